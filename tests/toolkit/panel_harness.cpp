@@ -103,7 +103,9 @@ std::vector<uint32_t> Probe::input_types() const
 {
     std::vector<uint32_t> out;
     for (const SeenEvent& e : seen)
-        if (e.type != EV_PAINT && e.type != EV_REDRAW) out.push_back(e.type);
+        if (e.type != EV_PAINT && e.type != EV_REDRAW && e.type != EV_HIDDEN_CHANGED &&
+            e.type != EV_PARENT_HIDDEN_CHANGED)
+            out.push_back(e.type);
     return out;
 }
 

@@ -38,7 +38,7 @@ public:
 
     int count(uint32_t type) const;
     std::vector<uint32_t> types() const;
-    // The types received other than paint and redraw.
+    // The types received other than painting and visibility changes.
     std::vector<uint32_t> input_types() const;
 };
 
