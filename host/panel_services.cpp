@@ -254,7 +254,11 @@ int ps_open(LWPanelID id, int flags)
     if (state().refuse_open || p->destroyed) return 0;
     p->open = true;
     p->result = 0;
+    // The full draw that follows the open callback covers what the
+    // callback asks to be redrawn.
+    p->opening = true;
     if (p->open_cb) p->open_cb(p, p->user_data);
+    p->opening = false;
     full_draw(p);
     return 1;
 }
@@ -300,6 +304,7 @@ int ps_handle(LWPanelID id, int)
 void ps_draw(LWPanelID id, int mode)
 {
     StandinPanel* p = panel_of(id);
+    if (p->opening) return;
     if (mode == LWPAN_DRAW_FULL) {
         full_draw(p);
     } else if (drawable(p) && p->draw_cb) {
@@ -440,12 +445,14 @@ uint32_t standin_palette_rgba(int index)
 {
     if (index == 4098) return rgba(192, 192, 192);  // panel background
     if (index == 0) return rgba(0, 0, 0);
-    // Every other index gets its own hue, spread by the golden ratio, so
-    // that neighbouring indices differ clearly.
+    // Every other index gets its own hue, spread by the golden ratio, and
+    // one of three brightnesses, so that indices used together differ
+    // clearly.
     double h = double(uint32_t(index) * 2654435761u) / 4294967296.0 * 6.0;
     int sector = int(h) % 6;
     double f = h - double(int(h));
-    const double v = 220.0, lo = 60.0;
+    const double levels[3] = {230.0, 170.0, 110.0};
+    const double v = levels[uint32_t(index) % 3], lo = v * 0.25;
     double up = lo + (v - lo) * f, down = v - (v - lo) * f;
     double r, g, b;
     switch (sector) {

@@ -40,6 +40,7 @@ struct StandinPanel {
     int x = 200, y = 150, width = 320, height = 240;
     int open_flags = -1;
     bool open = false;
+    bool opening = false;
     bool destroyed = false;
     int result = 0;       // attribute 19
     int attribute_18 = 0;
