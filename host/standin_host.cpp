@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "host/panel_services.h"
+
 namespace {
 
 StandinHost *current_host = nullptr;
@@ -147,6 +149,7 @@ void *global(const char *name, int) {
   else if (service == HOST_SERVICE_LIGHT_INFO) record = &kLights;
   else if (service == HOST_SERVICE_CAMERA_INFO) record = &kCameras;
   else if (service == HOST_SERVICE_OBJECT_INFO) record = &kObjects;
+  else if (service == LWPANEL_SERVICES_NAME) record = standin_panel_services();
   return const_cast<void *>(record);
 }
 

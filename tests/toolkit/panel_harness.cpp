@@ -4,44 +4,34 @@
 
 namespace {
 
-bool g_offer_services = true;
-std::vector<std::string> g_errors;
-
-void record_error(const char* text, const char* second)
-{
-    g_errors.push_back(std::string(text ? text : "") + "|" + (second ? second : ""));
-}
-
-HostMessageFuncs g_messages = {record_error, record_error, record_error};
-
 bool records_point(uint32_t type)
 {
     return type == EV_MOUSE_MOVE || type == EV_MOUSE_BUTTON || (type >= EV_DOUBLE_CLICK_A && type <= EV_RELEASE_AB);
 }
 
+StandinHost* g_host = nullptr;
+
 }  // namespace
 
-void* test_global_lookup(const char* name, int)
+StandinHost& test_host()
 {
-    std::string n = name;
-    if (n == LWPANEL_SERVICES_NAME) return g_offer_services ? standin_panel_services() : nullptr;
-    if (n == HOST_SERVICE_MESSAGES) return &g_messages;
-    return nullptr;
+    if (!g_host) g_host = new StandinHost;
+    return *g_host;
 }
 
-void test_offer_panel_services(bool offer) { g_offer_services = offer; }
-const std::vector<std::string>& test_error_messages() { return g_errors; }
+void* test_global_lookup(const char* name, int use) { return test_host().global_func()(name, use); }
 
 void reset_panel_world()
 {
+    delete g_host;
+    g_host = nullptr;
+    test_host();
     standin_panels_reset();
     standin_timers_reset();
     standin_set_idle_limit(60000);
     pump_events(0);
     reset_control_globals();
     escape_flag = 0;
-    g_offer_services = true;
-    g_errors.clear();
 }
 
 Probe::Probe(Control* parent, const Rect& r, const char* n) : Control(parent), name(n)

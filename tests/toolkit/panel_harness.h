@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/panel_services.h"
+#include "host/standin_host.h"
 #include "toolkit/panel.h"
 
 struct SeenEvent {
@@ -67,13 +68,14 @@ struct PanelRunResult {
     std::string stall;     // why a wait would have blocked, when one would
 };
 
-// The global-service function tests hand to panels: the stand-in's panel
-// services (unless switched off) and an "Info Messages" that records.
+// The stand-in host that answers the panels' global-service requests (its
+// messages and withheld services are the tests' to read and set), and its
+// global-service function.
+StandinHost& test_host();
 void* test_global_lookup(const char* name, int use);
-void test_offer_panel_services(bool offer);
-const std::vector<std::string>& test_error_messages();
 
-// Resets the stand-in, the clock and the toolkit's globals.
+// A fresh stand-in host; resets the panel services, the clock and the
+// toolkit's globals.
 void reset_panel_world();
 
 // Builds a TestPanel of the given size at host position (200, 150), lets

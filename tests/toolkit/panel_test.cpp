@@ -80,7 +80,7 @@ TEST_F(PanelTest, ARefusedPanelIsACancelAndRunsNoLoop)
 
 TEST_F(PanelTest, WithoutPanelServicesThePanelIsInert)
 {
-    test_offer_panel_services(false);
+    test_host().withheld.insert(LWPANEL_SERVICES_NAME);
     panel_services = nullptr;
     {
         TestPanel panel(test_global_lookup);
@@ -97,9 +97,10 @@ TEST_F(PanelTest, WithoutPanelServicesThePanelIsInert)
         EXPECT_EQ(panel.run(), -1);
         EXPECT_EQ(panel.width(), 0);
     }
-    ASSERT_EQ(test_error_messages().size(), 1u);
-    EXPECT_EQ(test_error_messages()[0],
-              "Unable to activate global LWPanelServices|     please add plugin lwpanels.p");
+    ASSERT_EQ(test_host().messages.size(), 1u);
+    EXPECT_EQ(test_host().messages[0].kind, "error");
+    EXPECT_EQ(test_host().messages[0].text, "Unable to activate global LWPanelServices");
+    EXPECT_EQ(test_host().messages[0].second, "     please add plugin lwpanels.p");
     EXPECT_EQ(standin_last_panel(), nullptr);
 }
 
