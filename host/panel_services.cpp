@@ -240,11 +240,7 @@ void ps_destroy(LWPanelID id)
     p->open = false;
     p->destroyed = true;
     // A destroyed window's timers stop with it.
-    for (int i = 0; i < 1000; ++i) {
-        MSG m;
-        if (!PeekMessageA(&m, reinterpret_cast<HWND>(p->window), WM_TIMER, WM_TIMER, PM_NOREMOVE)) break;
-        KillTimer(m.hwnd, m.wParam);
-    }
+    standin_kill_window_timers(reinterpret_cast<HWND>(p->window));
 }
 
 int ps_open(LWPanelID id, int flags)
@@ -286,6 +282,9 @@ void deliver(StandinPanel* p, const StandinInput& in)
     case StandinInput::QUALIFIERS: p->qualifiers = in.value; break;
     case StandinInput::HOST_OK: close_panel(p, 1); break;
     case StandinInput::HOST_CANCEL: close_panel(p, 0); break;
+    case StandinInput::HOST_CALLBACK:
+        if (p->callback_cb) p->callback_cb(p, p->user_data);
+        break;
     case StandinInput::WAIT: state().resume_ms = standin_clock_ms() + in.value; break;
     }
 }

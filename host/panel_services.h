@@ -13,7 +13,7 @@
 
 // One item of the input script.
 struct StandinInput {
-    enum Kind { MOVE, DOWN, UP, KEY_DOWN, KEY_UP, QUALIFIERS, HOST_OK, HOST_CANCEL, WAIT };
+    enum Kind { MOVE, DOWN, UP, KEY_DOWN, KEY_UP, QUALIFIERS, HOST_OK, HOST_CANCEL, HOST_CALLBACK, WAIT };
     Kind kind;
     int x = 0;
     int y = 0;
@@ -29,6 +29,8 @@ inline StandinInput key_up(int key) { return {StandinInput::KEY_UP, 0, 0, key}; 
 inline StandinInput qualifiers(int bits) { return {StandinInput::QUALIFIERS, 0, 0, bits}; }
 inline StandinInput host_ok() { return {StandinInput::HOST_OK, 0, 0, 0}; }
 inline StandinInput host_cancel() { return {StandinInput::HOST_CANCEL, 0, 0, 0}; }
+// The host fires the panel's own callback (attribute 8).
+inline StandinInput host_callback() { return {StandinInput::HOST_CALLBACK, 0, 0, 0}; }
 // Input pauses for the given time of the virtual clock (timers run).
 inline StandinInput wait(int ms) { return {StandinInput::WAIT, 0, 0, ms}; }
 }  // namespace standin_input

@@ -154,6 +154,9 @@ protected:
 
 private:
     LWPanelDrawFuncs* draw_funcs();
+    // Cuts a box to the clip (while clipping is on) and gives its origin in
+    // panel coordinates; false when nothing of it is left.
+    bool place_box(Rect* r, Point* origin);
     int32_t dispatch_mouse(uint32_t type, EventArg a, EventArg b);
 };
 

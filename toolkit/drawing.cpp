@@ -42,26 +42,29 @@ void Control::draw_rgb_pixel(const Point& p, uint32_t rgb)
     df->draw_rgb_pixel(host_panel_, rgb & 255, (rgb >> 8) & 255, (rgb >> 16) & 255, g.x, g.y);
 }
 
+bool Control::place_box(Rect* r, Point* origin)
+{
+    if (clip_enabled_ && !clip_box(clip_, r)) return false;
+    *origin = Point{r->left, r->top};
+    to_global_point(origin);
+    return true;
+}
+
 void Control::draw_box(const Rect& rect, int32_t colour)
 {
     LWPanelDrawFuncs* df = draw_funcs();
-    if (!df) return;
     Rect r = rect;
-    if (clip_enabled_ && !clip_box(clip_, &r)) return;
-    Point g{r.left, r.top};
-    to_global_point(&g);
-    df->draw_box(host_panel_, colour, g.x, g.y, r.width(), r.height());
+    Point g;
+    if (df && place_box(&r, &g)) df->draw_box(host_panel_, colour, g.x, g.y, r.width(), r.height());
 }
 
 void Control::draw_rgb_box(const Rect& rect, uint32_t rgb)
 {
     LWPanelDrawFuncs* df = draw_funcs();
-    if (!df) return;
     Rect r = rect;
-    if (clip_enabled_ && !clip_box(clip_, &r)) return;
-    Point g{r.left, r.top};
-    to_global_point(&g);
-    df->draw_rgb_box(host_panel_, rgb & 255, (rgb >> 8) & 255, (rgb >> 16) & 255, g.x, g.y, r.width(),
+    Point g;
+    if (df && place_box(&r, &g))
+        df->draw_rgb_box(host_panel_, rgb & 255, (rgb >> 8) & 255, (rgb >> 16) & 255, g.x, g.y, r.width(),
                      r.height());
 }
 

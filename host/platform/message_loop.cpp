@@ -70,6 +70,13 @@ void standin_timers_reset()
 }
 
 void standin_timers_refuse(bool refuse) { state().refuse = refuse; }
+void standin_kill_window_timers(HWND window)
+{
+    std::vector<StandinTimer>& timers = state().timers;
+    for (size_t i = timers.size(); i-- > 0;)
+        if (timers[i].window == window) timers.erase(timers.begin() + long(i));
+}
+
 int standin_timer_count() { return int(state().timers.size()); }
 
 void standin_set_message_sources(StandinInputProbe probe, StandinStallHandler stall)

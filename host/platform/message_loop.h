@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/include/win_messages.h"
+
 // The virtual clock, in milliseconds.  It moves only when a wait advances
 // it or a test sets it.
 int64_t standin_clock_ms();
@@ -15,6 +17,8 @@ void standin_clock_set(int64_t ms);
 void standin_timers_reset();
 // While set, SetTimer refuses every timer.
 void standin_timers_refuse(bool refuse);
+// Stops every timer of a window, as destroying the window does.
+void standin_kill_window_timers(HWND window);
 // Number of timers running.
 int standin_timer_count();
 

@@ -114,6 +114,17 @@ TEST_F(ControlTest, ADisabledOrHiddenCaptureReceivesNothing)
     EXPECT_EQ(capture_control(), nullptr);
 }
 
+TEST_F(ControlTest, TheHostsPanelCallbackReleasesAnyCaptureAndRepaints)
+{
+    Probe* a = new Probe(panel, Rect(10, 10, 29, 29));
+    a->capture_on_press = true;
+    a->paint_colour = 4103;
+    run({down(15, 15), host_callback(), move(100, 100), host_ok()});
+    EXPECT_EQ(capture_control(), nullptr);
+    EXPECT_EQ(a->count(EV_MOUSE_MOVE), 0) << "the move went to the control under the pointer";
+    EXPECT_EQ(a->count(EV_PAINT), 2);
+}
+
 TEST_F(ControlTest, OnlyAPressOfButtonAAloneMovesTheFocus)
 {
     Probe* other = new Probe(panel, Rect(40, 0, 59, 19));  // focused when the panel opens

@@ -59,6 +59,41 @@ TEST(TreeNode, LinksChildrenInOrderAndUnlinksFromAnyPosition)
     EXPECT_EQ(deaths, 4);
 }
 
+struct Observed : OutlineNode {
+    explicit Observed(std::vector<std::string>* log) : log(log) {}
+    OutlineNode* add_child(OutlineNode* node) override
+    {
+        log->push_back("add");
+        return OutlineNode::add_child(node);
+    }
+    OutlineNode* detach() override
+    {
+        log->push_back("detach");
+        return OutlineNode::detach();
+    }
+    std::vector<std::string>* log;
+};
+
+TEST(OutlineNode, TreeChangesAreSeenAndDestructionReleasesTheChildren)
+{
+    std::vector<std::string> log;
+    Observed row(&log), child(&log), grandchild(&log);
+    OutlineNode* as_base = &row;
+    as_base->add_child(&child);
+    child.add_child(&grandchild);
+    EXPECT_EQ(child.outline_parent(), &row);
+    {
+        Observed other(&log);
+        row.add_child(&other);
+        EXPECT_EQ(child.outline_next_sibling(), &other);
+    }  // destroying a node unlinks it and frees none of its own
+    EXPECT_EQ(child.outline_next_sibling(), nullptr);
+    static_cast<OutlineNode&>(child).detach();
+    EXPECT_EQ(row.outline_first_child(), nullptr);
+    EXPECT_EQ(log, std::vector<std::string>({"add", "add", "add", "detach"}));
+    EXPECT_EQ(grandchild.outline_parent(), &child);
+}
+
 struct Recorder : EventNode {
     using EventNode::EventNode;
     int32_t on_event(uint32_t type, EventArg a, EventArg b) override
