@@ -96,7 +96,7 @@ int32_t EventNode::broadcast_event(uint32_t type, EventArg a, EventArg b)
 {
     int32_t sum = 0;
     for (TreeNode* n = first_child(); n;) {
-        TreeNode* next = n->next_sibling();
+        TreeNode* next = n->next_sibling();  // a child may delete itself
         sum += static_cast<EventNode*>(n)->send_event(type, a, b);
         n = next;
     }
@@ -105,9 +105,11 @@ int32_t EventNode::broadcast_event(uint32_t type, EventArg a, EventArg b)
 
 int32_t EventNode::offer_event(uint32_t type, EventArg a, EventArg b)
 {
-    for (TreeNode* n = first_child(); n; n = n->next_sibling()) {
+    for (TreeNode* n = first_child(); n;) {
+        TreeNode* next = n->next_sibling();  // a child may delete itself
         int32_t r = static_cast<EventNode*>(n)->send_event(type, a, b);
         if (r) return r;
+        n = next;
     }
     return 0;
 }

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "host/platform/message_loop.h"
-#include "tests/toolkit/panel_harness.h"
+#include "tests/toolkit/harness/panel_harness.h"
 
 using namespace standin_input;
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "tests/toolkit/panel_harness.h"
+#include "tests/toolkit/harness/panel_harness.h"
 
 namespace {
 

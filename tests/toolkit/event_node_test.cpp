@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "host/platform/message_loop.h"
-#include "tests/toolkit/panel_harness.h"
+#include "tests/toolkit/harness/panel_harness.h"
 
 namespace {
 

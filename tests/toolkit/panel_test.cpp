@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "host/platform/message_loop.h"
-#include "tests/toolkit/panel_harness.h"
+#include "tests/toolkit/harness/panel_harness.h"
 
 using namespace standin_input;
 

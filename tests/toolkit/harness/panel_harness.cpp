@@ -1,4 +1,4 @@
-#include "tests/toolkit/panel_harness.h"
+#include "tests/toolkit/harness/panel_harness.h"
 
 #include "host/platform/message_loop.h"
 
