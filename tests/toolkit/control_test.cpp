@@ -59,8 +59,11 @@ TEST_F(ControlTest, MouseGoesToTheDeepestShownEnabledControlUnderThePoint)
         EXPECT_EQ(e.point.x, 5);
         EXPECT_EQ(e.point.y, 6);
     }
-    for (const SeenEvent& e : a->seen)
-        if (e.type == EV_PRESS_A) EXPECT_EQ(e.a, EventArg(MOUSE_DOWN | MOUSE_BUTTON_A));
+    for (const SeenEvent& e : a->seen) {
+        if (e.type == EV_PRESS_A) {
+            EXPECT_EQ(e.a, EventArg(MOUSE_DOWN | MOUSE_BUTTON_A));
+        }
+    }
     EXPECT_TRUE(hidden->input_types().empty());
     EXPECT_TRUE(disabled->input_types().empty());
     // The clicks beside the hidden and on the disabled control are the group's own.
