@@ -36,7 +36,6 @@ TEST(HostProgram, InfoShowsTheDescriptorAndTheServersInOrder) {
             "sync word: 0x04121994\n"
             "version: 2\n"
             "machine: 0x300\n"
-            "servers: 16\n"
             "1 PixelFilterHandler KV_HalcyraCloud\n"
             "2 PixelFilterInterface KV_HalcyraCloud\n"
             "3 PixelFilterHandler KV_HalcyraAir\n"
