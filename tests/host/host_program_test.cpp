@@ -4,7 +4,11 @@
 #include <sstream>
 
 #include "host/host_commands.h"
+#include "host/memory_states.h"
 #include "host/module_loader.h"
+#include "host/platform/os_standin.h"
+#include "host/plugin_server.h"
+#include "host/standin_host.h"
 #include "host_test_support.h"
 
 namespace {
@@ -32,7 +36,6 @@ TEST(HostProgram, InfoShowsTheDescriptorAndTheServersInOrder) {
             "sync word: 0x04121994\n"
             "version: 2\n"
             "machine: 0x300\n"
-            "servers: 16\n"
             "1 PixelFilterHandler KV_HalcyraCloud\n"
             "2 PixelFilterInterface KV_HalcyraCloud\n"
             "3 PixelFilterHandler KV_HalcyraAir\n"
@@ -118,6 +121,44 @@ TEST(HostProgram, ResavePassesEveryBlockThroughItsInstance) {
     expected.insert(expected.find(block_end) + block_end.size(), "item ocean_grid\n");
     EXPECT_EQ(read_file(folder.file("out.lws")), expected) << (binary ? "binary" : "text");
   }
+}
+
+TEST(HostProgram, AFaultInALoadedModulesOptionsIsShownAndTheHostGoesOn) {
+  LoadedModule module;
+  std::string error;
+  ASSERT_TRUE(module.load(OSMIRA_PASS_THROUGH_MODULE_PATH, error)) << error;
+  StandinHost host;
+  ASSERT_TRUE(read_scene(kExamples + "/ocean.lws", host.scene, error)) << error;
+  PluginServer server;
+  ASSERT_TRUE(server.activate(module, "DisplacementHandler", "KV_HalcyraOcean", error)) << error;
+  const std::string trailer =
+      "\nThis plugin has hit a critical error.  Please save your scene and email "
+      "Kelvasto tech support.\n";
+  const struct {
+    const char *setting;
+    std::string kind;
+  } cases[] = {
+      {"fault null", "Access Violation"},
+      {"fault divide", "Integer Divide By Zero"},
+      {"fault throw", "Unknown: e06d7363"},
+  };
+  for (const auto &c : cases) {
+    HostInstance instance = server.create(host.item_id(host.scene.items[0]), error);
+    ASSERT_NE(instance, nullptr) << error;
+    TextStateBuffer settings({c.setting});
+    server.load(instance, settings.load_state());
+    os_standin_reset();
+    EXPECT_EQ(server.open_options(module, instance), 0);
+    ASSERT_EQ(os_message_boxes().size(), 1u) << c.setting;
+    EXPECT_EQ(os_message_boxes()[0].title, "Halcyra Error");
+    EXPECT_EQ(os_message_boxes()[0].text, "Fatal Exception: " + c.kind + "\n" + trailer);
+    // The host goes on: the instance still saves.
+    TextStateBuffer saved;
+    server.save(instance, saved.save_state());
+    EXPECT_EQ(saved.lines(), (std::vector<std::string>{c.setting, "item ocean_grid"}));
+    server.destroy(instance);
+  }
+  os_standin_reset();
 }
 
 TEST(ModuleLoader, RefusesAModuleWithoutADescriptor) {

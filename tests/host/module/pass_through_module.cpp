@@ -2,6 +2,7 @@
 // keeps its settings lines as they were loaded and saves them back, with a
 // line naming the item it sits on.
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,21 @@
 
 namespace {
 
+// Faults made on purpose, out of the sanitizers' sight so that they reach
+// the guard as the faults they are.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void write_through_null() {
+  volatile int *volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+__attribute__((noinline, no_sanitize("undefined"))) void divide_by_zero() {
+  volatile int zero = 0;
+  volatile int result = 10 / zero;
+  (void)result;
+}
+
+// The instance's options fault as its settings say ("fault null", "fault
+// divide", "fault throw").
 class PassThrough : public DisplacementInstance {
  public:
   explicit PassThrough(HostItemID item) : DisplacementInstance(item) {}
@@ -52,7 +68,13 @@ class PassThrough : public DisplacementInstance {
   const char *describe() override { return "pass-through"; }
   const HostItemID *use_items() override { return nullptr; }
   void change_id(const HostItemID *) override {}
-  void options() override {}
+  void options() override {
+    for (const std::string &line : lines_) {
+      if (line == "fault null") write_through_null();
+      if (line == "fault divide") divide_by_zero();
+      if (line == "fault throw") throw std::runtime_error("options");
+    }
+  }
 
  private:
   std::vector<std::string> lines_;
@@ -67,8 +89,13 @@ int activate(int32_t version, HostGlobalFunc global, void *local, void *data) {
   return displacement_handler_activate<PassThroughServer>(version, global, local, data);
 }
 
+int activate_interface(int32_t version, HostGlobalFunc global, void *local, void *data) {
+  return interface_activate<DisplacementInstance>(version, global, local, data);
+}
+
 const HostServerRecord servers[] = {
     {HOST_CLASS_DISPLACEMENT_HANDLER, "KV_HalcyraOcean", activate},
+    {HOST_CLASS_DISPLACEMENT_INTERFACE, "KV_HalcyraOcean", activate_interface},
     {nullptr, nullptr, nullptr},
 };
 
