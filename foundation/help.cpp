@@ -1,0 +1,59 @@
+#include "foundation/help.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/host_globals.h"
+#include "foundation/module_entry.h"
+#include "host/include/os_calls.h"
+
+namespace {
+
+const size_t kPathBufferSize = 512;
+const size_t kMessageBufferSize = 512;
+
+const char *content_directory() {
+  if (!host_global_func) return nullptr;
+  const HostDirectoryInfo *directories = static_cast<const HostDirectoryInfo *>(
+      host_global_func(HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT));
+  if (!directories || !directories->directory) return nullptr;
+  return directories->directory("Content");
+}
+
+void show_error(const char *text) {
+  if (host_messages && host_messages->error)
+    host_messages->error(text, nullptr);
+  else
+    MessageBoxA(nullptr, text, "Halcyra Error", MB_OK | MB_TASKMODAL);
+}
+
+}  // namespace
+
+bool help_page_path(const char *page, char *path, size_t size) {
+  if (!page) page = "help.htm";
+  const char *directory = content_directory();
+  // An empty answer is no answer: it would make the path start at the root.
+  if (!directory || !directory[0]) directory = "\\NewTek";
+  size_t length = std::strlen(directory);
+  const char *separator = directory[length - 1] == '\\' ? "" : "\\";
+  const char *product = product_name ? product_name : "Halcyra";
+  int written = std::snprintf(path, size, "%s%sOnlineDocs\\%s\\%s", directory,
+                              separator, product, page);
+  return written >= 0 && static_cast<size_t>(written) < size;
+}
+
+void open_help(const char *page) {
+  char path[kPathBufferSize];
+  bool whole = help_page_path(page, path, sizeof path);
+  // A cut path could name another file: it is never opened.
+  if (whole) {
+    HINSTANCE result = ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr,
+                                     SW_SHOWNORMAL);
+    if (reinterpret_cast<intptr_t>(result) > 32) return;
+  }
+  char message[kMessageBufferSize];
+  std::snprintf(message, sizeof message, "Unable to locate help file: '%s'.",
+                path);
+  show_error(message);
+}

@@ -1,0 +1,27 @@
+// The host services that the module keeps for its whole life.
+#ifndef FOUNDATION_HOST_GLOBALS_H
+#define FOUNDATION_HOST_GLOBALS_H
+
+#include "host/include/host_module.h"
+#include "host/include/host_services.h"
+
+// The host's global-service function, kept in two globals that always hold
+// the same value (panels and dialogs pass either one on).
+extern HostGlobalFunc host_global_func;
+extern HostGlobalFunc global_lookup;
+
+extern const HostMessageFuncs *host_messages;   // "Info Messages"
+extern const HostItemInfo *host_item_info;      // "LW Item Info 2"
+extern const HostLightInfo *host_light_info;    // "LW Light Info 2"
+extern const HostCameraInfo *host_camera_info;  // "LW Camera Info"
+extern const HostObjectInfo *host_object_info;  // "LW Object Info"
+
+// Acquires the services above, once: the first call that succeeds wins and
+// later calls return 0 at once. Returns 0 on success and 2 when the host
+// lacks any of them; nothing is kept then, and the next call tries again.
+int acquire_host_globals(HostGlobalFunc global);
+
+// Forgets every acquired service: the state of a freshly loaded module.
+void reset_host_globals();
+
+#endif

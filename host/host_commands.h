@@ -1,0 +1,12 @@
+// The osmira-host program's commands.
+#ifndef HOST_HOST_COMMANDS_H
+#define HOST_HOST_COMMANDS_H
+
+#include <iosfwd>
+
+// Runs the command line; messages go to out and err. Returns the exit code.
+int run_host_command(int argc, char **argv, std::ostream &out,
+                     std::ostream &err);
+int run_host_command(int argc, char **argv);
+
+#endif

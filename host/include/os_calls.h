@@ -1,0 +1,56 @@
+/* The operating-system calls the module makes, under their Windows names.
+ * On the target the system provides them; here the host process does (see
+ * host/platform/), and records what it was asked. */
+#ifndef OS_CALLS_H
+#define OS_CALLS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#else
+
+typedef void *HWND;
+typedef void *HINSTANCE;
+typedef unsigned int UINT;
+typedef int INT;
+
+#define MB_OK 0x00000000u
+#define MB_ICONERROR 0x00000010u
+#define MB_TASKMODAL 0x00002000u
+#define IDOK 1
+#define SW_SHOWNORMAL 1
+
+#define OS_IMPORT __attribute__((visibility("default")))
+
+OS_IMPORT int MessageBoxA(HWND owner, const char *text, const char *caption,
+                          UINT type);
+/* Returns a value above 32 on success. */
+OS_IMPORT HINSTANCE ShellExecuteA(HWND owner, const char *verb,
+                                  const char *file, const char *parameters,
+                                  const char *directory, INT show);
+
+#endif
+
+/* A call under the fault guard: runs body(context) and returns what it
+ * returned (0 for a clean return, or the structured-exception code the body
+ * reports), or the structured-exception code of a fault that stopped it
+ * (0xC0000005 access violation, 0xC0000094 integer division by zero, ...).
+ * The module's code stays portable: on the target this is built on the
+ * system's structured exceptions, here on signals. */
+typedef uint32_t (*OsGuardedBody)(void *context);
+#if !defined(_WIN32)
+OS_IMPORT
+#endif
+uint32_t OsGuardedCall(OsGuardedBody body, void *context);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,39 @@
+// Loading a plug-in module: dlopen, the descriptor check, start-up at load
+// and shutdown at unload.
+#ifndef HOST_MODULE_LOADER_H
+#define HOST_MODULE_LOADER_H
+
+#include <string>
+
+#include "host/include/host_module.h"
+
+class LoadedModule {
+ public:
+  LoadedModule() = default;
+  LoadedModule(const LoadedModule &) = delete;
+  LoadedModule &operator=(const LoadedModule &) = delete;
+  ~LoadedModule() { unload(); }
+
+  // Loads the module at path, checks its descriptor and calls its start-up.
+  // On failure returns false with a one-line reason in error.
+  bool load(const std::string &path, std::string &error);
+  // Calls the shutdown and unloads the module.
+  void unload();
+
+  bool loaded() const { return handle_ != nullptr; }
+  const HostModuleDescriptor *descriptor() const { return descriptor_; }
+  // The server of the given class and name, or none.
+  const HostServerRecord *find_server(const std::string &class_name,
+                                      const std::string &server_name) const;
+  int server_count() const;
+
+ private:
+  void *handle_ = nullptr;
+  const HostModuleDescriptor *descriptor_ = nullptr;
+  bool started_ = false;
+};
+
+// The module beside the running program.
+std::string default_module_path();
+
+#endif

@@ -1,0 +1,3 @@
+#include "host/host_commands.h"
+
+int main(int argc, char **argv) { return run_host_command(argc, argv); }

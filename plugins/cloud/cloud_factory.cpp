@@ -1,0 +1,4 @@
+#include "plugins/server_factories.h"
+
+// The instance class joins the module here.
+PixelFilterInstance *make_cloud_filter_instance() { return nullptr; }

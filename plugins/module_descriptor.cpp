@@ -1,0 +1,17 @@
+// The one record the host reads from the module.
+#include "foundation/module_entry.h"
+#include "host/include/host_module.h"
+#include "plugins/servers.h"
+
+#if defined(_WIN32)
+#define MODULE_EXPORT __declspec(dllexport)
+#else
+#define MODULE_EXPORT __attribute__((visibility("default")))
+#endif
+
+extern "C" MODULE_EXPORT HostModuleDescriptor _mod_descrip;
+
+HostModuleDescriptor _mod_descrip = {
+    HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION, HOST_MODULE_MACHINE,
+    module_startup,        module_shutdown,     halcyra_servers,
+};
