@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "host/memory_states.h"
 #include "host/module_loader.h"
 #include "host/platform/os_standin.h"
+#include "host/plugin_server.h"
+#include "host/scene.h"
+#include "host/standin_host.h"
 
 namespace {
 
@@ -31,6 +35,66 @@ int command_info(const LoadedModule &module, std::ostream &out) {
   int index = 1;
   for (const HostServerRecord *r = d->servers; r->class_name; ++r, ++index)
     out << index << " " << r->class_name << " " << r->server_name << "\n";
+  return 0;
+}
+
+// Passes one block's settings through a fresh instance: load, then save
+// (through the binary encoding on the way when asked). Returns false when
+// the server made no instance; the reason is in error.
+bool pass_block(const PluginServer &server, HostItemID owner,
+                const std::vector<std::string> &body, bool binary,
+                std::vector<std::string> &renewed, std::string &error) {
+  HostInstance instance = server.create(owner, error);
+  if (!instance) return false;
+  TextStateBuffer input(body);
+  server.load(instance, input.load_state());
+  if (binary) {
+    BinaryStateBuffer bytes;
+    server.save(instance, bytes.save_state());
+    server.destroy(instance);
+    instance = server.create(owner, error);
+    if (!instance) return false;
+    server.load(instance, bytes.load_state());
+  }
+  TextStateBuffer output;
+  server.save(instance, output.save_state());
+  server.destroy(instance);
+  renewed = output.lines();
+  return true;
+}
+
+int command_resave(const LoadedModule &module, const std::string &scene_path,
+                   const std::string &out_path, bool binary, std::ostream &err) {
+  StandinHost host;
+  host.echo_messages = true;
+  std::string error;
+  if (!read_scene(scene_path, host.scene, error)) {
+    err << "osmira-host: " << error << "\n";
+    return 1;
+  }
+  std::vector<std::vector<std::string>> bodies;
+  for (const ScenePluginBlock &block : host.scene.plugins) {
+    PluginServer server;
+    if (!server.activate(module, block.class_name, block.server_name, error)) {
+      err << "osmira-host: " << scene_path << ":" << block.header_line + 1 << ": "
+          << error << "\n";
+      return 1;
+    }
+    HostItemID owner = block.owner >= 0 ? host.item_id(host.scene.items[block.owner])
+                                        : HOST_ITEM_NONE;
+    std::vector<std::string> renewed;
+    if (pass_block(server, owner, block.body, binary, renewed, error)) {
+      bodies.push_back(renewed);
+    } else {
+      err << "osmira-host: warning: " << scene_path << ":" << block.header_line + 1
+          << ": " << error << " Its settings are kept as they were.\n";
+      bodies.push_back(block.body);
+    }
+  }
+  if (!write_text_file(out_path, scene_text_with_blocks(host.scene, bodies), error)) {
+    err << "osmira-host: " << error << "\n";
+    return 1;
+  }
   return 0;
 }
 
@@ -64,6 +128,23 @@ int run_host_command(int argc, char **argv, std::ostream &out,
       return 1;
     }
     return command_info(module, out);
+  }
+  if (rest[0] == "resave") {
+    bool binary = false;
+    std::vector<std::string> paths;
+    for (size_t i = 1; i < rest.size(); ++i) {
+      if (rest[i] == "--binary") binary = true;
+      else paths.push_back(rest[i]);
+    }
+    if (paths.size() != 2) {
+      err << kUsage;
+      return 2;
+    }
+    if (!module.load(module_path, error)) {
+      err << "osmira-host: " << error << "\n";
+      return 1;
+    }
+    return command_resave(module, paths[0], paths[1], binary, err);
   }
   err << "osmira-host: unknown command '" << rest[0] << "'\n" << kUsage;
   return 2;

@@ -1,0 +1,213 @@
+#include "host/standin_host.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+StandinHost *current_host = nullptr;
+
+void add_message(const char *kind, const char *text, const char *second) {
+  if (!current_host) return;
+  HostMessage message{kind, text ? text : "", second ? second : ""};
+  if (current_host->echo_messages)
+    std::fprintf(stderr, "[%s] %s%s%s\n", kind, message.text.c_str(),
+                 second ? " " : "", message.second.c_str());
+  current_host->messages.push_back(message);
+}
+
+void message_info(const char *text, const char *second) { add_message("info", text, second); }
+void message_error(const char *text, const char *second) { add_message("error", text, second); }
+void message_warning(const char *text, const char *second) { add_message("warning", text, second); }
+
+const HostMessageFuncs kMessages = {message_info, message_error, message_warning};
+
+const char *directory(const char *kind) {
+  if (!current_host || !kind) return nullptr;
+  auto found = current_host->directories.find(kind);
+  return found == current_host->directories.end() ? nullptr : found->second.c_str();
+}
+
+const HostDirectoryInfo kDirectories = {directory};
+
+const SceneItem *item_of(HostItemID id) {
+  return current_host ? current_host->item(id) : nullptr;
+}
+
+SceneItemKind kind_of_type(int type, bool &valid) {
+  valid = type >= HOST_ITEM_OBJECT && type <= HOST_ITEM_CAMERA;
+  return type == HOST_ITEM_LIGHT ? SceneItemKind::Light
+         : type == HOST_ITEM_CAMERA ? SceneItemKind::Camera
+                                    : SceneItemKind::Object;
+}
+
+HostItemID item_first(int type, HostItemID) {
+  bool valid;
+  SceneItemKind kind = kind_of_type(type, valid);
+  if (!valid || !current_host) return HOST_ITEM_NONE;
+  for (const SceneItem &item : current_host->scene.items)
+    if (item.kind == kind) return current_host->item_id(item);
+  return HOST_ITEM_NONE;
+}
+
+HostItemID item_next(HostItemID id) {
+  const SceneItem *item = item_of(id);
+  if (!item) return HOST_ITEM_NONE;
+  const std::vector<SceneItem> &items = current_host->scene.items;
+  for (size_t i = static_cast<size_t>(item - items.data()) + 1; i < items.size(); ++i)
+    if (items[i].kind == item->kind) return current_host->item_id(items[i]);
+  return HOST_ITEM_NONE;
+}
+
+int item_type(HostItemID id) {
+  const SceneItem *item = item_of(id);
+  if (!item) return -1;
+  return item->kind == SceneItemKind::Light ? HOST_ITEM_LIGHT
+         : item->kind == SceneItemKind::Camera ? HOST_ITEM_CAMERA
+                                               : HOST_ITEM_OBJECT;
+}
+
+const char *item_name(HostItemID id) {
+  const SceneItem *item = item_of(id);
+  return item ? item->name.c_str() : nullptr;
+}
+
+void item_param(HostItemID id, int code, double time, double out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  const SceneItem *item = item_of(id);
+  if (item) current_host->item_param(*item, code, time, out);
+}
+
+HostItemID item_parent(HostItemID) { return HOST_ITEM_NONE; }
+
+const HostItemInfo kItems = {item_first, item_next, item_type, item_name, item_param, item_parent};
+
+int light_type(HostItemID id) {
+  const SceneItem *item = item_of(id);
+  return item && item->kind == SceneItemKind::Light ? item->light_type : -1;
+}
+
+void light_color(HostItemID id, double, double rgb[3]) {
+  const SceneItem *item = item_of(id);
+  for (int i = 0; i < 3; ++i) rgb[i] = item ? item->light_color[i] : 0;
+}
+
+double light_intensity(HostItemID id, double) {
+  const SceneItem *item = item_of(id);
+  return item ? item->light_intensity : 0;
+}
+
+const HostLightInfo kLights = {light_type, light_color, light_intensity};
+
+double camera_zoom(HostItemID id, double) {
+  const SceneItem *item = item_of(id);
+  return item ? item->zoom_factor : 1;
+}
+
+// The zoom factor is the distance of the image plane at which the frame is
+// two units wide (square pixels).
+void camera_fov(HostItemID id, double time, double *horizontal, double *vertical) {
+  double zoom = camera_zoom(id, time);
+  double width = current_host ? current_host->scene.frame_width : 640;
+  double height = current_host ? current_host->scene.frame_height : 480;
+  double aspect = height / width;
+  if (horizontal) *horizontal = 2 * std::atan(1.0 / zoom);
+  if (vertical) *vertical = 2 * std::atan(aspect / zoom);
+}
+
+const HostCameraInfo kCameras = {camera_zoom, camera_fov};
+
+const char *object_filename(HostItemID id) {
+  const SceneItem *item = item_of(id);
+  return item && item->kind == SceneItemKind::Object ? item->file.c_str() : nullptr;
+}
+
+int object_points(HostItemID id) {
+  const SceneItem *item = item_of(id);
+  return item ? static_cast<int>(item->mesh.points.size()) : 0;
+}
+
+int object_polygons(HostItemID id) {
+  const SceneItem *item = item_of(id);
+  return item ? static_cast<int>(item->mesh.polygons.size()) : 0;
+}
+
+const HostObjectInfo kObjects = {object_filename, object_points, object_polygons};
+
+void *global(const char *name, int) {
+  if (!current_host || !name) return nullptr;
+  std::string service(name);
+  current_host->requests.push_back(service);
+  if (current_host->withheld.count(service)) return nullptr;
+  const void *record = nullptr;
+  if (service == HOST_SERVICE_MESSAGES) record = &kMessages;
+  else if (service == HOST_SERVICE_DIRECTORY) record = &kDirectories;
+  else if (service == HOST_SERVICE_ITEM_INFO) record = &kItems;
+  else if (service == HOST_SERVICE_LIGHT_INFO) record = &kLights;
+  else if (service == HOST_SERVICE_CAMERA_INFO) record = &kCameras;
+  else if (service == HOST_SERVICE_OBJECT_INFO) record = &kObjects;
+  return const_cast<void *>(record);
+}
+
+}  // namespace
+
+StandinHost::StandinHost() : previous_(current_host) { current_host = this; }
+
+StandinHost::~StandinHost() {
+  if (current_host == this) current_host = previous_;
+}
+
+HostGlobalFunc StandinHost::global_func() { return global; }
+StandinHost *StandinHost::current() { return current_host; }
+
+HostItemID StandinHost::item_id(const SceneItem &item) const {
+  return reinterpret_cast<HostItemID>(static_cast<uintptr_t>(item.id));
+}
+
+const SceneItem *StandinHost::item(HostItemID id) const {
+  uintptr_t value = reinterpret_cast<uintptr_t>(id);
+  if (value == 0 || value > UINT32_MAX) return nullptr;
+  return scene.find_item(static_cast<uint32_t>(value));
+}
+
+void StandinHost::item_param(const SceneItem &item, int code, double time,
+                             double out[3]) const {
+  auto channel = [&](int index, double fallback) {
+    return item.channels[index].value_at(time, fallback);
+  };
+  double h = channel(3, 0), p = channel(4, 0), b = channel(5, 0);
+  double sx = channel(6, 1), sy = channel(7, 1), sz = channel(8, 1);
+  // Axes of heading (about y), pitch (about x) and bank (about z), as rows.
+  double ch = std::cos(h), sh = std::sin(h), cp = std::cos(p), sp = std::sin(p);
+  double cb = std::cos(b), sb = std::sin(b);
+  double right[3] = {ch * cb + sh * sp * sb, cp * sb, -sh * cb + ch * sp * sb};
+  double up[3] = {-ch * sb + sh * sp * cb, cp * cb, sh * sb + ch * sp * cb};
+  double forward[3] = {sh * cp, -sp, ch * cp};
+  switch (code) {
+    case HOST_PARAM_POSITION:
+    case HOST_PARAM_WORLD_POSITION:
+      for (int i = 0; i < 3; ++i) out[i] = channel(i, 0);
+      break;
+    case HOST_PARAM_RIGHT:
+      for (int i = 0; i < 3; ++i) out[i] = right[i] * sx;
+      break;
+    case HOST_PARAM_UP:
+      for (int i = 0; i < 3; ++i) out[i] = up[i] * sy;
+      break;
+    case HOST_PARAM_FORWARD:
+      for (int i = 0; i < 3; ++i) out[i] = forward[i] * sz;
+      break;
+    case HOST_PARAM_ROTATION:
+      out[0] = h, out[1] = p, out[2] = b;
+      break;
+    case HOST_PARAM_SCALE:
+      out[0] = sx, out[1] = sy, out[2] = sz;
+      break;
+    case HOST_PARAM_PIVOT:
+      for (int i = 0; i < 3; ++i) out[i] = item.pivot[i];
+      break;
+    default:
+      out[0] = out[1] = out[2] = 0;
+  }
+}
