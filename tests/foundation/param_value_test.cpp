@@ -1,7 +1,8 @@
 #include "foundation/param_value.h"
 
 #include "foundation/settings_io.h"
-#include "host/state_stream.h"
+#include "host/file_states.h"
+#include "tests/foundation/memory_state.h"
 #include "tests/foundation/fake_item_host.h"
 
 #include <gtest/gtest.h>
@@ -37,7 +38,7 @@ std::string bytes(std::initializer_list<int> b)
 // and a setting after the last one.
 std::string save_block(int mode, const ParamValue& a, const ParamValue& b)
 {
-    StateStream out(mode);
+    MemoryState out(mode);
     SaveState s = out.save_state();
     save_string(&s, "wind_speed2 0");
     write_param_value(&s, &a);
@@ -49,7 +50,7 @@ std::string save_block(int mode, const ParamValue& a, const ParamValue& b)
 
 void load_block(int mode, const std::string& data, ParamValue& a, ParamValue& b, int* tail = nullptr)
 {
-    StateStream in(mode, data);
+    MemoryState in(mode, data);
     LoadState l = in.load_state();
     char key[64];
     load_string(&l, key, sizeof key);
@@ -147,7 +148,7 @@ TEST(ParamValue, EnvelopeRecordGoldenBytes)
     v.set_source_type(PARAM_ENVELOPE);
     add_key(v.envelope(), 0.5, 2.0);
     v.envelope()->end_behavior = ENV_PINGPONG;
-    StateStream out(HOST_STATE_BINARY);
+    MemoryState out(HOST_STATE_BINARY);
     SaveState s = out.save_state();
     write_param_value(&s, &v);
     const std::string expect =
@@ -160,7 +161,7 @@ TEST(ParamValue, EnvelopeRecordGoldenBytes)
         bytes({0x40, 0, 0, 0, 0, 0, 0, 0});                // value 2.0
     EXPECT_EQ(out.data(), expect);
 
-    StateStream text(HOST_STATE_TEXT);
+    MemoryState text(HOST_STATE_TEXT);
     SaveState ts = text.save_state();
     ParamValue c;
     c.set_constant(2.5);
@@ -200,7 +201,7 @@ TEST(ParamValue, ReadingRecords)
         v.set_constant(9.0);
         v.set_source_type(PARAM_ENVELOPE);
         add_key(v.envelope(), 0.0, 7.0);
-        StateStream in(HOST_STATE_TEXT, c.text);
+        MemoryState in(HOST_STATE_TEXT, c.text);
         LoadState l = in.load_state();
         EXPECT_EQ(read_param_value(&l, &v), 1);
         EXPECT_EQ(v.source_type(), c.type);
@@ -210,7 +211,7 @@ TEST(ParamValue, ReadingRecords)
 
     // "(none)" binds no item: the initial cache of world position x.
     ParamValue none;
-    StateStream in(HOST_STATE_TEXT, "LAYOUTITEM 1\n(none)\n 19\n");
+    MemoryState in(HOST_STATE_TEXT, "LAYOUTITEM 1\n(none)\n 19\n");
     LoadState l = in.load_state();
     read_param_value(&l, &none);
     ASSERT_NE(none.item_source()->tracked, nullptr);

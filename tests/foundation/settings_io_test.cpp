@@ -1,6 +1,7 @@
 #include "foundation/settings_io.h"
 
-#include "host/state_stream.h"
+#include "host/file_states.h"
+#include "tests/foundation/memory_state.h"
 #include "tests/foundation/temp_file.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,7 @@ TEST(SettingsIo, BinaryGoldenBytes)
         {"no string", [](const SaveState* s) { save_string(s, nullptr); }, bytes({0, 0})},
     };
     for (const Case& c : cases) {
-        StateStream out(HOST_STATE_BINARY);
+        MemoryState out(HOST_STATE_BINARY);
         SaveState s = out.save_state();
         c.save(&s);
         EXPECT_EQ(out.data(), c.expect) << c.name;
@@ -135,14 +136,15 @@ TEST(SettingsIo, BlocksRoundTripByteIdentically)
         for (bool over_file : {false, true}) {
             SCOPED_TRACE(std::string(mode ? "text" : "binary") + (over_file ? " file" : " memory"));
             TempFile f1, f2;
-            StateStream first = over_file ? StateStream(mode, f1.get()) : StateStream(mode);
-            SaveState s1 = first.save_state();
+            MemoryState m1(mode), m2(mode);
+            FileStateStream file1(mode, f1.get()), file2(mode, f2.get());
+            SaveState s1 = over_file ? file1.save_state() : m1.save_state();
             save_block(&s1);
 
-            std::string written = over_file ? f1.contents() : first.data();
+            const std::string written = over_file ? f1.contents() : m1.data();
             if (over_file) f1.rewind();
-            StateStream in = over_file ? StateStream(mode, f1.get()) : StateStream(mode, written);
-            LoadState l = in.load_state();
+            MemoryState min(mode, written);
+            LoadState l = over_file ? file1.load_state() : min.load_state();
             Block b = load_block(&l);
             EXPECT_EQ(b.i1, -1);
             EXPECT_EQ(b.i2, INT_MIN);
@@ -160,8 +162,7 @@ TEST(SettingsIo, BlocksRoundTripByteIdentically)
             EXPECT_EQ(load_string(&l, rest, sizeof rest), -1);
             EXPECT_STREQ(rest, "");
 
-            StateStream second = over_file ? StateStream(mode, f2.get()) : StateStream(mode);
-            SaveState s2 = second.save_state();
+            SaveState s2 = over_file ? file2.save_state() : m2.save_state();
             save_int(&s2, b.i1);
             save_int(&s2, b.i2);
             save_float(&s2, b.f);
@@ -173,14 +174,14 @@ TEST(SettingsIo, BlocksRoundTripByteIdentically)
             save_string(&s2, b.s4);
             save_fixed_line(&s2, "%s", b.line);
             save_int(&s2, b.last);
-            EXPECT_EQ(over_file ? f2.contents() : second.data(), written);
+            EXPECT_EQ(over_file ? f2.contents() : m2.data(), written);
         }
     }
 }
 
 TEST(SettingsIo, LongStoredTextsAreCutAndTerminated)
 {
-    StateStream out(HOST_STATE_BINARY);
+    MemoryState out(HOST_STATE_BINARY);
     SaveState s = out.save_state();
     save_string(&s, "sixchr");  // L = 7: 00 07, six characters, zero, pad
     save_int(&s, 77);
@@ -188,7 +189,7 @@ TEST(SettingsIo, LongStoredTextsAreCutAndTerminated)
     save_int(&s, 78);
     EXPECT_EQ(out.data().substr(0, 10), bytes({0, 7, 's', 'i', 'x', 'c', 'h', 'r', 0, 0}));
 
-    StateStream in(HOST_STATE_BINARY, out.data());
+    MemoryState in(HOST_STATE_BINARY, out.data());
     LoadState l = in.load_state();
     char buf[5] = {'x', 'x', 'x', 'x', 'G'};  // 'G' guards the byte past the buffer
     load_string(&l, buf, 4);
@@ -200,7 +201,7 @@ TEST(SettingsIo, LongStoredTextsAreCutAndTerminated)
     EXPECT_EQ(load_int(&l), 78);
 
     // No buffer: nothing is read.
-    StateStream again(HOST_STATE_BINARY, out.data());
+    MemoryState again(HOST_STATE_BINARY, out.data());
     LoadState l2 = again.load_state();
     EXPECT_EQ(load_string(&l2, nullptr, 10), 0);
     EXPECT_EQ(load_string(&l2, buf, 0), 0);
@@ -209,7 +210,7 @@ TEST(SettingsIo, LongStoredTextsAreCutAndTerminated)
     EXPECT_STREQ(big, "sixchr");
 
     // A text line longer than the buffer is cut and terminated as well.
-    StateStream text(HOST_STATE_TEXT, std::string(300, 'q') + "\nnext\n");
+    MemoryState text(HOST_STATE_TEXT, std::string(300, 'q') + "\nnext\n");
     LoadState lt = text.load_state();
     load_string(&lt, buf, 4);
     EXPECT_STREQ(buf, "qqq");
@@ -220,14 +221,14 @@ TEST(SettingsIo, LongStoredTextsAreCutAndTerminated)
 // A reader that loops until its end marker stops at the end of the data.
 TEST(SettingsIo, LoopsUntilEndMarkerStopAtEndOfData)
 {
-    StateStream text(HOST_STATE_TEXT, "windspeed 2.0\ngammavalue 1.0\n");  // no ';' line
+    MemoryState text(HOST_STATE_TEXT, "windspeed 2.0\ngammavalue 1.0\n");  // no ';' line
     LoadState lt = text.load_state();
     char line[256];
     int lines = 0;
     while (load_string(&lt, line, sizeof line) >= 0 && !std::strchr(line, ';') && lines < 100) ++lines;
     EXPECT_EQ(lines, 2);
 
-    StateStream bin(HOST_STATE_BINARY, bytes({0, 0, 0, 7, 0, 0}));  // tag 7, then a cut tag
+    MemoryState bin(HOST_STATE_BINARY, bytes({0, 0, 0, 7, 0, 0}));  // tag 7, then a cut tag
     LoadState lb = bin.load_state();
     int tags = 0;
     while (load_int(&lb) != 0 && tags < 100) ++tags;
@@ -237,12 +238,12 @@ TEST(SettingsIo, LoopsUntilEndMarkerStopAtEndOfData)
 TEST(SettingsIo, EveryTruncationOfABlockLoadsSafely)
 {
     for (int mode : {HOST_STATE_BINARY, HOST_STATE_TEXT}) {
-        StateStream out(mode);
+        MemoryState out(mode);
         SaveState s = out.save_state();
         save_block(&s);
         const std::string full = out.data();
         for (size_t len = 0; len <= full.size(); ++len) {
-            StateStream in(mode, full.substr(0, len));
+            MemoryState in(mode, full.substr(0, len));
             LoadState l = in.load_state();
             Block b = load_block(&l);
             EXPECT_LT(std::strlen(b.s1), sizeof b.s1);
