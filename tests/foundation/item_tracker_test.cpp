@@ -1,5 +1,6 @@
 #include "foundation/item_tracker.h"
 
+#include "host/standin_host.h"
 #include "tests/foundation/fake_item_host.h"
 
 #include <gtest/gtest.h>
@@ -217,4 +218,34 @@ TEST(ItemTracker, SceneItemNameListOrder)
     EXPECT_EQ(rec->item_id, host.id_of(4));  // opening a panel re-binds
     clear_item_name_list();
     EXPECT_EQ(scene_item_names.count(), 0);
+}
+
+// The tracker over the stand-in host's scene: a boat sailing at 3 units per
+// second along the local x of a parent turned a quarter turn.
+TEST(ItemTracker, OverTheStandinHostScene)
+{
+    StandinHost standin;
+    SceneItem rig, boat;
+    rig.name = "Rig";
+    rig.id = scene_item_id(SceneItemKind::Object, 0);
+    rig.channels[3].keys = {{0.0, M_PI / 2}};
+    boat.name = "Boat";
+    boat.id = scene_item_id(SceneItemKind::Object, 1);
+    boat.parent = rig.id;
+    boat.channels[0].keys = {{0.0, 0.0}, {10.0, 30.0}};
+    standin.scene.items = {rig, boat};
+
+    const HostItemInfo* saved = host_item_info;
+    host_item_info = static_cast<const HostItemInfo*>(
+        StandinHost::global_func()(HOST_SERVICE_ITEM_INFO, 0));
+    ItemTrackerRegistry registry;
+    TrackedItem* tracked = registry.acquire_by_name("boat");
+    tracked->update(5.0);
+    EXPECT_NEAR(tracked->world_velocity.x, 0.0, 1e-9);
+    EXPECT_NEAR(tracked->world_velocity.z, -3.0, 1e-9);
+    EXPECT_NEAR(tracked->channel(19), 0.0, 1e-9);
+    EXPECT_NEAR(tracked->channel(21), -15.0, 1e-9);
+    EXPECT_NEAR(std::fabs(tracked->channel(22)), 90.0, 1e-6);
+    EXPECT_NEAR(tracked->world_angular_velocity.length(), 0.0, 1e-12);
+    host_item_info = saved;
 }
