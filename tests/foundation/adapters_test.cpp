@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_host.h"
+#include "foundation/server_adapters.h"
+#include "test_instances.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+class Adapters : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InstanceLog::reset();
+    factory_mode() = FactoryMode::Make;
+  }
+  void TearDown() override { factory_mode() = FactoryMode::Make; }
+
+  FakeHost host;
+  SaveState save_state = {HOST_STATE_TEXT, nullptr, nullptr};
+  LoadState load_state = {HOST_STATE_TEXT, nullptr, nullptr};
+  const HostItemID item = reinterpret_cast<HostItemID>(uintptr_t(0x10000001));
+};
+
+TEST_F(Adapters, DisplacementCallbacksReachTheInstanceInOrder) {
+  HostDisplacementHandler t = {};
+  ASSERT_EQ(displacement_handler_activate<TestDisplacementServer>(3, FakeHost::global, &t, nullptr), 0);
+  const char *error = nullptr;
+  HostInstance instance = t.create(&error, item);
+  ASSERT_NE(instance, nullptr);
+  EXPECT_EQ(static_cast<DisplacementInstance *>(instance)->item_id, item);
+  EXPECT_EQ(t.load(instance, &load_state), nullptr);
+  EXPECT_EQ(t.save(instance, &save_state), nullptr);
+  EXPECT_EQ(t.new_time(instance, HOST_ITEM_NONE, 12, 0.4), nullptr);
+  t.evaluate(instance, nullptr);
+  EXPECT_EQ(t.flags(instance), 5);
+  EXPECT_STREQ(t.describe(instance), "TestDisplacement");
+  EXPECT_EQ(t.use_items(instance), test_item_list());
+  t.change_id(instance, nullptr);
+  t.destroy(instance);
+  t.destroy(nullptr);
+  EXPECT_EQ(InstanceLog::calls(), (Calls{"load", "save", "new_time 12", "evaluate", "flags",
+                                         "describe", "use_items", "change_id", "destroy"}));
+}
+
+TEST_F(Adapters, ShaderPixelImageAndMotionCallbacksReachTheirOperations) {
+  const char *error = nullptr;
+  HostShaderHandler s = {};
+  ASSERT_EQ(shader_handler_activate<TestShaderServer>(3, FakeHost::global, &s, nullptr), 0);
+  HostInstance shader = s.create(&error, item);
+  s.init(shader);
+  s.new_time(shader, 3, 0.1);
+  s.evaluate(shader, nullptr);
+  s.cleanup(shader);
+  EXPECT_EQ(s.flags(shader), 5);
+  EXPECT_EQ(s.use_items(shader), test_item_list());
+  s.destroy(shader);
+  EXPECT_EQ(InstanceLog::calls(), (Calls{"init", "new_time 3", "evaluate", "cleanup", "flags",
+                                         "use_items", "destroy"}));
+
+  InstanceLog::reset();
+  HostPixelFilterHandler p = {};
+  ASSERT_EQ(pixel_filter_handler_activate<TestPixelFilterServer>(4, FakeHost::global, &p, nullptr), 0);
+  HostInstance pixel = p.create(&error, item);
+  p.init(pixel);
+  p.process(pixel, nullptr);
+  EXPECT_STREQ(p.describe(pixel), "TestPixelFilter");
+  // The base's defaults: no items, and an id change is ignored.
+  EXPECT_EQ(p.use_items(pixel), nullptr);
+  p.change_id(pixel, nullptr);
+  p.destroy(pixel);
+  EXPECT_EQ(InstanceLog::calls(), (Calls{"init", "process", "describe", "destroy"}));
+
+  InstanceLog::reset();
+  HostImageFilterHandler i = {};
+  ASSERT_EQ(image_filter_handler_activate<TestImageFilterServer>(4, FakeHost::global, &i, nullptr), 0);
+  HostInstance image = i.create(&error, item);
+  i.process(image, nullptr);
+  EXPECT_EQ(i.flags(image), 5);
+  i.destroy(image);
+  EXPECT_EQ(InstanceLog::calls(), (Calls{"process", "flags", "destroy"}));
+
+  InstanceLog::reset();
+  HostItemMotionHandler m = {};
+  ASSERT_EQ(item_motion_handler_activate<TestItemMotionServer>(3, FakeHost::global, &m, nullptr), 0);
+  HostInstance motion = m.create(&error, item);
+  EXPECT_EQ(static_cast<ItemMotionInstance *>(motion)->item_id, item);
+  m.evaluate(motion, nullptr);
+  EXPECT_STREQ(m.describe(motion), "TestItemMotion");
+  m.change_id(motion, nullptr);
+  m.destroy(motion);
+  EXPECT_EQ(InstanceLog::calls(), (Calls{"evaluate", "describe", "change_id", "destroy"}));
+}
+
+TEST_F(Adapters, CopyGivesTheSecondInstanceTheSettingsOfTheFirst) {
+  HostShaderHandler t = {};
+  shader_handler_activate<TestShaderServer>(3, FakeHost::global, &t, nullptr);
+  const char *error = nullptr;
+  HostInstance a = t.create(&error, item);
+  HostInstance b = t.create(&error, item);
+  static_cast<TestShader *>(a)->value = 1;
+  static_cast<TestShader *>(b)->value = 2;
+  EXPECT_EQ(t.copy(a, b), nullptr);
+  EXPECT_EQ(static_cast<TestShader *>(a)->value, 1);
+  EXPECT_EQ(static_cast<TestShader *>(b)->value, 1);
+  t.destroy(a);
+  t.destroy(b);
+}
+
+// Which loads set the scene-loaded flag, and which calls re-bind (and so
+// clear it).
+TEST_F(Adapters, SceneLoadedFlagIsSetByRenderingLoadsAndClearedByTheNextFrame) {
+  const char *error = nullptr;
+  HostDisplacementHandler d = {};
+  HostShaderHandler s = {};
+  HostPixelFilterHandler p = {};
+  HostImageFilterHandler i = {};
+  HostItemMotionHandler m = {};
+  displacement_handler_activate<TestDisplacementServer>(3, FakeHost::global, &d, nullptr);
+  shader_handler_activate<TestShaderServer>(3, FakeHost::global, &s, nullptr);
+  pixel_filter_handler_activate<TestPixelFilterServer>(4, FakeHost::global, &p, nullptr);
+  image_filter_handler_activate<TestImageFilterServer>(4, FakeHost::global, &i, nullptr);
+  item_motion_handler_activate<TestItemMotionServer>(3, FakeHost::global, &m, nullptr);
+  HostInstance di = d.create(&error, item), si = s.create(&error, item),
+               pi = p.create(&error, item), ii = i.create(&error, item),
+               mi = m.create(&error, item);
+
+  EXPECT_EQ(scene_loaded_flag, 1);  // set when the module loads
+  d.new_time(di, HOST_ITEM_NONE, 1, 0);
+  EXPECT_EQ(scene_loaded_flag, 0);
+
+  i.load(ii, &load_state);
+  m.load(mi, &load_state);
+  EXPECT_EQ(scene_loaded_flag, 0);  // gamma and floatwise loads do not set it
+
+  struct Case {
+    const char *what;
+    std::function<void()> load, next_frame_keeps, next_frame_clears;
+  };
+  std::vector<Case> cases = {
+      {"displacement", [&] { d.load(di, &load_state); }, [] {},
+       [&] { d.new_time(di, HOST_ITEM_NONE, 2, 0); }},
+      {"shader", [&] { s.load(si, &load_state); }, [&] { s.new_time(si, 2, 0); },
+       [&] { s.init(si); }},
+      {"pixel filter", [&] { p.load(pi, &load_state); }, [&] { p.new_time(pi, 2, 0); },
+       [&] { p.init(pi); }},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    c.load();
+    EXPECT_EQ(scene_loaded_flag, 1);
+    c.next_frame_keeps();
+    EXPECT_EQ(scene_loaded_flag, 1);
+    c.next_frame_clears();
+    EXPECT_EQ(scene_loaded_flag, 0);
+  }
+  for (auto pair : {std::make_pair(d.destroy, di), std::make_pair(s.destroy, si),
+                    std::make_pair(p.destroy, pi), std::make_pair(i.destroy, ii),
+                    std::make_pair(m.destroy, mi)})
+    pair.first(pair.second);
+}
+
+TEST_F(Adapters, CreateReportsAMissingClassOrAFailedAllocation) {
+  HostDisplacementHandler d = {};
+  HostImageFilterHandler i = {};
+  displacement_handler_activate<TestDisplacementServer>(3, FakeHost::global, &d, nullptr);
+  image_filter_handler_activate<TestImageFilterServer>(3, FakeHost::global, &i, nullptr);
+  struct Case {
+    FactoryMode mode;
+    const char *displacement_text;
+    const char *image_filter_text;
+  };
+  const Case cases[] = {
+      {FactoryMode::Missing, kUnavailableInstanceText, kUnavailableInstanceText},
+      {FactoryMode::OutOfMemory, "Not enough memory for new().",
+       "Not enough memory for newImageFilter()."},
+      {FactoryMode::Throws, kOperationFailedText, kOperationFailedText},
+  };
+  for (const Case &c : cases) {
+    factory_mode() = c.mode;
+    const char *error = nullptr;
+    EXPECT_EQ(d.create(&error, item), nullptr);
+    EXPECT_STREQ(error, c.displacement_text);
+    error = nullptr;
+    EXPECT_EQ(i.create(&error, item), nullptr);
+    EXPECT_STREQ(error, c.image_filter_text);
+    EXPECT_EQ(d.create(nullptr, item), nullptr);  // no error slot: no write
+  }
+}
+
+TEST_F(Adapters, NoExceptionLeavesAnAdapter) {
+  HostShaderHandler t = {};
+  shader_handler_activate<TestShaderServer>(3, FakeHost::global, &t, nullptr);
+  const char *error = nullptr;
+  HostInstance a = t.create(&error, item);
+  HostInstance b = t.create(&error, item);
+  for (const char *operation : {"copy", "load", "save", "init", "new_time 1"}) {
+    InstanceLog::throw_in() = operation;
+    const char *result = std::string(operation) == "copy" ? t.copy(a, b)
+                         : std::string(operation) == "load" ? t.load(a, &load_state)
+                         : std::string(operation) == "save" ? t.save(a, &save_state)
+                         : std::string(operation) == "init" ? t.init(a)
+                                                           : t.new_time(a, 1, 0);
+    EXPECT_STREQ(result, kOperationFailedText) << operation;
+  }
+  InstanceLog::throw_in() = "evaluate";
+  t.evaluate(a, nullptr);
+  InstanceLog::throw_in() = "cleanup";
+  t.cleanup(a);
+  InstanceLog::throw_in() = "flags";
+  EXPECT_EQ(t.flags(a), 0);
+  InstanceLog::throw_in() = "describe";
+  EXPECT_STREQ(t.describe(a), "");
+  InstanceLog::throw_in() = "use_items";
+  EXPECT_EQ(t.use_items(a), nullptr);
+  InstanceLog::throw_in() = "change_id";
+  t.change_id(a, nullptr);
+  t.destroy(a);
+  t.destroy(b);
+}
+
+TEST_F(Adapters, InterfaceActivationOpensOptionsOnlyForVersionOne) {
+  TestDisplacement instance(item);
+  host.items = {{HOST_ITEM_OBJECT, "Grid"}, {HOST_ITEM_LIGHT, "Sun"}};
+  int names_while_open = -1;
+  InstanceLog::options_action() = [&] { names_while_open = scene_item_names.count(); };
+  EXPECT_EQ(interface_activate<DisplacementInstance>(2, FakeHost::global, &instance, nullptr), 1);
+  EXPECT_EQ(interface_activate<DisplacementInstance>(0, FakeHost::global, &instance, nullptr), 1);
+  EXPECT_TRUE(InstanceLog::calls().empty());
+  EXPECT_EQ(interface_activate<DisplacementInstance>(1, FakeHost::global, &instance, nullptr), 0);
+  EXPECT_EQ(InstanceLog::calls(), (Calls{"options"}));
+  EXPECT_EQ(names_while_open, 2);
+  EXPECT_EQ(scene_item_names.count(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+// A small host for the foundation's tests: global services with a few
+// items, a record of what was asked, and services that can be withheld.
+#ifndef TESTS_FOUNDATION_FAKE_HOST_H
+#define TESTS_FOUNDATION_FAKE_HOST_H
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/host_globals.h"
+#include "foundation/item_tracker.h"
+#include "foundation/module_entry.h"
+#include "host/include/host_services.h"
+#include "host/platform/os_standin.h"
+
+struct FakeItem {
+  int type;
+  std::string name;
+};
+
+struct FakeHost {
+  std::vector<FakeItem> items;
+  std::set<std::string> withheld;
+  std::vector<std::string> requests;
+  std::vector<std::string> errors;
+  const char *content_directory = nullptr;
+  bool directory_service = true;
+
+  static FakeHost *&current() {
+    static FakeHost *host = nullptr;
+    return host;
+  }
+
+  static HostItemID id_of(size_t index) {
+    return reinterpret_cast<HostItemID>(static_cast<uintptr_t>(index + 1));
+  }
+  static size_t index_of(HostItemID id) {
+    return static_cast<size_t>(reinterpret_cast<uintptr_t>(id)) - 1;
+  }
+
+  static HostItemID first(int type, HostItemID) {
+    FakeHost *h = current();
+    for (size_t i = 0; i < h->items.size(); ++i)
+      if (h->items[i].type == type) return id_of(i);
+    return HOST_ITEM_NONE;
+  }
+  static HostItemID next(HostItemID id) {
+    FakeHost *h = current();
+    size_t at = index_of(id);
+    for (size_t i = at + 1; i < h->items.size(); ++i)
+      if (h->items[i].type == h->items[at].type) return id_of(i);
+    return HOST_ITEM_NONE;
+  }
+  static int type(HostItemID id) { return current()->items[index_of(id)].type; }
+  static const char *name(HostItemID id) {
+    return current()->items[index_of(id)].name.c_str();
+  }
+  static void param(HostItemID, int, double, double out[3]) {
+    out[0] = out[1] = out[2] = 0;
+  }
+  static HostItemID parent(HostItemID) { return HOST_ITEM_NONE; }
+  static void error(const char *text, const char *) {
+    current()->errors.push_back(text ? text : "");
+  }
+  static void ignore(const char *, const char *) {}
+  static const char *directory(const char *kind) {
+    return std::string(kind) == "Content" ? current()->content_directory : nullptr;
+  }
+
+  static void *global(const char *service_name, int) {
+    static const HostMessageFuncs messages = {ignore, error, ignore};
+    static const HostItemInfo item_info = {first, next, type, name, param, parent};
+    static const HostLightInfo light_info = {nullptr, nullptr, nullptr};
+    static const HostCameraInfo camera_info = {nullptr, nullptr};
+    static const HostObjectInfo object_info = {nullptr, nullptr, nullptr};
+    static const HostDirectoryInfo directory_info = {directory};
+    FakeHost *h = current();
+    std::string service(service_name);
+    h->requests.push_back(service);
+    if (h->withheld.count(service)) return nullptr;
+    const void *record = nullptr;
+    if (service == HOST_SERVICE_MESSAGES) record = &messages;
+    else if (service == HOST_SERVICE_ITEM_INFO) record = &item_info;
+    else if (service == HOST_SERVICE_LIGHT_INFO) record = &light_info;
+    else if (service == HOST_SERVICE_CAMERA_INFO) record = &camera_info;
+    else if (service == HOST_SERVICE_OBJECT_INFO) record = &object_info;
+    else if (service == HOST_SERVICE_DIRECTORY && h->directory_service) record = &directory_info;
+    return const_cast<void *>(record);
+  }
+
+  // The module as freshly loaded and started, with this host current.
+  FakeHost() {
+    current() = this;
+    reset_host_globals();
+    clear_item_name_list();
+    scene_loaded_flag = 1;
+    module_startup();
+    os_standin_reset();
+  }
+  ~FakeHost() {
+    clear_item_name_list();
+    module_shutdown();
+    reset_host_globals();
+    current() = nullptr;
+  }
+};
+
+#endif
