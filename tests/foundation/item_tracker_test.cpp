@@ -1,7 +1,7 @@
 #include "foundation/item_tracker.h"
 
 #include "host/standin_host.h"
-#include "tests/foundation/fake_item_host.h"
+#include "tests/foundation/fake_host.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,8 @@ void moving_spinning(int code, double t, double out[3])
 
 TEST(ItemTracker, VelocityAngularVelocityAndChannels)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {{HOST_ITEM_OBJECT, "Boat", moving_spinning}};
     TrackedItem* boat = item_tracker_registry->acquire_by_name("Boat");
     ASSERT_EQ(boat->item_id, host.id_of(0));
@@ -78,7 +79,8 @@ TEST(ItemTracker, VelocityAngularVelocityAndChannels)
 
 TEST(ItemTracker, PivotAndWorldMatrix)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {{HOST_ITEM_OBJECT, "Buoy", [](int code, double, double out[3]) {
                        if (code == HOST_PARAM_PIVOT) out[0] = 1, out[1] = 2, out[2] = 0;
                        if (code == HOST_PARAM_POSITION) out[0] = 10, out[1] = 0, out[2] = 0;
@@ -101,7 +103,8 @@ TEST(ItemTracker, PivotAndWorldMatrix)
 
 TEST(ItemTracker, ZeroLengthAxesGiveSoundValues)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {
         {HOST_ITEM_OBJECT, "Flat",
          [](int code, double, double out[3]) {
@@ -123,7 +126,8 @@ TEST(ItemTracker, ZeroLengthAxesGiveSoundValues)
 
 TEST(ItemTracker, UpdateCachesByTimeExceptAtZero)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {{HOST_ITEM_OBJECT, "Boat", moving_spinning}};
     TrackedItem* boat = item_tracker_registry->acquire_by_name("Boat");
     boat->update(2.5);
@@ -147,7 +151,8 @@ TEST(ItemTracker, UpdateCachesByTimeExceptAtZero)
 
 TEST(ItemTracker, ResolvingByName)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {{HOST_ITEM_LIGHT, "Sea", nullptr},
                   {HOST_ITEM_CAMERA, "Sea", nullptr},
                   {HOST_ITEM_OBJECT, "SEA", nullptr},
@@ -174,7 +179,8 @@ TEST(ItemTracker, ResolvingByName)
 // frame, and nothing cached for the old id is read for the new one.
 TEST(ItemTracker, SceneLoadRebindsOnceAndDropsTheCache)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {{HOST_ITEM_OBJECT, "Boat", moving_spinning}};
     TrackedItem* boat = item_tracker_registry->acquire_by_name("Boat");
     boat->update(2.5);
@@ -202,7 +208,8 @@ TEST(ItemTracker, SceneLoadRebindsOnceAndDropsTheCache)
 
 TEST(ItemTracker, SceneItemNameListOrder)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {{HOST_ITEM_CAMERA, "Camera", nullptr},
                   {HOST_ITEM_LIGHT, "Sun", nullptr},
                   {HOST_ITEM_OBJECT, "Sea", nullptr},

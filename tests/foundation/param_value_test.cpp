@@ -3,7 +3,7 @@
 #include "foundation/settings_io.h"
 #include "host/file_states.h"
 #include "tests/foundation/memory_state.h"
-#include "tests/foundation/fake_item_host.h"
+#include "tests/foundation/fake_host.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,8 @@ TEST(ParamValue, EvaluationAndClamping)
 
 TEST(ParamValue, RecordsRoundTripByteIdentically)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {{HOST_ITEM_OBJECT, "Boat", [](int code, double t, double out[3]) {
                        if (code == HOST_PARAM_WORLD_POSITION) out[1] = 2 * t;
                    }}};
@@ -172,7 +173,8 @@ TEST(ParamValue, EnvelopeRecordGoldenBytes)
 
 TEST(ParamValue, ReadingRecords)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     struct Case {
         const char* name;
         std::string text;
@@ -221,7 +223,8 @@ TEST(ParamValue, ReadingRecords)
 
 TEST(ParamValue, CopiesShareItemsButNotKeys)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     host.items = {{HOST_ITEM_OBJECT, "Boat", nullptr}};
     ParamValue item;
     item.minimum = -5;
@@ -257,7 +260,8 @@ TEST(ParamValue, CopiesShareItemsButNotKeys)
 
 TEST(ParamValue, EveryTruncationOfABlockLoadsSafely)
 {
-    FakeItemHost host;
+    FakeHost host;
+    acquire_host_globals(&FakeHost::global);
     ParamValue item, env;
     item.set_source_type(PARAM_LAYOUT_ITEM);
     item.item_source()->tracked = item_tracker_registry->acquire_by_name("Boat");
