@@ -2,14 +2,12 @@
 // scene read from a file.
 #include "host/scene.h"
 #include "host/standin_host.h"
+#include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -31,19 +29,6 @@ const std::string kScene = "LWSC\n3\n\nAddNullObject Rig\nObjectMotion\nNumChann
                            channel(6, "  Key 2 0 0 0 0 0 0 0 0\n", 1) +
                            "PivotPosition 0.5 0 0\n\nAddLight\nLightName Sun\n\nAddCamera\n";
 
-class TempDir {
- public:
-  TempDir() {
-    char pattern[] = "/tmp/osmira-scene-XXXXXX";
-    path = mkdtemp(pattern);
-  }
-  ~TempDir() { std::system(("rm -rf '" + path + "'").c_str()); }
-  std::string write(const std::string &name, const std::string &text) const {
-    std::ofstream(path + "/" + name) << text;
-    return path + "/" + name;
-  }
-  std::string path;
-};
 
 const HostItemInfo *item_service() {
   return static_cast<const HostItemInfo *>(StandinHost::global_func()(HOST_SERVICE_ITEM_INFO, 0));
@@ -67,10 +52,10 @@ void expect_param(const HostItemInfo *info, HostItemID id, int code, double t, d
 }  // namespace
 
 TEST(SceneItems, ParametersFromKeyedChannelsThroughParents) {
-  TempDir dir;
+  ScratchFolder dir;
   StandinHost host;
   std::string error;
-  ASSERT_TRUE(read_scene(dir.write("rig.lws", kScene), host.scene, error)) << error;
+  ASSERT_TRUE(read_scene((write_file(dir.file("rig.lws"), kScene), dir.file("rig.lws")), host.scene, error)) << error;
   const HostItemInfo *info = item_service();
   ASSERT_NE(info, nullptr);
 
@@ -102,7 +87,7 @@ TEST(SceneItems, ParametersFromKeyedChannelsThroughParents) {
 }
 
 TEST(SceneItems, ParentErrors) {
-  TempDir dir;
+  ScratchFolder dir;
   struct Case {
     const char *name;
     std::string text;
@@ -117,25 +102,25 @@ TEST(SceneItems, ParentErrors) {
   for (const Case &c : cases) {
     Scene scene;
     std::string error;
-    EXPECT_FALSE(read_scene(dir.write("bad.lws", c.text), scene, error)) << c.name;
+    EXPECT_FALSE(read_scene((write_file(dir.file("bad.lws"), c.text), dir.file("bad.lws")), scene, error)) << c.name;
     EXPECT_NE(error.find("ParentItem"), std::string::npos) << c.name << ": " << error;
   }
 }
 
 TEST(SceneItems, DirectoryInfoAnswersTheFoldersItIsTold) {
-  TempDir content, install, temp, motions;
+  ScratchFolder content, install, temp, motions;
   StandinHost host;
-  host.directories = {{"Content", content.path},
-                      {"Install", install.path},
-                      {"Temp", temp.path + "/"},
-                      {"Motions", motions.path}};
+  host.directories = {{"Content", content.path()},
+                      {"Install", install.path()},
+                      {"Temp", temp.path() + "/"},
+                      {"Motions", motions.path()}};
   const HostDirectoryInfo *dirs =
       static_cast<const HostDirectoryInfo *>(StandinHost::global_func()(HOST_SERVICE_DIRECTORY, 0));
   ASSERT_NE(dirs, nullptr);
-  EXPECT_EQ(std::string(dirs->directory("Content")), content.path);
-  EXPECT_EQ(std::string(dirs->directory("Install")), install.path);
-  EXPECT_EQ(std::string(dirs->directory("Temp")), temp.path + "/");
-  EXPECT_EQ(std::string(dirs->directory("Motions")), motions.path);
+  EXPECT_EQ(std::string(dirs->directory("Content")), content.path());
+  EXPECT_EQ(std::string(dirs->directory("Install")), install.path());
+  EXPECT_EQ(std::string(dirs->directory("Temp")), temp.path() + "/");
+  EXPECT_EQ(std::string(dirs->directory("Motions")), motions.path());
   EXPECT_EQ(dirs->directory("Plugins"), nullptr);
   EXPECT_EQ(dirs->directory(nullptr), nullptr);
 }
