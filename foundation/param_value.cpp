@@ -178,8 +178,9 @@ int read_param_value(const LoadState *s, ParamValue *value) {
       value->set_source_type(PARAM_LAYOUT_ITEM);
       ItemChannelSource *item = value->item_source();
       char name[kItemName];
-      load_string(s, name, sizeof name);
-      if (item_tracker_registry) item->tracked = item_tracker_registry->acquire_by_name(name);
+      // A record cut before its name binds nothing.
+      if (load_string(s, name, sizeof name) >= 0 && item_tracker_registry)
+        item->tracked = item_tracker_registry->acquire_by_name(name);
       item->channel = load_int(s);
     }
   } else if (std::strcmp(keyword, "KVENVELOPE") == 0) {

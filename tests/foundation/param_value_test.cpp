@@ -274,5 +274,9 @@ TEST(ParamValue, EveryTruncationOfABlockLoadsSafely) {
       EXPECT_FALSE(std::isnan(b.value_at(1.5)));
     }
     EXPECT_EQ(last_keys, 3);
+    // A binary name cut short binds nothing: no stray records.
+    if (mode == HOST_STATE_BINARY) {
+      EXPECT_EQ(item_tracker_registry->count(), 1);
+    }
   }
 }
