@@ -105,3 +105,54 @@ TEST(Wake, KelvinPatternTrailsBehindTheStern) {
   std::printf("transverse spacing %.3f m (%.3f)\n", spacing, 2.0 * kPi * u * u / kG);
   EXPECT_NEAR(spacing, 2.0 * kPi * u * u / kG, 0.05 * 2.0 * kPi * u * u / kG);
 }
+
+TEST(Wake, MotionAlongThePathAndDepthScaling) {
+  WakeElementParams p = default_wake();
+  p.nx = p.ny = 128;
+  p.dx = p.dy = 2.0;
+  p.x_start = 5.0;
+  p.y_start = -3.0;
+  p.t_start = 1.0;
+  WakeFixture f(p);
+  ASSERT_EQ(1, f.wake->generate_kspace());
+  double t = 2.0, x, y, bx, by, sx, sy;
+  f.wake->get_position(&x, &y, &t);
+  EXPECT_DOUBLE_EQ(x, 5.0 + 12.0);
+  EXPECT_DOUBLE_EQ(y, -3.0);
+  f.wake->get_front_and_back(&bx, &by, &sx, &sy, &t);
+  EXPECT_DOUBLE_EQ(bx, x + 10.0);
+  EXPECT_DOUBLE_EQ(sx, x - 10.0);
+
+  // The pattern scales with the hull depth, also through a depth of 0.
+  std::vector<float> unit(f.data.begin(), f.data.begin() + 128 * 128);
+  double dir = 0.0, x0 = 5.0, y0 = -3.0, t0 = 1.0;
+  for (double depth : {1.0, 0.0, 2.0, -0.5}) {
+    f.wake->set_motion(&depth, &dir, &x0, &y0, &t0);
+    for (int i = 0; i < 128 * 128; ++i) ASSERT_FLOAT_EQ(f.data[i], float(unit[i] * depth)) << depth;
+  }
+  // The speed stays the one of creation.
+  f.wake->get_position(&x, &y, &t);
+  EXPECT_DOUBLE_EQ(x, 17.0);
+}
+
+TEST(Wake, DegenerateHullsAndLatticesGiveFiniteHeights) {
+  struct Case { double length, width, depth, damping, speed, spacing; int n; int result; } cases[] = {
+      {0.0, 5.0, 1.0, 0.03, 12.0, 2.0, 128, 1}, {20.0, 0.0, 1.0, 0.03, 12.0, 2.0, 128, 1},
+      {20.0, 5.0, 0.0, 0.03, 12.0, 2.0, 128, 1}, {20.0, 5.0, 1.0, 0.0, 12.0, 2.0, 128, 1},
+      {20.0, 5.0, 1.0, -0.2, 12.0, 2.0, 128, 1}, {20.0, 5.0, 1.0, 0.03, 0.0, 2.0, 128, 1},
+      {20.0, 5.0, 1.0, 0.03, 12.0, 0.0, 128, 0}, {20.0, 5.0, 1.0, 0.03, 12.0, 2.0, 127, 0},
+      {20.0, 5.0, 1.0, 0.03, 12.0, 2.0, 2, 0},   {20.0, 5.0, 1.0, 0.03, 12.0, 2.0, 2 * 101, 0}};
+  for (auto c : cases) {
+    WakeElementParams p = default_wake();
+    p.nx = p.ny = c.n;
+    p.dx = p.dy = c.spacing;
+    p.boat_length = c.length;
+    p.boat_width = c.width;
+    p.boat_depth = c.depth;
+    p.damping = -c.damping;
+    p.boat_speed = c.speed;
+    WakeFixture f(p);
+    EXPECT_EQ(c.result, f.wake->generate_kspace()) << c.n << " " << c.spacing;
+    for (float v : f.data) ASSERT_TRUE(std::isfinite(v)) << c.length << " " << c.width << " " << c.damping;
+  }
+}
