@@ -7,6 +7,7 @@
 
 #include "engine/diagnostics.h"
 #include "engine/fourier_transform.h"
+#include "engine/sgi_image.h"
 
 namespace osmira {
 
@@ -145,10 +146,9 @@ void PGOceanSurfaceElement::get_velocity_potential(const double*) { update_heigh
 
 int PGOceanSurfaceElement::write_sgi_image(const char* file, const double* low, const double* high) {
   if (!data_) return 0;
-  (void)file;
-  (void)low;
-  (void)high;
-  return 0;
+  int32_t counts[2] = {nx_, ny_};
+  if (!write_sgi_header(file, counts, 1)) return 0;
+  return write_sgi_channel(file, 0, data_, counts, *low, *high);
 }
 
 // ---------------------------------------------------------------------------

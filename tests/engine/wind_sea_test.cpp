@@ -246,7 +246,9 @@ TEST(Swell, DegenerateWidthsAndLengthsGiveFiniteHeights) {
     s.frame(2.0);
     double ms = s.mean_square();
     ASSERT_TRUE(std::isfinite(ms)) << c.length << " " << c.lw;
-    for (int i = 0; i < 64 * 64; ++i) ASSERT_TRUE(std::isfinite(s.data[i]));
+    for (int i = 0; i < 64 * 64; ++i) {
+      ASSERT_TRUE(std::isfinite(s.data[i]));
+    }
     if (c.flat) EXPECT_EQ(0.0, ms);
   }
 }
