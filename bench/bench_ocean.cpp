@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "engine/ocean_surface.h"
 #include "engine/ripple.h"
 #include "engine/wind_sea.h"
 
@@ -130,6 +131,59 @@ void BM_WindSeaFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_WindSeaFrame)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// The default ocean through the surface: both primary elements and the
+// composite grid, one evolve_to_time per frame.
+void BM_OceanSurfaceFrame(benchmark::State& state) {
+  PGOceanSurface surface{PGOceanEnvironment()};
+  PrimaryWaveParams p;
+  p.lattice_size = int32_t(state.range(0));
+  if (!surface.allocate_primary_waves(&p)) {
+    state.SkipWithError("allocation failed");
+    return;
+  }
+  double t = 0.0;
+  surface.evolve_to_time(&t);
+  for (auto _ : state) {
+    t += 1.0 / 30.0;
+    surface.evolve_to_time(&t);
+  }
+}
+BENCHMARK(BM_OceanSurfaceFrame)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Height query with two wind-sea grids, a swell, a ripple, a wake and two
+// reflecting lines, at points spread over the wake's lattice.
+void BM_HeightQuery(benchmark::State& state) {
+  PGOceanSurface surface{PGOceanEnvironment()};
+  PrimaryWaveParams p;
+  p.lattice_size = 256;
+  surface.allocate_primary_waves(&p);
+  SwellParams sw;
+  RippleParams rp;
+  WakeParams wk;
+  wk.lattice_size = 512;
+  surface.add_new_swell(&sw);
+  surface.add_new_ripple(&rp);
+  surface.add_new_wake(&wk);
+  double a = 10.0, b = -5.0, c = 0.3, d = 40.0, e = 25.0, f = 2.0;
+  surface.add_reflecting_line(&a, &b, &c);
+  surface.add_reflecting_line(&d, &e, &f);
+  double t = 3.0;
+  surface.evolve_to_time(&t);
+  std::vector<double> xs(1024), ys(1024);
+  std::mt19937 rng(3);
+  std::uniform_real_distribution<double> u(-60.0, 60.0);
+  for (size_t i = 0; i < xs.size(); ++i) {
+    xs[i] = u(rng);
+    ys[i] = u(rng);
+  }
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(surface.get_height(&xs[i], &ys[i]));
+    i = (i + 1) & 1023;
+  }
+}
+BENCHMARK(BM_HeightQuery);
 
 void BM_RippleFrame(benchmark::State& state) {
   std::vector<float> data(403 * 1);
