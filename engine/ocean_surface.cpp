@@ -138,15 +138,24 @@ bool is_a(PGOceanSurfaceElement* e) {
   return dynamic_cast<E*>(e) != nullptr;
 }
 
+// The common creation fields of an element on a data array.
+void fill_base(PGOceanElementParams& p, int32_t nx, int32_t ny, double dx, double dy, float* data,
+               int32_t seed, const PGOceanEnvironment& env) {
+  p.nx = nx;
+  p.ny = ny;
+  p.dx = dx;
+  p.dy = dy;
+  p.data = data;
+  p.random_seed = seed;
+  p.loop_flag = env.time_periodic_flag;
+  p.loop_period = env.time_period;
+}
+
 PGOceanSurfaceElement* make_swell(const void* rec, float* data, const PGOceanEnvironment& env) {
   const SwellParams& s = *static_cast<const SwellParams*>(rec);
   SwellElementParams p;
-  p.nx = p.ny = s.lattice_size;
-  p.dx = p.dy = s.lattice_spacing;
-  p.data = data;
-  p.random_seed = s.random_seed;
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
+  fill_base(p, s.lattice_size, s.lattice_size, s.lattice_spacing, s.lattice_spacing, data,
+            s.random_seed, env);
   p.reference_time = s.reference_time;
   p.height = s.height;
   p.wave_length = s.wave_length;
@@ -160,13 +169,7 @@ PGOceanSurfaceElement* make_swell(const void* rec, float* data, const PGOceanEnv
 PGOceanSurfaceElement* make_ripple(const void* rec, float* data, const PGOceanEnvironment& env) {
   const RippleParams& r = *static_cast<const RippleParams*>(rec);
   RippleElementParams p;
-  p.nx = r.lattice_size;
-  p.ny = 1;
-  p.dx = p.dy = r.lattice_spacing;
-  p.data = data;
-  p.random_seed = 0;
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
+  fill_base(p, r.lattice_size, 1, r.lattice_spacing, r.lattice_spacing, data, 0, env);
   p.radius = r.radius;
   p.impact_velocity = r.impact_velocity;
   p.impact_time = r.impact_time;
@@ -180,13 +183,8 @@ PGOceanSurfaceElement* make_ripple(const void* rec, float* data, const PGOceanEn
 PGOceanSurfaceElement* make_wake(const void* rec, float* data, const PGOceanEnvironment& env) {
   const WakeParams& w = *static_cast<const WakeParams*>(rec);
   WakeElementParams p;
-  p.nx = p.ny = w.lattice_size;
-  p.dx = p.dy = w.lattice_spacing;
-  p.data = data;
-  p.random_seed = 0;
+  fill_base(p, w.lattice_size, w.lattice_size, w.lattice_spacing, w.lattice_spacing, data, 0, env);
   std::strcpy(p.name, "null.dat");
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
   p.boat_speed = w.boat_speed;
   p.boat_direction = w.boat_direction;
   p.x_start = w.x_start;
@@ -206,14 +204,7 @@ PGOceanSurfaceElement* make_disturbance(const void* rec, float* data,
                                         const PGOceanEnvironment& env) {
   const DisturbanceGridParams& g = *static_cast<const DisturbanceGridParams*>(rec);
   DisturbanceGridElementParams p;
-  p.nx = g.nx;
-  p.ny = g.ny;
-  p.dx = g.dx;
-  p.dy = g.dy;
-  p.data = data;
-  p.random_seed = 0;
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
+  fill_base(p, g.nx, g.ny, g.dx, g.dy, data, 0, env);
   p.start_time = g.start_time;
   p.time_step = g.time_step;
   p.x = g.x;
@@ -226,14 +217,7 @@ PGOceanSurfaceElement* make_displacement(const void* rec, float* data,
                                          const PGOceanEnvironment& env) {
   const DisplacementGridParams& g = *static_cast<const DisplacementGridParams*>(rec);
   DisplacementGridElementParams p;
-  p.nx = g.nx;
-  p.ny = g.ny;
-  p.dx = g.dx;
-  p.dy = g.dy;
-  p.data = data;
-  p.random_seed = 0;
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
+  fill_base(p, g.nx, g.ny, g.dx, g.dy, data, 0, env);
   p.x = g.x;
   p.y = g.y;
   p.angle = g.angle;
@@ -252,7 +236,13 @@ void prefill_displacement(const void* rec, float* data) {
 PGOceanSurface::PGOceanSurface(const PGOceanEnvironment& environment)
     : environment_(environment) {}
 
+// The surface owns its elements: any still listed go with it (before the
+// grid that holds their arrays).
 PGOceanSurface::~PGOceanSurface() {
+  for (auto* n = disturbances_.first(); n; n = n->next) {
+    delete n->element;
+    n->element = nullptr;
+  }
   delete_primary_elements();
   delete grid_;
 }

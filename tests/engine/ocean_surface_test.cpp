@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ocean_surface.h"
+#include "engine/disturbance_grid.h"
 #include "engine/wake.h"
 #include "tests/engine/diagnostic_capture.h"
 
@@ -474,6 +475,29 @@ TEST(OceanSurface, DisturbanceGridThroughTheSurface) {
       peak = std::max(peak, std::fabs(h));
     }
   EXPECT_GT(peak, 0.0);
+  // A source pressed in at a surface point shows at that point, on a
+  // second, turned grid of still water.
+  DisturbanceGridParams still = dg;
+  still.x = -40.0;
+  still.y = 40.0;
+  still.angle = 2.1;
+  int32_t id2 = s->add_new_disturbance_grid(&still);
+  ASSERT_GT(id2, 0);
+  PGOceanSurfaceElement* bare = nullptr;
+  ASSERT_EQ(1, s->get_bare_pointer(&id2, &bare));
+  auto* grid = dynamic_cast<PGOceanSurfaceElement_disturbance_grid*>(bare);
+  ASSERT_NE(nullptr, grid);
+  // Node (10, 20) of the lattice centred on (16, 16), turned by the angle.
+  double c = std::cos(2.1), sn = std::sin(2.1);
+  double sx = -40.0 + c * (10 - 16) - sn * (20 - 16), sy = 40.0 + sn * (10 - 16) + c * (20 - 16);
+  double w = 1.5, amp = 1.0;
+  grid->add_gaussian(&sx, &sy, &w, &amp);
+  double almost = grid->current_time() + 0.1 * (1.0 - 1e-9);
+  ASSERT_EQ(1, s->evolve_disturbance_to_time(&id2, &almost));
+  EXPECT_NEAR(height(*s, sx, sy), 1.0, 1e-6);
+  // Three lattice steps along the grid's turned x axis.
+  EXPECT_NEAR(height(*s, sx + 3.0 * c, sy + 3.0 * sn), std::exp(-4.0), 1e-6);
+
   double x = 5.0, y = 5.0, a = 0.4, t0 = 0.0, dt = 0.05;
   EXPECT_EQ(id, s->reset_disturbance_grid_parameters(&id, &x, &y, &a, &t0, &dt));
   double unstable = 10.0;

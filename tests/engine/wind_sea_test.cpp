@@ -189,6 +189,11 @@ TEST(WindSea, SameSeedSameSeaNewSeedNewSea) {
   }
   EXPECT_EQ(a.data, b.data);
   EXPECT_NE(a.data, c.data);
+  // Heights are transformed once per evolution: a second update without a
+  // new evolution leaves them as they are.
+  std::vector<float> heights = a.data;
+  a.e->update_heights();
+  EXPECT_EQ(heights, a.data);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,6 +254,8 @@ TEST(Swell, DegenerateWidthsAndLengthsGiveFiniteHeights) {
     for (int i = 0; i < 64 * 64; ++i) {
       ASSERT_TRUE(std::isfinite(s.data[i]));
     }
-    if (c.flat) EXPECT_EQ(0.0, ms);
+    if (c.flat) {
+      EXPECT_EQ(0.0, ms);
+    }
   }
 }
