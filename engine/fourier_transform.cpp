@@ -419,6 +419,10 @@ int fourier_transform(float* data, const int* dims, int ndim, int sign, int form
 #ifdef OSMIRA_USE_FFTW
 namespace {
 
+// FFTW runs out of place (its fastest real transforms) between the caller's
+// array and a kept scratch array; one copy turns that into our in-place
+// contract.  Out of place, FFTW's r2c input and c2r output are exactly our
+// packed real rows, and its half spectrum exactly our half-spectrum layout.
 struct FftwPlan {
   int nx, ny, direction, aligned;
   fftwf_plan plan;
@@ -427,10 +431,25 @@ struct FftwPlan {
 constexpr int kMaxFftwPlans = 16;
 FftwPlan g_fftw_plans[kMaxFftwPlans];
 int g_fftw_count = 0;
+float* g_fftw_scratch = nullptr;
+size_t g_fftw_scratch_size = 0;  // floats
 
 void release_fftw_plans() {
   for (int i = 0; i < g_fftw_count; ++i) fftwf_destroy_plan(g_fftw_plans[i].plan);
   g_fftw_count = 0;
+  fftwf_free(g_fftw_scratch);
+  g_fftw_scratch = nullptr;
+  g_fftw_scratch_size = 0;
+}
+
+float* fftw_scratch(size_t floats) {
+  if (floats <= g_fftw_scratch_size) return g_fftw_scratch;
+  float* p = fftwf_alloc_real(floats);
+  if (!p) return nullptr;
+  fftwf_free(g_fftw_scratch);
+  g_fftw_scratch = p;
+  g_fftw_scratch_size = floats;
+  return p;
 }
 
 fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
@@ -438,38 +457,42 @@ fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
     const FftwPlan& p = g_fftw_plans[i];
     if (p.nx == nx && p.ny == ny && p.direction == direction && p.aligned == aligned) return p.plan;
   }
-  if (g_fftw_count == kMaxFftwPlans) release_fftw_plans();
-  // Planning measures on a scratch array of the same layout; the plan is
-  // then applied to the caller's array with the new-array interface.
-  float* scratch = fftwf_alloc_real(size_t(nx + 2) * size_t(ny));
-  if (!scratch) return nullptr;
-  unsigned flags = FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED);
-  fftwf_plan plan =
-      direction == 1
-          ? fftwf_plan_dft_r2c_2d(ny, nx, scratch, reinterpret_cast<fftwf_complex*>(scratch), flags)
-          : fftwf_plan_dft_c2r_2d(ny, nx, reinterpret_cast<fftwf_complex*>(scratch), scratch, flags);
-  fftwf_free(scratch);
+  if (g_fftw_count == kMaxFftwPlans) {
+    for (int i = 0; i < g_fftw_count; ++i) fftwf_destroy_plan(g_fftw_plans[i].plan);
+    g_fftw_count = 0;
+  }
+  const size_t floats = size_t(nx + 2) * size_t(ny);
+  float* scratch = fftw_scratch(floats);
+  // Planning measures on arrays of the caller's layout and alignment; the
+  // plan is then applied to the caller's array with the new-array interface.
+  float* real = fftwf_alloc_real(floats);
+  if (!scratch || !real) {
+    fftwf_free(real);
+    return nullptr;
+  }
+  const unsigned flags = FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED);
+  fftwf_complex* spec = reinterpret_cast<fftwf_complex*>(scratch);
+  fftwf_plan plan = direction == 1 ? fftwf_plan_dft_r2c_2d(ny, nx, real, spec, flags)
+                                   : fftwf_plan_dft_c2r_2d(ny, nx, spec, real, flags);
+  fftwf_free(real);
   if (!plan) return nullptr;
   g_fftw_plans[g_fftw_count++] = FftwPlan{nx, ny, direction, aligned, plan};
   return plan;
 }
 
-// FFTW's in-place real layout pads every real row to nx + 2 floats, while
-// ours packs the real rows: spread them before the forward transform and
-// close them up after the inverse.
 bool fftw_real_2d(float* data, int nx, int ny, int direction) {
   const int aligned = fftwf_alignment_of(data) == 0;
   fftwf_plan plan = get_fftw_plan(nx, ny, direction, aligned);
   if (!plan) return false;
-  const size_t row = size_t(nx + 2);
+  const size_t floats = size_t(nx + 2) * size_t(ny);
+  float* scratch = g_fftw_scratch;
+  fftwf_complex* spec = reinterpret_cast<fftwf_complex*>(scratch);
   if (direction == 1) {
-    for (size_t r = size_t(ny); r-- > 1;)
-      std::memmove(data + r * row, data + r * size_t(nx), sizeof(float) * size_t(nx));
-    fftwf_execute_dft_r2c(plan, data, reinterpret_cast<fftwf_complex*>(data));
+    fftwf_execute_dft_r2c(plan, data, spec);
+    std::memcpy(data, scratch, sizeof(float) * floats);
   } else {
-    fftwf_execute_dft_c2r(plan, reinterpret_cast<fftwf_complex*>(data), data);
-    for (size_t r = 1; r < size_t(ny); ++r)
-      std::memmove(data + r * size_t(nx), data + r * row, sizeof(float) * size_t(nx));
+    std::memcpy(scratch, data, sizeof(float) * floats);
+    fftwf_execute_dft_c2r(plan, spec, data);
   }
   return true;
 }
