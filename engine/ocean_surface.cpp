@@ -837,6 +837,10 @@ void PGOceanSurface::advance_element(PGOceanSurfaceElement* e, double t) {
 
 void PGOceanSurface::evolve_to_time(const double* time) {
   double t = *time;
+  if (!std::isfinite(t)) {
+    report("evolve_to_time", "time is not a number ");
+    return;
+  }
   if (primary_allocated_) {
     for (auto* e : {large_element_, small_element_}) {
       if (!e) continue;
@@ -849,7 +853,7 @@ void PGOceanSurface::evolve_to_time(const double* time) {
 
 int PGOceanSurface::evolve_disturbance_to_time(const int32_t* id, const double* time) {
   auto* n = disturbances_.find_node(*id);
-  if (!n) {
+  if (!n || !std::isfinite(*time)) {
     report("evolve_disturbance_to_time", "invalid id ");
     return 0;
   }

@@ -315,7 +315,7 @@ void PGOceanSpectralElement::rotate_components(const float* src, float* dst,
 
 int PGOceanSpectralElement::evolve_to_time(double time) {
   evolved_ = false;
-  if (!initial_ || !data_) return 0;
+  if (!initial_ || !data_ || !std::isfinite(time)) return 0;
   if (!cache_valid_ && !build_cache()) return 0;
   rotate_components(amplitude_, data_, time);
   make_half_spectrum_real(data_, nkx_, nky_);

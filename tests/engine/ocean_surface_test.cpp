@@ -143,6 +143,10 @@ TEST(OceanSurface, FailurePathsTable) {
   bare.add_reflecting_line(&zero, &zero, &zero);
   EXPECT_EQ(0, bare.remove_reflecting_line(&zero, &zero, &zero));
   bare.evolve_to_time(&zero);
+  double lo = -1.0, hi = 1.0, step = 1.0;
+  int32_t count = 8;
+  EXPECT_EQ(0, bare.write_height_image("unused.sgi", &lo, &hi, &zero, &zero, &count, &count, &step,
+                                       &step));
 
   auto s = make_surface();
   int32_t swell_id = s->add_new_swell(&sw);
@@ -211,6 +215,8 @@ TEST(OceanSurface, FailurePathsTable) {
     EXPECT_EQ(0, s->remove_displacement_grid(&id));
   }
   EXPECT_EQ(1, s->disturbances().count());
+  EXPECT_EQ(0, s->write_height_and_slope_image("/nonexistent-dir/x.sgi", &lo, &hi, &lo, &hi, &zero,
+                                               &zero, &count, &count, &step, &step));
   EXPECT_FALSE(capture.texts().empty());
   EXPECT_NE(std::find(capture.texts().begin(), capture.texts().end(),
                       "PGOceanSurface::reset_swell_parameters invalid id "),
@@ -235,8 +241,9 @@ TEST(OceanSurface, FailurePathsTable) {
   RippleParams rp;
   rp.lattice_size = 3;
   EXPECT_GT(s->add_new_ripple(&rp), 0);
-  double t = 4.0;
+  double t = 4.0, not_a_time = NAN;
   s->evolve_to_time(&t);
+  s->evolve_to_time(&not_a_time);
   for (double x : {-50.0, 0.0, 13.0}) {
     for (double y : {-7.0, 0.0, 22.0}) {
       EXPECT_TRUE(std::isfinite(height(*s, x, y)));
