@@ -117,7 +117,7 @@ int32_t PGOceanDisturbanceList::remove_node(int32_t id) {
 // ---------------------------------------------------------------------------
 // Element kinds: how each is checked, placed on its auxiliary grid and made.
 
-struct PGOceanSurface::ElementSpec {
+struct PGOceanSurface::ElementRecipe {
   const char* add_op;
   const char* reallocate_op;
   const char* kind;
@@ -475,34 +475,34 @@ E* PGOceanSurface::find_element(const int32_t* id, const char* op) {
 // ---------------------------------------------------------------------------
 // Adding, re-creating and removing elements
 
-int32_t PGOceanSurface::add_element(const ElementSpec& spec) {
-  if (!grid_ || !spec.sizes_ok) {
-    report(spec.add_op, " unable to add new grid ");
+int32_t PGOceanSurface::add_element(const ElementRecipe& recipe) {
+  if (!grid_ || !recipe.sizes_ok) {
+    report(recipe.add_op, " unable to add new grid ");
     return 0;
   }
-  float* data = grid_->add_aux_grid(&spec.aux);
+  float* data = grid_->add_aux_grid(&recipe.aux);
   if (!data) {
-    report(spec.add_op, " unable to add new grid ");
+    report(recipe.add_op, " unable to add new grid ");
     return 0;
   }
-  if (spec.prefill) spec.prefill(spec.record, data);
-  PGOceanSurfaceElement* e = spec.make(spec.record, data, environment_);
+  if (recipe.prefill) recipe.prefill(recipe.record, data);
+  PGOceanSurfaceElement* e = recipe.make(recipe.record, data, environment_);
   if (!e) {
     grid_->remove_aux_grid(data);
-    report_kind(spec.add_op, "unable to create new %s ", spec.kind);
+    report_kind(recipe.add_op, "unable to create new %s ", recipe.kind);
     return 0;
   }
   if (!e->generate_kspace()) {
     grid_->remove_aux_grid(data);
     delete e;
-    report_kind(spec.add_op, "unable to initialize new %s ", spec.kind);
+    report_kind(recipe.add_op, "unable to initialize new %s ", recipe.kind);
     return 0;
   }
   int32_t id = disturbances_.add_node(e);
   if (!id) {
     grid_->remove_aux_grid(data);
     delete e;
-    report_kind(spec.add_op, "unable to add %s to disturbance list ", spec.kind);
+    report_kind(recipe.add_op, "unable to add %s to disturbance list ", recipe.kind);
     return 0;
   }
   return id;
@@ -510,37 +510,37 @@ int32_t PGOceanSurface::add_element(const ElementSpec& spec) {
 
 // The replacement is made on a new auxiliary grid before the old element
 // and its grid go, so that a failure leaves the old one listed and intact.
-int32_t PGOceanSurface::reallocate_element(const int32_t* id, const ElementSpec& spec) {
+int32_t PGOceanSurface::reallocate_element(const int32_t* id, const ElementRecipe& recipe) {
   auto* node = disturbances_.find_node(*id);
-  if (!node || !spec.is_kind(node->element)) {
-    report(spec.reallocate_op, "invalid id ");
+  if (!node || !recipe.is_kind(node->element)) {
+    report(recipe.reallocate_op, "invalid id ");
     return 0;
   }
   PGOceanSurfaceElement* old = node->element;
   if (!grid_ || grid_->find_aux_grid(old->get_data()) < 0) {
-    report(spec.reallocate_op, "bad grid pointer, unable to reallocate grid ");
+    report(recipe.reallocate_op, "bad grid pointer, unable to reallocate grid ");
     return 0;
   }
-  if (!spec.sizes_ok) {
-    report(spec.reallocate_op, "unable to reallocate grid ");
+  if (!recipe.sizes_ok) {
+    report(recipe.reallocate_op, "unable to reallocate grid ");
     return 0;
   }
-  float* data = grid_->add_aux_grid(&spec.aux);
+  float* data = grid_->add_aux_grid(&recipe.aux);
   if (!data) {
-    report(spec.reallocate_op, "unable to reallocate grid ");
+    report(recipe.reallocate_op, "unable to reallocate grid ");
     return 0;
   }
-  if (spec.prefill) spec.prefill(spec.record, data);
-  PGOceanSurfaceElement* e = spec.make(spec.record, data, environment_);
+  if (recipe.prefill) recipe.prefill(recipe.record, data);
+  PGOceanSurfaceElement* e = recipe.make(recipe.record, data, environment_);
   if (!e) {
     grid_->remove_aux_grid(data);
-    report_kind(spec.reallocate_op, "unable to re-create %s ", spec.kind);
+    report_kind(recipe.reallocate_op, "unable to re-create %s ", recipe.kind);
     return 0;
   }
   if (!e->generate_kspace()) {
     grid_->remove_aux_grid(data);
     delete e;
-    report_kind(spec.reallocate_op, "unable to re-initialize %s ", spec.kind);
+    report_kind(recipe.reallocate_op, "unable to re-initialize %s ", recipe.kind);
     return 0;
   }
   grid_->remove_aux_grid(old->get_data());
@@ -599,13 +599,13 @@ bool displacement_sizes_ok(const DisplacementGridParams& g) {
 
 }  // namespace
 
-#define OCEAN_SPEC(op_add, op_realloc, kind_word, ok, auxd, maker, rec, type, pre) \
-  ElementSpec { op_add, op_realloc, kind_word, ok, auxd, maker, rec, &is_a<type>, pre }
+#define OCEAN_RECIPE(op_add, op_realloc, kind_word, ok, auxd, maker, rec, type, pre) \
+  ElementRecipe { op_add, op_realloc, kind_word, ok, auxd, maker, rec, &is_a<type>, pre }
 
 int32_t PGOceanSurface::add_new_swell(const SwellParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, p->lattice_size, p->lattice_spacing,
                              p->lattice_spacing, 1, 0, 0, 0.0);
-  return add_element(OCEAN_SPEC("add_new_swell", "reallocate_swell", "swell", swell_sizes_ok(*p),
+  return add_element(OCEAN_RECIPE("add_new_swell", "reallocate_swell", "swell", swell_sizes_ok(*p),
                                 a, &make_swell, p, PGOceanSurfaceGridElement_swell, nullptr));
 }
 
@@ -613,7 +613,7 @@ int32_t PGOceanSurface::reallocate_swell(const int32_t* id, const SwellParams* p
   AuxGrid a = aux_descriptor(p->lattice_size, p->lattice_size, p->lattice_spacing,
                              p->lattice_spacing, 1, 0, 0, 0.0);
   return reallocate_element(
-      id, OCEAN_SPEC("add_new_swell", "reallocate_swell", "swell", swell_sizes_ok(*p), a,
+      id, OCEAN_RECIPE("add_new_swell", "reallocate_swell", "swell", swell_sizes_ok(*p), a,
                      &make_swell, p, PGOceanSurfaceGridElement_swell, nullptr));
 }
 
@@ -636,7 +636,7 @@ int32_t PGOceanSurface::remove_swell(const int32_t* id) {
 int32_t PGOceanSurface::add_new_ripple(const RippleParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, 1, p->lattice_spacing, p->lattice_spacing,
                              p->periodicity_flag, 1, 0, 0.0);
-  return add_element(OCEAN_SPEC("add_new_ripple", "reallocate_ripple", "ripple",
+  return add_element(OCEAN_RECIPE("add_new_ripple", "reallocate_ripple", "ripple",
                                 ripple_sizes_ok(*p), a, &make_ripple, p,
                                 PGOceanSurfaceElement_ripple, nullptr));
 }
@@ -644,7 +644,7 @@ int32_t PGOceanSurface::add_new_ripple(const RippleParams* p) {
 int32_t PGOceanSurface::reallocate_ripple(const int32_t* id, const RippleParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, 1, p->lattice_spacing, p->lattice_spacing,
                              p->periodicity_flag, 1, 0, 0.0);
-  return reallocate_element(id, OCEAN_SPEC("add_new_ripple", "reallocate_ripple", "ripple",
+  return reallocate_element(id, OCEAN_RECIPE("add_new_ripple", "reallocate_ripple", "ripple",
                                            ripple_sizes_ok(*p), a, &make_ripple, p,
                                            PGOceanSurfaceElement_ripple, nullptr));
 }
@@ -667,14 +667,14 @@ int32_t PGOceanSurface::remove_ripple(const int32_t* id) {
 int32_t PGOceanSurface::add_new_wake(const WakeParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, p->lattice_size, p->lattice_spacing,
                              p->lattice_spacing, 0, 0, 1, grid_angle(p->boat_direction));
-  return add_element(OCEAN_SPEC("add_new_wake", "reallocate_wake", "wake", wake_sizes_ok(*p), a,
+  return add_element(OCEAN_RECIPE("add_new_wake", "reallocate_wake", "wake", wake_sizes_ok(*p), a,
                                 &make_wake, p, PGOceanSurfaceElement_wake, nullptr));
 }
 
 int32_t PGOceanSurface::reallocate_wake(const int32_t* id, const WakeParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, p->lattice_size, p->lattice_spacing,
                              p->lattice_spacing, 0, 0, 1, grid_angle(p->boat_direction));
-  return reallocate_element(id, OCEAN_SPEC("add_new_wake", "reallocate_wake", "wake",
+  return reallocate_element(id, OCEAN_RECIPE("add_new_wake", "reallocate_wake", "wake",
                                            wake_sizes_ok(*p), a, &make_wake, p,
                                            PGOceanSurfaceElement_wake, nullptr));
 }
@@ -710,7 +710,7 @@ int32_t PGOceanSurface::get_wake_front_and_back(const int32_t* id, double* bow_x
 
 int32_t PGOceanSurface::add_new_disturbance_grid(const DisturbanceGridParams* p) {
   AuxGrid a = aux_descriptor(p->nx, p->ny, p->dx, p->dy, 0, 0, 1, grid_angle(p->angle));
-  return add_element(OCEAN_SPEC("add_new_disturbance_grid", "reallocate_disturbance_grid",
+  return add_element(OCEAN_RECIPE("add_new_disturbance_grid", "reallocate_disturbance_grid",
                                 "disturbance grid", disturbance_sizes_ok(*p), a,
                                 &make_disturbance, p, PGOceanSurfaceElement_disturbance_grid,
                                 nullptr));
@@ -720,7 +720,7 @@ int32_t PGOceanSurface::reallocate_disturbance_grid(const int32_t* id,
                                                     const DisturbanceGridParams* p) {
   AuxGrid a = aux_descriptor(p->nx, p->ny, p->dx, p->dy, 0, 0, 1, grid_angle(p->angle));
   return reallocate_element(
-      id, OCEAN_SPEC("add_new_disturbance_grid", "reallocate_disturbance_grid",
+      id, OCEAN_RECIPE("add_new_disturbance_grid", "reallocate_disturbance_grid",
                      "disturbance grid", disturbance_sizes_ok(*p), a, &make_disturbance, p,
                      PGOceanSurfaceElement_disturbance_grid, nullptr));
 }
@@ -770,7 +770,7 @@ int32_t PGOceanSurface::change_boat_disturbance(const int32_t* grid_id, const in
 
 int32_t PGOceanSurface::add_new_displacement_grid(const DisplacementGridParams* p) {
   AuxGrid a = aux_descriptor(p->nx, p->ny, p->dx, p->dy, 0, 0, 1, grid_angle(p->angle));
-  return add_element(OCEAN_SPEC("add_new_displacement_grid", "reallocate_displacement_grid",
+  return add_element(OCEAN_RECIPE("add_new_displacement_grid", "reallocate_displacement_grid",
                                 "displacement grid", displacement_sizes_ok(*p), a,
                                 &make_displacement, p, PGOceanSurfaceElement_displacement_grid,
                                 &prefill_displacement));
@@ -780,7 +780,7 @@ int32_t PGOceanSurface::reallocate_displacement_grid(const int32_t* id,
                                                      const DisplacementGridParams* p) {
   AuxGrid a = aux_descriptor(p->nx, p->ny, p->dx, p->dy, 0, 0, 1, grid_angle(p->angle));
   return reallocate_element(
-      id, OCEAN_SPEC("add_new_displacement_grid", "reallocate_displacement_grid",
+      id, OCEAN_RECIPE("add_new_displacement_grid", "reallocate_displacement_grid",
                      "displacement grid", displacement_sizes_ok(*p), a, &make_displacement, p,
                      PGOceanSurfaceElement_displacement_grid, &prefill_displacement));
 }
@@ -810,7 +810,7 @@ int32_t PGOceanSurface::remove_displacement_grid(const int32_t* id) {
   return remove_element(id, "remove_displacement_grid", "displacement grid");
 }
 
-#undef OCEAN_SPEC
+#undef OCEAN_RECIPE
 
 // ---------------------------------------------------------------------------
 // Reflecting lines, evolution and queries

@@ -145,9 +145,9 @@ class PGOceanSurface {
   static constexpr double kUndefined = 99999999.0;
 
  private:
-  struct ElementSpec;
-  int32_t add_element(const ElementSpec& spec);
-  int32_t reallocate_element(const int32_t* id, const ElementSpec& spec);
+  struct ElementRecipe;
+  int32_t add_element(const ElementRecipe& recipe);
+  int32_t reallocate_element(const int32_t* id, const ElementRecipe& recipe);
   int32_t remove_element(const int32_t* id, const char* op, const char* kind);
   template <class E>
   E* find_element(const int32_t* id, const char* op);

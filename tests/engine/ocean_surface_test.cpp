@@ -511,3 +511,26 @@ TEST(OceanSurface, DisturbanceGridThroughTheSurface) {
   EXPECT_EQ(0, s->reset_disturbance_grid_parameters(&id, &x, &y, &a, &t0, &unstable));
   EXPECT_EQ(id, s->remove_disturbance_grid(&id));
 }
+
+TEST(OceanSurface, RippleSitsOnItsImpactPoint) {
+  auto s = make_surface(PGOceanEnvironment(), 0.0);
+  RippleParams rp;
+  rp.x_impact_location = 10.0;
+  rp.y_impact_location = -5.0;
+  int32_t id = s->add_new_ripple(&rp);
+  ASSERT_GT(id, 0);
+  double t = 1.5;
+  s->evolve_to_time(&t);
+  PGOceanSurfaceElement* e = nullptr;
+  ASSERT_EQ(1, s->get_bare_pointer(&id, &e));
+  const float* profile = e->get_data();
+  ASSERT_NE(0.0f, profile[0]);
+  EXPECT_NEAR(height(*s, 10.0, -5.0), profile[0], 1e-7);
+  // Rings: the same height at the same distance in any direction.
+  EXPECT_NEAR(height(*s, 13.0, -5.0), height(*s, 10.0, -2.0), 1e-7);
+  // Moved by a reset: the centre follows.
+  double x = -3.0, y = 4.0, t0 = 0.0, rate = 1.0, scale = 1.0;
+  ASSERT_EQ(id, s->reset_ripple_parameters(&id, &x, &y, &t0, &rate, &scale));
+  s->evolve_to_time(&t);
+  EXPECT_NEAR(height(*s, -3.0, 4.0), profile[0], 1e-7);
+}
