@@ -475,32 +475,47 @@ E* PGOceanSurface::find_element(const int32_t* id, const char* op) {
 // ---------------------------------------------------------------------------
 // Adding, re-creating and removing elements
 
-int32_t PGOceanSurface::add_element(const ElementRecipe& recipe) {
-  if (!grid_ || !recipe.sizes_ok) {
-    report(recipe.add_op, " unable to add new grid ");
-    return 0;
-  }
-  float* data = grid_->add_aux_grid(&recipe.aux);
+// Makes an element of the recipe on a new auxiliary grid, or takes every
+// part apart again and reports with the texts of the operation: `grid_text`
+// when no grid can be added, `create_fmt` and `init_fmt` (with the kind
+// word) when the element cannot be made or initialised.
+PGOceanSurfaceElement* PGOceanSurface::make_on_new_grid(const ElementRecipe& recipe,
+                                                        const char* op, const char* grid_text,
+                                                        const char* create_fmt,
+                                                        const char* init_fmt) {
+  float* data = recipe.sizes_ok ? grid_->add_aux_grid(&recipe.aux) : nullptr;
   if (!data) {
-    report(recipe.add_op, " unable to add new grid ");
-    return 0;
+    report(op, grid_text);
+    return nullptr;
   }
   if (recipe.prefill) recipe.prefill(recipe.record, data);
   PGOceanSurfaceElement* e = recipe.make(recipe.record, data, environment_);
   if (!e) {
     grid_->remove_aux_grid(data);
-    report_kind(recipe.add_op, "unable to create new %s ", recipe.kind);
-    return 0;
+    report_kind(op, create_fmt, recipe.kind);
+    return nullptr;
   }
   if (!e->generate_kspace()) {
     grid_->remove_aux_grid(data);
     delete e;
-    report_kind(recipe.add_op, "unable to initialize new %s ", recipe.kind);
+    report_kind(op, init_fmt, recipe.kind);
+    return nullptr;
+  }
+  return e;
+}
+
+int32_t PGOceanSurface::add_element(const ElementRecipe& recipe) {
+  if (!grid_) {
+    report(recipe.add_op, " unable to add new grid ");
     return 0;
   }
+  PGOceanSurfaceElement* e =
+      make_on_new_grid(recipe, recipe.add_op, " unable to add new grid ",
+                       "unable to create new %s ", "unable to initialize new %s ");
+  if (!e) return 0;
   int32_t id = disturbances_.add_node(e);
   if (!id) {
-    grid_->remove_aux_grid(data);
+    grid_->remove_aux_grid(e->get_data());
     delete e;
     report_kind(recipe.add_op, "unable to add %s to disturbance list ", recipe.kind);
     return 0;
@@ -521,28 +536,10 @@ int32_t PGOceanSurface::reallocate_element(const int32_t* id, const ElementRecip
     report(recipe.reallocate_op, "bad grid pointer, unable to reallocate grid ");
     return 0;
   }
-  if (!recipe.sizes_ok) {
-    report(recipe.reallocate_op, "unable to reallocate grid ");
-    return 0;
-  }
-  float* data = grid_->add_aux_grid(&recipe.aux);
-  if (!data) {
-    report(recipe.reallocate_op, "unable to reallocate grid ");
-    return 0;
-  }
-  if (recipe.prefill) recipe.prefill(recipe.record, data);
-  PGOceanSurfaceElement* e = recipe.make(recipe.record, data, environment_);
-  if (!e) {
-    grid_->remove_aux_grid(data);
-    report_kind(recipe.reallocate_op, "unable to re-create %s ", recipe.kind);
-    return 0;
-  }
-  if (!e->generate_kspace()) {
-    grid_->remove_aux_grid(data);
-    delete e;
-    report_kind(recipe.reallocate_op, "unable to re-initialize %s ", recipe.kind);
-    return 0;
-  }
+  PGOceanSurfaceElement* e =
+      make_on_new_grid(recipe, recipe.reallocate_op, "unable to reallocate grid ",
+                       "unable to re-create %s ", "unable to re-initialize %s ");
+  if (!e) return 0;
   grid_->remove_aux_grid(old->get_data());
   delete old;
   node->element = e;

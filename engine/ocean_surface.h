@@ -146,6 +146,9 @@ class PGOceanSurface {
 
  private:
   struct ElementRecipe;
+  PGOceanSurfaceElement* make_on_new_grid(const ElementRecipe& recipe, const char* op,
+                                          const char* grid_text, const char* create_fmt,
+                                          const char* init_fmt);
   int32_t add_element(const ElementRecipe& recipe);
   int32_t reallocate_element(const int32_t* id, const ElementRecipe& recipe);
   int32_t remove_element(const int32_t* id, const char* op, const char* kind);
