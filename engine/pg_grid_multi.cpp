@@ -134,6 +134,19 @@ double PGGridMulti::aux_value(int b, double u, double v) const {
   return sum;
 }
 
+void PGGridMulti::aux_local(int b, double x, double y, double* u, double* v) const {
+  double a = x + aux_offset[b][0], c = y + aux_offset[b][1];
+  if (aux_rotate[b]) {
+    // Turned about the aux grid's local origin with the stored cos(angle)
+    // and sin(-angle).
+    const double ru = a * aux_cos[b] + c * aux_sin[b];
+    c = c * aux_cos[b] - a * aux_sin[b];
+    a = ru;
+  }
+  *u = a;
+  *v = c;
+}
+
 double PGGridMulti::field_height(double x, double y) const {
   double p = 0.0;
   if (data) {
@@ -145,13 +158,8 @@ double PGGridMulti::field_height(double x, double y) const {
   double a = 0.0, m = 1.0;
   for (int b = 0; b < aux_count; ++b) {
     if (!aux_data[b]) continue;
-    double u = x + aux_offset[b][0], v = y + aux_offset[b][1];
-    if (aux_rotate[b]) {
-      const double c = aux_cos[b], s = aux_sin[b];
-      const double ru = u * c + v * s;
-      v = v * c - u * s;
-      u = ru;
-    }
+    double u, v;
+    aux_local(b, x, y, &u, &v);
     switch (aux_type[b]) {
       case kAuxPlanarAdditive:
       case kAuxRadialAdditive:
@@ -252,26 +260,18 @@ void PGGridMulti::field_gradient(double x, double y, double* gx, double* gy) con
   if (data) prefetch_rows(data, nx, ny, x + half_extent[0], y + half_extent[1], inv_spacing);
   for (int b = 0; b < aux_count && b < 4; ++b) {
     if (!aux_data[b] || aux_type[b] != kAuxPlanarAdditive) continue;
-    double u = x + aux_offset[b][0], v = y + aux_offset[b][1];
-    if (aux_rotate[b]) {
-      const double ru = u * aux_cos[b] + v * aux_sin[b];
-      v = v * aux_cos[b] - u * aux_sin[b];
-      u = ru;
-    }
+    double u, v;
+    aux_local(b, x, y, &u, &v);
     prefetch_rows(aux_data[b], aux_nx[b], aux_ny[b], u, v, aux_inv_spacing[b]);
   }
   node_slope(x + half_extent[0], y + half_extent[1], gx, gy);
   double m = 1.0;
   for (int b = 0; b < aux_count; ++b) {
     if (!aux_data[b]) continue;
-    double u = x + aux_offset[b][0], v = y + aux_offset[b][1];
+    double u, v;
+    aux_local(b, x, y, &u, &v);
     const bool rotated = aux_rotate[b] != 0;
     const double c = aux_cos[b], s = aux_sin[b];
-    if (rotated) {
-      const double ru = u * c + v * s;
-      v = v * c - u * s;
-      u = ru;
-    }
     switch (aux_type[b]) {
       case kAuxPlanarAdditive:
       case kAuxRadialAdditive: {
