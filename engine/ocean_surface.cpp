@@ -447,6 +447,12 @@ int PGOceanSurface::reallocate_primary_waves(const PrimaryWaveParams* params) {
 
 int PGOceanSurface::free_primary_waves() {
   if (!primary_allocated_) return 0;
+  // Elements still listed write into arrays of the grid about to go: they
+  // go with it, and their ids with them (ids are not issued again).
+  while (auto* n = disturbances_.first()) {
+    delete n->element;
+    disturbances_.remove_node(n->id);
+  }
   delete_primary_elements();
   delete grid_;
   grid_ = nullptr;

@@ -82,8 +82,17 @@ TEST(OceanSurface, PrimaryWaveLifecycle) {
   double h = s.get_height(&x, &y);
   EXPECT_NE(0.0, h);
   EXPECT_LT(std::fabs(h), 10.0);
+  SwellParams sw = small_swell();
+  int32_t id = s.add_new_swell(&sw);
+  ASSERT_EQ(1, id);
+  // Freeing the waves takes the elements on their grid with them.
   EXPECT_EQ(1, s.free_primary_waves());
+  EXPECT_EQ(0, s.disturbances().count());
+  EXPECT_EQ(0, s.remove_swell(&id));
+  s.evolve_to_time(&t);
   EXPECT_EQ(PGOceanSurface::kUndefined, s.get_height(&x, &y));
+  EXPECT_EQ(1, s.allocate_primary_waves(&p));
+  EXPECT_EQ(2, s.add_new_swell(&sw));
 }
 
 // A refused or failed re-allocation leaves the old waves, the listed
