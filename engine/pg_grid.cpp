@@ -88,11 +88,14 @@ void PGGrid::node_slope(double u, double v, double* gx, double* gy) const {
   int ci[4], cj[4];
   double w[4];
   bilinear_weights(u + 0.5 * k * dx, v, inv_spacing, ci, cj, w);
+  // 1 / (k dx); for the usual step 1 that is the stored inverse spacing.
+  const double inv_x = k == 1 ? inv_spacing[0] : 1.0 / (k * dx);
+  const double inv_y = k == 1 ? inv_spacing[1] : 1.0 / (k * dy);
   const double sx = sample_differences(data, nx, ny, ci[0], cj[0], k, wrap_x != 0, wrap_y != 0,
-                                       true, 1.0 / (k * dx), w);
+                                       true, inv_x, w);
   bilinear_weights(u, v + 0.5 * k * dy, inv_spacing, ci, cj, w);
   const double sy = sample_differences(data, nx, ny, ci[0], cj[0], k, wrap_x != 0, wrap_y != 0,
-                                       false, 1.0 / (k * dy), w);
+                                       false, inv_y, w);
   *gx = sx;
   *gy = sy;
 }

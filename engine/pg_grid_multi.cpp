@@ -239,30 +239,33 @@ void PGGridMulti::aux_slope(int b, double u, double v, double* sx, double* sy) c
 
 namespace {
 
-// Starts loading the three rows around grid-local (u, v) that a slope
-// query reads, so that their cache misses overlap.
-inline void prefetch_rows(const float* d, int n, int m, double u, double v, const double* inv) {
+// Starts loading the rows that a slope query with node step k reads around
+// grid-local (u, v) (rows j - k to j + 1 of the half-step-shifted cell), so
+// that their cache misses overlap.
+inline void prefetch_rows(const float* d, int n, int m, double u, double v, const double* inv,
+                          int k) {
 #if defined(__GNUC__)
+  if (k > 4) k = 4;
   const int i = wrap_index(floor_index(u * inv[0]), n);
-  const int j = wrap_index(floor_index(v * inv[1]), m);
+  const int j = wrap_index(floor_index(v * inv[1] + 0.5 * k), m);
   const long long nn = n;
-  __builtin_prefetch(d + nn * wrap_back(j, 1, m) + i);
-  __builtin_prefetch(d + nn * j + i);
-  __builtin_prefetch(d + nn * (j + 1 == m ? 0 : j + 1) + i);
+  for (int r = -k; r <= 1; ++r) __builtin_prefetch(d + nn * wrap_index(j + r, m) + i);
 #else
-  (void)d; (void)n; (void)m; (void)u; (void)v; (void)inv;
+  (void)d; (void)n; (void)m; (void)u; (void)v; (void)inv; (void)k;
 #endif
 }
 
 }  // namespace
 
 void PGGridMulti::field_gradient(double x, double y, double* gx, double* gy) const {
-  if (data) prefetch_rows(data, nx, ny, x + half_extent[0], y + half_extent[1], inv_spacing);
+  if (data)
+    prefetch_rows(data, nx, ny, x + half_extent[0], y + half_extent[1], inv_spacing, diff_step);
   for (int b = 0; b < aux_count && b < 4; ++b) {
     if (!aux_data[b] || aux_type[b] != kAuxPlanarAdditive) continue;
     double u, v;
     aux_local(b, x, y, &u, &v);
-    prefetch_rows(aux_data[b], aux_nx[b], aux_ny[b], u, v, aux_inv_spacing[b]);
+    // The aux step is at least 1 and 2 for grids as fine as the primary.
+    prefetch_rows(aux_data[b], aux_nx[b], aux_ny[b], u, v, aux_inv_spacing[b], 2);
   }
   node_slope(x + half_extent[0], y + half_extent[1], gx, gy);
   double m = 1.0;
