@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace osmira {
+
 namespace {
 
 const double kUnbounded = 99999999.0;
@@ -366,3 +368,5 @@ int32_t PGAtmosphereOptics::is_sun_visible(const double* scale1, const double* a
     const double cosine = -(*ax * *bx + *ay * *by + *az * *bz);
     return cosine >= 1.0 - sun_size_ * *scale2 * *scale1 * kSunCosineScale ? 1 : 0;
 }
+
+}  // namespace osmira

@@ -5,10 +5,11 @@
 //
 // Heights are engine z (up).  A caller's ray length of 0 or less means an
 // unbounded ray.  The sun direction points from the sun toward the scene.
-#ifndef OSMIRA_ENGINE_ATMOSPHERE_OPTICS_H
-#define OSMIRA_ENGINE_ATMOSPHERE_OPTICS_H
+#pragma once
 
 #include <cstdint>
+
+namespace osmira {
 
 struct AtmosphereParams {
     AtmosphereParams();
@@ -116,4 +117,4 @@ private:
     double sun_size_;
 };
 
-#endif
+}  // namespace osmira

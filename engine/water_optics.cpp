@@ -3,6 +3,8 @@
 #include <cmath>
 #include <new>
 
+namespace osmira {
+
 namespace {
 
 const double kPi = 3.1415926535;
@@ -613,3 +615,5 @@ void PGOceanOptics::glitter(const double* nx, const double* ny, const double* nz
     *g = out[1];
     *b = out[2];
 }
+
+}  // namespace osmira

@@ -7,10 +7,11 @@
 // Directions are unit vectors with z up.  A view direction points from the
 // eye to the surface point, a light direction from the light to the point.
 // "Side" is +1 for an eye above the water and -1 below it.
-#ifndef OSMIRA_ENGINE_WATER_OPTICS_H
-#define OSMIRA_ENGINE_WATER_OPTICS_H
+#pragma once
 
 #include <cstdint>
+
+namespace osmira {
 
 struct OceanOpticsParams {
     OceanOpticsParams();
@@ -130,4 +131,4 @@ private:
     SlopeReflectanceTable* table_;
 };
 
-#endif
+}  // namespace osmira

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace osmira;
+
 namespace {
 
 const double kCentre[3] = {0.701, 0.535, 0.473};

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <vector>
 
+using namespace osmira;
+
 namespace {
 
 const double kDeg = M_PI / 180.0;
