@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -74,7 +75,7 @@ void shadow_sweep_weights(const double toward_light[3], const double spacing[3],
     for (int a = 0; a < 3; ++a) weights[a] /= sum;
 }
 
-// Density and shadow columns at one point of the march.
+// Density and shadow columns (per shadow field) at one point of the march.
 struct PGCloudOptics::Sample {
     double density;
     double column[PGCloudOptics::LIGHT_ROOM];
@@ -97,10 +98,7 @@ PGCloudOptics::PGCloudOptics(const CloudOpticsParams* params)
 PGCloudOptics::~PGCloudOptics() { release_render_data(); }
 
 void PGCloudOptics::release_render_data() {
-    if (shadow_fields_) {
-        for (int32_t f = 0; f < shadow_count_; ++f) delete[] shadow_fields_[f];
-        delete[] shadow_fields_;
-    }
+    delete[] shadow_fields_;
     shadow_fields_ = nullptr;
     shadow_count_ = 0;
     for (int k = 0; k < LIGHT_ROOM; ++k) light_field_[k] = -1;
@@ -194,29 +192,31 @@ int32_t PGCloudOptics::initialize_cloud_for_render() {
     if (params_.self_shadow)
         for (int32_t k = 0; k < light_count_; ++k) shadowing += light_shadow_[k] == 1;
     if (shadowing > 0) {
-        shadow_fields_ = new (std::nothrow) float*[shadowing]();
-        if (!shadow_fields_) {
-            no_op("PGCloudOptics::initialize_cloud_for_render unable to allocate cloud shadow "
-                  "field ", 0, 0);
+        const char* refused =
+            "PGCloudOptics::initialize_cloud_for_render unable to allocate cloud shadow field ";
+        if (nodes > size_t(-1) / sizeof(float) / size_t(shadowing)) {
+            no_op(refused, 0, 0);
+            return 0;
+        }
+        shadow_fields_ = new (std::nothrow) float[nodes * size_t(shadowing)];
+        std::unique_ptr<float[]> scratch(new (std::nothrow) float[nodes]);
+        if (!shadow_fields_ || !scratch) {
+            no_op(refused, 0, 0);
             return 0;
         }
         for (int32_t k = 0; k < light_count_; ++k) {
             if (light_shadow_[k] != 1) continue;
-            float* field = new (std::nothrow) float[nodes];
-            if (!field) {
-                no_op("PGCloudOptics::initialize_cloud_for_render unable to allocate cloud "
-                      "shadow field ", 0, 0);
-                return 0;
-            }
-            shadow_fields_[shadow_count_] = field;
-            light_field_[k] = shadow_count_++;
+            const int32_t f = shadow_count_++;
+            light_field_[k] = f;
             no_op("making shadow field of light ", k, 0);
             double toward[3] = {-light_dir_[k][0], -light_dir_[k][1], -light_dir_[k][2]};
             const double len = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] +
                                          toward[2] * toward[2]);
             if (len > 0.0)
                 for (double& v : toward) v /= len;
-            build_shadow_field(toward, field);
+            build_shadow_field(toward, scratch.get());
+            float* out = shadow_fields_ + f;
+            for (size_t e = 0; e < nodes; ++e) out[e * size_t(shadowing)] = scratch[e];
             no_op("done making shadow field for light ", k, 0);
         }
     }
@@ -253,39 +253,43 @@ void PGCloudOptics::build_shadow_field(const double toward_light[3], float* fiel
 // One sweep along axis a toward the light: plane by plane from the lit face,
 // each node's column is the column at the point one plane back toward the
 // light (bilinear in that plane) plus the trapezoid of the density between.
+// The back point is offset from the node by a fixed fraction of a cell, so
+// every node shares the bilinear weights; corners outside the grid are
+// dropped.  Sweeps along x and y walk the z rows of each plane contiguously.
 void PGCloudOptics::sweep(int a, const double toward[3], double weight, float* field) const {
     if (toward[a] == 0.0) return;
-    const int b = a == 0 ? 1 : 0;
-    const int c = a == 2 ? 1 : 2;
+    if (a == 2) {
+        sweep_z(toward, weight, field);
+        return;
+    }
+    const int b = a == 0 ? 1 : 0;  // the other plane axis is z (c), stride 1
     const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
-    const int32_t na = n_[a], nb = n_[b], nc = n_[c];
+    const int32_t na = n_[a], nb = n_[b], nc = n_[2];
     const double step = spacing_[a] / std::fabs(toward[a]);
     const double threshold = params_.threshold_density;
 
-    // The back point is offset by a fixed fraction of a cell in the plane, so
-    // every node shares the bilinear weights; corners outside are dropped.
-    struct Corner { std::vector<size_t> grid0, grid1, plane0, plane1; std::vector<double> w0, w1; };
-    auto corners = [&](int axis, int32_t n, size_t plane_stride) {
-        const double offset = step * toward[axis] * inv_spacing_[axis];
-        const int shift = floor_index(offset);
-        const double f = index_fraction(offset, shift);
-        Corner k;
-        k.grid0.resize(n); k.grid1.resize(n); k.plane0.resize(n); k.plane1.resize(n);
-        k.w0.resize(n); k.w1.resize(n);
-        for (int32_t j = 0; j < n; ++j) {
-            const long j0 = long(j) + shift, j1 = j0 + 1;
-            const bool in0 = j0 >= 0 && j0 < n, in1 = j1 >= 0 && j1 < n;
-            k.grid0[j] = in0 ? size_t(j0) * stride[axis] : 0;
-            k.grid1[j] = in1 ? size_t(j1) * stride[axis] : 0;
-            k.plane0[j] = in0 ? size_t(j0) * plane_stride : 0;
-            k.plane1[j] = in1 ? size_t(j1) * plane_stride : 0;
-            k.w0[j] = in0 ? 1.0 - f : 0.0;
-            k.w1[j] = in1 ? f : 0.0;
-        }
-        return k;
-    };
-    const Corner cb = corners(b, nb, size_t(nc));
-    const Corner cc = corners(c, nc, 1);
+    // Corners along b: per row j, the two neighbour rows and their weights.
+    const double offset_b = step * toward[b] * inv_spacing_[b];
+    const int shift_b = floor_index(offset_b);
+    const double fb = index_fraction(offset_b, shift_b);
+    std::vector<size_t> grid_b0(nb), grid_b1(nb), plane_b0(nb), plane_b1(nb);
+    std::vector<double> wb0(nb), wb1(nb);
+    for (int32_t j = 0; j < nb; ++j) {
+        const long j0 = long(j) + shift_b, j1 = j0 + 1;
+        const bool in0 = j0 >= 0 && j0 < nb, in1 = j1 >= 0 && j1 < nb;
+        grid_b0[j] = in0 ? size_t(j0) * stride[b] : 0;
+        grid_b1[j] = in1 ? size_t(j1) * stride[b] : 0;
+        plane_b0[j] = in0 ? size_t(j0) * nc : 0;
+        plane_b1[j] = in1 ? size_t(j1) * nc : 0;
+        wb0[j] = in0 ? 1.0 - fb : 0.0;
+        wb1[j] = in1 ? fb : 0.0;
+    }
+    // Along z: rows k in [k_lo, k_hi) have both neighbours inside.
+    const double offset_c = step * toward[2] * inv_spacing_[2];
+    const int shift_c = floor_index(offset_c);
+    const double fc = index_fraction(offset_c, shift_c);
+    const long k_lo = std::max(0L, -long(shift_c));
+    const long k_hi = std::max(k_lo, std::min(long(nc), long(nc) - 1 - shift_c));
 
     std::vector<double> previous(size_t(nb) * nc, 0.0), current(size_t(nb) * nc, 0.0);
     const int dir = toward[a] < 0.0 ? 1 : -1;  // light on the low side: sweep upward
@@ -295,29 +299,90 @@ void PGCloudOptics::sweep(int a, const double toward[3], double weight, float* f
         const float* own = lwc_ + size_t(i) * stride[a];
         float* out = field + size_t(i) * stride[a];
         for (int32_t j = 0; j < nb; ++j) {
-            const float* back0 = back + cb.grid0[j];
-            const float* back1 = back + cb.grid1[j];
-            const double* prev0 = previous.data() + cb.plane0[j];
-            const double* prev1 = previous.data() + cb.plane1[j];
-            const double wj0 = cb.w0[j], wj1 = cb.w1[j];
-            const size_t own_j = size_t(j) * stride[b];
+            const float* back0 = back + grid_b0[j];
+            const float* back1 = back + grid_b1[j];
+            const double* prev0 = previous.data() + plane_b0[j];
+            const double* prev1 = previous.data() + plane_b1[j];
+            const double wj0 = wb0[j], wj1 = wb1[j];
+            const float* own_row = own + size_t(j) * stride[b];
+            float* out_row = out + size_t(j) * stride[b];
             double* cur = current.data() + size_t(j) * nc;
-            for (int32_t k = 0; k < nc; ++k) {
-                const size_t g0 = cc.grid0[k], g1 = cc.grid1[k];
-                const size_t p0 = cc.plane0[k], p1 = cc.plane1[k];
-                const double wk0 = cc.w0[k], wk1 = cc.w1[k];
-                double rho_b = wj0 * (wk0 * back0[g0] + wk1 * back0[g1]) +
-                               wj1 * (wk0 * back1[g0] + wk1 * back1[g1]);
+            auto node = [&](long k, double w0, long k0, double w1, long k1) {
+                double rho_b = wj0 * (w0 * back0[k0] + w1 * back0[k1]) +
+                               wj1 * (w0 * back1[k0] + w1 * back1[k1]);
                 if (rho_b < threshold) rho_b = 0.0;
-                const double col_b = wj0 * (wk0 * prev0[p0] + wk1 * prev0[p1]) +
-                                     wj1 * (wk0 * prev1[p0] + wk1 * prev1[p1]);
-                const size_t node = own_j + size_t(k) * stride[c];
-                const double column = col_b + step * (rho_b + own[node]) / 2.0;
+                const double col_b = wj0 * (w0 * prev0[k0] + w1 * prev0[k1]) +
+                                     wj1 * (w0 * prev1[k0] + w1 * prev1[k1]);
+                const double column = col_b + step * (rho_b + own_row[k]) / 2.0;
                 cur[k] = column;
-                out[node] = static_cast<float>(out[node] + weight * column);
-            }
+                out_row[k] = static_cast<float>(out_row[k] + weight * column);
+            };
+            auto edge = [&](long k) {
+                const long k0 = k + shift_c, k1 = k0 + 1;
+                const bool in0 = k0 >= 0 && k0 < nc, in1 = k1 >= 0 && k1 < nc;
+                node(k, in0 ? 1.0 - fc : 0.0, in0 ? k0 : 0, in1 ? fc : 0.0, in1 ? k1 : 0);
+            };
+            for (long k = 0; k < k_lo && k < nc; ++k) edge(k);
+            const double wc0 = 1.0 - fc, wc1 = fc;
+            for (long k = k_lo; k < k_hi; ++k) node(k, wc0, k + shift_c, wc1, k + shift_c + 1);
+            for (long k = k_hi; k < nc; ++k) edge(k);
         }
         previous.swap(current);
+    }
+}
+
+// The sweep along z keeps a whole column array, so that it can walk each
+// (x, y) column contiguously: columns are visited against the direction of the
+// in-plane offset, so every column the back points need is complete before
+// its neighbours use it.
+void PGCloudOptics::sweep_z(const double toward[3], double weight, float* field) const {
+    const int32_t nx = n_[0], ny = n_[1], nz = n_[2];
+    const size_t sx = size_t(ny) * size_t(nz), sy = size_t(nz);
+    const double step = spacing_[2] / std::fabs(toward[2]);
+    const double threshold = params_.threshold_density;
+    const double ox = step * toward[0] * inv_spacing_[0];
+    const double oy = step * toward[1] * inv_spacing_[1];
+    const int si = floor_index(ox), sj = floor_index(oy);
+    const double fx = index_fraction(ox, si), fy = index_fraction(oy, sj);
+    const double w[4] = {(1 - fx) * (1 - fy), (1 - fx) * fy, fx * (1 - fy), fx * fy};
+    const int di[4] = {si, si, si + 1, si + 1}, dj[4] = {sj, sj + 1, sj, sj + 1};
+
+    std::vector<float> columns(size_t(nx) * sx);
+    const int dir = toward[2] < 0.0 ? 1 : -1;
+    const long k_start = dir > 0 ? 0 : nz - 1;
+    const int i_step = si >= 0 ? -1 : 1, j_step = sj >= 0 ? -1 : 1;
+    for (int32_t ii = 0; ii < nx; ++ii) {
+        const int32_t i = i_step > 0 ? ii : nx - 1 - ii;
+        for (int32_t jj = 0; jj < ny; ++jj) {
+            const int32_t j = j_step > 0 ? jj : ny - 1 - jj;
+            const size_t base = size_t(i) * sx + size_t(j) * sy;
+            const float* rho[4];
+            const float* col[4];
+            double wc[4];
+            for (int c = 0; c < 4; ++c) {
+                const long ic = long(i) + di[c], jc = long(j) + dj[c];
+                const bool in = ic >= 0 && ic < nx && jc >= 0 && jc < ny;
+                const size_t cbase = in ? size_t(ic) * sx + size_t(jc) * sy : base;
+                rho[c] = lwc_ + cbase;
+                col[c] = columns.data() + cbase;
+                wc[c] = in ? w[c] : 0.0;
+            }
+            const float* own = lwc_ + base;
+            float* own_col = columns.data() + base;
+            float* out = field + base;
+            own_col[k_start] = 0.0f;
+            for (long k = k_start + dir; k >= 0 && k < nz; k += dir) {
+                const long kb = k - dir;
+                double rho_b = wc[0] * rho[0][kb] + wc[1] * rho[1][kb] + wc[2] * rho[2][kb] +
+                               wc[3] * rho[3][kb];
+                if (rho_b < threshold) rho_b = 0.0;
+                const double col_b = wc[0] * col[0][kb] + wc[1] * col[1][kb] +
+                                     wc[2] * col[2][kb] + wc[3] * col[3][kb];
+                const double column = col_b + step * (rho_b + own[k]) / 2.0;
+                own_col[k] = static_cast<float>(column);
+                out[k] = static_cast<float>(out[k] + weight * column);
+            }
+        }
     }
 }
 
@@ -348,14 +413,15 @@ void PGCloudOptics::sample(const double p[3], Sample* s) const {
     double density = 0.0;
     for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
     s->density = density < params_.threshold_density ? 0.0 : density;
-    for (int32_t k = 0; k < light_count_; ++k) {
-        const int32_t f = light_field_[k];
-        double column = 0.0;
-        if (f >= 0) {
-            const float* field = shadow_fields_[f];
-            for (int e = 0; e < 8; ++e) column += weight[e] * field[node[e]];
-        }
-        s->column[k] = column;
+    // The columns only matter where there is density to light.
+    const int32_t nf = shadow_count_;
+    for (int32_t f = 0; f < nf; ++f) s->column[f] = 0.0;
+    if (!(s->density > 0.0) || nf == 0) return;
+    for (int e = 0; e < 8; ++e) {
+        if (weight[e] == 0.0) continue;
+        const float* c = shadow_fields_ + node[e] * size_t(nf);
+        const double we = weight[e];
+        for (int32_t f = 0; f < nf; ++f) s->column[f] += we * c[f];
     }
 }
 
@@ -464,7 +530,7 @@ int32_t PGCloudOptics::integrate_view_ray(const double* x, const double* y, cons
             out[c] = kappa[c] * glow[c] * att[c];
         }
         for (int32_t k = 0; k < nl; ++k) {
-            const double depth = b + smp.column[k];
+            const double depth = b + (light_field_[k] >= 0 ? smp.column[light_field_[k]] : 0.0);
             double a[3];
             for (int c = 0; c < 3; ++c) {
                 a[c] = alias[c] == c ? std::exp(-kappa[c] * depth) : a[alias[c]];
@@ -499,7 +565,8 @@ int32_t PGCloudOptics::integrate_view_ray(const double* x, const double* y, cons
     Sample smp;
     double br[3], total[3];
     sample(p0, &smp);
-    bracket(0.0, smp, br);
+    br[0] = br[1] = br[2] = 0.0;
+    if (smp.density > 0.0) bracket(0.0, smp, br);
     for (int c = 0; c < 3; ++c) {
         integrand[c][0] = e_step * smp.density * br[c];
         total[c] = integrand[c][0];
@@ -549,8 +616,10 @@ int32_t PGCloudOptics::integrate_view_ray(const double* x, const double* y, cons
                     sample(p, &smp);
                     n = smp.density;
                     fine += (n_prev + n) * d_step / 2.0;
-                    bracket(fine, smp, br);
-                    for (int c = 0; c < 3; ++c) light[c] += d_step * n * br[c];
+                    if (n > 0.0) {
+                        bracket(fine, smp, br);
+                        for (int c = 0; c < 3; ++c) light[c] += d_step * n * br[c];
+                    }
                     n_prev = n;
                 }
                 correction = (dens[q] + n) * d_step / 2.0 + fine - col[q];

@@ -86,6 +86,7 @@ private:
     void release_render_data();
     void build_shadow_field(const double toward_light[3], float* field) const;
     void sweep(int axis, const double toward_light[3], double weight, float* field) const;
+    void sweep_z(const double toward_light[3], double weight, float* field) const;
     void sample(const double p[3], Sample* s) const;
 
     CloudOpticsParams params_;       // visibility holds the extinction, the cut an optical depth
@@ -96,7 +97,9 @@ private:
     double inv_spacing_[3];
     double spacing_[3];
     const float* lwc_;
-    float** shadow_fields_;
+    // Shadow columns of the shadowing lights, interleaved per node (element
+    // node * shadow_count_ + field) so that one look-up reads every light.
+    float* shadow_fields_;
     int32_t shadow_count_;
     int32_t light_count_;
     int32_t next_id_;

@@ -133,6 +133,46 @@ TEST(CloudOptics, ShadowFieldGivesBeerLambertTowardTheLight) {
     EXPECT_GT(w[2], 0.0);
 }
 
+TEST(CloudOptics, ObliqueShadowSweepsFollowTheLight) {
+    // Lights whose sweeps run along one axis with the back points offset
+    // sideways in both directions: away from the box's sides the column is
+    // rho times the path length to the lit face.
+    const float rho = 1.5f;
+    struct Case { double toward[3]; double p[3]; double distance; } cases[] = {
+        {{0.25, 0.15, 0.956}, {0.0, 0.0, 0.5}, 0.5},     // z sweep from the top
+        {{-0.25, -0.15, 0.956}, {0.1, -0.1, 0.5}, 0.5},  // the other sideways way
+        {{0.25, -0.15, -0.956}, {0.0, 0.1, -0.5}, 0.5},  // from below
+        {{0.956, 0.15, -0.25}, {0.5, 0.0, 0.0}, 0.5},    // x sweep
+        {{-0.15, -0.956, 0.25}, {0.0, -0.5, 0.0}, 0.5},  // y sweep
+    };
+    for (const Case& k : cases) {
+        double d[3];
+        const double n = std::sqrt(k.toward[0] * k.toward[0] + k.toward[1] * k.toward[1] +
+                                   k.toward[2] * k.toward[2]);
+        double along = 0;
+        for (int a = 0; a < 3; ++a) {
+            d[a] = k.toward[a] / n;
+            along = std::max(along, std::fabs(d[a]));
+        }
+        UniformCloud cloud(21, 2.0, rho);
+        cloud.params.visibility[0] = cloud.params.visibility[1] = cloud.params.visibility[2] = 1.0;
+        cloud.params.self_shadow = 1;
+        PGCloudOptics shadowed(&cloud.params);
+        cloud.params.self_shadow = 0;
+        PGCloudOptics open(&cloud.params);
+        for (PGCloudOptics* o : {&shadowed, &open}) {
+            add_light(*o, -d[0], -d[1], -d[2], 1.0, 1);
+            ASSERT_EQ(o->initialize_cloud_for_render(), 1);
+        }
+        double dir[3] = {0, 0, 0};
+        dir[std::fabs(d[0]) == along ? 1 : 0] = 1.0;  // a short ray across the light
+        RayResult a = integrate(shadowed, k.p, dir, 0.02);
+        RayResult b = integrate(open, k.p, dir, 0.02);
+        EXPECT_NEAR(a.light[0] / b.light[0], std::exp(-rho * k.distance / along), 1e-4)
+            << k.toward[0] << " " << k.toward[1] << " " << k.toward[2];
+    }
+}
+
 TEST(CloudOptics, MarchStopsAtTheTransmissionCut) {
     UniformCloud cloud(33, 1.0, 20.0f);
     cloud.params.visibility[0] = cloud.params.visibility[1] = cloud.params.visibility[2] = 1.0;
