@@ -21,6 +21,26 @@ double path_integral(bool unbounded, double s, double dz, double height) {
     return q - dz * q * q / 2.0;
 }
 
+// Sunlight scattered along a ray by one exponential layer of scale height H
+// and vertical depth tau per channel, for the sun cosine `sun` (slightly
+// raised by the caller): the single-scattering integral with the sun's path
+// taken from the ray's start, times the solar 15.
+template <class Ray>
+void layer_integral(const Ray& ray, double height, const double tau[3], double sun,
+                    double out[3]) {
+    const double rho = std::exp(-ray.h / height);
+    const double r = 1.0 - ray.dz / sun;
+    const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
+    for (int c = 0; c < 3; ++c) {
+        const double x = rho * p * r * tau[c];
+        const double j = std::exp(-rho * tau[c] / sun);
+        const double sc = std::fabs(x) > 0.001
+                              ? height / tau[c] * j * std::fabs((1.0 - std::exp(-x)) / r)
+                              : height / tau[c] * j * std::fabs(rho * p * tau[c]);
+        out[c] = sc * 15.0;
+    }
+}
+
 }  // namespace
 
 AtmosphereParams::AtmosphereParams()
@@ -210,19 +230,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray& ray, const double d[3], const do
     const bool haze = mode_ == 3 || mode_ == 4;
 
     if (mode_ == 1) {
-        const double bb = m + 0.0001;
-        const double r = 1.0 - dz / bb;
-        const double rho = std::exp(-ray.h / kMolScaleHeight);
-        const double p = path_integral(ray.unbounded, ray.s, dz, kMolScaleHeight);
-        for (int c = 0; c < 3; ++c) {
-            const double tau = mol_depth_[c];
-            const double x = rho * p * r * tau;
-            const double j = std::exp(-rho * tau / bb);
-            const double sc = std::fabs(x) > 0.001
-                                  ? kMolScaleHeight / tau * j * std::fabs((1.0 - std::exp(-x)) / r)
-                                  : kMolScaleHeight / tau * j * std::fabs(tau * p * rho);
-            mol_integral[c] = sc * 15.0;
-        }
+        layer_integral(ray, kMolScaleHeight, mol_depth_, m + 0.0001, mol_integral);
     } else {
         if (mode_ == 3 && ray.s > 94999999.05 && dz > 0.0) {
             double t[3];
@@ -238,20 +246,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray& ray, const double d[3], const do
                 mol_integral[c] = t[c] * sc * 15.0;
             }
         }
-        const double hh = haze_scale_height_;
-        const double rho = std::exp(-ray.h / hh);
-        const double g = m + 0.001;
-        const double r = 1.0 - dz / g;
-        const double p = path_integral(ray.unbounded, ray.s, dz, hh);
-        for (int c = 0; c < 3; ++c) {
-            const double tau = haze_depth_[c];
-            const double x = rho * r * p * tau;
-            const double j = std::exp(-rho * tau / g);
-            const double sc = std::fabs(x) > 0.001
-                                  ? hh / tau * j * std::fabs((1.0 - std::exp(-x)) / r)
-                                  : hh / tau * j * std::fabs(rho * p * tau);
-            haze_integral[c] = sc * 15.0;
-        }
+        layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
     }
 
     const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
@@ -327,21 +322,13 @@ void PGAtmosphereOptics::scatter_along_ray_with_sun(
     const double* dz, const double* length, const double* sx, const double* sy,
     const double* sz, const double* intensity, const double* size, double* r, double* g,
     double* b) {
-    double out[3] = {0.0, 0.0, 0.0};
-    Ray ray;
-    if (prepare_ray(*z, *dz, length, &ray)) {
-        const double d[3] = {*dx, *dy, *dz};
-        const double s[3] = {*sx, *sy, *sz};
-        ray_scatter(ray, d, s, out);
-        if (-s[2] > 0.0) {
-            double sun[3];
-            ray_sun_disc(ray, d, s, *intensity, *size, sun);
-            for (int c = 0; c < 3; ++c) out[c] += sun[c];
-        }
-    }
-    *r = out[0];
-    *g = out[1];
-    *b = out[2];
+    PGAtmosphereOptics::scatter_along_ray(x, y, z, dx, dy, dz, length, sx, sy, sz, r, g, b);
+    double sun[3];
+    PGAtmosphereOptics::sun_disc(x, y, z, dx, dy, dz, length, sx, sy, sz, intensity, size,
+                                 &sun[0], &sun[1], &sun[2]);
+    *r += sun[0];
+    *g += sun[1];
+    *b += sun[2];
 }
 
 void PGAtmosphereOptics::sun_disc(const double* x, const double* y, const double* z,

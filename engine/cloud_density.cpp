@@ -187,38 +187,43 @@ bool PGCloudDensityModel::in_grid(int32_t i, int32_t j, int32_t k) const {
     return i >= 0 && i < nx_ && j >= 0 && j < ny_ && k >= 0 && k < nz_;
 }
 
+size_t PGCloudDensityModel::element(int32_t i, int32_t j, int32_t k) const {
+    return size_t(k) + size_t(nz_) * (size_t(j) + size_t(ny_) * size_t(i));
+}
+
+int32_t PGCloudDensityModel::set_value(float* array, const char* operation, const char* missing,
+                                       const int32_t* i, const int32_t* j, const int32_t* k,
+                                       const float* value) {
+    if (!array) {
+        no_op(operation, 0, 0);
+        no_op(missing, 0, 0);
+        return 0;
+    }
+    if (!in_grid(*i, *j, *k)) return 0;
+    array[element(*i, *j, *k)] = *value;
+    return 1;
+}
+
 float PGCloudDensityModel::get_lwc_value_at_point(const int32_t* i, const int32_t* j,
                                                   const int32_t* k) {
-    return lwc_[*k + size_t(nz_) * (*j + size_t(ny_) * *i)];
+    return lwc_[element(*i, *j, *k)];
 }
 
 int32_t PGCloudDensityModel::set_lwc_value_at_point(const int32_t* i, const int32_t* j,
                                                     const int32_t* k, const float* value) {
-    if (!lwc_) {
-        no_op("PGCloudDensityModel::set_lwc_value_at_point ", 0, 0);
-        no_op("lwc array not allocated ", 0, 0);
-        return 0;
-    }
-    if (!in_grid(*i, *j, *k)) return 0;
-    lwc_[*k + size_t(nz_) * (*j + size_t(ny_) * *i)] = *value;
-    return 1;
+    return set_value(lwc_, "PGCloudDensityModel::set_lwc_value_at_point ",
+                     "lwc array not allocated ", i, j, k, value);
 }
 
 float PGCloudDensityModel::get_mask_value_at_point(const int32_t* i, const int32_t* j,
                                                    const int32_t* k) {
-    return mask_[*k + size_t(nz_) * (*j + size_t(ny_) * *i)];
+    return mask_[element(*i, *j, *k)];
 }
 
 int32_t PGCloudDensityModel::set_mask_value_at_point(const int32_t* i, const int32_t* j,
                                                      const int32_t* k, const float* value) {
-    if (!mask_) {
-        no_op("PGCloudDensityModel::set_mask_value_at_point ", 0, 0);
-        no_op("mask array not allocated ", 0, 0);
-        return 0;
-    }
-    if (!in_grid(*i, *j, *k)) return 0;
-    mask_[*k + size_t(nz_) * (*j + size_t(ny_) * *i)] = *value;
-    return 1;
+    return set_value(mask_, "PGCloudDensityModel::set_mask_value_at_point ",
+                     "mask array not allocated ", i, j, k, value);
 }
 
 float* PGCloudDensityModel::get_lwc_array() { return lwc_; }

@@ -76,6 +76,9 @@ public:
 private:
     float* allocate_array() const;
     bool in_grid(int32_t i, int32_t j, int32_t k) const;
+    size_t element(int32_t i, int32_t j, int32_t k) const;
+    int32_t set_value(float* array, const char* operation, const char* missing,
+                      const int32_t* i, const int32_t* j, const int32_t* k, const float* value);
     int32_t read_header(void* file, int32_t counts[3]) const;
 
     int32_t nx_, ny_, nz_;

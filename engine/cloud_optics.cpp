@@ -134,6 +134,18 @@ int32_t PGCloudOptics::set_parameters(const CloudOpticsParams* p) {
     return 1;
 }
 
+void PGCloudOptics::set_light(int32_t k, const double* dx, const double* dy, const double* dz,
+                              const double* r, const double* g, const double* b,
+                              const int32_t* shadow) {
+    light_dir_[k][0] = *dx;
+    light_dir_[k][1] = *dy;
+    light_dir_[k][2] = *dz;
+    light_colour_[k][0] = *r * 15.0;
+    light_colour_[k][1] = *g * 15.0;
+    light_colour_[k][2] = *b * 15.0;
+    light_shadow_[k] = *shadow;
+}
+
 int32_t PGCloudOptics::add_directional_light(const double* dx, const double* dy,
                                              const double* dz, const double* r,
                                              const double* g, const double* b,
@@ -143,14 +155,8 @@ int32_t PGCloudOptics::add_directional_light(const double* dx, const double* dy,
         return 0;
     }
     const int32_t k = light_count_++;
-    light_dir_[k][0] = *dx;
-    light_dir_[k][1] = *dy;
-    light_dir_[k][2] = *dz;
-    light_colour_[k][0] = *r * 15.0;
-    light_colour_[k][1] = *g * 15.0;
-    light_colour_[k][2] = *b * 15.0;
+    set_light(k, dx, dy, dz, r, g, b, shadow);
     light_id_[k] = next_id_++;
-    light_shadow_[k] = *shadow;
     light_field_[k] = -1;
     return light_id_[k];
 }
@@ -161,13 +167,7 @@ int32_t PGCloudOptics::adjust_directional_light(const int32_t* id, const double*
                                                 const double* b, const int32_t* shadow) {
     for (int32_t k = light_count_ - 1; k >= 0; --k) {
         if (light_id_[k] != *id) continue;
-        light_dir_[k][0] = *dx;
-        light_dir_[k][1] = *dy;
-        light_dir_[k][2] = *dz;
-        light_colour_[k][0] = *r * 15.0;
-        light_colour_[k][1] = *g * 15.0;
-        light_colour_[k][2] = *b * 15.0;
-        light_shadow_[k] = *shadow;
+        set_light(k, dx, dy, dz, r, g, b, shadow);
         return *id;
     }
     no_op("PGCloudOptics::adjust_directional_light light not found ", 0, 0);

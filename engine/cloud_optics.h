@@ -84,6 +84,8 @@ public:
 private:
     struct Sample;
     void release_render_data();
+    void set_light(int32_t k, const double* dx, const double* dy, const double* dz,
+                   const double* r, const double* g, const double* b, const int32_t* shadow);
     void build_shadow_field(const double toward_light[3], float* field) const;
     void sweep(int axis, const double toward_light[3], double weight, float* field) const;
     void sweep_z(const double toward_light[3], double weight, float* field) const;

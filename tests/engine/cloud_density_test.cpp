@@ -6,6 +6,7 @@
 #include <complex>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ void write_bytes(const std::string& path, const std::vector<unsigned char>& byte
     out.write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+void fill_constant(PGCloudDensityModel& m, int nx, int ny, int nz, float v) {
+    for (int i = 0; i < nx; ++i)
+        for (int j = 0; j < ny; ++j)
+            for (int k = 0; k < nz; ++k) set_value(m, i, j, k, v);
+}
+
 // A model of the given size whose values follow a smooth pattern with
 // negative and positive values.
 void fill_pattern(PGCloudDensityModel& m, int nx, int ny, int nz) {
@@ -54,16 +61,24 @@ void fill_pattern(PGCloudDensityModel& m, int nx, int ny, int nz) {
                 set_value(m, i, j, k, float(std::sin(0.7 * i + 1.3 * j) * 3.0 + 0.25 * k - 1.0));
 }
 
+// A patterned model of the given size, written to `path`.
+std::unique_ptr<PGCloudDensityModel> write_pattern(const CloudGridDims& d,
+                                                   const std::string& path) {
+    std::unique_ptr<PGCloudDensityModel> m(new PGCloudDensityModel(&d));
+    EXPECT_EQ(m->allocate_lwc(), 1);
+    fill_pattern(*m, d.nx, d.ny, d.nz);
+    m->set_lwc_file_name(path.c_str());
+    EXPECT_EQ(m->write_lwc_file(), 1);
+    return m;
+}
+
 }  // namespace
 
 TEST(CloudDensity, FileRoundTripWithinQuantisation) {
     CloudGridDims d = dims(6, 5, 4);
-    PGCloudDensityModel a(&d);
-    ASSERT_EQ(a.allocate_lwc(), 1);
-    fill_pattern(a, 6, 5, 4);
     const std::string path = temp_path("roundtrip.lwc");
-    a.set_lwc_file_name(path.c_str());
-    ASSERT_EQ(a.write_lwc_file(), 1);
+    std::unique_ptr<PGCloudDensityModel> written = write_pattern(d, path);
+    PGCloudDensityModel& a = *written;
 
     std::vector<unsigned char> bytes = read_bytes(path);
     ASSERT_EQ(bytes.size(), 20u + 2u * 6 * 5 * 4);
@@ -90,9 +105,7 @@ TEST(CloudDensity, FileRoundTripWithinQuantisation) {
     // A field of one value has equal bounds: it comes back exactly.
     PGCloudDensityModel flat(&d);
     ASSERT_EQ(flat.allocate_lwc(), 1);
-    for (int i = 0; i < 6; ++i)
-        for (int j = 0; j < 5; ++j)
-            for (int k = 0; k < 4; ++k) set_value(flat, i, j, k, 2.5f);
+    fill_constant(flat, 6, 5, 4, 2.5f);
     flat.set_lwc_file_name(path.c_str());
     ASSERT_EQ(flat.write_lwc_file(), 1);
     PGCloudDensityModel back(&d);
@@ -103,20 +116,14 @@ TEST(CloudDensity, FileRoundTripWithinQuantisation) {
 }
 
 TEST(CloudDensity, SmallerFileIsCentredAndLargerRefused) {
-    CloudGridDims small = dims(4, 4, 2);
-    PGCloudDensityModel s(&small);
-    ASSERT_EQ(s.allocate_lwc(), 1);
-    fill_pattern(s, 4, 4, 2);
     const std::string path = temp_path("small.lwc");
-    s.set_lwc_file_name(path.c_str());
-    ASSERT_EQ(s.write_lwc_file(), 1);
+    std::unique_ptr<PGCloudDensityModel> written = write_pattern(dims(4, 4, 2), path);
+    PGCloudDensityModel& s = *written;
 
     CloudGridDims big = dims(8, 9, 6);
     PGCloudDensityModel m(&big);
     ASSERT_EQ(m.allocate_lwc(), 1);
-    for (int i = 0; i < 8; ++i)
-        for (int j = 0; j < 9; ++j)
-            for (int k = 0; k < 6; ++k) set_value(m, i, j, k, 7.0f);
+    fill_constant(m, 8, 9, 6, 7.0f);
     m.set_lwc_file_name(path.c_str());
     {
         osmira_test::DiagnosticCapture capture;
@@ -143,12 +150,8 @@ TEST(CloudDensity, SmallerFileIsCentredAndLargerRefused) {
 
 TEST(CloudDensity, DamagedFilesAreRefusedBeforeAllocation) {
     CloudGridDims d = dims(4, 4, 4);
-    PGCloudDensityModel src(&d);
-    ASSERT_EQ(src.allocate_lwc(), 1);
-    fill_pattern(src, 4, 4, 4);
     const std::string good = temp_path("good.lwc");
-    src.set_lwc_file_name(good.c_str());
-    ASSERT_EQ(src.write_lwc_file(), 1);
+    write_pattern(d, good);
     const std::vector<unsigned char> bytes = read_bytes(good);
 
     auto with_counts = [&](int32_t a, int32_t b, int32_t c) {
@@ -225,9 +228,7 @@ TEST(CloudDensity, PointAccessAndMask) {
     ASSERT_EQ(m.set_lwc_value_at_point(&i, &j, &k, &v), 1);
     EXPECT_EQ(m.get_lwc_array()[1 + 2 * (1 + 3 * 1)], 3.0f);
 
-    for (int a = 0; a < 4; ++a)
-        for (int b = 0; b < 3; ++b)
-            for (int c = 0; c < 2; ++c) set_value(m, a, b, c, 2.0f);
+    fill_constant(m, 4, 3, 2, 2.0f);
     ASSERT_EQ(m.allocate_mask(), 1);
     float zero = 0.0f;
     for (int32_t a = 2; a < 4; ++a)
@@ -306,12 +307,7 @@ TEST(CloudDensity, ShapeAndTaper) {
     CloudGridDims d = dims(11, 11, 11, 10.0);  // spacing 1
     PGCloudDensityModel m(&d);
     ASSERT_EQ(m.allocate_lwc(), 1);
-    auto fill = [&](float v) {
-        for (int i = 0; i < 11; ++i)
-            for (int j = 0; j < 11; ++j)
-                for (int k = 0; k < 11; ++k) set_value(m, i, j, k, v);
-    };
-    fill(1.0f);
+    fill_constant(m, 11, 11, 11, 1.0f);
     m.taper_edges(3.0, 0.0, 0.0, 1.0);
     EXPECT_EQ(value_at(m, 0, 5, 5), 0.0f);
     EXPECT_NEAR(value_at(m, 1, 5, 5), 1.0f / 3, 1e-6);
@@ -319,7 +315,7 @@ TEST(CloudDensity, ShapeAndTaper) {
     EXPECT_EQ(value_at(m, 10, 5, 5), 0.0f);
     EXPECT_EQ(value_at(m, 5, 0, 0), 1.0f);  // y and z untouched
 
-    fill(1.0f);
+    fill_constant(m, 11, 11, 11, 1.0f);
     m.shape_cloud(0.0, 0.0, 0.0, 4.0, 4.0);  // centred, 4 deep, radius 2
     EXPECT_EQ(value_at(m, 5, 5, 2), 0.0f);   // 3 below the centre: outside the depth
     EXPECT_NEAR(value_at(m, 5, 5, 5), 1.0 / (1.0 + std::exp(-4.0 / 36.0)), 1e-6);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "diagnostic_capture.h"
@@ -37,6 +38,31 @@ int32_t add_light(PGCloudOptics& optics, double dx, double dy, double dz, double
                   int32_t shadow) {
     return optics.add_directional_light(&dx, &dy, &dz, &colour, &colour, &colour, &shadow);
 }
+
+// One uniform cloud and light, with and without self-shadowing: the ratio of
+// their light along a short ray is the shadowing light's transmittance there.
+struct ShadowPair {
+    UniformCloud cloud;
+    std::unique_ptr<PGCloudOptics> shadowed, open;
+    ShadowPair(float rho, const double travel[3]) : cloud(21, 2.0, rho) {
+        for (double& v : cloud.params.visibility) v = 1.0;
+        cloud.params.self_shadow = 1;
+        shadowed.reset(new PGCloudOptics(&cloud.params));
+        cloud.params.self_shadow = 0;
+        open.reset(new PGCloudOptics(&cloud.params));
+        for (PGCloudOptics* o : {shadowed.get(), open.get()}) {
+            add_light(*o, travel[0], travel[1], travel[2], 1.0, 1);
+            EXPECT_EQ(o->initialize_cloud_for_render(), 1);
+        }
+    }
+    double ratio(const double p[3], const double d[3], double length) {
+        RayResult a = integrate(*shadowed, p, d, length);
+        RayResult b = integrate(*open, p, d, length);
+        EXPECT_GT(b.light[0], 0.0);
+        EXPECT_EQ(a.trans[0], b.trans[0]);  // the view ray itself is the same
+        return a.light[0] / b.light[0];
+    }
+};
 
 }  // namespace
 
@@ -92,26 +118,14 @@ TEST(CloudOptics, UniformBoxFollowsBeerLambertAlongTheViewRay) {
 
 TEST(CloudOptics, ShadowFieldGivesBeerLambertTowardTheLight) {
     const float rho = 1.5f;
-    UniformCloud cloud(21, 2.0, rho);
-    cloud.params.visibility[0] = cloud.params.visibility[1] = cloud.params.visibility[2] = 1.0;
-    cloud.params.self_shadow = 1;
-    PGCloudOptics shadowed(&cloud.params);
-    cloud.params.self_shadow = 0;
-    PGCloudOptics open(&cloud.params);
-    for (PGCloudOptics* o : {&shadowed, &open}) {
-        add_light(*o, 0.0, 0.0, -1.0, 1.0, 1);  // straight down: a pure z sweep
-        ASSERT_EQ(o->initialize_cloud_for_render(), 1);
-    }
+    const double down[3] = {0.0, 0.0, -1.0};  // straight down: a pure z sweep
+    ShadowPair pair(rho, down);
     // Short level rays at several heights: the shadowed light is the open light
     // times exp(-kappa rho (distance up to the top face)).
     const double d[3] = {1.0, 0.0, 0.0};
     for (double zc : {-0.9, -0.37, 0.0, 0.55, 0.95}) {
         const double p[3] = {-0.2, 0.1, zc};
-        RayResult a = integrate(shadowed, p, d, 0.3);
-        RayResult b = integrate(open, p, d, 0.3);
-        ASSERT_GT(b.light[0], 0.0);
-        EXPECT_NEAR(a.light[0] / b.light[0], std::exp(-rho * (1.0 - zc)), 1e-5) << zc;
-        EXPECT_EQ(a.trans[0], b.trans[0]);  // the view ray itself is the same
+        EXPECT_NEAR(pair.ratio(p, d, 0.3), std::exp(-rho * (1.0 - zc)), 1e-5) << zc;
     }
     // Sweep weights: straight down is a pure z sweep; 45 degrees in x and z on
     // a cubic grid splits evenly; a mostly-x light sweeps along x alone.
@@ -154,21 +168,11 @@ TEST(CloudOptics, ObliqueShadowSweepsFollowTheLight) {
             d[a] = k.toward[a] / n;
             along = std::max(along, std::fabs(d[a]));
         }
-        UniformCloud cloud(21, 2.0, rho);
-        cloud.params.visibility[0] = cloud.params.visibility[1] = cloud.params.visibility[2] = 1.0;
-        cloud.params.self_shadow = 1;
-        PGCloudOptics shadowed(&cloud.params);
-        cloud.params.self_shadow = 0;
-        PGCloudOptics open(&cloud.params);
-        for (PGCloudOptics* o : {&shadowed, &open}) {
-            add_light(*o, -d[0], -d[1], -d[2], 1.0, 1);
-            ASSERT_EQ(o->initialize_cloud_for_render(), 1);
-        }
+        const double travel[3] = {-d[0], -d[1], -d[2]};
+        ShadowPair pair(rho, travel);
         double dir[3] = {0, 0, 0};
         dir[std::fabs(d[0]) == along ? 1 : 0] = 1.0;  // a short ray across the light
-        RayResult a = integrate(shadowed, k.p, dir, 0.02);
-        RayResult b = integrate(open, k.p, dir, 0.02);
-        EXPECT_NEAR(a.light[0] / b.light[0], std::exp(-rho * k.distance / along), 1e-4)
+        EXPECT_NEAR(pair.ratio(k.p, dir, 0.02), std::exp(-rho * k.distance / along), 1e-4)
             << k.toward[0] << " " << k.toward[1] << " " << k.toward[2];
     }
 }
