@@ -180,6 +180,10 @@ int slope_averaged_reflectance(const SlopeReflectanceTable* table, double facet_
     const double* f1 = table->fresnel[1];
     const double* f2 = table->fresnel[2];
 
+    // Channels of equal index share one table: one look-up serves them all.
+    const bool shared = table->refractive_index[0] == table->refractive_index[1] &&
+                        table->refractive_index[1] == table->refractive_index[2];
+    const int last = SlopeReflectanceTable::FRESNEL_COUNT - 1;
     double weight_sum = 0.0, sum0 = 0.0, sum1 = 0.0, sum2 = 0.0;
     for (int i = 0; i < 71; ++i) {
         const double p = sigma * (-3.0 + 0.1 * i) + p0;
@@ -194,17 +198,23 @@ int slope_averaged_reflectance(const SlopeReflectanceTable* table, double facet_
             const double k = 1.0 / std::sqrt(q * q + p2);
             weight_sum += w;
             const double mu = cp * k;
-            if (2.0 * mu * k - c > 0.0) {
-                int i0, i1;
-                double f;
-                fresnel_position(-mu, &i0, &i1, &f);
-                const double g = 1.0 - f;
-                sum0 += w * (g * f0[i0] + f * f0[i1]);
+            if (!(2.0 * mu * k - c > 0.0)) continue;
+            // The table at -mu; a facet cosine lies in [-1, 1], so the
+            // position (1 - mu) * 100 lies in [0, 200].
+            double t = (1.0 - mu) * 100.0;
+            if (!(t > 0.0)) t = 0.0;
+            int i0 = static_cast<int>(t);
+            if (i0 > last) i0 = last;
+            const int i1 = i0 < last ? i0 + 1 : last;
+            const double f = t - i0, g = 1.0 - f;
+            sum0 += w * (g * f0[i0] + f * f0[i1]);
+            if (!shared) {
                 sum1 += w * (g * f1[i0] + f * f1[i1]);
                 sum2 += w * (g * f2[i0] + f * f2[i1]);
             }
         }
     }
+    if (shared) sum1 = sum2 = sum0;
     if (!(weight_sum > 0.0)) {
         out[0] = out[1] = out[2] = 0.0;
         return 0;
@@ -385,16 +395,19 @@ void glitter_radiance(const SlopeReflectanceTable* table, double width_scale,
             done[ch] = true;
             continue;
         }
+        // Slope density along (Y) and across the view, in one exponential.
         const double two_s2 = 2.0 * sigma * sigma;
-        const double y = std::exp(-pr * pr / two_s2) * (1.0 + p * r) / x;
+        const double y_factor = (1.0 + p * r) / x;
 
         const double xi = mh * su + e_eye * a_light;
-        const double ch_half = std::fabs(xi) < 1.0 ? std::cos(std::acos(xi) / 2.0) : 1.0;
+        // cos(acos(xi) / 2) by the half-angle identity.
+        const double ch_half = std::fabs(xi) < 1.0 ? std::sqrt((1.0 + xi) / 2.0) : 1.0;
         const double cb = 1.0 / std::sqrt(1.0 + p * p + q * q);
         const double cb3ch = cb * cb * cb * ch_half;
         double w = 0.0;
         if (cb3ch != 0.0) {
-            w = std::exp(-qr * qr / two_s2) / (sigma * kSqrtTwoPi) * y / (4.0 * cb3ch);
+            w = std::exp(-(pr * pr + qr * qr) / two_s2) / (sigma * kSqrtTwoPi) * y_factor /
+                (4.0 * cb3ch);
             if (w < 0.0) w = 0.0;
         }
         for (int c2 = ch; c2 < 3; ++c2) {

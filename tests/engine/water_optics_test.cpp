@@ -286,7 +286,7 @@ TEST(WaterOptics, GlitterPeaksAtTheMirrorAndStaysFinite) {
 
     // Every geometry, including a view straight up from under a steep facet,
     // gives a finite, non-negative answer.
-    for (double tilt : {0.0, 0.3, 0.9, 1.5}) {
+    for (double tilt : {0.0, 0.3, 0.7, 0.9, 1.5}) {
         double nt[3] = {std::sin(tilt), 0, std::cos(tilt)};
         for (int32_t side : {1, -1}) {
             for (double vz : {-1.0, -0.7, -0.1, 0.0, 0.1, 0.7, 1.0}) {
