@@ -92,6 +92,7 @@ PGCloudOptics::PGCloudOptics(const CloudOpticsParams* params)
     std::memset(light_id_, 0, sizeof light_id_);
     std::memset(light_shadow_, 0, sizeof light_shadow_);
     for (int k = 0; k < LIGHT_ROOM; ++k) light_field_[k] = -1;
+    params_.lwc_values = params ? params->lwc_values : nullptr;
     if (params) set_parameters(params);
 }
 

@@ -228,6 +228,13 @@ TEST(CloudOptics, EmptyRaysAndDegenerateSettings) {
             EXPECT_EQ(e.trans[c], 1.0);
         }
     }
+    // The density array is the one given at construction, whatever later
+    // parameter records hold.
+    CloudOpticsParams other = cloud.params;
+    other.lwc_values = nullptr;
+    unit_scale.set_parameters(&other);
+    EXPECT_EQ(unit_scale.parameters().lwc_values, cloud.lwc.data());
+    EXPECT_EQ(unit_scale.refresh_cloud_for_render(), 1);
     // A model without a density grid cannot be prepared.
     CloudOpticsParams empty;
     PGCloudOptics nothing(&empty);
