@@ -10,7 +10,10 @@ namespace osmira_test {
 
 class DiagnosticCapture {
  public:
-  DiagnosticCapture() { previous_ = osmira::set_diagnostic_hook(&DiagnosticCapture::hook); }
+  DiagnosticCapture() {
+    texts().clear();
+    previous_ = osmira::set_diagnostic_hook(&DiagnosticCapture::hook);
+  }
   ~DiagnosticCapture() {
     osmira::set_diagnostic_hook(previous_);
     texts().clear();
