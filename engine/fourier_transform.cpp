@@ -174,6 +174,49 @@ struct Split {
   float* im;
 };
 
+// One radix-4 butterfly group: s sequences, inputs sm apart, outputs s
+// apart, multiplied by the twiddles w[0..2] when Twiddle.
+template <bool Twiddle>
+inline void radix4_block(const float* __restrict ar0, const float* __restrict ai0,
+                         float* __restrict br0, float* __restrict bi0, size_t s, size_t sm,
+                         const C* w, float sg) {
+  const float w1r = Twiddle ? w[0].re : 1.0f, w1i = Twiddle ? w[0].im : 0.0f;
+  const float w2r = Twiddle ? w[1].re : 1.0f, w2i = Twiddle ? w[1].im : 0.0f;
+  const float w3r = Twiddle ? w[2].re : 1.0f, w3i = Twiddle ? w[2].im : 0.0f;
+  OSMIRA_IVDEP
+  for (size_t q = 0; q < s; ++q) {
+    const float x0r = ar0[q], x0i = ai0[q];
+    const float x1r = ar0[q + sm], x1i = ai0[q + sm];
+    const float x2r = ar0[q + 2 * sm], x2i = ai0[q + 2 * sm];
+    const float x3r = ar0[q + 3 * sm], x3i = ai0[q + 3 * sm];
+    const float s0r = x0r + x2r, s0i = x0i + x2i;
+    const float d0r = x0r - x2r, d0i = x0i - x2i;
+    const float s1r = x1r + x3r, s1i = x1i + x3i;
+    const float d1r = x1r - x3r, d1i = x1i - x3i;
+    const float jr = -sg * d1i, ji = sg * d1r;  // sign * i * d1
+    const float y1r = d0r + jr, y1i = d0i + ji;
+    const float y2r = s0r - s1r, y2i = s0i - s1i;
+    const float y3r = d0r - jr, y3i = d0i - ji;
+    br0[q] = s0r + s1r;
+    bi0[q] = s0i + s1i;
+    if (Twiddle) {
+      br0[q + s] = y1r * w1r - y1i * w1i;
+      bi0[q + s] = y1r * w1i + y1i * w1r;
+      br0[q + 2 * s] = y2r * w2r - y2i * w2i;
+      bi0[q + 2 * s] = y2r * w2i + y2i * w2r;
+      br0[q + 3 * s] = y3r * w3r - y3i * w3i;
+      bi0[q + 3 * s] = y3r * w3i + y3i * w3r;
+    } else {
+      br0[q + s] = y1r;
+      bi0[q + s] = y1i;
+      br0[q + 2 * s] = y2r;
+      bi0[q + 2 * s] = y2i;
+      br0[q + 3 * s] = y3r;
+      bi0[q + 3 * s] = y3i;
+    }
+  }
+}
+
 // Transforms `batch` sequences of length p->n held in x, using y as the
 // other buffer.  Returns the buffer holding the result in the same form.
 Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
@@ -186,38 +229,11 @@ Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
     const C* tw = p->twiddle[st];
     const size_t sm = s * size_t(m);
     if (r == 4) {
-      for (int k = 0; k < m; ++k) {
-        const float w1r = tw[3 * k].re, w1i = tw[3 * k].im;
-        const float w2r = tw[3 * k + 1].re, w2i = tw[3 * k + 1].im;
-        const float w3r = tw[3 * k + 2].re, w3i = tw[3 * k + 2].im;
-        const float* __restrict ar0 = a.re + s * k;
-        const float* __restrict ai0 = a.im + s * k;
-        float* __restrict br0 = b.re + s * (4 * size_t(k));
-        float* __restrict bi0 = b.im + s * (4 * size_t(k));
-        OSMIRA_IVDEP
-        for (size_t q = 0; q < s; ++q) {
-          const float x0r = ar0[q], x0i = ai0[q];
-          const float x1r = ar0[q + sm], x1i = ai0[q + sm];
-          const float x2r = ar0[q + 2 * sm], x2i = ai0[q + 2 * sm];
-          const float x3r = ar0[q + 3 * sm], x3i = ai0[q + 3 * sm];
-          const float s0r = x0r + x2r, s0i = x0i + x2i;
-          const float d0r = x0r - x2r, d0i = x0i - x2i;
-          const float s1r = x1r + x3r, s1i = x1i + x3i;
-          const float d1r = x1r - x3r, d1i = x1i - x3i;
-          const float jr = -sg * d1i, ji = sg * d1r;  // sign * i * d1
-          const float y1r = d0r + jr, y1i = d0i + ji;
-          const float y2r = s0r - s1r, y2i = s0i - s1i;
-          const float y3r = d0r - jr, y3i = d0i - ji;
-          br0[q] = s0r + s1r;
-          bi0[q] = s0i + s1i;
-          br0[q + s] = y1r * w1r - y1i * w1i;
-          bi0[q + s] = y1r * w1i + y1i * w1r;
-          br0[q + 2 * s] = y2r * w2r - y2i * w2i;
-          bi0[q + 2 * s] = y2r * w2i + y2i * w2r;
-          br0[q + 3 * s] = y3r * w3r - y3i * w3i;
-          bi0[q + 3 * s] = y3r * w3i + y3i * w3r;
-        }
-      }
+      // k = 0 has unit twiddles (the whole of the last stage).
+      radix4_block<false>(a.re, a.im, b.re, b.im, s, sm, tw, sg);
+      for (int k = 1; k < m; ++k)
+        radix4_block<true>(a.re + s * k, a.im + s * k, b.re + s * (4 * size_t(k)),
+                           b.im + s * (4 * size_t(k)), s, sm, tw + 3 * k, sg);
     } else if (r == 2) {
       for (int k = 0; k < m; ++k) {
         const float wr = tw[k].re, wi = tw[k].im;
