@@ -121,7 +121,7 @@ Control::~Control()
 void Control::set_parent(EventNode* new_parent)
 {
     EventNode::set_parent(new_parent);
-    Control* p = parent_control();
+    Control* p = parent();
     host_panel_ = p ? p->host_panel_ : nullptr;
     area_ = p ? p->area_ : nullptr;
 }
@@ -170,7 +170,7 @@ void Control::set_height(int32_t height)
 
 void Control::to_global_point(Point* p)
 {
-    for (Control* c = this; c; c = c->parent_control()) {
+    for (Control* c = this; c; c = c->parent()) {
         p->x += c->rect_.left;
         p->y += c->rect_.top;
     }
@@ -178,12 +178,12 @@ void Control::to_global_point(Point* p)
 
 void Control::to_global_rect(Rect* r)
 {
-    for (Control* c = this; c; c = c->parent_control()) r->offset(c->rect_.left, c->rect_.top);
+    for (Control* c = this; c; c = c->parent()) r->offset(c->rect_.left, c->rect_.top);
 }
 
 void Control::to_local_point(Point* p)
 {
-    for (Control* c = this; c; c = c->parent_control()) {
+    for (Control* c = this; c; c = c->parent()) {
         p->x -= c->rect_.left;
         p->y -= c->rect_.top;
     }
@@ -191,7 +191,7 @@ void Control::to_local_point(Point* p)
 
 void Control::to_local_rect(Rect* r)
 {
-    for (Control* c = this; c; c = c->parent_control()) r->offset(-c->rect_.left, -c->rect_.top);
+    for (Control* c = this; c; c = c->parent()) r->offset(-c->rect_.left, -c->rect_.top);
 }
 
 bool Control::contains_point(const Point& p)
@@ -215,7 +215,7 @@ int32_t Control::is_hidden() { return hidden_; }
 
 bool Control::is_shown()
 {
-    for (Control* c = this; c; c = c->parent_control())
+    for (Control* c = this; c; c = c->parent())
         if (c->is_hidden()) return false;
     return true;
 }
@@ -278,7 +278,7 @@ namespace {
 
 Control* root_of(Control* c)
 {
-    while (c->parent_control()) c = c->parent_control();
+    while (c->parent()) c = c->parent();
     return c;
 }
 
@@ -315,7 +315,7 @@ Control* step_forward(Control* n, Control* root, int* wraps)
     if (n->first_child() && can_enter(n)) return first_child_of(n);
     while (n != root) {
         if (n->next_sibling()) return static_cast<Control*>(n->next_sibling());
-        n = n->parent_control();
+        n = n->parent();
     }
     ++*wraps;
     return first_child_of(root);
@@ -328,7 +328,7 @@ Control* step_backward(Control* n, Control* root, int* wraps)
         return root->first_child() ? deepest_last(root) : nullptr;
     }
     if (TreeNode* prev = n->previous_sibling()) return deepest_last(static_cast<Control*>(prev));
-    return n->parent_control();
+    return n->parent();
 }
 
 }  // namespace
@@ -373,7 +373,7 @@ void Control::invalidate()
 
 void Control::redraw_chain()
 {
-    Control* p = parent_control();
+    Control* p = parent();
     if (p && p->redraw_mark_) p->redraw_chain();
     if (redraw_mark_) draw_now();
 }
@@ -556,7 +556,7 @@ int32_t Control::handle_event(uint32_t type, EventArg a, EventArg b)
         if (!is_shown() || !is_enabled()) return 0;
         int32_t result = on_event(type, a, b);
         if (result) return result;
-        if (Control* p = parent_control()) p->handle_event(type, a, b);
+        if (Control* p = parent()) p->handle_event(type, a, b);
         return 0;
     }
     case EV_ENABLED_CHANGED:

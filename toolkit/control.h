@@ -83,7 +83,7 @@ public:
     virtual void invalidate();
     virtual void draw_now();
 
-    Control* parent_control() const { return static_cast<Control*>(parent()); }
+    Control* parent() const { return static_cast<Control*>(TreeNode::parent()); }
     Control* listener() const { return listener_; }
     Control* set_listener(Control* listener);
 

@@ -185,8 +185,10 @@ void Control::draw_image(const Rect& r, const uint8_t* data, int32_t layout)
             } else if (alpha == 0) {
                 continue;
             }
-            if (clip_enabled_ && (col > clip_.right - clip_.left || row > clip_.bottom - clip_.top)) continue;
-            Point g{r.left + col, r.top + row};
+            // The pixel's place in the control, measured against the clip's size.
+            const int32_t x = r.left + col, y = r.top + row;
+            if (clip_enabled_ && (x > clip_.right - clip_.left || y > clip_.bottom - clip_.top)) continue;
+            Point g{x, y};
             to_global_point(&g);
             df->draw_rgb_pixel(host_panel_, red, green, blue, g.x, g.y);
         }

@@ -125,11 +125,12 @@ struct LWPanelServices {
     int (*handle)(LWPanelID panel, int mode);
     void (*draw)(LWPanelID panel, int mode);
     void (*close)(LWPanelID panel);
-    /* Attributes 0 to 3 and 18, 19 and 22 read into an int, 20 into a
+    /* Attributes 0 to 3, 18, 19, 22 and 23 read into an int, 20 into a
      * pointer-sized window handle, 11 and 12 into a pointer. */
     void (*get)(LWPanelID panel, int attribute, void *result);
     /* Attributes 0 to 3 and 22 from a pointer to an int, 11 from a text,
-     * the user data and the callbacks from the value itself. */
+     * 23, the user data and the callbacks from the value itself (panels
+     * set 23 to 0 after a file request, the About box and help). */
     void (*set)(LWPanelID panel, int attribute, void *value);
     LWPanelControl *(*add_control)(LWPanelID panel, const char *type, void *descriptor,
                                    const char *label);

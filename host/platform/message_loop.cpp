@@ -145,7 +145,12 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filter_min, UINT filter_max, UINT 
 BOOL WaitMessage(void)
 {
     ClockState& s = state();
-    StandinTimer* t = earliest_due(nullptr);
+    // A timer whose message is already waiting (left in the queue by a loop
+    // that takes only its own window's) wakes no wait: the next timer to
+    // come due does.
+    StandinTimer* t = nullptr;
+    for (StandinTimer& timer : s.timers)
+        if (timer.due > s.now && (!t || timer.due < t->due)) t = &timer;
     int64_t ready = 0;
     const bool input = s.probe && s.probe(&ready);
     if (input) {
@@ -157,14 +162,14 @@ BOOL WaitMessage(void)
         }
     }
     if (!t) {
-        stalled("nothing is pending: no input is left and no timer runs");
+        stalled("nothing is pending: no input is left and no timer comes due");
         return 1;
     }
     if (!input && t->due > s.last_input + s.idle_limit) {
         stalled("no input is left and only timers run");
         return 1;
     }
-    if (t->due > s.now) s.now = t->due;
+    s.now = t->due;
     return 1;
 }
 

@@ -243,6 +243,26 @@ TEST_F(ControlTest, HidingTheFocusedControlMovesTheFocusOn)
     EXPECT_EQ(focused_control(), nullptr);
 }
 
+TEST_F(ControlTest, EnablingReachesEveryDescendantAndLeavesTheFocus)
+{
+    Probe* group = new Probe(panel, Rect(0, 0, 99, 99));
+    Probe* child = new Probe(group, Rect(0, 0, 49, 49));
+    Probe* grandchild = new Probe(child, Rect(0, 0, 9, 9));
+    grandchild->set_focusable(1);
+    panel->set_hidden(0);
+    grandchild->set_focus();
+    EXPECT_EQ(group->set_enabled(0), 1);
+    for (Probe* p : {group, child, grandchild}) {
+        EXPECT_FALSE(p->is_enabled());
+        EXPECT_EQ(p->count(EV_ENABLED_CHANGED), 1);
+    }
+    EXPECT_EQ(focused_control(), grandchild);
+    EXPECT_EQ(group->set_enabled(0), 0) << "the same value again";
+    EXPECT_EQ(grandchild->count(EV_ENABLED_CHANGED), 1);
+    group->set_enabled(1);
+    EXPECT_TRUE(grandchild->is_enabled());
+}
+
 TEST_F(ControlTest, SetRectReportsOnlyWhatChanged)
 {
     Probe* c = new Probe(panel, Rect(10, 10, 29, 19));

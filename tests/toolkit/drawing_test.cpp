@@ -145,10 +145,21 @@ TEST(Drawing, ImagesHonourAlphaTheColourKeyAndTheClip)
         EXPECT_EQ(paint_log(kWhole, [&](Probe& p) { p.draw_image(Rect(0, 0, 1, 0), c.data, c.layout); }),
                   c.expected);
     }
-    // The clip keeps pixels whose local offset fits in the clip's size.
-    const uint8_t white[3 * 3] = {255, 255, 255, 255, 255, 255, 255, 255, 255};
-    EXPECT_EQ(paint_log(Rect(0, 0, 1, 0), [&](Probe& p) { p.draw_image(Rect(10, 10, 12, 10), white, 2); }).size(),
-              2u);
+    // The clip keeps the pixels whose place in the control fits in the
+    // clip's size: an image reaching past the control's right and bottom
+    // edges is cut there.
+    const uint8_t white[3 * 3 * 3] = {255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255,
+                                      255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    EXPECT_EQ(paint_log(kWhole, [&](Probe& p) { p.draw_image(Rect(48, 28, 50, 30), white, 2); }),
+              Log({"rgbpixel 255 255 255 63 53", "rgbpixel 255 255 255 64 53", "rgbpixel 255 255 255 63 54",
+                   "rgbpixel 255 255 255 64 54"}));
+    EXPECT_EQ(paint_log(Rect(0, 0, 10, 10), [&](Probe& p) { p.draw_image(Rect(10, 10, 12, 12), white, 2); }),
+              Log({"rgbpixel 255 255 255 25 35"}));
+    EXPECT_EQ(
+        paint_log(
+            Rect(0, 0, 10, 10), [&](Probe& p) { p.draw_image(Rect(10, 10, 12, 12), white, 2); }, 0xff000000u, false)
+            .size(),
+        9u);
 }
 
 TEST(Drawing, AnRgbImageSkipsBlackAndDrawsInThreeSweeps)

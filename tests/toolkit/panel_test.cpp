@@ -127,6 +127,21 @@ TEST_F(PanelTest, TimersFireWhileThePanelWaitsForInput)
     EXPECT_EQ(standin_timer_count(), 0);
 }
 
+// A timer message waiting for another window (a panel further out, whose
+// loop is not running) must not keep the wait from moving on.
+TEST_F(PanelTest, AnotherWindowsPendingTimerDoesNotStopTheWait)
+{
+    TestPanel outer(test_global_lookup);
+    Probe* ticker = new Probe(&outer, Rect(0, 0, 9, 9));
+    ASSERT_NE(ticker->start_timer(50), 0u);
+    int64_t start = standin_clock_ms();
+    PanelRunResult r = run_panel(nullptr, {wait(200), host_ok()});
+    EXPECT_EQ(r.result, 1);
+    EXPECT_EQ(r.stall, "");
+    EXPECT_GE(standin_clock_ms() - start, 200);
+    EXPECT_EQ(ticker->count(EV_TIMER), 0) << "only the running panel's timers are dispatched";
+}
+
 TEST_F(PanelTest, PostedEventsArriveInOrderAndThoseOfDestroyedControlsAreDropped)
 {
     std::vector<int> order;
