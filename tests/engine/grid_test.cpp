@@ -64,6 +64,17 @@ TEST(PGGrid, LinearHeightsInterpolateExactly) {
       }
     }
   }
+  // Beyond the last column of a non-wrapping grid the differences clamp:
+  // a quarter cell out, the x-slope cell has a quarter of its weight on
+  // the last inside difference and the rest on clamped (zero) ones.
+  {
+    PGGrid open(GridParams{16, 8, 0.5, 2.0, 0});
+    fill(open.data, 16, 8, [](int i, int j) { return 1.0 + 0.25 * i - 0.75 * j; });
+    double gx, gy;
+    gradient(open, 15 * 0.5 - 4.0 + 0.125, 0.0, &gx, &gy);
+    EXPECT_NEAR(gx, 0.25 * 0.5, 1e-6);
+    EXPECT_NEAR(gy, -0.375, 1e-6);
+  }
   double lo, hi;
   PGGrid g(4, 4, 1.0, 1.0);
   fill(g.data, 4, 4, [](int i, int j) { return i == 2 && j == 1 ? 5.0 : (i == 3 && j == 3 ? -2.0 : 1.0); });
