@@ -385,18 +385,33 @@ bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* 
   return true;
 }
 
+// Plan and buffers of a real-row pass: rows of nx reals as nx/2 complex
+// values, transformed `batch` at a time.
+struct RealRows {
+  LinePlan* p;
+  int n;
+  int batch;
+  Split x, y;
+};
+
+bool prepare_real_rows(int nx, size_t rows, int sign, RealRows* rr) {
+  rr->n = nx / 2;
+  rr->p = get_plan(rr->n, sign);
+  rr->batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
+  const size_t cap = size_t(rr->n) * rr->batch;
+  if (!rr->p || !ensure_real_twiddle(rr->p) || !ensure_buffers(cap)) return false;
+  buffers(cap, &rr->x, &rr->y);
+  return true;
+}
+
 // Real rows of length nx (packed, row stride nx) to half spectra (row stride
 // nx/2 + 1 complex), for `rows` rows.  The rows are taken in batches from
 // the last: each output row reaches only into its own and later rows.
 bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
-  const int n = nx / 2;
-  LinePlan* p = get_plan(n, sign);
-  const int batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
-  const size_t cap = size_t(n) * batch;
-  if (!p || !ensure_real_twiddle(p) || !ensure_buffers(cap)) return false;
-  Split x, y;
-  buffers(cap, &x, &y);
-  const C* w = p->real_twiddle;
+  RealRows rr;
+  if (!prepare_real_rows(nx, rows, sign, &rr)) return false;
+  const int n = rr.n, batch = rr.batch;
+  const C* w = rr.p->real_twiddle;
   const size_t batches = (rows + batch - 1) / batch;
   for (size_t bi = batches; bi-- > 0;) {
     const size_t r0 = bi * batch;
@@ -404,11 +419,11 @@ bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
     for (int q = 0; q < bw; ++q) {
       const float* in = data + (r0 + q) * size_t(nx);
       for (int j = 0; j < n; ++j) {
-        x.re[q + size_t(bw) * j] = in[2 * j];
-        x.im[q + size_t(bw) * j] = in[2 * j + 1];
+        rr.x.re[q + size_t(bw) * j] = in[2 * j];
+        rr.x.im[q + size_t(bw) * j] = in[2 * j + 1];
       }
     }
-    const Split z = run_line(p, x, y, bw, work);
+    const Split z = run_line(rr.p, rr.x, rr.y, bw, work);
     for (int q = bw; q-- > 0;) {
       C* out = reinterpret_cast<C*>(data + (r0 + q) * size_t(nx + 2));
       const float z0r = z.re[q], z0i = z.im[q];
@@ -440,14 +455,10 @@ bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
 // batches from the first: each output row reaches only into its own and
 // earlier rows.
 bool real_inverse_rows(float* data, int nx, size_t rows, int sign, C* work) {
-  const int n = nx / 2;
-  LinePlan* p = get_plan(n, sign);
-  const int batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
-  const size_t cap = size_t(n) * batch;
-  if (!p || !ensure_real_twiddle(p) || !ensure_buffers(cap)) return false;
-  Split x, y;
-  buffers(cap, &x, &y);
-  const C* w = p->real_twiddle;
+  RealRows rr;
+  if (!prepare_real_rows(nx, rows, sign, &rr)) return false;
+  const int n = rr.n, batch = rr.batch;
+  const C* w = rr.p->real_twiddle;
   for (size_t r0 = 0; r0 < rows; r0 += batch) {
     const int bw = (rows - r0) < size_t(batch) ? static_cast<int>(rows - r0) : batch;
     for (int q = 0; q < bw; ++q) {
@@ -459,11 +470,11 @@ bool real_inverse_rows(float* data, int nx, size_t rows, int sign, C* work) {
         const float ar = a.re + cr, ai = a.im + ci;
         const float dr = a.re - cr, di = a.im - ci;
         const float br = dr * w[k].re - di * w[k].im, bi = dr * w[k].im + di * w[k].re;
-        x.re[q + size_t(bw) * k] = ar - bi;
-        x.im[q + size_t(bw) * k] = ai + br;
+        rr.x.re[q + size_t(bw) * k] = ar - bi;
+        rr.x.im[q + size_t(bw) * k] = ai + br;
       }
     }
-    const Split z = run_line(p, x, y, bw, work);
+    const Split z = run_line(rr.p, rr.x, rr.y, bw, work);
     for (int q = 0; q < bw; ++q) {
       float* out = data + (r0 + q) * size_t(nx);
       for (int j = 0; j < n; ++j) {
