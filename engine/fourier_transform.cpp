@@ -606,9 +606,9 @@ fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
     return nullptr;
   }
   const unsigned flags = FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED);
-  fftwf_complex* spec = reinterpret_cast<fftwf_complex*>(scratch);
-  fftwf_plan plan = direction == 1 ? fftwf_plan_dft_r2c_2d(ny, nx, real, spec, flags)
-                                   : fftwf_plan_dft_c2r_2d(ny, nx, spec, real, flags);
+  fftwf_complex* half_spectrum = reinterpret_cast<fftwf_complex*>(scratch);
+  fftwf_plan plan = direction == 1 ? fftwf_plan_dft_r2c_2d(ny, nx, real, half_spectrum, flags)
+                                   : fftwf_plan_dft_c2r_2d(ny, nx, half_spectrum, real, flags);
   fftwf_free(real);
   if (!plan) return nullptr;
   g_fftw_plans[g_fftw_count++] = FftwPlan{nx, ny, direction, aligned, plan};
@@ -621,13 +621,13 @@ bool fftw_real_2d(float* data, int nx, int ny, int direction) {
   if (!plan) return false;
   const size_t floats = size_t(nx + 2) * size_t(ny);
   float* scratch = g_fftw_scratch;
-  fftwf_complex* spec = reinterpret_cast<fftwf_complex*>(scratch);
+  fftwf_complex* half_spectrum = reinterpret_cast<fftwf_complex*>(scratch);
   if (direction == 1) {
-    fftwf_execute_dft_r2c(plan, data, spec);
+    fftwf_execute_dft_r2c(plan, data, half_spectrum);
     std::memcpy(data, scratch, sizeof(float) * floats);
   } else {
     std::memcpy(scratch, data, sizeof(float) * floats);
-    fftwf_execute_dft_c2r(plan, spec, data);
+    fftwf_execute_dft_c2r(plan, half_spectrum, data);
   }
   return true;
 }
