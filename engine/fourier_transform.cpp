@@ -29,7 +29,7 @@ using C = ComplexF;
 
 constexpr int kMaxStages = 40;
 constexpr int kMaxPlans = 32;
-constexpr int kBatch = 8;  // columns transformed together in a strided dimension
+constexpr int kBatch = 8;  // lines (or columns) transformed together
 
 // Radix stages of one length and sign (autosorting, decimation in frequency).
 struct LinePlan {
