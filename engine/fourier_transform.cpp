@@ -29,7 +29,7 @@ using C = ComplexF;
 
 constexpr int kMaxStages = 40;
 constexpr int kMaxPlans = 32;
-constexpr int kBatch = 16;  // columns transformed together in a strided dimension
+constexpr int kBatch = 8;  // lines (or columns) transformed together
 
 // Radix stages of one length and sign (autosorting, decimation in frequency).
 struct LinePlan {
@@ -385,18 +385,33 @@ bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* 
   return true;
 }
 
+// Plan and buffers of a real-row pass: rows of nx reals as nx/2 complex
+// values, transformed `batch` at a time.
+struct RealRows {
+  LinePlan* p;
+  int n;
+  int batch;
+  Split x, y;
+};
+
+bool prepare_real_rows(int nx, size_t rows, int sign, RealRows* rr) {
+  rr->n = nx / 2;
+  rr->p = get_plan(rr->n, sign);
+  rr->batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
+  const size_t cap = size_t(rr->n) * rr->batch;
+  if (!rr->p || !ensure_real_twiddle(rr->p) || !ensure_buffers(cap)) return false;
+  buffers(cap, &rr->x, &rr->y);
+  return true;
+}
+
 // Real rows of length nx (packed, row stride nx) to half spectra (row stride
 // nx/2 + 1 complex), for `rows` rows.  The rows are taken in batches from
 // the last: each output row reaches only into its own and later rows.
 bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
-  const int n = nx / 2;
-  LinePlan* p = get_plan(n, sign);
-  const int batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
-  const size_t cap = size_t(n) * batch;
-  if (!p || !ensure_real_twiddle(p) || !ensure_buffers(cap)) return false;
-  Split x, y;
-  buffers(cap, &x, &y);
-  const C* w = p->real_twiddle;
+  RealRows rr;
+  if (!prepare_real_rows(nx, rows, sign, &rr)) return false;
+  const int n = rr.n, batch = rr.batch;
+  const C* w = rr.p->real_twiddle;
   const size_t batches = (rows + batch - 1) / batch;
   for (size_t bi = batches; bi-- > 0;) {
     const size_t r0 = bi * batch;
@@ -404,11 +419,11 @@ bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
     for (int q = 0; q < bw; ++q) {
       const float* in = data + (r0 + q) * size_t(nx);
       for (int j = 0; j < n; ++j) {
-        x.re[q + size_t(bw) * j] = in[2 * j];
-        x.im[q + size_t(bw) * j] = in[2 * j + 1];
+        rr.x.re[q + size_t(bw) * j] = in[2 * j];
+        rr.x.im[q + size_t(bw) * j] = in[2 * j + 1];
       }
     }
-    const Split z = run_line(p, x, y, bw, work);
+    const Split z = run_line(rr.p, rr.x, rr.y, bw, work);
     for (int q = bw; q-- > 0;) {
       C* out = reinterpret_cast<C*>(data + (r0 + q) * size_t(nx + 2));
       const float z0r = z.re[q], z0i = z.im[q];
@@ -440,14 +455,10 @@ bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
 // batches from the first: each output row reaches only into its own and
 // earlier rows.
 bool real_inverse_rows(float* data, int nx, size_t rows, int sign, C* work) {
-  const int n = nx / 2;
-  LinePlan* p = get_plan(n, sign);
-  const int batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
-  const size_t cap = size_t(n) * batch;
-  if (!p || !ensure_real_twiddle(p) || !ensure_buffers(cap)) return false;
-  Split x, y;
-  buffers(cap, &x, &y);
-  const C* w = p->real_twiddle;
+  RealRows rr;
+  if (!prepare_real_rows(nx, rows, sign, &rr)) return false;
+  const int n = rr.n, batch = rr.batch;
+  const C* w = rr.p->real_twiddle;
   for (size_t r0 = 0; r0 < rows; r0 += batch) {
     const int bw = (rows - r0) < size_t(batch) ? static_cast<int>(rows - r0) : batch;
     for (int q = 0; q < bw; ++q) {
@@ -459,11 +470,11 @@ bool real_inverse_rows(float* data, int nx, size_t rows, int sign, C* work) {
         const float ar = a.re + cr, ai = a.im + ci;
         const float dr = a.re - cr, di = a.im - ci;
         const float br = dr * w[k].re - di * w[k].im, bi = dr * w[k].im + di * w[k].re;
-        x.re[q + size_t(bw) * k] = ar - bi;
-        x.im[q + size_t(bw) * k] = ai + br;
+        rr.x.re[q + size_t(bw) * k] = ar - bi;
+        rr.x.im[q + size_t(bw) * k] = ai + br;
       }
     }
-    const Split z = run_line(p, x, y, bw, work);
+    const Split z = run_line(rr.p, rr.x, rr.y, bw, work);
     for (int q = 0; q < bw; ++q) {
       float* out = data + (r0 + q) * size_t(nx);
       for (int j = 0; j < n; ++j) {
@@ -595,9 +606,9 @@ fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
     return nullptr;
   }
   const unsigned flags = FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED);
-  fftwf_complex* spec = reinterpret_cast<fftwf_complex*>(scratch);
-  fftwf_plan plan = direction == 1 ? fftwf_plan_dft_r2c_2d(ny, nx, real, spec, flags)
-                                   : fftwf_plan_dft_c2r_2d(ny, nx, spec, real, flags);
+  fftwf_complex* half_spectrum = reinterpret_cast<fftwf_complex*>(scratch);
+  fftwf_plan plan = direction == 1 ? fftwf_plan_dft_r2c_2d(ny, nx, real, half_spectrum, flags)
+                                   : fftwf_plan_dft_c2r_2d(ny, nx, half_spectrum, real, flags);
   fftwf_free(real);
   if (!plan) return nullptr;
   g_fftw_plans[g_fftw_count++] = FftwPlan{nx, ny, direction, aligned, plan};
@@ -610,13 +621,13 @@ bool fftw_real_2d(float* data, int nx, int ny, int direction) {
   if (!plan) return false;
   const size_t floats = size_t(nx + 2) * size_t(ny);
   float* scratch = g_fftw_scratch;
-  fftwf_complex* spec = reinterpret_cast<fftwf_complex*>(scratch);
+  fftwf_complex* half_spectrum = reinterpret_cast<fftwf_complex*>(scratch);
   if (direction == 1) {
-    fftwf_execute_dft_r2c(plan, data, spec);
+    fftwf_execute_dft_r2c(plan, data, half_spectrum);
     std::memcpy(data, scratch, sizeof(float) * floats);
   } else {
     std::memcpy(scratch, data, sizeof(float) * floats);
-    fftwf_execute_dft_c2r(plan, spec, data);
+    fftwf_execute_dft_c2r(plan, half_spectrum, data);
   }
   return true;
 }

@@ -74,7 +74,8 @@ OSMIRA_HOT_INLINE AxisIndices axis_indices(int i, int n, int k, bool wrap) {
 // Bilinear sample of a node array of n columns and m rows whose four
 // corners (i, j) .. (i + 1, j + 1) both wrap, in the corner order of
 // bilinear_weights.
-OSMIRA_HOT_INLINE double sample_wrapped(const float* d, int n, int m, int i, int j, const double* w) {
+OSMIRA_HOT_INLINE double sample_wrapped(const float* d, int n, int m, int i, int j,
+                                        const double* w) {
   const int i0 = wrap_index(i, n), i1 = i0 + 1 == n ? 0 : i0 + 1;
   const int j0 = wrap_index(j, m), j1 = j0 + 1 == m ? 0 : j0 + 1;
   const float* r0 = d + static_cast<long long>(n) * j0;
@@ -85,8 +86,9 @@ OSMIRA_HOT_INLINE double sample_wrapped(const float* d, int n, int m, int i, int
 // Bilinear sum of backward node differences with step k at the corners
 // (i, j) .. (i + 1, j + 1), along x (along_x) or y, each index wrapped or
 // clamped per axis, scaled by inv (1 / (k spacing)).
-OSMIRA_HOT_INLINE double sample_differences(const float* d, int n, int m, int i, int j, int k, bool wrap_i,
-                                 bool wrap_j, bool along_x, double inv, const double* w) {
+OSMIRA_HOT_INLINE double sample_differences(const float* d, int n, int m, int i, int j, int k,
+                                            bool wrap_i, bool wrap_j, bool along_x, double inv,
+                                            const double* w) {
   const long long nn = n;
   if (along_x) {
     const AxisIndices a = axis_indices(i, n, k, wrap_i);
@@ -138,10 +140,9 @@ class PGGrid {
                                  double centre_y, int32_t x_count, int32_t y_count, double step_x,
                                  double step_y) const;
   virtual int write_height_and_slope_image(const char* file_name, double height_low,
-                                           double height_high, double slope_low,
-                                           double slope_high, double centre_x, double centre_y,
-                                           int32_t x_count, int32_t y_count, double step_x,
-                                           double step_y) const;
+                                           double height_high, double slope_low, double slope_high,
+                                           double centre_x, double centre_y, int32_t x_count,
+                                           int32_t y_count, double step_x, double step_y) const;
 
   PGGrid(const PGGrid&) = delete;
   PGGrid& operator=(const PGGrid&) = delete;

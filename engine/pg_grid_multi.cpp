@@ -147,6 +147,21 @@ void PGGridMulti::aux_local(int b, double x, double y, double* u, double* v) con
   *v = c;
 }
 
+bool PGGridMulti::apply_factor(int b, double u, double v, double* m) const {
+  switch (aux_type[b]) {
+    case kAuxPlanarAdditive:
+    case kAuxRadialAdditive:
+      return false;
+    case kAuxPlanarMultiplicative:
+    case kAuxRadialMultiplicative:
+      *m *= aux_value(b, u, v);
+      return true;
+    default:
+      no_op("assertion failure:  illegal grid type ", aux_type[b], b);
+      return true;
+  }
+}
+
 double PGGridMulti::field_height(double x, double y) const {
   double p = 0.0;
   if (data) {
@@ -160,19 +175,7 @@ double PGGridMulti::field_height(double x, double y) const {
     if (!aux_data[b]) continue;
     double u, v;
     aux_local(b, x, y, &u, &v);
-    switch (aux_type[b]) {
-      case kAuxPlanarAdditive:
-      case kAuxRadialAdditive:
-        a += aux_value(b, u, v);
-        break;
-      case kAuxPlanarMultiplicative:
-      case kAuxRadialMultiplicative:
-        m *= aux_value(b, u, v);
-        break;
-      default:
-        no_op("assertion failure:  illegal grid type ", aux_type[b], b);
-        break;
-    }
+    if (!apply_factor(b, u, v, &m)) a += aux_value(b, u, v);
   }
   return (p + a) * m;
 }
@@ -273,32 +276,19 @@ void PGGridMulti::field_gradient(double x, double y, double* gx, double* gy) con
     if (!aux_data[b]) continue;
     double u, v;
     aux_local(b, x, y, &u, &v);
-    const bool rotated = aux_rotate[b] != 0;
-    const double c = aux_cos[b], s = aux_sin[b];
-    switch (aux_type[b]) {
-      case kAuxPlanarAdditive:
-      case kAuxRadialAdditive: {
-        double sx, sy;
-        aux_slope(b, u, v, &sx, &sy);
-        if (rotated) {
-          // The chain rule through the rotation (u, v) = R (x, y) turns the
-          // aux grid's slope back with the transpose of R.
-          const double rx = sx * c - sy * s;
-          sy = sy * c + sx * s;
-          sx = rx;
-        }
-        *gx += sx;
-        *gy += sy;
-        break;
-      }
-      case kAuxPlanarMultiplicative:
-      case kAuxRadialMultiplicative:
-        m *= aux_value(b, u, v);
-        break;
-      default:
-        no_op("assertion failure:  illegal grid type ", aux_type[b], b);
-        break;
+    if (apply_factor(b, u, v, &m)) continue;
+    double sx, sy;
+    aux_slope(b, u, v, &sx, &sy);
+    if (aux_rotate[b]) {
+      const double c = aux_cos[b], s = aux_sin[b];
+      // The chain rule through the rotation (u, v) = R (x, y) turns the aux
+      // grid's slope back with the transpose of R.
+      const double rx = sx * c - sy * s;
+      sy = sy * c + sx * s;
+      sx = rx;
     }
+    *gx += sx;
+    *gy += sy;
   }
   *gx *= m;
   *gy *= m;

@@ -105,6 +105,9 @@ class PGGridMulti : public PGGrid {
   // Aux-grid-local position of (x, y): offset, then rotation.
   void aux_local(int b, double x, double y, double* u, double* v) const;
   double aux_value(int b, double u, double v) const;
+  // Multiplies *m by a multiplicative aux grid's value (an unknown type is
+  // reported and adds nothing); false for the additive types.
+  bool apply_factor(int b, double u, double v, double* m) const;
   void aux_slope(int b, double u, double v, double* sx, double* sy) const;
   double radial_value(int b, double r, double outside) const;
   bool valid_index(const int* index) const {

@@ -150,20 +150,20 @@ TEST(FourierTransform, RealFormsMatchNaiveDft) {
       EXPECT_LT(rel_error(data, ref), 1e-5) << "form 0 " << nx << " sign " << sign;
 
       // form -1: a half spectrum (of real data, so conjugate-consistent) back
-      std::vector<float> spec(2 * half.size());
+      std::vector<float> packed(2 * half.size());
       std::vector<cd> halff(half.size());
       for (size_t i = 0; i < half.size(); ++i) {
-        spec[2 * i] = float(half[i].real());
-        spec[2 * i + 1] = float(half[i].imag());
-        halff[i] = cd(spec[2 * i], spec[2 * i + 1]);
+        packed[2 * i] = float(half[i].real());
+        packed[2 * i + 1] = float(half[i].imag());
+        halff[i] = cd(packed[2 * i], packed[2 * i + 1]);
       }
       std::vector<cd> back = naive_dft(mirror(halff, s.dims), s.dims, sign);
       std::vector<double> ref_real(n);
       for (size_t i = 0; i < n; ++i) ref_real[i] = back[i].real();
-      ASSERT_EQ(osmira::fourier_transform(spec.data(), s.dims.data(), int(s.dims.size()), sign, -1,
-                                          work, 100),
+      ASSERT_EQ(osmira::fourier_transform(packed.data(), s.dims.data(), int(s.dims.size()), sign,
+                                          -1, work, 100),
                 1);
-      EXPECT_LT(rel_error(spec, ref_real), 1e-5) << "form -1 " << nx << " sign " << sign;
+      EXPECT_LT(rel_error(packed, ref_real), 1e-5) << "form -1 " << nx << " sign " << sign;
       (void)h;
     }
   }

@@ -194,7 +194,8 @@ TEST(PggFile, FailedWritesAreFailures) {
     std::fclose(probe);
     DiagnosticCapture capture;
     EXPECT_EQ(g.write_pgg_file("/dev/full"), 0);
-    EXPECT_EQ(DiagnosticCapture::texts().at(0), "PGGridMulti::write_pgg_file unable to write file ");
+    EXPECT_EQ(DiagnosticCapture::texts().at(0),
+              "PGGridMulti::write_pgg_file unable to write file ");
   }
 }
 
@@ -234,10 +235,14 @@ TEST(SgiImage, HeaderPlanesAndScaling) {
   EXPECT_EQ(read_file(path).size(), 512u + 2048);
 
   // Channel bytes: the ends, beyond them, NaN and equal bounds.
-  struct Case { float v; double lo, hi; int byte; };
-  const Case cases[] = {{-1.0f, -1.0, 3.0, 0},   {3.0f, -1.0, 3.0, 255}, {9.0f, -1.0, 3.0, 255},
-                        {-5.0f, -1.0, 3.0, 0},   {1.0f, -1.0, 3.0, 127}, {NAN, 0.0, 1.0, 0},
-                        {2.0f, 2.0, 2.0, 0},     {2.5f, 2.0, 2.0, 255},  {1.5f, 2.0, 2.0, 0}};
+  struct Case {
+    float v;
+    double lo, hi;
+    int byte;
+  };
+  const Case cases[] = {{-1.0f, -1.0, 3.0, 0}, {3.0f, -1.0, 3.0, 255}, {9.0f, -1.0, 3.0, 255},
+                        {-5.0f, -1.0, 3.0, 0}, {1.0f, -1.0, 3.0, 127}, {NAN, 0.0, 1.0, 0},
+                        {2.0f, 2.0, 2.0, 0},   {2.5f, 2.0, 2.0, 255},  {1.5f, 2.0, 2.0, 0}};
   for (const Case& c : cases)
     EXPECT_EQ(osmira::sgi_channel_byte(c.v, c.lo, c.hi), c.byte) << c.v << " " << c.lo;
 
@@ -245,7 +250,9 @@ TEST(SgiImage, HeaderPlanesAndScaling) {
   DiagnosticCapture capture;
   const int32_t counts[2] = {4, 4};
   const float values[16] = {};
-  EXPECT_EQ(osmira::write_sgi_channel(temp_path("no/such/dir/a.sgi").c_str(), 0, values, counts, 0, 1), 0);
+  EXPECT_EQ(
+      osmira::write_sgi_channel(temp_path("no/such/dir/a.sgi").c_str(), 0, values, counts, 0, 1),
+      0);
   EXPECT_EQ(DiagnosticCapture::texts().at(0), "unable to open ");
   const int32_t wide[2] = {40000, 4};
   EXPECT_EQ(osmira::write_sgi_header(path.c_str(), wide, 1), 0);

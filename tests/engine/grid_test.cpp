@@ -64,9 +64,21 @@ TEST(PGGrid, LinearHeightsInterpolateExactly) {
       }
     }
   }
+  // Beyond the last column of a non-wrapping grid the differences clamp:
+  // a quarter cell out, the x-slope cell has a quarter of its weight on
+  // the last inside difference and the rest on clamped (zero) ones.
+  {
+    PGGrid open(GridParams{16, 8, 0.5, 2.0, 0});
+    fill(open.data, 16, 8, [](int i, int j) { return 1.0 + 0.25 * i - 0.75 * j; });
+    double gx, gy;
+    gradient(open, 15 * 0.5 - 4.0 + 0.125, 0.0, &gx, &gy);
+    EXPECT_NEAR(gx, 0.25 * 0.5, 1e-6);
+    EXPECT_NEAR(gy, -0.375, 1e-6);
+  }
   double lo, hi;
   PGGrid g(4, 4, 1.0, 1.0);
-  fill(g.data, 4, 4, [](int i, int j) { return i == 2 && j == 1 ? 5.0 : (i == 3 && j == 3 ? -2.0 : 1.0); });
+  fill(g.data, 4, 4,
+       [](int i, int j) { return i == 2 && j == 1 ? 5.0 : (i == 3 && j == 3 ? -2.0 : 1.0); });
   g.get_height_range(&lo, &hi);
   EXPECT_EQ(lo, -2.0);
   EXPECT_EQ(hi, 5.0);
@@ -260,42 +272,42 @@ TEST(PGGridMulti, RotatedGradientsMatchNumericDifferences) {
   // Radial grids: value f(r) with r measured from their local origin, added
   // to or multiplying a primary of constant height 2.
   for (int type : {1, 3})
-  for (double angle : {0.0, 0.8}) {
-    PGGridMulti g(GridParams{64, 64, 0.01, 0.01, 1});
-    fill(g.data, 64, 64, [](int, int) { return 2.0; });
-    AuxGrid rec{200, 1, 0.05, 0.05, 1, type, angle != 0.0, angle};
-    float* d = g.add_aux_grid(&rec);
-    ASSERT_NE(d, nullptr);
-    for (int k = 0; k < 200; ++k) d[k] = static_cast<float>(std::cos(k * 0.05 * 0.4));
-    const double ox = 1.0, oy = -2.0;
-    g.set_aux_grid_offset(d, &ox, &oy);
-    for (double x : {0.5, 2.0}) {
-      for (double y : {0.3, 3.5}) {
-        double u = x + ox, v = y + oy;
-        const double ca = std::cos(angle), sa = std::sin(angle);
-        const double ru = u * ca - v * sa, rv = u * sa + v * ca;
-        const double r = std::hypot(ru, rv);
-        const double f = std::cos(0.4 * r);
-        EXPECT_NEAR(height(g, x, y), type == 1 ? 2.0 + f : 2.0 * f, 4e-4);
-        double gx, gy, nx, ny;
-        gradient(g, x, y, &gx, &gy);
-        if (type == 3) {  // a factor scales the slope of the rest: here 0
-          EXPECT_EQ(gx, 0.0);
-          EXPECT_EQ(gy, 0.0);
-          continue;
+    for (double angle : {0.0, 0.8}) {
+      PGGridMulti g(GridParams{64, 64, 0.01, 0.01, 1});
+      fill(g.data, 64, 64, [](int, int) { return 2.0; });
+      AuxGrid rec{200, 1, 0.05, 0.05, 1, type, angle != 0.0, angle};
+      float* d = g.add_aux_grid(&rec);
+      ASSERT_NE(d, nullptr);
+      for (int k = 0; k < 200; ++k) d[k] = static_cast<float>(std::cos(k * 0.05 * 0.4));
+      const double ox = 1.0, oy = -2.0;
+      g.set_aux_grid_offset(d, &ox, &oy);
+      for (double x : {0.5, 2.0}) {
+        for (double y : {0.3, 3.5}) {
+          double u = x + ox, v = y + oy;
+          const double ca = std::cos(angle), sa = std::sin(angle);
+          const double ru = u * ca - v * sa, rv = u * sa + v * ca;
+          const double r = std::hypot(ru, rv);
+          const double f = std::cos(0.4 * r);
+          EXPECT_NEAR(height(g, x, y), type == 1 ? 2.0 + f : 2.0 * f, 4e-4);
+          double gx, gy, nx, ny;
+          gradient(g, x, y, &gx, &gy);
+          if (type == 3) {  // a factor scales the slope of the rest: here 0
+            EXPECT_EQ(gx, 0.0);
+            EXPECT_EQ(gy, 0.0);
+            continue;
+          }
+          numeric(g, x, y, 1e-3, &nx, &ny);
+          EXPECT_NEAR(gx, nx, 3e-3) << angle;
+          EXPECT_NEAR(gy, ny, 3e-3) << angle;
+          // The tilted normal of the composite follows its slope.
+          double n[3] = {0.0, 0.0, 1.0};
+          g.tilt_normal(&x, &y, &n[0], &n[1], &n[2]);
+          const double len = std::sqrt(gx * gx + gy * gy + 1.0);
+          EXPECT_NEAR(n[0], -gx / len, 1e-12);
+          EXPECT_NEAR(n[1], -gy / len, 1e-12);
         }
-        numeric(g, x, y, 1e-3, &nx, &ny);
-        EXPECT_NEAR(gx, nx, 3e-3) << angle;
-        EXPECT_NEAR(gy, ny, 3e-3) << angle;
-        // The tilted normal of the composite follows its slope.
-        double n[3] = {0.0, 0.0, 1.0};
-        g.tilt_normal(&x, &y, &n[0], &n[1], &n[2]);
-        const double len = std::sqrt(gx * gx + gy * gy + 1.0);
-        EXPECT_NEAR(n[0], -gx / len, 1e-12);
-        EXPECT_NEAR(n[1], -gy / len, 1e-12);
       }
     }
-  }
 }
 
 TEST(PGGridMulti, AuxGridBordersAndRadialLimits) {
@@ -326,7 +338,7 @@ TEST(PGGridMulti, AuxGridBordersAndRadialLimits) {
     for (int k = 0; k < 5; ++k) d[k] = static_cast<float>(10 + k);
     const double zero = 0.0;
     g.set_aux_grid_offset(d, &zero, &zero);
-    EXPECT_DOUBLE_EQ(height(g, 2.0, 0.0), 0.0);           // r = 4 x 0.5
+    EXPECT_DOUBLE_EQ(height(g, 2.0, 0.0), 0.0);  // r = 4 x 0.5
     EXPECT_DOUBLE_EQ(height(g, 0.0, -2.5), 0.0);
     fill(g.data, 8, 8, [](int, int) { return 1.0; });
     const double at_edge = height(g, 2.0, 0.0);
@@ -338,7 +350,8 @@ TEST(PGGridMulti, AuxGridBordersAndRadialLimits) {
 
 TEST(PGGridMulti, ReflectingLinesMirrorTheField) {
   auto build = [](PGGridMulti& g) {
-    fill(g.data, 32, 32, [](int i, int j) { return std::sin(2 * M_PI * i / 32) + std::cos(2 * M_PI * j / 32); });
+    fill(g.data, 32, 32,
+         [](int i, int j) { return std::sin(2 * M_PI * i / 32) + std::cos(2 * M_PI * j / 32); });
     AuxGrid rec{16, 16, 1.0, 1.0, 1, 0, 1, 0.5};
     float* d = g.add_aux_grid(&rec);
     fill(d, 16, 16, [](int i, int j) { return 0.5 * std::cos(2 * M_PI * (i - j) / 16); });
