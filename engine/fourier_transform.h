@@ -1,0 +1,40 @@
+// Fourier transforms of the engine: in place, single precision, no
+// normalisation.  In each dimension X(k) = sum_j x(j) exp(sign 2 pi i j k / n),
+// first dimension fastest.
+//
+// Forms:
+//   +1  complex data, interleaved (re, im) floats;
+//    0  real to half spectrum: nx reals per row packed with row length nx in,
+//       nx/2 + 1 complex values per row (nx + 2 floats) out;
+//   -1  half spectrum to real: the reverse (the missing half is the
+//       complex-conjugate mirror); dimensions are processed in reverse.
+// The real forms need (nx + 2) * (product of the other sizes) floats.
+//
+// Refusals: a real form with an odd (or non-positive) first size does
+// nothing.  Each size is factored into 4s, 2s and odd prime factors; when a
+// size's largest odd factor exceeds the work limit (or the work array is
+// missing), the transform stops before that dimension.  Both return 0, a
+// complete transform 1.
+//
+// Working state (factor plans, line buffers) lives in module-level storage,
+// made once per size and kept: one transform at a time.
+#pragma once
+
+namespace osmira {
+
+int fourier_transform(float* data, const int* dims, int ndim, int sign, int form, float* work,
+                      int work_limit);
+
+// The wave elements' form: direction +1 turns nx x ny real heights into
+// their half spectrum (sign -1), direction -1 turns a half spectrum back
+// into real heights (sign +1).  Work limit 100 complex values.
+int fft_real_2d(float* data, int nx, int ny, int direction);
+
+// True when fft_real_2d runs on FFTW (a build option); the contract is the
+// same either way.
+bool fft_uses_fftw();
+
+// Frees the kept working state (plans and buffers).
+void fft_release_plans();
+
+}  // namespace osmira

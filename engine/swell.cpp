@@ -1,0 +1,62 @@
+#include "engine/swell.h"
+
+#include <cmath>
+
+namespace osmira {
+
+PGOceanSurfaceGridElement_swell::PGOceanSurfaceGridElement_swell(const SwellElementParams& p)
+    : PGOceanSpectralElement(p) {
+  type_ = -5;
+  seed_ = p.swell_seed;
+  set_parameters(&p.height, &p.wave_length, &p.long_width, &p.trans_width, &p.direction,
+                 &p.reference_time);
+}
+
+void PGOceanSurfaceGridElement_swell::set_parameters(const double* height,
+                                                     const double* wave_length,
+                                                     const double* long_width,
+                                                     const double* trans_width,
+                                                     const double* direction,
+                                                     const double* reference_time) {
+  reference_time_ = *reference_time;
+  height_ = *height;
+  direction_ = *direction;
+  set_travel_direction(direction_);
+  // A wave length of 0 (or any that is not a positive number) puts the
+  // peak beyond every lattice: the swell is flat.
+  flat_ = !positive_finite(*wave_length) || !(std::fabs(height_) < 1e150);
+  if (flat_) return;
+  k0_ = 1.0 / *wave_length;
+  double c1 = std::cos(direction_), s1 = std::sin(direction_);
+  // The peak goes to the nearest lattice point.
+  kpx_ = std::nearbyint(c1 * k0_ / dkx_) * dkx_;
+  kpy_ = std::nearbyint(s1 * k0_ / dky_) * dky_;
+  // Widths below the lattice step would sample the Gaussian at one point
+  // or none; the narrowest resolved swell has the width of one step.
+  double floor_width = dkx_ > dky_ ? dkx_ : dky_;
+  sigma_long_ = std::fabs(*long_width) * k0_;
+  sigma_trans_ = std::fabs(*trans_width) * k0_;
+  if (!(sigma_long_ >= floor_width)) sigma_long_ = floor_width;
+  if (!(sigma_trans_ >= floor_width)) sigma_trans_ = floor_width;
+  double sl2 = sigma_long_ * sigma_long_, st2 = sigma_trans_ * sigma_trans_;
+  a_ = st2 * s1 * s1 + sl2 * c1 * c1;
+  c_ = st2 * c1 * c1 + sl2 * s1 * s1;
+  b_ = c1 * s1 * (sl2 - st2);
+  det_ = a_ * c_ - b_ * b_;
+  if (!(det_ > 0.0)) det_ = st2 * sl2 * 0.00001;
+  peak_ = height_ * height_ / (6.283185307 * std::sqrt(det_));
+}
+
+double PGOceanSurfaceGridElement_swell::spectrum(double kx, double ky) const {
+  if (flat_ || kx * kx + ky * ky > kmax_ * kmax_) return 0.0;
+  auto g = [&](double ex, double ey) {
+    return std::exp(-(a_ * ey * ey + c_ * ex * ex - 2.0 * b_ * ex * ey) / (2.0 * det_));
+  };
+  return peak_ / 2.0 * (g(kx - kpx_, ky - kpy_) + g(-kx - kpx_, -ky - kpy_));
+}
+
+int PGOceanSurfaceGridElement_swell::generate_kspace() {
+  return draw_initial_state(Draw::uniform_phase, "PGOceanSurfaceGridElement_swell::generate_kspace ");
+}
+
+}  // namespace osmira
