@@ -36,9 +36,13 @@ void shade_rows(const RenderScene &scene, const RenderCamera &camera,
       for (int k = 0; k < 3; ++k) point[k] = origin[k] + hit.t * direction[k];
       buffers.depth[pixel] = hit.t * (direction[0] * forward[0] + direction[1] * forward[1] +
                                       direction[2] * forward[2]);
-      scene.surface_at(hit, normal, colour);
-      // Both faces are lit: the normal turns towards the viewer.
-      if (normal[0] * direction[0] + normal[1] * direction[1] + normal[2] * direction[2] > 0)
+      float face[3];
+      scene.surface_at(hit, normal, face, colour);
+      // Both faces are lit: the face turns towards the viewer, and the
+      // smooth normal to the face's side.
+      if (face[0] * direction[0] + face[1] * direction[1] + face[2] * direction[2] > 0)
+        for (float &n : face) n = -n;
+      if (normal[0] * face[0] + normal[1] * face[1] + normal[2] * face[2] < 0)
         for (float &n : normal) n = -n;
       float light[3] = {settings.ambient[0], settings.ambient[1], settings.ambient[2]};
       for (const RenderLight &l : lights) {
@@ -111,22 +115,23 @@ void RenderScene::build(const std::vector<RenderMesh> &meshes) {
   bvh_.build(points_, triangles_);
 }
 
-void RenderScene::surface_at(const BvhHit &hit, float normal[3], float colour[3]) const {
+void RenderScene::surface_at(const BvhHit &hit, float normal[3], float face[3],
+                             float colour[3]) const {
   const uint32_t *corner = &triangles_[3 * hit.triangle];
+  const auto &p = points_[corner[0]], &q = points_[corner[1]], &r = points_[corner[2]];
+  float e1[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
+  float e2[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
+  face[0] = e1[1] * e2[2] - e1[2] * e2[1];
+  face[1] = e1[2] * e2[0] - e1[0] * e2[2];
+  face[2] = e1[0] * e2[1] - e1[1] * e2[0];
+  normalise(face);
   float w0 = 1 - hit.u - hit.v;
   for (int k = 0; k < 3; ++k)
     normal[k] = w0 * normals_[corner[0]][k] + hit.u * normals_[corner[1]][k] +
                 hit.v * normals_[corner[2]][k];
   float length2 = normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2];
-  if (!(length2 > 1e-12f)) {
-    // Degenerate shading normal: the face's own.
-    const auto &p = points_[corner[0]], &q = points_[corner[1]], &r = points_[corner[2]];
-    float e1[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
-    float e2[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-    normal[0] = e1[1] * e2[2] - e1[2] * e2[1];
-    normal[1] = e1[2] * e2[0] - e1[0] * e2[2];
-    normal[2] = e1[0] * e2[1] - e1[1] * e2[0];
-  }
+  if (!(length2 > 1e-12f))
+    for (int k = 0; k < 3; ++k) normal[k] = face[k];  // degenerate: the face's own
   normalise(normal);
   const std::array<float, 3> &c = colours_[triangle_mesh_[hit.triangle]];
   for (int k = 0; k < 3; ++k) colour[k] = c[k];

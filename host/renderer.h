@@ -37,7 +37,7 @@ struct RenderLight {
 struct RenderMesh {
   std::vector<std::array<float, 3>> points;
   std::vector<uint32_t> triangles;  // three point indices each
-  std::array<float, 3> colour = {0.7f, 0.7f, 0.7f};
+  std::array<float, 3> colour = {0.55f, 0.62f, 0.66f};
 };
 
 struct FrameBuffers {
@@ -65,8 +65,9 @@ class RenderScene {
   bool trace(const float origin[3], const float direction[3], BvhHit &hit) const {
     return bvh_.intersect(origin, direction, 1e-4f, 1e30f, hit);
   }
-  // The interpolated unit normal and the colour at a hit.
-  void surface_at(const BvhHit &hit, float normal[3], float colour[3]) const;
+  // The interpolated unit normal, the triangle's own unit normal and the
+  // colour at a hit.
+  void surface_at(const BvhHit &hit, float normal[3], float face[3], float colour[3]) const;
 
   size_t triangle_count() const { return bvh_.triangle_count(); }
 
