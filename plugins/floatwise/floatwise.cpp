@@ -69,7 +69,9 @@ void FloatwiseInstance::save(const SaveState &state) {
 void FloatwiseInstance::load(const LoadState &state) {
   SettingsLine line;
   while (read_settings_line(&state, line)) {
-    if (line.is("basesize")) basesize->set_constant(line.real());
+    if (!line.has_number) {
+      // a key without its number changes nothing
+    } else if (line.is("basesize")) basesize->set_constant(line.real());
     else if (line.is("basesize2")) read_param_value(&state, basesize);
     else if (line.is("changeposition2")) read_param_value(&state, changeposition);
     else if (line.is("changerotation2")) read_param_value(&state, changerotation);

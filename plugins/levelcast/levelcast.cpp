@@ -55,7 +55,9 @@ void LevelcastInstance::save(const SaveState &state) {
 void LevelcastInstance::load(const LoadState &state) {
   SettingsLine line;
   while (read_settings_line(&state, line)) {
-    if (line.is("fittoview")) fittoview = line.integer();
+    if (!line.has_number) {
+      // a key without its number changes nothing
+    } else if (line.is("fittoview")) fittoview = line.integer();
     else if (line.is("farclip")) farclip->set_constant(line.real());
     else if (line.is("beyondrange")) beyondrange->set_constant(line.real());
     else if (line.is("farclip2")) read_param_value(&state, farclip);

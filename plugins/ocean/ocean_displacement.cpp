@@ -469,24 +469,26 @@ void OceanDisplacementInstance::load(const LoadState &state) {
   SettingsLine line;
   bool header_ended = false;
   while (!header_ended && read_settings_line(&state, line)) {
-    if (line.is("worldcoords")) world_coordinates = line.integer();
-    else if (line.is("disabled")) disabled = line.integer();
-    else if (line.is("surface_type_flag")) environment.surface_type_flag = line.integer();
-    else if (line.is("radius_of_surface")) environment.radius_of_surface = line.real();
-    else if (line.is("time_periodic_flag")) environment.time_periodic_flag = line.integer();
-    else if (line.is("time_period")) environment.time_period = line.real();
-    else if (line.is("lattice_size")) primary.lattice_size = line.integer();
-    else if (line.is("small_lattice_spacing")) primary.small_lattice_spacing = line.real();
-    else if (line.is("large_lattice_spacing")) primary.large_lattice_spacing = line.real();
-    else if (line.is("random_seed_small")) primary.random_seed_small = line.integer();
-    else if (line.is("random_seed_large")) primary.random_seed_large = line.integer();
+    // A key without its number leaves its field as it is.
+    bool number = line.has_number;
+    if (number && line.is("worldcoords")) world_coordinates = line.integer();
+    else if (number && line.is("disabled")) disabled = line.integer();
+    else if (number && line.is("surface_type_flag")) environment.surface_type_flag = line.integer();
+    else if (number && line.is("radius_of_surface")) environment.radius_of_surface = line.real();
+    else if (number && line.is("time_periodic_flag")) environment.time_periodic_flag = line.integer();
+    else if (number && line.is("time_period")) environment.time_period = line.real();
+    else if (number && line.is("lattice_size")) primary.lattice_size = line.integer();
+    else if (number && line.is("small_lattice_spacing")) primary.small_lattice_spacing = line.real();
+    else if (number && line.is("large_lattice_spacing")) primary.large_lattice_spacing = line.real();
+    else if (number && line.is("random_seed_small")) primary.random_seed_small = line.integer();
+    else if (number && line.is("random_seed_large")) primary.random_seed_large = line.integer();
     else
       for (const ValueKey &v : values) {
         if (line.is(v.key)) {
           read_param_value(&state, v.value);
           break;
         }
-        if (v.old_key && line.is(v.old_key)) {
+        if (v.old_key && number && line.is(v.old_key)) {
           v.value->set_constant(line.real());
           break;
         }

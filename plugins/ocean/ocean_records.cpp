@@ -91,7 +91,7 @@ void load_fields(const LoadState &state, const std::vector<TagField> &fields,
     bool named = false;
     for (const NamedKey &key : keys)
       if (line.is(key.key)) {
-        key.apply(line);
+        if (line.has_number) key.apply(line);
         named = true;
         break;
       }
@@ -427,7 +427,10 @@ std::vector<TagField> reflector_fields(OceanReflector &r) {
 }  // namespace
 
 void OceanReflector::save(const SaveState &state) const {
-  save_string(&state, name() ? name() : "");
+  // At most the 79 characters that a reader keeps.
+  char record[kFixedLineBytes];
+  name_record(name(), record);
+  save_string(&state, record);
   save_fields(state, reflector_fields(const_cast<OceanReflector &>(*this)));
 }
 
