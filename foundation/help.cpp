@@ -53,7 +53,8 @@ void open_help(const char *page) {
     if (reinterpret_cast<intptr_t>(result) > 32) return;
   }
   char message[kMessageBufferSize];
-  std::snprintf(message, sizeof message, "Unable to locate help file: '%s'.",
-                path);
+  // A path too long to open is shown cut to what the message holds.
+  const int room = static_cast<int>(sizeof message - sizeof "Unable to locate help file: ''.");
+  std::snprintf(message, sizeof message, "Unable to locate help file: '%.*s'.", room, path);
   show_error(message);
 }

@@ -191,6 +191,17 @@ void change_id(HostInstance instance, const HostItemID *id_pairs) {
   }
 }
 
+// The five slots every table starts with.
+template <class Server, bool kSetsSceneLoaded, class Table>
+void fill_instance_slots(Table *table) {
+  using Base = typename Server::Base;
+  table->create = create<Server>;
+  table->destroy = destroy<Base>;
+  table->copy = copy<Base>;
+  table->load = load<Base, kSetsSceneLoaded>;
+  table->save = save<Base>;
+}
+
 }  // namespace server_adapters
 
 // Handler activations: (version, global function, callback table, server
@@ -205,11 +216,7 @@ int displacement_handler_activate(int32_t version, HostGlobalFunc global,
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
   HostDisplacementHandler *table = static_cast<HostDisplacementHandler *>(local);
-  table->create = a::create<Server>;
-  table->destroy = a::destroy<Base>;
-  table->copy = a::copy<Base>;
-  table->load = a::load<Base, true>;
-  table->save = a::save<Base>;
+  a::fill_instance_slots<Server, true>(table);
   table->new_time = a::displacement_new_time<Base>;
   table->evaluate = a::evaluate<Base, HostDisplacementAccess>;
   table->flags = a::flags<Base>;
@@ -228,11 +235,7 @@ int shader_handler_activate(int32_t version, HostGlobalFunc global,
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
   HostShaderHandler *table = static_cast<HostShaderHandler *>(local);
-  table->create = a::create<Server>;
-  table->destroy = a::destroy<Base>;
-  table->copy = a::copy<Base>;
-  table->load = a::load<Base, true>;
-  table->save = a::save<Base>;
+  a::fill_instance_slots<Server, true>(table);
   table->init = a::init<Base>;
   table->cleanup = a::cleanup<Base>;
   table->new_time = a::new_time<Base>;
@@ -253,11 +256,7 @@ int pixel_filter_handler_activate(int32_t version, HostGlobalFunc global,
   namespace a = server_adapters;
   if (version < 2 || version > 4) return HOST_AFUNC_BAD_VERSION;
   HostPixelFilterHandler *table = static_cast<HostPixelFilterHandler *>(local);
-  table->create = a::create<Server>;
-  table->destroy = a::destroy<Base>;
-  table->copy = a::copy<Base>;
-  table->load = a::load<Base, true>;
-  table->save = a::save<Base>;
+  a::fill_instance_slots<Server, true>(table);
   table->init = a::init<Base>;
   table->cleanup = a::cleanup<Base>;
   table->new_time = a::new_time<Base>;
@@ -278,11 +277,7 @@ int image_filter_handler_activate(int32_t version, HostGlobalFunc global,
   namespace a = server_adapters;
   if (version < 2 || version > 4) return HOST_AFUNC_BAD_VERSION;
   HostImageFilterHandler *table = static_cast<HostImageFilterHandler *>(local);
-  table->create = a::create<Server>;
-  table->destroy = a::destroy<Base>;
-  table->copy = a::copy<Base>;
-  table->load = a::load<Base, false>;
-  table->save = a::save<Base>;
+  a::fill_instance_slots<Server, false>(table);
   table->process = a::process<Base, HostFilterAccess>;
   table->flags = a::flags<Base>;
   table->describe = a::describe<Base>;
@@ -300,11 +295,7 @@ int item_motion_handler_activate(int32_t version, HostGlobalFunc global,
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
   HostItemMotionHandler *table = static_cast<HostItemMotionHandler *>(local);
-  table->create = a::create<Server>;
-  table->destroy = a::destroy<Base>;
-  table->copy = a::copy<Base>;
-  table->load = a::load<Base, false>;
-  table->save = a::save<Base>;
+  a::fill_instance_slots<Server, false>(table);
   table->evaluate = a::evaluate<Base, const HostItemMotionAccess>;
   if (version >= 2) table->describe = a::describe<Base>;
   if (version >= 3) {

@@ -78,44 +78,35 @@ void TextString::assign(const TextString &other) {
   assign(other.text_);
 }
 
-void TextString::append(const TextString &other) {
-  if (!other.text_) return;
-  int added = other.length_;
-  const char *source = other.text_;
-  if (capacity_ < length_ + added + 1) {
+// Appends added bytes from source, which may lie in this string's own text.
+// The buffer grows to exactly the joined size when grow says so.
+void TextString::append_bytes(const char *source, int added, bool grow) {
+  if (grow) {
     int size = length_ + added + 1;
     char *buffer = new char[size];
     std::memcpy(buffer, text_, length_);
-    // The source may be this string's own text: copy before freeing it.
+    // Copied before the old buffer is freed.
     std::memcpy(buffer + length_, source, added);
-    buffer[length_ + added] = '\0';
     delete[] text_;
     text_ = buffer;
     capacity_ = size;
   } else {
     std::memmove(text_ + length_, source, added);
-    text_[length_ + added] = '\0';
   }
   length_ += added;
+  text_[length_] = '\0';
+}
+
+void TextString::append(const TextString &other) {
+  if (!other.text_) return;
+  int added = other.length_;
+  append_bytes(other.text_, added, capacity_ < length_ + added + 1);
 }
 
 void TextString::append(const char *text) {
   if (!text) return;
   int added = static_cast<int>(std::strlen(text));
-  if (length_ + added + 1 >= capacity_) {
-    int size = length_ + added + 1;
-    char *buffer = new char[size];
-    std::memcpy(buffer, text_, length_);
-    std::memcpy(buffer + length_, text, added);
-    buffer[length_ + added] = '\0';
-    delete[] text_;
-    text_ = buffer;
-    capacity_ = size;
-  } else {
-    std::memmove(text_ + length_, text, added);
-    text_[length_ + added] = '\0';
-  }
-  length_ += added;
+  append_bytes(text, added, length_ + added + 1 >= capacity_);
 }
 
 TextString TextString::concat(const TextString &a, const TextString &b) {

@@ -53,6 +53,7 @@ class TextString {
  private:
   void set_default();
   void replace_buffer(int size);
+  void append_bytes(const char *source, int added, bool grow);
 
   char *text_ = nullptr;
   int length_ = 0;

@@ -34,7 +34,6 @@ int command_info(const LoadedModule &module, std::ostream &out) {
   out << "sync word: " << hex(d->sync_word) << "\n";
   out << "version: " << d->version << "\n";
   out << "machine: " << machine << "\n";
-  out << "servers: " << module.server_count() << "\n";
   int index = 1;
   for (const HostServerRecord *r = d->servers; r->class_name; ++r, ++index)
     out << index << " " << r->class_name << " " << r->server_name << "\n";

@@ -22,6 +22,8 @@ bool LoadedModule::load(const std::string &path, std::string &error) {
   } else if (descriptor_->version != HOST_MODULE_VERSION) {
     error = "module " + path + " has descriptor version " +
             std::to_string(descriptor_->version) + ", not 2";
+  } else if (descriptor_->machine != HOST_MODULE_MACHINE) {
+    error = "module " + path + " is built for another machine";
   } else if (!descriptor_->servers) {
     error = "module " + path + " has no server table";
   } else if (descriptor_->startup && descriptor_->startup() == 0) {
@@ -54,14 +56,6 @@ const HostServerRecord *LoadedModule::find_server(
       return record;
   }
   return nullptr;
-}
-
-int LoadedModule::server_count() const {
-  int count = 0;
-  if (descriptor_)
-    for (const HostServerRecord *r = descriptor_->servers; r->class_name; ++r)
-      ++count;
-  return count;
 }
 
 std::string default_module_path() {

@@ -25,7 +25,6 @@ class LoadedModule {
   // The server of the given class and name, or none.
   const HostServerRecord *find_server(const std::string &class_name,
                                       const std::string &server_name) const;
-  int server_count() const;
 
  private:
   void *handle_ = nullptr;

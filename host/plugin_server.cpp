@@ -22,6 +22,7 @@ int handler_version(HandlerKind kind) {
 bool PluginServer::activate(const LoadedModule &module, const std::string &class_name,
                             const std::string &server_name, std::string &error) {
   name_ = server_name;
+  class_name_ = class_name;
   if (!handler_kind_of(class_name, kind_)) {
     error = "'" + class_name + "' is not a handler class";
     return false;
@@ -77,4 +78,14 @@ const char *PluginServer::load(HostInstance instance, const LoadState &state) co
 
 const char *PluginServer::save(HostInstance instance, const SaveState &state) const {
   return shared().save(instance, &state);
+}
+
+int PluginServer::open_options(const LoadedModule &module, HostInstance instance) const {
+  std::string interface_class = class_name_;
+  size_t handler = interface_class.rfind("Handler");
+  if (handler == std::string::npos) return -1;
+  interface_class.replace(handler, 7, "Interface");
+  const HostServerRecord *record = module.find_server(interface_class, name_);
+  if (!record) return -1;
+  return record->activate(1, StandinHost::global_func(), instance, nullptr);
 }

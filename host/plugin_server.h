@@ -32,6 +32,11 @@ class PluginServer {
   const char *load(HostInstance instance, const LoadState &state) const;
   const char *save(HostInstance instance, const SaveState &state) const;
 
+  // Opens the instance's options through the server's interface (version
+  // 1), as the host does when the user asks for the panel. Returns the
+  // activation's result, or -1 when the server has no interface.
+  int open_options(const LoadedModule &module, HostInstance instance) const;
+
   union Tables {
     HostDisplacementHandler displacement;
     HostShaderHandler shader;
@@ -53,6 +58,7 @@ class PluginServer {
   SharedSlots shared() const;
 
   HandlerKind kind_ = HandlerKind::Displacement;
+  std::string class_name_;
   std::string name_;
   Tables tables_ = {};
 };

@@ -1,0 +1,107 @@
+// A module for the host's tests: one displacement server whose instance
+// keeps its settings lines as they were loaded and saves them back, with a
+// line naming the item it sits on.
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "foundation/host_globals.h"
+#include "foundation/module_entry.h"
+#include "foundation/server_adapters.h"
+#include "host/include/host_module.h"
+
+namespace {
+
+// Faults made on purpose, out of the sanitizers' sight so that they reach
+// the guard as the faults they are.
+__attribute__((noinline, no_sanitize("address", "undefined"))) void write_through_null() {
+  volatile int *volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+__attribute__((noinline, no_sanitize("undefined"))) void divide_by_zero() {
+  volatile int zero = 0;
+  volatile int result = 10 / zero;
+  (void)result;
+}
+
+// The instance's options fault as its settings say ("fault null", "fault
+// divide", "fault throw").
+class PassThrough : public DisplacementInstance {
+ public:
+  explicit PassThrough(HostItemID item) : DisplacementInstance(item) {}
+  void copy(const DisplacementInstance &source) override {
+    lines_ = static_cast<const PassThrough &>(source).lines_;
+  }
+  void save(const SaveState &state) override {
+    if (state.mode == HOST_STATE_BINARY) {
+      for (const std::string &line : lines_) {
+        unsigned char size = static_cast<unsigned char>(line.size());
+        state.write(state.data, reinterpret_cast<const char *>(&size), 1);
+        state.write(state.data, line.data(), size);
+      }
+      return;
+    }
+    for (const std::string &line : lines_)
+      state.write(state.data, line.c_str(), static_cast<int>(line.size()) + 1);
+    std::string owner = std::string("item ") + host_item_info->name(item_id);
+    state.write(state.data, owner.c_str(), static_cast<int>(owner.size()) + 1);
+  }
+  void load(const LoadState &state) override {
+    lines_.clear();
+    char buffer[256];
+    if (state.mode == HOST_STATE_BINARY) {
+      unsigned char size;
+      while (state.read(state.data, reinterpret_cast<char *>(&size), 1) == 1) {
+        if (state.read(state.data, buffer, size) != size) break;
+        lines_.emplace_back(buffer, size);
+      }
+      return;
+    }
+    while (state.read(state.data, buffer, sizeof buffer) >= 0)
+      if (std::strncmp(buffer, "item ", 5) != 0) lines_.emplace_back(buffer);
+  }
+  void new_time(int, double) override {}
+  int flags() override { return 0; }
+  void evaluate(HostDisplacementAccess *) override {}
+  const char *describe() override { return "pass-through"; }
+  const HostItemID *use_items() override { return nullptr; }
+  void change_id(const HostItemID *) override {}
+  void options() override {
+    for (const std::string &line : lines_) {
+      if (line == "fault null") write_through_null();
+      if (line == "fault divide") divide_by_zero();
+      if (line == "fault throw") throw std::runtime_error("options");
+    }
+  }
+
+ private:
+  std::vector<std::string> lines_;
+};
+
+struct PassThroughServer {
+  using Base = DisplacementInstance;
+  static Base *make(HostItemID item) { return new PassThrough(item); }
+};
+
+int activate(int32_t version, HostGlobalFunc global, void *local, void *data) {
+  return displacement_handler_activate<PassThroughServer>(version, global, local, data);
+}
+
+int activate_interface(int32_t version, HostGlobalFunc global, void *local, void *data) {
+  return interface_activate<DisplacementInstance>(version, global, local, data);
+}
+
+const HostServerRecord servers[] = {
+    {HOST_CLASS_DISPLACEMENT_HANDLER, "KV_HalcyraOcean", activate},
+    {HOST_CLASS_DISPLACEMENT_INTERFACE, "KV_HalcyraOcean", activate_interface},
+    {nullptr, nullptr, nullptr},
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) HostModuleDescriptor _mod_descrip;
+HostModuleDescriptor _mod_descrip = {HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION,
+                                     HOST_MODULE_MACHINE,   module_startup,
+                                     module_shutdown,       servers};

@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+
+#include "host/lwob.h"
+#include "host/memory_states.h"
+#include "host/scene.h"
+#include "host/standin_host.h"
+#include "host_test_support.h"
+
+namespace {
+
+// A small scene with a grid, a null, a light and the camera.
+const std::string kExample = std::string(OSMIRA_TEST_SCENES_DIR) + "/basic.lws";
+
+TEST(Scene, ReadsTheExampleScene) {
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(read_scene(kExample, scene, error)) << error;
+  EXPECT_EQ(scene.version, 3);
+  EXPECT_EQ(scene.first_frame, 1);
+  EXPECT_EQ(scene.last_frame, 30);
+  EXPECT_DOUBLE_EQ(scene.frames_per_second, 30.0);
+  ASSERT_EQ(scene.items.size(), 4u);
+  const SceneItem &grid = scene.items[0], &buoy = scene.items[1], &sun = scene.items[2],
+                  &camera = scene.items[3];
+  EXPECT_EQ(grid.name, "ocean_grid");
+  EXPECT_EQ(grid.mesh.points.size(), 17u * 17u);
+  EXPECT_EQ(grid.mesh.polygons.size(), 16u * 16u);
+  EXPECT_EQ(buoy.name, "Buoy");
+  EXPECT_TRUE(buoy.file.empty());
+  EXPECT_DOUBLE_EQ(buoy.channels[0].value_at(2.5, 0), 0.5);  // keyed: 0 at 0 s, 1 at 5 s
+  EXPECT_DOUBLE_EQ(buoy.channels[0].value_at(9, 0), 1.0);
+  EXPECT_EQ(sun.kind, SceneItemKind::Light);
+  EXPECT_EQ(sun.name, "Sun");
+  EXPECT_DOUBLE_EQ(sun.light_color[1], 0.95);
+  EXPECT_EQ(camera.kind, SceneItemKind::Camera);
+  EXPECT_DOUBLE_EQ(camera.zoom_factor, 3.2);
+  // Ids fit 32 bits and differ by kind.
+  EXPECT_EQ(grid.id, 0x10000001u);
+  EXPECT_EQ(buoy.id, 0x10000002u);
+  EXPECT_EQ(sun.id, 0x20000001u);
+  EXPECT_EQ(camera.id, 0x30000001u);
+  ASSERT_EQ(scene.plugins.size(), 1u);
+  EXPECT_EQ(scene.plugins[0].class_name, "DisplacementHandler");
+  EXPECT_EQ(scene.plugins[0].server_name, "KV_HalcyraOcean");
+  EXPECT_EQ(scene.plugins[0].owner, 0);
+  EXPECT_EQ(scene.plugins[0].body.size(), 4u);
+}
+
+TEST(Scene, WritesBackEveryLineWithRenewedBlocks) {
+  ScratchFolder folder;
+  std::string text =
+      "LWSC\n3\n\nAddNullObject Boat\nSomeUnknownLine 1 2 3\n"
+      "Plugin ItemMotionHandler 1 KV_HalcyraFloatwise\n  old 1\n  old 2\nEndPlugin\n"
+      "Plugin PixelFilterHandler 1 KV_HalcyraAir\nEndPlugin\n  trailing\n";
+  write_file(folder.file("s.lws"), text);
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(read_scene(folder.file("s.lws"), scene, error)) << error;
+  EXPECT_EQ(scene.plugins[1].owner, -1);  // a filter belongs to the scene
+  std::vector<std::string> same = scene_text_with_blocks(scene, {});
+  ASSERT_TRUE(write_text_file(folder.file("same.lws"), same, error));
+  EXPECT_EQ(read_file(folder.file("same.lws")), text);
+  std::vector<std::string> renewed = scene_text_with_blocks(scene, {{"new"}, {"a", "b"}});
+  EXPECT_EQ(renewed, (std::vector<std::string>{
+                         "LWSC", "3", "", "AddNullObject Boat", "SomeUnknownLine 1 2 3",
+                         "Plugin ItemMotionHandler 1 KV_HalcyraFloatwise", "new", "EndPlugin",
+                         "Plugin PixelFilterHandler 1 KV_HalcyraAir", "a", "b", "EndPlugin",
+                         "  trailing"}));
+}
+
+TEST(Scene, MalformedScenesAreRefusedWithTheirLine) {
+  ScratchFolder folder;
+  const struct {
+    const char *text;
+    const char *reason;
+  } cases[] = {
+      {"LWSX\n3\n", ":1: not a LightWave scene"},
+      {"LWSC\nthree\n", ":2: no scene version"},
+      {"LWSC\n3\nFirstFrame x\n", ":3: 'FirstFrame' needs a whole number"},
+      {"LWSC\n3\nFrameStep 0\n", ":3: 'FrameStep' must be positive"},
+      {"LWSC\n3\nFrameSize 640\n", ":3: 'FrameSize' needs 2 value(s)"},
+      {"LWSC\n3\nFrameSize 99999 10\n", ":3: 'FrameSize' out of range"},
+      {"LWSC\n3\nAddNullObject N\nChannel 0\n{ Envelope\n  1\n  Key 0\n}\n",
+       ":7: 'Key' needs a value and a time"},
+      {"LWSC\n3\nAddNullObject N\nChannel 0\n{ Envelope\n  1\n", ":5: envelope without"},
+      {"LWSC\n3\nAddNullObject N\nChannel 0\nNumChannels 1\n", ":4: 'Channel' without its envelope"},
+      {"LWSC\n3\nAddNullObject N\nPlugin DisplacementHandler 1 KV_HalcyraOcean\nx\n",
+       ":4: plug-in block without its 'EndPlugin'"},
+      {"LWSC\n3\nPlugin DisplacementHandler 1 KV_HalcyraOcean\nEndPlugin\n",
+       ":3: 'DisplacementHandler' block outside any item"},
+      {"LWSC\n3\nPlugin PixelFilterHandler\nEndPlugin\n", ":3: 'Plugin' needs"},
+      {"LWSC\n3\nEndPlugin\n", ":3: 'EndPlugin' without"},
+      {"LWSC\n3\nLightName Sun\n", ":3: 'LightName' outside its item"},
+      {"LWSC\n3\nLoadObjectLayer 1 missing.lwo\n", ":3: cannot open object file"},
+  };
+  for (const auto &c : cases) {
+    write_file(folder.file("bad.lws"), c.text);
+    Scene scene;
+    std::string error;
+    EXPECT_FALSE(read_scene(folder.file("bad.lws"), scene, error)) << c.text;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+  Scene scene;
+  std::string error;
+  EXPECT_FALSE(read_scene(folder.file("absent.lws"), scene, error));
+  EXPECT_NE(error.find("cannot open scene"), std::string::npos);
+}
+
+TEST(Scene, NamesThatLeaveTheScenesFolderAreRefused) {
+  ScratchFolder outside, folder;
+  ObjectMesh mesh;
+  mesh.points = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  mesh.polygons = {{0, 1, 2}};
+  write_bytes(outside.file("secret.lwo"), make_lwob(mesh));
+  write_bytes(folder.file("inside.lwo"), make_lwob(mesh));
+  ASSERT_EQ(mkdir(folder.file("objects").c_str(), 0755), 0);
+  write_bytes(folder.file("objects/deep.lwo"), make_lwob(mesh));
+  ASSERT_EQ(symlink(outside.file("secret.lwo").c_str(), folder.file("link.lwo").c_str()), 0);
+  const struct {
+    std::string name;
+    bool allowed;
+  } cases[] = {
+      {"inside.lwo", true},
+      {"objects/deep.lwo", true},
+      {"objects\\deep.lwo", true},
+      {"objects/../inside.lwo", false},
+      {"../" + outside.path().substr(5) + "/secret.lwo", false},
+      {outside.file("secret.lwo"), false},
+      {"C:\\Objects\\x.lwo", false},
+      {"link.lwo", false},
+  };
+  for (const auto &c : cases) {
+    write_file(folder.file("s.lws"), "LWSC\n3\nLoadObjectLayer 1 " + c.name + "\n");
+    Scene scene;
+    std::string error;
+    bool read = read_scene(folder.file("s.lws"), scene, error);
+    EXPECT_EQ(read, c.allowed) << c.name << ": " << error;
+    if (!c.allowed) {
+      EXPECT_NE(error.find("outside the scene's folder"), std::string::npos);
+    }
+  }
+}
+
+TEST(Lwob, ReadsWhatItWritesAndRefusesCorruptFiles) {
+  ObjectMesh mesh, back;
+  mesh.points = {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}};
+  mesh.polygons = {{0, 1, 2, 3}, {0, 2, 3}};
+  std::vector<unsigned char> bytes = make_lwob(mesh);
+  std::string error;
+  ASSERT_TRUE(parse_lwob(bytes, back, error)) << error;
+  EXPECT_EQ(back.points, mesh.points);
+  EXPECT_EQ(back.polygons, mesh.polygons);
+
+  auto changed = [&](size_t at, unsigned char value) {
+    std::vector<unsigned char> copy = bytes;
+    copy[at] = value;
+    return copy;
+  };
+  std::vector<unsigned char> truncated(bytes.begin(), bytes.end() - 6);
+  const struct {
+    const char *what;
+    std::vector<unsigned char> bytes;
+    const char *reason;
+  } cases[] = {
+      {"empty", {}, "not a LWOB"},
+      {"other form", changed(11, 'X'), "not a LWOB"},
+      {"truncated", truncated, "truncated"},
+      {"chunk past the end", changed(16, 0x7F), "runs past its end"},
+      {"odd points", changed(19, 13), "malformed PNTS"},
+      // The first polygon's first index (after FORM, PNTS, SRFS, POLS headers).
+      {"point out of range", changed(12 + 8 + 48 + 8 + 8 + 8 + 3, 9), "out of range"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_FALSE(parse_lwob(c.bytes, back, error)) << c.what;
+    EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+  }
+}
+
+TEST(MemoryStates, TextIsOneLinePerWriteAndReadWithAClearEnd) {
+  TextStateBuffer text;
+  SaveState save = text.save_state();
+  save.write(save.data, " 5", 3);
+  char padded[80] = "gammavalue 2.2";
+  save.write(save.data, padded, 80);  // a zero-filled line
+  EXPECT_EQ(text.lines(), (std::vector<std::string>{" 5", "gammavalue 2.2"}));
+  LoadState load = text.load_state();
+  char buffer[8];
+  EXPECT_EQ(load.read(load.data, buffer, sizeof buffer), 2);
+  EXPECT_STREQ(buffer, " 5");
+  EXPECT_EQ(load.read(load.data, buffer, sizeof buffer), 7);  // cut to the buffer
+  EXPECT_STREQ(buffer, "gammava");
+  EXPECT_EQ(load.read(load.data, buffer, sizeof buffer), -1);
+  EXPECT_STREQ(buffer, "");
+
+  BinaryStateBuffer binary;
+  SaveState bsave = binary.save_state();
+  bsave.write(bsave.data, "\x00\x04" "abc\0", 6);
+  LoadState bload = binary.load_state();
+  char bytes[4];
+  EXPECT_EQ(bload.read(bload.data, bytes, 4), 4);
+  EXPECT_EQ(std::string(bytes, 4), std::string("\x00\x04" "ab", 4));
+  EXPECT_EQ(bload.read(bload.data, bytes, 4), 2);  // what is left
+  EXPECT_EQ(bload.read(bload.data, bytes, 4), -1);
+}
+
+TEST(StandinHost, ServicesAnswerFromTheScene) {
+  StandinHost host;
+  std::string error;
+  ASSERT_TRUE(read_scene(kExample, host.scene, error)) << error;
+  HostGlobalFunc global = StandinHost::global_func();
+  const HostItemInfo *items =
+      static_cast<const HostItemInfo *>(global(HOST_SERVICE_ITEM_INFO, HOST_GLOBAL_ACQUIRE));
+  ASSERT_NE(items, nullptr);
+  std::vector<std::string> names;
+  for (int type : {HOST_ITEM_OBJECT, HOST_ITEM_LIGHT, HOST_ITEM_CAMERA, HOST_ITEM_BONE})
+    for (HostItemID id = items->first(type, HOST_ITEM_NONE); id; id = items->next(id))
+      names.push_back(items->name(id));
+  EXPECT_EQ(names, (std::vector<std::string>{"ocean_grid", "Buoy", "Sun", "Camera"}));
+
+  HostItemID sun = items->first(HOST_ITEM_LIGHT, HOST_ITEM_NONE);
+  EXPECT_EQ(items->type(sun), HOST_ITEM_LIGHT);
+  double v[3];
+  items->param(sun, HOST_PARAM_WORLD_POSITION, 0, v);
+  EXPECT_DOUBLE_EQ(v[1], 100);
+  items->param(sun, HOST_PARAM_FORWARD, 0, v);  // pitched down by 0.6 rad
+  EXPECT_NEAR(v[0], 0, 1e-12);
+  EXPECT_NEAR(v[1], -std::sin(0.6), 1e-12);
+  EXPECT_NEAR(v[2], std::cos(0.6), 1e-12);
+  items->param(sun, HOST_PARAM_SCALE, 0, v);
+  EXPECT_DOUBLE_EQ(v[0], 1);
+
+  const HostObjectInfo *objects =
+      static_cast<const HostObjectInfo *>(global(HOST_SERVICE_OBJECT_INFO, 0));
+  HostItemID grid = items->first(HOST_ITEM_OBJECT, HOST_ITEM_NONE);
+  EXPECT_EQ(objects->num_points(grid), 289);
+  EXPECT_STREQ(objects->filename(grid), "objects/ocean_grid.lwo");
+  EXPECT_EQ(items->name(reinterpret_cast<HostItemID>(uintptr_t(0x10000099))), nullptr);
+
+  const HostDirectoryInfo *directories =
+      static_cast<const HostDirectoryInfo *>(global(HOST_SERVICE_DIRECTORY, 0));
+  host.directories["Content"] = "C:\\Content";
+  EXPECT_STREQ(directories->directory("Content"), "C:\\Content");
+  EXPECT_EQ(directories->directory("Temp"), nullptr);
+
+  host.withheld = {HOST_SERVICE_CAMERA_INFO};
+  EXPECT_EQ(global(HOST_SERVICE_CAMERA_INFO, 1), nullptr);
+  EXPECT_EQ(global("No Such Service", 0), nullptr);
+  const HostMessageFuncs *messages =
+      static_cast<const HostMessageFuncs *>(global(HOST_SERVICE_MESSAGES, 1));
+  messages->error("bad", nullptr);
+  ASSERT_EQ(host.messages.size(), 1u);
+  EXPECT_EQ(host.messages[0].kind, "error");
+}
+
+}  // namespace
