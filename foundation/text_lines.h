@@ -10,6 +10,6 @@ const std::size_t kMaxTextLine = 1u << 20;
 
 // Reads one line without its CR/LF ending.  False at the end of the file
 // when nothing was left to read.
-bool read_text_line(std::FILE* file, std::string& line);
+bool read_text_line(std::FILE *file, std::string &line);
 
 #endif

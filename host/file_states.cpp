@@ -2,13 +2,9 @@
 
 #include <cstring>
 
-SaveState FileStateStream::save_state() {
-  return SaveState{mode_, this, &FileStateStream::write};
-}
+SaveState FileStateStream::save_state() { return SaveState{mode_, this, &FileStateStream::write}; }
 
-LoadState FileStateStream::load_state() {
-  return LoadState{mode_, this, &FileStateStream::read};
-}
+LoadState FileStateStream::load_state() { return LoadState{mode_, this, &FileStateStream::read}; }
 
 bool FileStateStream::at_end() const {
   const int ch = std::fgetc(file_);
@@ -17,8 +13,8 @@ bool FileStateStream::at_end() const {
   return false;
 }
 
-void FileStateStream::write(void* data, const char* bytes, int length) {
-  FileStateStream* self = static_cast<FileStateStream*>(data);
+void FileStateStream::write(void *data, const char *bytes, int length) {
+  FileStateStream *self = static_cast<FileStateStream *>(data);
   if (!bytes || length < 0) return;
   const size_t n = static_cast<size_t>(length);
   if (self->mode_ == HOST_STATE_BINARY) {
@@ -26,13 +22,13 @@ void FileStateStream::write(void* data, const char* bytes, int length) {
     return;
   }
   // One line: the text up to its first zero (or the length given).
-  const void* zero = std::memchr(bytes, 0, n);
-  std::fwrite(bytes, 1, zero ? static_cast<const char*>(zero) - bytes : n, self->file_);
+  const void *zero = std::memchr(bytes, 0, n);
+  std::fwrite(bytes, 1, zero ? static_cast<const char *>(zero) - bytes : n, self->file_);
   std::fputc('\n', self->file_);
 }
 
-int FileStateStream::read(void* data, char* buffer, int length) {
-  FileStateStream* self = static_cast<FileStateStream*>(data);
+int FileStateStream::read(void *data, char *buffer, int length) {
+  FileStateStream *self = static_cast<FileStateStream *>(data);
   if (self->at_end()) {
     if (buffer && length > 0 && self->mode_ != HOST_STATE_BINARY) buffer[0] = '\0';
     return -1;

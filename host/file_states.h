@@ -12,18 +12,18 @@
 class FileStateStream {
  public:
   // The file is owned by the caller and opened in binary mode.
-  FileStateStream(int mode, std::FILE* file) : mode_(mode), file_(file) {}
+  FileStateStream(int mode, std::FILE *file) : mode_(mode), file_(file) {}
 
   SaveState save_state();
   LoadState load_state();
 
  private:
-  static void write(void* self, const char* bytes, int length);
-  static int read(void* self, char* buffer, int length);
+  static void write(void *self, const char *bytes, int length);
+  static int read(void *self, char *buffer, int length);
   bool at_end() const;
 
   int mode_;
-  std::FILE* file_;
+  std::FILE *file_;
 };
 
 #endif

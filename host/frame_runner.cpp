@@ -86,7 +86,8 @@ bool FrameRunner::start(std::string &error) {
   poses_.assign(scene.items.size(), Pose());
   time_ = frame_time(scene.first_frame);
   for (size_t i = 0; i < scene.items.size(); ++i) {
-    pose(i, poses_[i].position.data(), poses_[i].rotation.data());
+    host_.item_param(scene.items[i], HOST_PARAM_POSITION, time_, poses_[i].position.data());
+    host_.item_param(scene.items[i], HOST_PARAM_ROTATION, time_, poses_[i].rotation.data());
     place_points(i, scene.first_frame);
   }
   return true;
@@ -103,24 +104,35 @@ void FrameRunner::pose(size_t item, double position[3], double rotation[3]) cons
   }
 }
 
-void FrameRunner::axes(size_t item, double right[3], double up[3], double forward[3]) const {
+void FrameRunner::frame_of(size_t item, double right[3], double up[3], double forward[3],
+                           double origin[3]) const {
+  const SceneItem &it = host_.scene.items[item];
   const Pose &p = poses_[item];
+  if (!p.moved) {
+    host_.item_param(it, HOST_PARAM_RIGHT, time_, right);
+    host_.item_param(it, HOST_PARAM_UP, time_, up);
+    host_.item_param(it, HOST_PARAM_FORWARD, time_, forward);
+    host_.item_param(it, HOST_PARAM_WORLD_POSITION, time_, origin);
+    return;
+  }
+  // A moved item is placed by its new position and rotation.
   rotation_axes(p.rotation[0], p.rotation[1], p.rotation[2], right, up, forward);
   double scale[3];
-  host_.item_param(host_.scene.items[item], HOST_PARAM_SCALE, time_, scale);
+  host_.item_param(it, HOST_PARAM_SCALE, time_, scale);
   for (int k = 0; k < 3; ++k) {
     right[k] *= scale[0];
     up[k] *= scale[1];
     forward[k] *= scale[2];
+    origin[k] = p.position[k];
   }
 }
 
-// World position = item position + (point - pivot) along the item's axes.
+// World position = the pivot's world position + (point - pivot) along the
+// item's axes.
 void FrameRunner::place_points(size_t item, int) {
   const SceneItem &it = host_.scene.items[item];
-  double right[3], up[3], forward[3];
-  axes(item, right, up, forward);
-  const std::array<double, 3> &origin = poses_[item].position;
+  double right[3], up[3], forward[3], origin[3];
+  frame_of(item, right, up, forward, origin);
   std::vector<std::array<double, 3>> &out = points_[item];
   out.resize(it.mesh.points.size());
   for (size_t i = 0; i < out.size(); ++i) {
@@ -136,11 +148,8 @@ void FrameRunner::displace(int frame) {
   double time = time_ = frame_time(frame);
   const Scene &scene = host_.scene;
   for (size_t item = 0; item < scene.items.size(); ++item) {
-    // The keyed pose places the points that the displacements receive.
-    host_.item_param(scene.items[item], HOST_PARAM_POSITION, time,
-                     poses_[item].position.data());
-    host_.item_param(scene.items[item], HOST_PARAM_ROTATION, time,
-                     poses_[item].rotation.data());
+    // The host's own motion places the points that the displacements get.
+    poses_[item].moved = false;
     place_points(item, frame);
   }
   for (size_t item = 0; item < scene.items.size(); ++item) {
@@ -156,9 +165,8 @@ void FrameRunner::displace(int frame) {
       const HostDisplacementHandler &table = instance->server.tables().displacement;
       if (table.new_time) table.new_time(instance->handle, id, frame, time);
     }
-    double right[3], up[3], forward[3];
-    axes(item, right, up, forward);
-    const std::array<double, 3> &origin = poses_[item].position;
+    double right[3], up[3], forward[3], origin[3];
+    frame_of(item, right, up, forward, origin);
     double length2[3] = {dot(right, right), dot(up, up), dot(forward, forward)};
     std::vector<std::array<double, 3>> &points = points_[item];
     for (Instance *instance : displacements) {
@@ -221,6 +229,9 @@ void FrameRunner::motion_set(HostItemID item, int code, const double value[3]) {
     for (int k = 0; k < 3; ++k) pose.position[k] = value[k];
   else if (code == HOST_PARAM_ROTATION)
     for (int k = 0; k < 3; ++k) pose.rotation[k] = value[k];
+  else
+    return;
+  pose.moved = true;
 }
 
 void FrameRunner::move_items(int frame) {
@@ -232,6 +243,7 @@ void FrameRunner::move_items(int frame) {
                      poses_[item].position.data());
     host_.item_param(scene.items[item], HOST_PARAM_ROTATION, time,
                      poses_[item].rotation.data());
+    poses_[item].moved = false;
   }
   FrameRunner *previous = active_runner;
   active_runner = this;

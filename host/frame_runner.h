@@ -66,12 +66,16 @@ class FrameRunner {
   };
   struct Pose {
     std::array<double, 3> position{}, rotation{};
+    bool moved = false;  // set by an item-motion instance this frame
   };
 
   static void motion_get(HostItemID item, int code, double time, double out[3]);
   static void motion_set(HostItemID item, int code, const double value[3]);
   void place_points(size_t item, int frame);
-  void axes(size_t item, double right[3], double up[3], double forward[3]) const;
+  // The item's world axes (carrying its scale) and the world position of
+  // its pivot: the host's, or its moved pose's.
+  void frame_of(size_t item, double right[3], double up[3], double forward[3],
+                double origin[3]) const;
   RenderCamera camera(double time) const;
   std::vector<RenderLight> lights(double time) const;
   void frame_calls(int frame, double time);

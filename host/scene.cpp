@@ -55,7 +55,7 @@ class SceneParser {
       if (words.empty()) continue;
       if (!line(words)) return false;
     }
-    return true;
+    return check_parents();
   }
 
  private:
@@ -247,6 +247,26 @@ class SceneParser {
       std::array<double, 3> &p = scene_.items[current_].pivot;
       return doubles(words, {&p[0], &p[1], &p[2]});
     }
+    if (key == "ParentItem") {
+      if (current_ < 0) return fail(index_, "'ParentItem' outside any item");
+      if (!need(words, 2)) return false;
+      // The scene names a parent as the kind in the top hexadecimal digit
+      // (1 object, 2 light, 3 camera) and the item's 0-based index below.
+      char *end = nullptr;
+      errno = 0;
+      unsigned long value = std::strtoul(words[1].c_str(), &end, 16);
+      unsigned long top = value >> 28;
+      if (end == words[1].c_str() || *end != '\0' || errno || value > 0xFFFFFFFFul || top < 1 ||
+          top > 3)
+        return fail(index_, "'ParentItem' needs an item id");
+      SceneItemKind kind = top == 1 ? SceneItemKind::Object
+                           : top == 2 ? SceneItemKind::Light
+                                      : SceneItemKind::Camera;
+      scene_.items[current_].parent =
+          scene_item_id(kind, static_cast<int>(value & 0x0FFFFFFFul));
+      parent_lines_.push_back({current_, index_});
+      return true;
+    }
     if (key == "Channel") {
       int channel;
       if (!ints(words, {&channel})) return false;
@@ -265,10 +285,27 @@ class SceneParser {
     return true;  // a line the stand-in does not know: kept as it is
   }
 
+  // Every parent names an item of the scene, and no item is its own
+  // ancestor.
+  bool check_parents() {
+    for (const auto &entry : parent_lines_) {
+      const SceneItem *item = &scene_.items[entry.first];
+      if (!scene_.find_item(item->parent))
+        return fail(entry.second, "'ParentItem' names no item of the scene");
+      for (size_t depth = 0; item && item->parent; ++depth) {
+        if (depth >= scene_.items.size())
+          return fail(entry.second, "'ParentItem' makes the item its own ancestor");
+        item = scene_.find_item(item->parent);
+      }
+    }
+    return true;
+  }
+
   Scene &scene_;
   std::string &error_;
   size_t index_ = 0;
   int current_ = -1;
+  std::vector<std::pair<int, size_t>> parent_lines_;  // item, line
 };
 
 }  // namespace

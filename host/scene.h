@@ -33,6 +33,8 @@ struct SceneItem {
   // Position x y z, rotation heading pitch bank (radians), scale x y z.
   std::array<SceneChannel, 9> channels;
   std::array<double, 3> pivot = {0, 0, 0};
+  // The parent item's id ("ParentItem"), 0 for none.
+  uint32_t parent = 0;
   // Lights.
   int light_type = 0;
   std::array<double, 3> light_color = {1, 1, 1};

@@ -80,7 +80,11 @@ void item_param(HostItemID id, int code, double time, double out[3]) {
   if (item) current_host->item_param(*item, code, time, out);
 }
 
-HostItemID item_parent(HostItemID) { return HOST_ITEM_NONE; }
+HostItemID item_parent(HostItemID id) {
+  const SceneItem *item = item_of(id);
+  if (!item || !item->parent || !current_host->scene.find_item(item->parent)) return HOST_ITEM_NONE;
+  return reinterpret_cast<HostItemID>(static_cast<uintptr_t>(item->parent));
+}
 
 const HostItemInfo kItems = {item_first, item_next, item_type, item_name, item_param, item_parent};
 
@@ -229,39 +233,80 @@ const SceneItem *StandinHost::item(HostItemID id) const {
   return scene.find_item(static_cast<uint32_t>(value));
 }
 
+namespace {
+
+double channel_at(const SceneItem &item, int index, double time, double fallback) {
+  return item.channels[index].value_at(time, fallback);
+}
+
+// The item's right, up and forward axes in its parent's space, as rows
+// carrying the item's scale: heading about y, pitch about x, bank about z.
+void local_axes(const SceneItem &item, double time, double axes[3][3]) {
+  double h = channel_at(item, 3, time, 0), p = channel_at(item, 4, time, 0);
+  double b = channel_at(item, 5, time, 0);
+  double scale[3] = {channel_at(item, 6, time, 1), channel_at(item, 7, time, 1),
+                     channel_at(item, 8, time, 1)};
+  double rows[3][3];
+  rotation_axes(h, p, b, rows[0], rows[1], rows[2]);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) axes[r][c] = rows[r][c] * scale[r];
+}
+
+// The item's axes in world space and the world position of its pivot
+// point, through its parents: a point p of the item lies at
+// (p - pivot) x axes + origin. Parent chains are checked when the scene is
+// read; the depth bound only guards a scene changed afterwards.
+void world_frame(const Scene &scene, const SceneItem &item, double time, double axes[3][3],
+                 double origin[3], size_t depth = 0) {
+  local_axes(item, time, axes);
+  for (int i = 0; i < 3; ++i) origin[i] = channel_at(item, i, time, 0);
+  const SceneItem *parent = item.parent ? scene.find_item(item.parent) : nullptr;
+  if (!parent || depth > scene.items.size()) return;
+  double parent_axes[3][3], parent_origin[3];
+  world_frame(scene, *parent, time, parent_axes, parent_origin, depth + 1);
+  double local[3][3], offset[3];
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) local[r][c] = axes[r][c];
+  for (int i = 0; i < 3; ++i) offset[i] = origin[i] - parent->pivot[i];
+  for (int c = 0; c < 3; ++c) {
+    origin[c] = parent_origin[c];
+    for (int k = 0; k < 3; ++k) origin[c] += offset[k] * parent_axes[k][c];
+    for (int r = 0; r < 3; ++r) {
+      axes[r][c] = 0;
+      for (int k = 0; k < 3; ++k) axes[r][c] += local[r][k] * parent_axes[k][c];
+    }
+  }
+}
+
+}  // namespace
+
 void StandinHost::item_param(const SceneItem &item, int code, double time,
                              double out[3]) const {
-  auto channel = [&](int index, double fallback) {
-    return item.channels[index].value_at(time, fallback);
-  };
-  double h = channel(3, 0), p = channel(4, 0), b = channel(5, 0);
-  double sx = channel(6, 1), sy = channel(7, 1), sz = channel(8, 1);
-  double right[3], up[3], forward[3];
-  rotation_axes(h, p, b, right, up, forward);
+  out[0] = out[1] = out[2] = 0;
   switch (code) {
     case HOST_PARAM_POSITION:
-    case HOST_PARAM_WORLD_POSITION:
-      for (int i = 0; i < 3; ++i) out[i] = channel(i, 0);
-      break;
-    case HOST_PARAM_RIGHT:
-      for (int i = 0; i < 3; ++i) out[i] = right[i] * sx;
-      break;
-    case HOST_PARAM_UP:
-      for (int i = 0; i < 3; ++i) out[i] = up[i] * sy;
-      break;
-    case HOST_PARAM_FORWARD:
-      for (int i = 0; i < 3; ++i) out[i] = forward[i] * sz;
+      for (int i = 0; i < 3; ++i) out[i] = channel_at(item, i, time, 0);
       break;
     case HOST_PARAM_ROTATION:
-      out[0] = h, out[1] = p, out[2] = b;
+      for (int i = 0; i < 3; ++i) out[i] = channel_at(item, 3 + i, time, 0);
       break;
     case HOST_PARAM_SCALE:
-      out[0] = sx, out[1] = sy, out[2] = sz;
+      for (int i = 0; i < 3; ++i) out[i] = channel_at(item, 6 + i, time, 1);
       break;
     case HOST_PARAM_PIVOT:
       for (int i = 0; i < 3; ++i) out[i] = item.pivot[i];
       break;
+    case HOST_PARAM_RIGHT:
+    case HOST_PARAM_UP:
+    case HOST_PARAM_FORWARD:
+    case HOST_PARAM_WORLD_POSITION: {
+      double axes[3][3], origin[3];
+      world_frame(scene, item, time, axes, origin);
+      const double *row = code == HOST_PARAM_WORLD_POSITION ? origin : axes[code - HOST_PARAM_RIGHT];
+      for (int i = 0; i < 3; ++i) out[i] = row[i];
+      break;
+    }
     default:
-      out[0] = out[1] = out[2] = 0;
+      break;
   }
 }

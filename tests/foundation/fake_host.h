@@ -4,6 +4,7 @@
 #define TESTS_FOUNDATION_FAKE_HOST_H
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@
 struct FakeItem {
   int type;
   std::string name;
+  // Fills out[3] for a parameter code at a time, over the defaults (no
+  // offset, unit axes and scale); none keeps the defaults.
+  std::function<void(int code, double time, double out[3])> param = nullptr;
 };
 
 struct FakeHost {
@@ -26,6 +30,8 @@ struct FakeHost {
   std::vector<std::string> errors;
   const char *content_directory = nullptr;
   bool directory_service = true;
+  int param_queries = 0;
+  int first_calls = 0;
 
   static FakeHost *&current() {
     static FakeHost *host = nullptr;
@@ -41,6 +47,7 @@ struct FakeHost {
 
   static HostItemID first(int type, HostItemID) {
     FakeHost *h = current();
+    ++h->first_calls;
     for (size_t i = 0; i < h->items.size(); ++i)
       if (h->items[i].type == type) return id_of(i);
     return HOST_ITEM_NONE;
@@ -56,8 +63,14 @@ struct FakeHost {
   static const char *name(HostItemID id) {
     return current()->items[index_of(id)].name.c_str();
   }
-  static void param(HostItemID, int, double, double out[3]) {
+  static void param(HostItemID id, int code, double time, double out[3]) {
+    FakeHost *h = current();
+    ++h->param_queries;
     out[0] = out[1] = out[2] = 0;
+    if (code == HOST_PARAM_SCALE) out[0] = out[1] = out[2] = 1;
+    if (code >= HOST_PARAM_RIGHT && code <= HOST_PARAM_FORWARD) out[code - HOST_PARAM_RIGHT] = 1;
+    const FakeItem &item = h->items[index_of(id)];
+    if (item.param) item.param(code, time, out);
   }
   static HostItemID parent(HostItemID) { return HOST_ITEM_NONE; }
   static void error(const char *text, const char *) {
