@@ -19,6 +19,14 @@ namespace {
 
 using C = ComplexF;
 
+// The butterflies' loops over independent sequences carry no dependence
+// between iterations.
+#if defined(__GNUC__) && !defined(__clang__)
+#define OSMIRA_IVDEP _Pragma("GCC ivdep")
+#else
+#define OSMIRA_IVDEP
+#endif
+
 constexpr int kMaxStages = 40;
 constexpr int kMaxPlans = 32;
 constexpr int kBatch = 16;  // columns transformed together in a strided dimension
@@ -38,9 +46,8 @@ struct LinePlan {
 struct Workspace {
   LinePlan* plans[kMaxPlans] = {};
   int plan_count = 0;
-  C* buf_a = nullptr;
-  C* buf_b = nullptr;
-  size_t capacity = 0;  // complex values in each buffer
+  float* buffer = nullptr;  // two split buffers: 4 x capacity floats
+  size_t capacity = 0;      // complex values in each buffer
 };
 
 // The transform's module-level state (one transform at a time).
@@ -59,9 +66,8 @@ void free_plan(LinePlan* p) {
 void release_workspace() {
   for (int i = 0; i < g_ws.plan_count; ++i) free_plan(g_ws.plans[i]);
   g_ws.plan_count = 0;
-  std::free(g_ws.buf_a);
-  std::free(g_ws.buf_b);
-  g_ws.buf_a = g_ws.buf_b = nullptr;
+  std::free(g_ws.buffer);
+  g_ws.buffer = nullptr;
   g_ws.capacity = 0;
 }
 
@@ -146,17 +152,10 @@ bool ensure_real_twiddle(LinePlan* p) {
 
 bool ensure_buffers(size_t count) {
   if (count <= g_ws.capacity) return true;
-  C* a = static_cast<C*>(std::malloc(sizeof(C) * count));
-  C* b = static_cast<C*>(std::malloc(sizeof(C) * count));
-  if (!a || !b) {
-    std::free(a);
-    std::free(b);
-    return false;
-  }
-  std::free(g_ws.buf_a);
-  std::free(g_ws.buf_b);
-  g_ws.buf_a = a;
-  g_ws.buf_b = b;
+  float* p = static_cast<float*>(std::malloc(sizeof(float) * 4 * count));
+  if (!p) return false;
+  std::free(g_ws.buffer);
+  g_ws.buffer = p;
   g_ws.capacity = count;
   return true;
 }
@@ -168,71 +167,113 @@ inline C cmul(C a, C b) {
   return r;
 }
 
-// Transforms `batch` interleaved sequences of length p->n held in x
-// (element j of sequence q at x[q + batch * j]).  Returns the buffer (x or y)
-// holding the result in the same arrangement.
-C* run_line(const LinePlan* p, C* x, C* y, int batch, C* work) {
-  C* a = x;
-  C* b = y;
-  int s = batch;
+// Sequences in split form: element j of sequence q is (re[q + batch j],
+// im[q + batch j]).
+struct Split {
+  float* re;
+  float* im;
+};
+
+// Transforms `batch` sequences of length p->n held in x, using y as the
+// other buffer.  Returns the buffer holding the result in the same form.
+Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
+  Split a = x, b = y;
+  size_t s = size_t(batch);
   const float sg = static_cast<float>(p->sign);
   for (int st = 0; st < p->stages; ++st) {
     const int r = p->radix[st];
-    const int len = p->length[st];
-    const int m = len / r;
+    const int m = p->length[st] / r;
     const C* tw = p->twiddle[st];
+    const size_t sm = s * size_t(m);
     if (r == 4) {
       for (int k = 0; k < m; ++k) {
-        const C w1 = tw[3 * k], w2 = tw[3 * k + 1], w3 = tw[3 * k + 2];
-        const C* a0 = a + size_t(s) * k;
-        const C* a1 = a0 + size_t(s) * m;
-        const C* a2 = a1 + size_t(s) * m;
-        const C* a3 = a2 + size_t(s) * m;
-        C* b0 = b + size_t(s) * (4 * k);
-        C* b1 = b0 + s;
-        C* b2 = b1 + s;
-        C* b3 = b2 + s;
-        for (int q = 0; q < s; ++q) {
-          float s0r = a0[q].re + a2[q].re, s0i = a0[q].im + a2[q].im;
-          float d0r = a0[q].re - a2[q].re, d0i = a0[q].im - a2[q].im;
-          float s1r = a1[q].re + a3[q].re, s1i = a1[q].im + a3[q].im;
-          float d1r = a1[q].re - a3[q].re, d1i = a1[q].im - a3[q].im;
-          // sign * i * d1
-          float jr = -sg * d1i, ji = sg * d1r;
-          b0[q].re = s0r + s1r;
-          b0[q].im = s0i + s1i;
-          float y1r = d0r + jr, y1i = d0i + ji;
-          float y2r = s0r - s1r, y2i = s0i - s1i;
-          float y3r = d0r - jr, y3i = d0i - ji;
-          b1[q].re = y1r * w1.re - y1i * w1.im;
-          b1[q].im = y1r * w1.im + y1i * w1.re;
-          b2[q].re = y2r * w2.re - y2i * w2.im;
-          b2[q].im = y2r * w2.im + y2i * w2.re;
-          b3[q].re = y3r * w3.re - y3i * w3.im;
-          b3[q].im = y3r * w3.im + y3i * w3.re;
+        const float w1r = tw[3 * k].re, w1i = tw[3 * k].im;
+        const float w2r = tw[3 * k + 1].re, w2i = tw[3 * k + 1].im;
+        const float w3r = tw[3 * k + 2].re, w3i = tw[3 * k + 2].im;
+        const float* __restrict ar0 = a.re + s * k;
+        const float* __restrict ai0 = a.im + s * k;
+        float* __restrict br0 = b.re + s * (4 * size_t(k));
+        float* __restrict bi0 = b.im + s * (4 * size_t(k));
+        OSMIRA_IVDEP
+        for (size_t q = 0; q < s; ++q) {
+          const float x0r = ar0[q], x0i = ai0[q];
+          const float x1r = ar0[q + sm], x1i = ai0[q + sm];
+          const float x2r = ar0[q + 2 * sm], x2i = ai0[q + 2 * sm];
+          const float x3r = ar0[q + 3 * sm], x3i = ai0[q + 3 * sm];
+          const float s0r = x0r + x2r, s0i = x0i + x2i;
+          const float d0r = x0r - x2r, d0i = x0i - x2i;
+          const float s1r = x1r + x3r, s1i = x1i + x3i;
+          const float d1r = x1r - x3r, d1i = x1i - x3i;
+          const float jr = -sg * d1i, ji = sg * d1r;  // sign * i * d1
+          const float y1r = d0r + jr, y1i = d0i + ji;
+          const float y2r = s0r - s1r, y2i = s0i - s1i;
+          const float y3r = d0r - jr, y3i = d0i - ji;
+          br0[q] = s0r + s1r;
+          bi0[q] = s0i + s1i;
+          br0[q + s] = y1r * w1r - y1i * w1i;
+          bi0[q + s] = y1r * w1i + y1i * w1r;
+          br0[q + 2 * s] = y2r * w2r - y2i * w2i;
+          bi0[q + 2 * s] = y2r * w2i + y2i * w2r;
+          br0[q + 3 * s] = y3r * w3r - y3i * w3i;
+          bi0[q + 3 * s] = y3r * w3i + y3i * w3r;
         }
       }
     } else if (r == 2) {
       for (int k = 0; k < m; ++k) {
-        const C w = tw[k];
-        const C* a0 = a + size_t(s) * k;
-        const C* a1 = a0 + size_t(s) * m;
-        C* b0 = b + size_t(s) * (2 * k);
-        C* b1 = b0 + s;
-        for (int q = 0; q < s; ++q) {
-          float dr = a0[q].re - a1[q].re, di = a0[q].im - a1[q].im;
-          b0[q].re = a0[q].re + a1[q].re;
-          b0[q].im = a0[q].im + a1[q].im;
-          b1[q].re = dr * w.re - di * w.im;
-          b1[q].im = dr * w.im + di * w.re;
+        const float wr = tw[k].re, wi = tw[k].im;
+        const float* __restrict ar0 = a.re + s * k;
+        const float* __restrict ai0 = a.im + s * k;
+        float* __restrict br0 = b.re + s * (2 * size_t(k));
+        float* __restrict bi0 = b.im + s * (2 * size_t(k));
+        OSMIRA_IVDEP
+        for (size_t q = 0; q < s; ++q) {
+          const float x0r = ar0[q], x0i = ai0[q], x1r = ar0[q + sm], x1i = ai0[q + sm];
+          const float dr = x0r - x1r, di = x0i - x1i;
+          br0[q] = x0r + x1r;
+          bi0[q] = x0i + x1i;
+          br0[q + s] = dr * wr - di * wi;
+          bi0[q + s] = dr * wi + di * wr;
+        }
+      }
+    } else if (r == 3) {
+      // sign * sin(2 pi / 3)
+      const float h = sg * 0.866025403784438646763723170752936f;
+      for (int k = 0; k < m; ++k) {
+        const float w1r = tw[2 * k].re, w1i = tw[2 * k].im;
+        const float w2r = tw[2 * k + 1].re, w2i = tw[2 * k + 1].im;
+        const float* __restrict ar0 = a.re + s * k;
+        const float* __restrict ai0 = a.im + s * k;
+        float* __restrict br0 = b.re + s * (3 * size_t(k));
+        float* __restrict bi0 = b.im + s * (3 * size_t(k));
+        OSMIRA_IVDEP
+        for (size_t q = 0; q < s; ++q) {
+          const float x0r = ar0[q], x0i = ai0[q];
+          const float x1r = ar0[q + sm], x1i = ai0[q + sm];
+          const float x2r = ar0[q + 2 * sm], x2i = ai0[q + 2 * sm];
+          const float tr = x1r + x2r, ti = x1i + x2i;
+          const float ur = x1r - x2r, ui = x1i - x2i;
+          const float mr = x0r - 0.5f * tr, mi = x0i - 0.5f * ti;
+          const float nr = -h * ui, ni = h * ur;  // sign i sin(2 pi / 3) (x1 - x2)
+          const float y1r = mr + nr, y1i = mi + ni;
+          const float y2r = mr - nr, y2i = mi - ni;
+          br0[q] = x0r + tr;
+          bi0[q] = x0i + ti;
+          br0[q + s] = y1r * w1r - y1i * w1i;
+          bi0[q + s] = y1r * w1i + y1i * w1r;
+          br0[q + 2 * s] = y2r * w2r - y2i * w2i;
+          bi0[q + 2 * s] = y2r * w2i + y2i * w2r;
         }
       }
     } else {
       const C* roots = p->roots[st];
       for (int k = 0; k < m; ++k) {
         const C* twk = tw + size_t(k) * (r - 1);
-        for (int q = 0; q < s; ++q) {
-          for (int j = 0; j < r; ++j) work[j] = a[q + size_t(s) * (k + size_t(j) * m)];
+        for (size_t q = 0; q < s; ++q) {
+          for (int j = 0; j < r; ++j) {
+            const size_t at = q + s * k + sm * size_t(j);
+            work[j].re = a.re[at];
+            work[j].im = a.im[at];
+          }
           for (int t = 0; t < r; ++t) {
             float sr = 0.0f, si = 0.0f;
             int idx = 0;
@@ -247,106 +288,173 @@ C* run_line(const LinePlan* p, C* x, C* y, int batch, C* work) {
             out.re = sr;
             out.im = si;
             if (t > 0) out = cmul(out, twk[t - 1]);
-            b[q + size_t(s) * (size_t(r) * k + t)] = out;
+            const size_t to = q + s * (size_t(r) * k + t);
+            b.re[to] = out.re;
+            b.im[to] = out.im;
           }
         }
       }
     }
-    C* tmp = a;
+    Split tmp = a;
     a = b;
     b = tmp;
-    s *= r;
+    s *= size_t(r);
   }
   return a;
 }
 
+// The two split buffers of the workspace, each of `count` complex values.
+void buffers(size_t count, Split* x, Split* y) {
+  x->re = g_ws.buffer;
+  x->im = g_ws.buffer + count;
+  y->re = g_ws.buffer + 2 * count;
+  y->im = g_ws.buffer + 3 * count;
+}
+
 // Complex transform along one dimension of length n: the data is
-// [outer][n][inner] complex values.
+// [outer][n][inner] complex values.  Neighbouring columns (or, when the
+// dimension is the fastest, neighbouring lines) are transformed together.
 bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* work) {
   if (n == 1) return true;
   LinePlan* p = get_plan(n, sign);
   if (!p) return false;
-  const int batch = inner >= size_t(kBatch) ? kBatch : static_cast<int>(inner);
-  if (!ensure_buffers(size_t(n) * batch)) return false;
+  const size_t lines = inner == 1 ? outer : inner;
+  const int batch = lines >= size_t(kBatch) ? kBatch : static_cast<int>(lines);
+  const size_t cap = size_t(n) * batch;
+  if (!ensure_buffers(cap)) return false;
+  Split x, y;
+  buffers(cap, &x, &y);
+  if (inner == 1) {
+    for (size_t l0 = 0; l0 < outer; l0 += batch) {
+      const int bw = (outer - l0) < size_t(batch) ? static_cast<int>(outer - l0) : batch;
+      for (int q = 0; q < bw; ++q) {
+        const C* line = data + (l0 + q) * size_t(n);
+        for (int j = 0; j < n; ++j) {
+          x.re[q + size_t(bw) * j] = line[j].re;
+          x.im[q + size_t(bw) * j] = line[j].im;
+        }
+      }
+      const Split res = run_line(p, x, y, bw, work);
+      for (int q = 0; q < bw; ++q) {
+        C* line = data + (l0 + q) * size_t(n);
+        for (int j = 0; j < n; ++j) {
+          line[j].re = res.re[q + size_t(bw) * j];
+          line[j].im = res.im[q + size_t(bw) * j];
+        }
+      }
+    }
+    return true;
+  }
   for (size_t o = 0; o < outer; ++o) {
     C* block = data + o * size_t(n) * inner;
     for (size_t c0 = 0; c0 < inner; c0 += batch) {
       const int bw = (inner - c0) < size_t(batch) ? static_cast<int>(inner - c0) : batch;
-      C* x = g_ws.buf_a;
-      for (int j = 0; j < n; ++j)
-        std::memcpy(x + size_t(bw) * j, block + size_t(j) * inner + c0, sizeof(C) * bw);
-      C* res = run_line(p, x, g_ws.buf_b, bw, work);
-      for (int j = 0; j < n; ++j)
-        std::memcpy(block + size_t(j) * inner + c0, res + size_t(bw) * j, sizeof(C) * bw);
+      for (int j = 0; j < n; ++j) {
+        const C* row = block + size_t(j) * inner + c0;
+        for (int q = 0; q < bw; ++q) {
+          x.re[q + size_t(bw) * j] = row[q].re;
+          x.im[q + size_t(bw) * j] = row[q].im;
+        }
+      }
+      const Split res = run_line(p, x, y, bw, work);
+      for (int j = 0; j < n; ++j) {
+        C* row = block + size_t(j) * inner + c0;
+        for (int q = 0; q < bw; ++q) {
+          row[q].re = res.re[q + size_t(bw) * j];
+          row[q].im = res.im[q + size_t(bw) * j];
+        }
+      }
     }
   }
   return true;
 }
 
 // Real rows of length nx (packed, row stride nx) to half spectra (row stride
-// nx/2 + 1 complex), for `rows` rows.
+// nx/2 + 1 complex), for `rows` rows.  The rows are taken in batches from
+// the last: each output row reaches only into its own and later rows.
 bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
   const int n = nx / 2;
   LinePlan* p = get_plan(n, sign);
-  if (!p || !ensure_real_twiddle(p) || !ensure_buffers(size_t(n))) return false;
+  const int batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
+  const size_t cap = size_t(n) * batch;
+  if (!p || !ensure_real_twiddle(p) || !ensure_buffers(cap)) return false;
+  Split x, y;
+  buffers(cap, &x, &y);
   const C* w = p->real_twiddle;
-  for (size_t r = rows; r-- > 0;) {
-    C* x = g_ws.buf_a;
-    std::memcpy(x, data + r * size_t(nx), sizeof(float) * size_t(nx));
-    const C* z = run_line(p, x, g_ws.buf_b, 1, work);
-    C* out = reinterpret_cast<C*>(data + r * size_t(nx + 2));
-    // out may overlap z's source row only, which is already copied.
-    C z0 = z[0];
-    for (int k = 1; k <= n / 2; ++k) {
-      // Pairs (k, n - k) are computed together.
-      const int k2 = n - k;
-      C a = z[k], b = z[k2];
-      // E = (a + conj b) / 2, O = -i (a - conj b) / 2
-      float er = 0.5f * (a.re + b.re), ei = 0.5f * (a.im - b.im);
-      float orr = 0.5f * (a.im + b.im), oi = -0.5f * (a.re - b.re);
-      C wk = w[k];
-      float tr = wk.re * orr - wk.im * oi, ti = wk.re * oi + wk.im * orr;
-      C xk, xk2;
-      xk.re = er + tr;
-      xk.im = ei + ti;
-      // For k2: E' = conj(E), O' = conj(O), w^(k2) = -conj(w^k) (same sign)
-      C wk2 = w[k2];
-      float tr2 = wk2.re * orr - wk2.im * (-oi), ti2 = wk2.re * (-oi) + wk2.im * orr;
-      xk2.re = er + tr2;
-      xk2.im = -ei + ti2;
-      out[k] = xk;
-      out[k2] = xk2;
+  const size_t batches = (rows + batch - 1) / batch;
+  for (size_t bi = batches; bi-- > 0;) {
+    const size_t r0 = bi * batch;
+    const int bw = (rows - r0) < size_t(batch) ? static_cast<int>(rows - r0) : batch;
+    for (int q = 0; q < bw; ++q) {
+      const float* in = data + (r0 + q) * size_t(nx);
+      for (int j = 0; j < n; ++j) {
+        x.re[q + size_t(bw) * j] = in[2 * j];
+        x.im[q + size_t(bw) * j] = in[2 * j + 1];
+      }
     }
-    out[0].re = z0.re + z0.im;
-    out[0].im = 0.0f;
-    out[n].re = z0.re - z0.im;
-    out[n].im = 0.0f;
+    const Split z = run_line(p, x, y, bw, work);
+    for (int q = bw; q-- > 0;) {
+      C* out = reinterpret_cast<C*>(data + (r0 + q) * size_t(nx + 2));
+      const float z0r = z.re[q], z0i = z.im[q];
+      for (int k = 1; k <= n / 2; ++k) {
+        // Bins k and n - k from Z(k) and Z(n - k):
+        // E = (Z(k) + conj Z(n-k)) / 2, O = -i (Z(k) - conj Z(n-k)) / 2.
+        const int k2 = n - k;
+        const float ar = z.re[q + size_t(bw) * k], ai = z.im[q + size_t(bw) * k];
+        const float br = z.re[q + size_t(bw) * k2], bi2 = z.im[q + size_t(bw) * k2];
+        const float er = 0.5f * (ar + br), ei = 0.5f * (ai - bi2);
+        const float orr = 0.5f * (ai + bi2), oi = -0.5f * (ar - br);
+        const C wk = w[k], wk2 = w[k2];
+        out[k].re = er + (wk.re * orr - wk.im * oi);
+        out[k].im = ei + (wk.re * oi + wk.im * orr);
+        // Bin n - k: conj(E) + w^(n-k) conj(O).
+        out[k2].re = er + (wk2.re * orr + wk2.im * oi);
+        out[k2].im = -ei + (-wk2.re * oi + wk2.im * orr);
+      }
+      out[0].re = z0r + z0i;
+      out[0].im = 0.0f;
+      out[n].re = z0r - z0i;
+      out[n].im = 0.0f;
+    }
   }
   return true;
 }
 
-// Half spectra (row stride nx/2 + 1 complex) back to packed real rows.
+// Half spectra (row stride nx/2 + 1 complex) back to packed real rows, in
+// batches from the first: each output row reaches only into its own and
+// earlier rows.
 bool real_inverse_rows(float* data, int nx, size_t rows, int sign, C* work) {
   const int n = nx / 2;
   LinePlan* p = get_plan(n, sign);
-  if (!p || !ensure_real_twiddle(p) || !ensure_buffers(size_t(n))) return false;
+  const int batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
+  const size_t cap = size_t(n) * batch;
+  if (!p || !ensure_real_twiddle(p) || !ensure_buffers(cap)) return false;
+  Split x, y;
+  buffers(cap, &x, &y);
   const C* w = p->real_twiddle;
-  for (size_t r = 0; r < rows; ++r) {
-    const C* in = reinterpret_cast<const C*>(data + r * size_t(nx + 2));
-    C* x = g_ws.buf_a;
-    for (int k = 0; k < n; ++k) {
-      C a = in[k];
-      C bc = in[n - k];
-      bc.im = -bc.im;
-      // A = a + conj b, B = (a - conj b) w^k, z = A + i B
-      float ar = a.re + bc.re, ai = a.im + bc.im;
-      float dr = a.re - bc.re, di = a.im - bc.im;
-      float br = dr * w[k].re - di * w[k].im, bi = dr * w[k].im + di * w[k].re;
-      x[k].re = ar - bi;
-      x[k].im = ai + br;
+  for (size_t r0 = 0; r0 < rows; r0 += batch) {
+    const int bw = (rows - r0) < size_t(batch) ? static_cast<int>(rows - r0) : batch;
+    for (int q = 0; q < bw; ++q) {
+      const C* in = reinterpret_cast<const C*>(data + (r0 + q) * size_t(nx + 2));
+      for (int k = 0; k < n; ++k) {
+        // A = X(k) + conj X(n-k), B = (X(k) - conj X(n-k)) w^k, z = A + i B.
+        const C a = in[k];
+        const float cr = in[n - k].re, ci = -in[n - k].im;
+        const float ar = a.re + cr, ai = a.im + ci;
+        const float dr = a.re - cr, di = a.im - ci;
+        const float br = dr * w[k].re - di * w[k].im, bi = dr * w[k].im + di * w[k].re;
+        x.re[q + size_t(bw) * k] = ar - bi;
+        x.im[q + size_t(bw) * k] = ai + br;
+      }
     }
-    const C* z = run_line(p, x, g_ws.buf_b, 1, work);
-    std::memcpy(data + r * size_t(nx), z, sizeof(float) * size_t(nx));
+    const Split z = run_line(p, x, y, bw, work);
+    for (int q = 0; q < bw; ++q) {
+      float* out = data + (r0 + q) * size_t(nx);
+      for (int j = 0; j < n; ++j) {
+        out[2 * j] = z.re[q + size_t(bw) * j];
+        out[2 * j + 1] = z.im[q + size_t(bw) * j];
+      }
+    }
   }
   return true;
 }
@@ -419,6 +527,10 @@ int fourier_transform(float* data, const int* dims, int ndim, int sign, int form
 #ifdef OSMIRA_USE_FFTW
 namespace {
 
+// FFTW runs out of place (its fastest real transforms) between the caller's
+// array and a kept scratch array; one copy turns that into our in-place
+// contract.  Out of place, FFTW's r2c input and c2r output are exactly our
+// packed real rows, and its half spectrum exactly our half-spectrum layout.
 struct FftwPlan {
   int nx, ny, direction, aligned;
   fftwf_plan plan;
@@ -427,10 +539,25 @@ struct FftwPlan {
 constexpr int kMaxFftwPlans = 16;
 FftwPlan g_fftw_plans[kMaxFftwPlans];
 int g_fftw_count = 0;
+float* g_fftw_scratch = nullptr;
+size_t g_fftw_scratch_size = 0;  // floats
 
 void release_fftw_plans() {
   for (int i = 0; i < g_fftw_count; ++i) fftwf_destroy_plan(g_fftw_plans[i].plan);
   g_fftw_count = 0;
+  fftwf_free(g_fftw_scratch);
+  g_fftw_scratch = nullptr;
+  g_fftw_scratch_size = 0;
+}
+
+float* fftw_scratch(size_t floats) {
+  if (floats <= g_fftw_scratch_size) return g_fftw_scratch;
+  float* p = fftwf_alloc_real(floats);
+  if (!p) return nullptr;
+  fftwf_free(g_fftw_scratch);
+  g_fftw_scratch = p;
+  g_fftw_scratch_size = floats;
+  return p;
 }
 
 fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
@@ -438,38 +565,42 @@ fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
     const FftwPlan& p = g_fftw_plans[i];
     if (p.nx == nx && p.ny == ny && p.direction == direction && p.aligned == aligned) return p.plan;
   }
-  if (g_fftw_count == kMaxFftwPlans) release_fftw_plans();
-  // Planning measures on a scratch array of the same layout; the plan is
-  // then applied to the caller's array with the new-array interface.
-  float* scratch = fftwf_alloc_real(size_t(nx + 2) * size_t(ny));
-  if (!scratch) return nullptr;
-  unsigned flags = FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED);
-  fftwf_plan plan =
-      direction == 1
-          ? fftwf_plan_dft_r2c_2d(ny, nx, scratch, reinterpret_cast<fftwf_complex*>(scratch), flags)
-          : fftwf_plan_dft_c2r_2d(ny, nx, reinterpret_cast<fftwf_complex*>(scratch), scratch, flags);
-  fftwf_free(scratch);
+  if (g_fftw_count == kMaxFftwPlans) {
+    for (int i = 0; i < g_fftw_count; ++i) fftwf_destroy_plan(g_fftw_plans[i].plan);
+    g_fftw_count = 0;
+  }
+  const size_t floats = size_t(nx + 2) * size_t(ny);
+  float* scratch = fftw_scratch(floats);
+  // Planning measures on arrays of the caller's layout and alignment; the
+  // plan is then applied to the caller's array with the new-array interface.
+  float* real = fftwf_alloc_real(floats);
+  if (!scratch || !real) {
+    fftwf_free(real);
+    return nullptr;
+  }
+  const unsigned flags = FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED);
+  fftwf_complex* spec = reinterpret_cast<fftwf_complex*>(scratch);
+  fftwf_plan plan = direction == 1 ? fftwf_plan_dft_r2c_2d(ny, nx, real, spec, flags)
+                                   : fftwf_plan_dft_c2r_2d(ny, nx, spec, real, flags);
+  fftwf_free(real);
   if (!plan) return nullptr;
   g_fftw_plans[g_fftw_count++] = FftwPlan{nx, ny, direction, aligned, plan};
   return plan;
 }
 
-// FFTW's in-place real layout pads every real row to nx + 2 floats, while
-// ours packs the real rows: spread them before the forward transform and
-// close them up after the inverse.
 bool fftw_real_2d(float* data, int nx, int ny, int direction) {
   const int aligned = fftwf_alignment_of(data) == 0;
   fftwf_plan plan = get_fftw_plan(nx, ny, direction, aligned);
   if (!plan) return false;
-  const size_t row = size_t(nx + 2);
+  const size_t floats = size_t(nx + 2) * size_t(ny);
+  float* scratch = g_fftw_scratch;
+  fftwf_complex* spec = reinterpret_cast<fftwf_complex*>(scratch);
   if (direction == 1) {
-    for (size_t r = size_t(ny); r-- > 1;)
-      std::memmove(data + r * row, data + r * size_t(nx), sizeof(float) * size_t(nx));
-    fftwf_execute_dft_r2c(plan, data, reinterpret_cast<fftwf_complex*>(data));
+    fftwf_execute_dft_r2c(plan, data, spec);
+    std::memcpy(data, scratch, sizeof(float) * floats);
   } else {
-    fftwf_execute_dft_c2r(plan, reinterpret_cast<fftwf_complex*>(data), data);
-    for (size_t r = 1; r < size_t(ny); ++r)
-      std::memmove(data + r * size_t(nx), data + r * row, sizeof(float) * size_t(nx));
+    std::memcpy(scratch, data, sizeof(float) * floats);
+    fftwf_execute_dft_c2r(plan, spec, data);
   }
   return true;
 }

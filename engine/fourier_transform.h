@@ -1,6 +1,6 @@
 // Fourier transforms of the engine: in place, single precision, no
 // normalisation.  In each dimension X(k) = sum_j x(j) exp(sign 2 pi i j k / n),
-// first dimension fastest.
+// first dimension fastest; a negative sign counts as -1, any other as +1.
 //
 // Forms:
 //   +1  complex data, interleaved (re, im) floats;

@@ -2,6 +2,12 @@
 // grid and query point.
 #pragma once
 
+#if defined(__GNUC__)
+#define OSMIRA_HOT_INLINE inline __attribute__((always_inline))
+#else
+#define OSMIRA_HOT_INLINE inline
+#endif
+
 namespace osmira {
 
 // Indices are kept within +-2^30 so that neighbour indices (i + 1, i - step)
@@ -12,7 +18,7 @@ constexpr double kFloorIndexLimit = 1073741824.0;
 // The index at or below x: the integer part for x >= 0, the truncated value
 // minus 1 for x < 0 (a negative whole number gives one less than itself; the
 // weights then put the whole weight on the upper index).
-inline int floor_index(double x) {
+OSMIRA_HOT_INLINE int floor_index(double x) {
   if (x >= 0.0) {
     if (x >= kFloorIndexLimit) return static_cast<int>(kFloorIndexLimit);
     return static_cast<int>(x);
@@ -26,7 +32,7 @@ inline int floor_index(double x) {
 
 // Fraction of u above index i; kept in [0, 1] when u was beyond the index
 // limit so that the weights stay a partition of one.
-inline double index_fraction(double u, int i) {
+OSMIRA_HOT_INLINE double index_fraction(double u, int i) {
   double f = u - i;
   if (f > 1.0) return 1.0;
   if (f < 0.0) return 0.0;
@@ -35,7 +41,7 @@ inline double index_fraction(double u, int i) {
 
 // Corners (i, j), (i, j+1), (i+1, j), (i+1, j+1) of the cell holding
 // (x * inv[0], y * inv[1]) with their bilinear weights.  Returns 4.
-inline int bilinear_weights(double x, double y, const double* inv, int* cols, int* rows,
+OSMIRA_HOT_INLINE int bilinear_weights(double x, double y, const double* inv, int* cols, int* rows,
                             double* weights) {
   double u = x * inv[0];
   double v = y * inv[1];
@@ -51,7 +57,7 @@ inline int bilinear_weights(double x, double y, const double* inv, int* cols, in
 }
 
 // Indices (i, i+1) around x * inv with linear weights.  Returns 2.
-inline int linear_weights(double x, double inv, int* indices, double* weights) {
+OSMIRA_HOT_INLINE int linear_weights(double x, double inv, int* indices, double* weights) {
   double u = x * inv;
   int i = floor_index(u);
   double w1 = index_fraction(u, i);

@@ -117,7 +117,7 @@ int32_t PGOceanDisturbanceList::remove_node(int32_t id) {
 // ---------------------------------------------------------------------------
 // Element kinds: how each is checked, placed on its auxiliary grid and made.
 
-struct PGOceanSurface::ElementSpec {
+struct PGOceanSurface::ElementRecipe {
   const char* add_op;
   const char* reallocate_op;
   const char* kind;
@@ -138,15 +138,24 @@ bool is_a(PGOceanSurfaceElement* e) {
   return dynamic_cast<E*>(e) != nullptr;
 }
 
+// The common creation fields of an element on a data array.
+void fill_base(PGOceanElementParams& p, int32_t nx, int32_t ny, double dx, double dy, float* data,
+               int32_t seed, const PGOceanEnvironment& env) {
+  p.nx = nx;
+  p.ny = ny;
+  p.dx = dx;
+  p.dy = dy;
+  p.data = data;
+  p.random_seed = seed;
+  p.loop_flag = env.time_periodic_flag;
+  p.loop_period = env.time_period;
+}
+
 PGOceanSurfaceElement* make_swell(const void* rec, float* data, const PGOceanEnvironment& env) {
   const SwellParams& s = *static_cast<const SwellParams*>(rec);
   SwellElementParams p;
-  p.nx = p.ny = s.lattice_size;
-  p.dx = p.dy = s.lattice_spacing;
-  p.data = data;
-  p.random_seed = s.random_seed;
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
+  fill_base(p, s.lattice_size, s.lattice_size, s.lattice_spacing, s.lattice_spacing, data,
+            s.random_seed, env);
   p.reference_time = s.reference_time;
   p.height = s.height;
   p.wave_length = s.wave_length;
@@ -160,13 +169,7 @@ PGOceanSurfaceElement* make_swell(const void* rec, float* data, const PGOceanEnv
 PGOceanSurfaceElement* make_ripple(const void* rec, float* data, const PGOceanEnvironment& env) {
   const RippleParams& r = *static_cast<const RippleParams*>(rec);
   RippleElementParams p;
-  p.nx = r.lattice_size;
-  p.ny = 1;
-  p.dx = p.dy = r.lattice_spacing;
-  p.data = data;
-  p.random_seed = 0;
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
+  fill_base(p, r.lattice_size, 1, r.lattice_spacing, r.lattice_spacing, data, 0, env);
   p.radius = r.radius;
   p.impact_velocity = r.impact_velocity;
   p.impact_time = r.impact_time;
@@ -180,13 +183,8 @@ PGOceanSurfaceElement* make_ripple(const void* rec, float* data, const PGOceanEn
 PGOceanSurfaceElement* make_wake(const void* rec, float* data, const PGOceanEnvironment& env) {
   const WakeParams& w = *static_cast<const WakeParams*>(rec);
   WakeElementParams p;
-  p.nx = p.ny = w.lattice_size;
-  p.dx = p.dy = w.lattice_spacing;
-  p.data = data;
-  p.random_seed = 0;
+  fill_base(p, w.lattice_size, w.lattice_size, w.lattice_spacing, w.lattice_spacing, data, 0, env);
   std::strcpy(p.name, "null.dat");
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
   p.boat_speed = w.boat_speed;
   p.boat_direction = w.boat_direction;
   p.x_start = w.x_start;
@@ -206,14 +204,7 @@ PGOceanSurfaceElement* make_disturbance(const void* rec, float* data,
                                         const PGOceanEnvironment& env) {
   const DisturbanceGridParams& g = *static_cast<const DisturbanceGridParams*>(rec);
   DisturbanceGridElementParams p;
-  p.nx = g.nx;
-  p.ny = g.ny;
-  p.dx = g.dx;
-  p.dy = g.dy;
-  p.data = data;
-  p.random_seed = 0;
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
+  fill_base(p, g.nx, g.ny, g.dx, g.dy, data, 0, env);
   p.start_time = g.start_time;
   p.time_step = g.time_step;
   p.x = g.x;
@@ -226,14 +217,7 @@ PGOceanSurfaceElement* make_displacement(const void* rec, float* data,
                                          const PGOceanEnvironment& env) {
   const DisplacementGridParams& g = *static_cast<const DisplacementGridParams*>(rec);
   DisplacementGridElementParams p;
-  p.nx = g.nx;
-  p.ny = g.ny;
-  p.dx = g.dx;
-  p.dy = g.dy;
-  p.data = data;
-  p.random_seed = 0;
-  p.loop_flag = env.time_periodic_flag;
-  p.loop_period = env.time_period;
+  fill_base(p, g.nx, g.ny, g.dx, g.dy, data, 0, env);
   p.x = g.x;
   p.y = g.y;
   p.angle = g.angle;
@@ -252,7 +236,13 @@ void prefill_displacement(const void* rec, float* data) {
 PGOceanSurface::PGOceanSurface(const PGOceanEnvironment& environment)
     : environment_(environment) {}
 
+// The surface owns its elements: any still listed go with it (before the
+// grid that holds their arrays).
 PGOceanSurface::~PGOceanSurface() {
+  for (auto* n = disturbances_.first(); n; n = n->next) {
+    delete n->element;
+    n->element = nullptr;
+  }
   delete_primary_elements();
   delete grid_;
 }
@@ -457,6 +447,12 @@ int PGOceanSurface::reallocate_primary_waves(const PrimaryWaveParams* params) {
 
 int PGOceanSurface::free_primary_waves() {
   if (!primary_allocated_) return 0;
+  // Elements still listed write into arrays of the grid about to go: they
+  // go with it, and their ids with them (ids are not issued again).
+  while (auto* n = disturbances_.first()) {
+    delete n->element;
+    disturbances_.remove_node(n->id);
+  }
   delete_primary_elements();
   delete grid_;
   grid_ = nullptr;
@@ -485,34 +481,49 @@ E* PGOceanSurface::find_element(const int32_t* id, const char* op) {
 // ---------------------------------------------------------------------------
 // Adding, re-creating and removing elements
 
-int32_t PGOceanSurface::add_element(const ElementSpec& spec) {
-  if (!grid_ || !spec.sizes_ok) {
-    report(spec.add_op, " unable to add new grid ");
-    return 0;
-  }
-  float* data = grid_->add_aux_grid(&spec.aux);
+// Makes an element of the recipe on a new auxiliary grid, or takes every
+// part apart again and reports with the texts of the operation: `grid_text`
+// when no grid can be added, `create_fmt` and `init_fmt` (with the kind
+// word) when the element cannot be made or initialised.
+PGOceanSurfaceElement* PGOceanSurface::make_on_new_grid(const ElementRecipe& recipe,
+                                                        const char* op, const char* grid_text,
+                                                        const char* create_fmt,
+                                                        const char* init_fmt) {
+  float* data = recipe.sizes_ok ? grid_->add_aux_grid(&recipe.aux) : nullptr;
   if (!data) {
-    report(spec.add_op, " unable to add new grid ");
-    return 0;
+    report(op, grid_text);
+    return nullptr;
   }
-  if (spec.prefill) spec.prefill(spec.record, data);
-  PGOceanSurfaceElement* e = spec.make(spec.record, data, environment_);
+  if (recipe.prefill) recipe.prefill(recipe.record, data);
+  PGOceanSurfaceElement* e = recipe.make(recipe.record, data, environment_);
   if (!e) {
     grid_->remove_aux_grid(data);
-    report_kind(spec.add_op, "unable to create new %s ", spec.kind);
-    return 0;
+    report_kind(op, create_fmt, recipe.kind);
+    return nullptr;
   }
   if (!e->generate_kspace()) {
     grid_->remove_aux_grid(data);
     delete e;
-    report_kind(spec.add_op, "unable to initialize new %s ", spec.kind);
+    report_kind(op, init_fmt, recipe.kind);
+    return nullptr;
+  }
+  return e;
+}
+
+int32_t PGOceanSurface::add_element(const ElementRecipe& recipe) {
+  if (!grid_) {
+    report(recipe.add_op, " unable to add new grid ");
     return 0;
   }
+  PGOceanSurfaceElement* e =
+      make_on_new_grid(recipe, recipe.add_op, " unable to add new grid ",
+                       "unable to create new %s ", "unable to initialize new %s ");
+  if (!e) return 0;
   int32_t id = disturbances_.add_node(e);
   if (!id) {
-    grid_->remove_aux_grid(data);
+    grid_->remove_aux_grid(e->get_data());
     delete e;
-    report_kind(spec.add_op, "unable to add %s to disturbance list ", spec.kind);
+    report_kind(recipe.add_op, "unable to add %s to disturbance list ", recipe.kind);
     return 0;
   }
   return id;
@@ -520,39 +531,21 @@ int32_t PGOceanSurface::add_element(const ElementSpec& spec) {
 
 // The replacement is made on a new auxiliary grid before the old element
 // and its grid go, so that a failure leaves the old one listed and intact.
-int32_t PGOceanSurface::reallocate_element(const int32_t* id, const ElementSpec& spec) {
+int32_t PGOceanSurface::reallocate_element(const int32_t* id, const ElementRecipe& recipe) {
   auto* node = disturbances_.find_node(*id);
-  if (!node || !spec.is_kind(node->element)) {
-    report(spec.reallocate_op, "invalid id ");
+  if (!node || !recipe.is_kind(node->element)) {
+    report(recipe.reallocate_op, "invalid id ");
     return 0;
   }
   PGOceanSurfaceElement* old = node->element;
   if (!grid_ || grid_->find_aux_grid(old->get_data()) < 0) {
-    report(spec.reallocate_op, "bad grid pointer, unable to reallocate grid ");
+    report(recipe.reallocate_op, "bad grid pointer, unable to reallocate grid ");
     return 0;
   }
-  if (!spec.sizes_ok) {
-    report(spec.reallocate_op, "unable to reallocate grid ");
-    return 0;
-  }
-  float* data = grid_->add_aux_grid(&spec.aux);
-  if (!data) {
-    report(spec.reallocate_op, "unable to reallocate grid ");
-    return 0;
-  }
-  if (spec.prefill) spec.prefill(spec.record, data);
-  PGOceanSurfaceElement* e = spec.make(spec.record, data, environment_);
-  if (!e) {
-    grid_->remove_aux_grid(data);
-    report_kind(spec.reallocate_op, "unable to re-create %s ", spec.kind);
-    return 0;
-  }
-  if (!e->generate_kspace()) {
-    grid_->remove_aux_grid(data);
-    delete e;
-    report_kind(spec.reallocate_op, "unable to re-initialize %s ", spec.kind);
-    return 0;
-  }
+  PGOceanSurfaceElement* e =
+      make_on_new_grid(recipe, recipe.reallocate_op, "unable to reallocate grid ",
+                       "unable to re-create %s ", "unable to re-initialize %s ");
+  if (!e) return 0;
   grid_->remove_aux_grid(old->get_data());
   delete old;
   node->element = e;
@@ -609,13 +602,13 @@ bool displacement_sizes_ok(const DisplacementGridParams& g) {
 
 }  // namespace
 
-#define OCEAN_SPEC(op_add, op_realloc, kind_word, ok, auxd, maker, rec, type, pre) \
-  ElementSpec { op_add, op_realloc, kind_word, ok, auxd, maker, rec, &is_a<type>, pre }
+#define OCEAN_RECIPE(op_add, op_realloc, kind_word, ok, auxd, maker, rec, type, pre) \
+  ElementRecipe { op_add, op_realloc, kind_word, ok, auxd, maker, rec, &is_a<type>, pre }
 
 int32_t PGOceanSurface::add_new_swell(const SwellParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, p->lattice_size, p->lattice_spacing,
                              p->lattice_spacing, 1, 0, 0, 0.0);
-  return add_element(OCEAN_SPEC("add_new_swell", "reallocate_swell", "swell", swell_sizes_ok(*p),
+  return add_element(OCEAN_RECIPE("add_new_swell", "reallocate_swell", "swell", swell_sizes_ok(*p),
                                 a, &make_swell, p, PGOceanSurfaceGridElement_swell, nullptr));
 }
 
@@ -623,7 +616,7 @@ int32_t PGOceanSurface::reallocate_swell(const int32_t* id, const SwellParams* p
   AuxGrid a = aux_descriptor(p->lattice_size, p->lattice_size, p->lattice_spacing,
                              p->lattice_spacing, 1, 0, 0, 0.0);
   return reallocate_element(
-      id, OCEAN_SPEC("add_new_swell", "reallocate_swell", "swell", swell_sizes_ok(*p), a,
+      id, OCEAN_RECIPE("add_new_swell", "reallocate_swell", "swell", swell_sizes_ok(*p), a,
                      &make_swell, p, PGOceanSurfaceGridElement_swell, nullptr));
 }
 
@@ -646,7 +639,7 @@ int32_t PGOceanSurface::remove_swell(const int32_t* id) {
 int32_t PGOceanSurface::add_new_ripple(const RippleParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, 1, p->lattice_spacing, p->lattice_spacing,
                              p->periodicity_flag, 1, 0, 0.0);
-  return add_element(OCEAN_SPEC("add_new_ripple", "reallocate_ripple", "ripple",
+  return add_element(OCEAN_RECIPE("add_new_ripple", "reallocate_ripple", "ripple",
                                 ripple_sizes_ok(*p), a, &make_ripple, p,
                                 PGOceanSurfaceElement_ripple, nullptr));
 }
@@ -654,7 +647,7 @@ int32_t PGOceanSurface::add_new_ripple(const RippleParams* p) {
 int32_t PGOceanSurface::reallocate_ripple(const int32_t* id, const RippleParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, 1, p->lattice_spacing, p->lattice_spacing,
                              p->periodicity_flag, 1, 0, 0.0);
-  return reallocate_element(id, OCEAN_SPEC("add_new_ripple", "reallocate_ripple", "ripple",
+  return reallocate_element(id, OCEAN_RECIPE("add_new_ripple", "reallocate_ripple", "ripple",
                                            ripple_sizes_ok(*p), a, &make_ripple, p,
                                            PGOceanSurfaceElement_ripple, nullptr));
 }
@@ -677,14 +670,14 @@ int32_t PGOceanSurface::remove_ripple(const int32_t* id) {
 int32_t PGOceanSurface::add_new_wake(const WakeParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, p->lattice_size, p->lattice_spacing,
                              p->lattice_spacing, 0, 0, 1, grid_angle(p->boat_direction));
-  return add_element(OCEAN_SPEC("add_new_wake", "reallocate_wake", "wake", wake_sizes_ok(*p), a,
+  return add_element(OCEAN_RECIPE("add_new_wake", "reallocate_wake", "wake", wake_sizes_ok(*p), a,
                                 &make_wake, p, PGOceanSurfaceElement_wake, nullptr));
 }
 
 int32_t PGOceanSurface::reallocate_wake(const int32_t* id, const WakeParams* p) {
   AuxGrid a = aux_descriptor(p->lattice_size, p->lattice_size, p->lattice_spacing,
                              p->lattice_spacing, 0, 0, 1, grid_angle(p->boat_direction));
-  return reallocate_element(id, OCEAN_SPEC("add_new_wake", "reallocate_wake", "wake",
+  return reallocate_element(id, OCEAN_RECIPE("add_new_wake", "reallocate_wake", "wake",
                                            wake_sizes_ok(*p), a, &make_wake, p,
                                            PGOceanSurfaceElement_wake, nullptr));
 }
@@ -720,7 +713,7 @@ int32_t PGOceanSurface::get_wake_front_and_back(const int32_t* id, double* bow_x
 
 int32_t PGOceanSurface::add_new_disturbance_grid(const DisturbanceGridParams* p) {
   AuxGrid a = aux_descriptor(p->nx, p->ny, p->dx, p->dy, 0, 0, 1, grid_angle(p->angle));
-  return add_element(OCEAN_SPEC("add_new_disturbance_grid", "reallocate_disturbance_grid",
+  return add_element(OCEAN_RECIPE("add_new_disturbance_grid", "reallocate_disturbance_grid",
                                 "disturbance grid", disturbance_sizes_ok(*p), a,
                                 &make_disturbance, p, PGOceanSurfaceElement_disturbance_grid,
                                 nullptr));
@@ -730,7 +723,7 @@ int32_t PGOceanSurface::reallocate_disturbance_grid(const int32_t* id,
                                                     const DisturbanceGridParams* p) {
   AuxGrid a = aux_descriptor(p->nx, p->ny, p->dx, p->dy, 0, 0, 1, grid_angle(p->angle));
   return reallocate_element(
-      id, OCEAN_SPEC("add_new_disturbance_grid", "reallocate_disturbance_grid",
+      id, OCEAN_RECIPE("add_new_disturbance_grid", "reallocate_disturbance_grid",
                      "disturbance grid", disturbance_sizes_ok(*p), a, &make_disturbance, p,
                      PGOceanSurfaceElement_disturbance_grid, nullptr));
 }
@@ -780,7 +773,7 @@ int32_t PGOceanSurface::change_boat_disturbance(const int32_t* grid_id, const in
 
 int32_t PGOceanSurface::add_new_displacement_grid(const DisplacementGridParams* p) {
   AuxGrid a = aux_descriptor(p->nx, p->ny, p->dx, p->dy, 0, 0, 1, grid_angle(p->angle));
-  return add_element(OCEAN_SPEC("add_new_displacement_grid", "reallocate_displacement_grid",
+  return add_element(OCEAN_RECIPE("add_new_displacement_grid", "reallocate_displacement_grid",
                                 "displacement grid", displacement_sizes_ok(*p), a,
                                 &make_displacement, p, PGOceanSurfaceElement_displacement_grid,
                                 &prefill_displacement));
@@ -790,7 +783,7 @@ int32_t PGOceanSurface::reallocate_displacement_grid(const int32_t* id,
                                                      const DisplacementGridParams* p) {
   AuxGrid a = aux_descriptor(p->nx, p->ny, p->dx, p->dy, 0, 0, 1, grid_angle(p->angle));
   return reallocate_element(
-      id, OCEAN_SPEC("add_new_displacement_grid", "reallocate_displacement_grid",
+      id, OCEAN_RECIPE("add_new_displacement_grid", "reallocate_displacement_grid",
                      "displacement grid", displacement_sizes_ok(*p), a, &make_displacement, p,
                      PGOceanSurfaceElement_displacement_grid, &prefill_displacement));
 }
@@ -820,7 +813,7 @@ int32_t PGOceanSurface::remove_displacement_grid(const int32_t* id) {
   return remove_element(id, "remove_displacement_grid", "displacement grid");
 }
 
-#undef OCEAN_SPEC
+#undef OCEAN_RECIPE
 
 // ---------------------------------------------------------------------------
 // Reflecting lines, evolution and queries
@@ -847,6 +840,10 @@ void PGOceanSurface::advance_element(PGOceanSurfaceElement* e, double t) {
 
 void PGOceanSurface::evolve_to_time(const double* time) {
   double t = *time;
+  if (!std::isfinite(t)) {
+    report("evolve_to_time", "time is not a number ");
+    return;
+  }
   if (primary_allocated_) {
     for (auto* e : {large_element_, small_element_}) {
       if (!e) continue;
@@ -859,7 +856,7 @@ void PGOceanSurface::evolve_to_time(const double* time) {
 
 int PGOceanSurface::evolve_disturbance_to_time(const int32_t* id, const double* time) {
   auto* n = disturbances_.find_node(*id);
-  if (!n) {
+  if (!n || !std::isfinite(*time)) {
     report("evolve_disturbance_to_time", "invalid id ");
     return 0;
   }

@@ -145,9 +145,12 @@ class PGOceanSurface {
   static constexpr double kUndefined = 99999999.0;
 
  private:
-  struct ElementSpec;
-  int32_t add_element(const ElementSpec& spec);
-  int32_t reallocate_element(const int32_t* id, const ElementSpec& spec);
+  struct ElementRecipe;
+  PGOceanSurfaceElement* make_on_new_grid(const ElementRecipe& recipe, const char* op,
+                                          const char* grid_text, const char* create_fmt,
+                                          const char* init_fmt);
+  int32_t add_element(const ElementRecipe& recipe);
+  int32_t reallocate_element(const int32_t* id, const ElementRecipe& recipe);
   int32_t remove_element(const int32_t* id, const char* op, const char* kind);
   template <class E>
   E* find_element(const int32_t* id, const char* op);

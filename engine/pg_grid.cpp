@@ -64,8 +64,7 @@ double PGGrid::get_height(double x, double y, const int32_t* skip) const {
     double w[4];
     bilinear_weights(x + half_extent[0], y + half_extent[1], inv_spacing, ci, cj, w);
     if (wrap_x && wrap_y) {
-      for (int k = 0; k < 4; ++k)
-        sum += w[k] * data[wrap_index(ci[k], nx) + nx * wrap_index(cj[k], ny)];
+      sum = sample_wrapped(data, nx, ny, ci[0], cj[0], w);
     } else {
       for (int k = 0; k < 4; ++k) {
         int i = wrap_x ? wrap_index(ci[k], nx) : ci[k];
@@ -73,7 +72,7 @@ double PGGrid::get_height(double x, double y, const int32_t* skip) const {
         if (i < 0 || i >= nx || j < 0 || j >= ny)
           sum -= kEngineInfinity;
         else
-          sum += w[k] * data[i + nx * j];
+          sum += w[k] * data[i + static_cast<long long>(nx) * j];
       }
     }
   }
@@ -81,47 +80,22 @@ double PGGrid::get_height(double x, double y, const int32_t* skip) const {
   return sum;
 }
 
-namespace {
-
-inline int clamp_index(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
-
-}  // namespace
-
 void PGGrid::node_slope(double u, double v, double* gx, double* gy) const {
   *gx = 0.0;
   *gy = 0.0;
   if (!data) return;
   const int k = diff_step;
-  const double inv_x = 1.0 / (k * dx), inv_y = 1.0 / (k * dy);
   int ci[4], cj[4];
   double w[4];
-  double sx = 0.0, sy = 0.0;
   bilinear_weights(u + 0.5 * k * dx, v, inv_spacing, ci, cj, w);
-  for (int c = 0; c < 4; ++c) {
-    int i0, i1, j;
-    if (wrap_x) {
-      i0 = wrap_index(ci[c], nx);
-      i1 = wrap_index(ci[c] - k, nx);
-    } else {
-      i0 = clamp_index(ci[c], nx);
-      i1 = clamp_index(ci[c] - k, nx);
-    }
-    j = wrap_y ? wrap_index(cj[c], ny) : clamp_index(cj[c], ny);
-    sx += w[c] * ((data[i0 + nx * j] - data[i1 + nx * j]) * inv_x);
-  }
+  // 1 / (k dx); for the usual step 1 that is the stored inverse spacing.
+  const double inv_x = k == 1 ? inv_spacing[0] : 1.0 / (k * dx);
+  const double inv_y = k == 1 ? inv_spacing[1] : 1.0 / (k * dy);
+  const double sx = sample_differences(data, nx, ny, ci[0], cj[0], k, wrap_x != 0, wrap_y != 0,
+                                       true, inv_x, w);
   bilinear_weights(u, v + 0.5 * k * dy, inv_spacing, ci, cj, w);
-  for (int c = 0; c < 4; ++c) {
-    int j0, j1, i;
-    if (wrap_y) {
-      j0 = wrap_index(cj[c], ny);
-      j1 = wrap_index(cj[c] - k, ny);
-    } else {
-      j0 = clamp_index(cj[c], ny);
-      j1 = clamp_index(cj[c] - k, ny);
-    }
-    i = wrap_x ? wrap_index(ci[c], nx) : clamp_index(ci[c], nx);
-    sy += w[c] * ((data[i + nx * j0] - data[i + nx * j1]) * inv_y);
-  }
+  const double sy = sample_differences(data, nx, ny, ci[0], cj[0], k, wrap_x != 0, wrap_y != 0,
+                                       false, inv_y, w);
   *gx = sx;
   *gy = sy;
 }

@@ -12,6 +12,8 @@
 
 #include <cstdint>
 
+#include "engine/interpolation.h"
+
 namespace osmira {
 
 // Engine value of an infinite or undefined quantity.
@@ -31,9 +33,77 @@ float* allocate_grid_array(int32_t nx, int32_t ny);
 void free_grid_array(float* data);
 
 // Index i taken into 0..n-1 periodically.
-inline int wrap_index(int i, int n) {
+OSMIRA_HOT_INLINE int wrap_index(int i, int n) {
+  if (static_cast<unsigned>(i) < static_cast<unsigned>(n)) return i;
+  if ((n & (n - 1)) == 0) return i & (n - 1);  // power of two (two's complement)
   int r = i % n;
   return r < 0 ? r + n : r;
+}
+
+OSMIRA_HOT_INLINE int clamp_index(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
+
+// Index i0 - k, i0 already in 0..n-1, taken into 0..n-1 periodically.
+OSMIRA_HOT_INLINE int wrap_back(int i0, int k, int n) {
+  int b = i0 - k;
+  if (b < 0) b += n;
+  return b < 0 ? wrap_index(b, n) : b;
+}
+
+// Indices i, i + 1 and their backward neighbours i - k, i + 1 - k along one
+// axis, wrapped or clamped.
+struct AxisIndices {
+  int a0, a1, b0, b1;
+};
+
+OSMIRA_HOT_INLINE AxisIndices axis_indices(int i, int n, int k, bool wrap) {
+  AxisIndices r;
+  if (wrap) {
+    r.a0 = wrap_index(i, n);
+    r.a1 = r.a0 + 1 == n ? 0 : r.a0 + 1;
+    r.b0 = wrap_back(r.a0, k, n);
+    r.b1 = wrap_back(r.a1, k, n);
+  } else {
+    r.a0 = clamp_index(i, n);
+    r.a1 = clamp_index(i + 1, n);
+    r.b0 = clamp_index(i - k, n);
+    r.b1 = clamp_index(i + 1 - k, n);
+  }
+  return r;
+}
+
+// Bilinear sample of a node array of n columns and m rows whose four
+// corners (i, j) .. (i + 1, j + 1) both wrap, in the corner order of
+// bilinear_weights.
+OSMIRA_HOT_INLINE double sample_wrapped(const float* d, int n, int m, int i, int j, const double* w) {
+  const int i0 = wrap_index(i, n), i1 = i0 + 1 == n ? 0 : i0 + 1;
+  const int j0 = wrap_index(j, m), j1 = j0 + 1 == m ? 0 : j0 + 1;
+  const float* r0 = d + static_cast<long long>(n) * j0;
+  const float* r1 = d + static_cast<long long>(n) * j1;
+  return w[0] * r0[i0] + w[1] * r1[i0] + w[2] * r0[i1] + w[3] * r1[i1];
+}
+
+// Bilinear sum of backward node differences with step k at the corners
+// (i, j) .. (i + 1, j + 1), along x (along_x) or y, each index wrapped or
+// clamped per axis, scaled by inv (1 / (k spacing)).
+OSMIRA_HOT_INLINE double sample_differences(const float* d, int n, int m, int i, int j, int k, bool wrap_i,
+                                 bool wrap_j, bool along_x, double inv, const double* w) {
+  const long long nn = n;
+  if (along_x) {
+    const AxisIndices a = axis_indices(i, n, k, wrap_i);
+    const AxisIndices r = axis_indices(j, m, 0, wrap_j);
+    const float* r0 = d + nn * r.a0;
+    const float* r1 = d + nn * r.a1;
+    return w[0] * ((r0[a.a0] - r0[a.b0]) * inv) + w[1] * ((r1[a.a0] - r1[a.b0]) * inv) +
+           w[2] * ((r0[a.a1] - r0[a.b1]) * inv) + w[3] * ((r1[a.a1] - r1[a.b1]) * inv);
+  }
+  const AxisIndices c = axis_indices(i, n, 0, wrap_i);
+  const AxisIndices r = axis_indices(j, m, k, wrap_j);
+  const float* p0 = d + nn * r.a0;
+  const float* q0 = d + nn * r.b0;
+  const float* p1 = d + nn * r.a1;
+  const float* q1 = d + nn * r.b1;
+  return w[0] * ((p0[c.a0] - q0[c.a0]) * inv) + w[1] * ((p1[c.a0] - q1[c.a0]) * inv) +
+         w[2] * ((p0[c.a1] - q0[c.a1]) * inv) + w[3] * ((p1[c.a1] - q1[c.a1]) * inv);
 }
 
 class PGGrid {

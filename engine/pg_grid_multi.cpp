@@ -10,8 +10,6 @@ namespace osmira {
 
 namespace {
 
-inline int clamp_index(int i, int n) { return i < 0 ? 0 : (i >= n ? n - 1 : i); }
-
 // Node step of an aux grid's slope differences: trunc(step dx / dx_b) + 1,
 // bounded so that index arithmetic cannot overflow.
 inline int aux_step(int diff_step, double dx, double dx_b) {
@@ -124,7 +122,7 @@ double PGGridMulti::aux_value(int b, double u, double v) const {
   bilinear_weights(u, v, aux_inv_spacing[b], ci, cj, w);
   double sum = 0.0;
   if (aux_wrap[b]) {
-    for (int k = 0; k < 4; ++k) sum += w[k] * d[wrap_index(ci[k], n) + n * wrap_index(cj[k], m)];
+    sum = sample_wrapped(d, n, m, ci[0], cj[0], w);
   } else {
     for (int k = 0; k < 4; ++k) {
       if (ci[k] < 0 || ci[k] >= n || cj[k] < 0 || cj[k] >= m)
@@ -136,25 +134,32 @@ double PGGridMulti::aux_value(int b, double u, double v) const {
   return sum;
 }
 
+void PGGridMulti::aux_local(int b, double x, double y, double* u, double* v) const {
+  double a = x + aux_offset[b][0], c = y + aux_offset[b][1];
+  if (aux_rotate[b]) {
+    // Turned about the aux grid's local origin with the stored cos(angle)
+    // and sin(-angle).
+    const double ru = a * aux_cos[b] + c * aux_sin[b];
+    c = c * aux_cos[b] - a * aux_sin[b];
+    a = ru;
+  }
+  *u = a;
+  *v = c;
+}
+
 double PGGridMulti::field_height(double x, double y) const {
   double p = 0.0;
   if (data) {
     int ci[4], cj[4];
     double w[4];
     bilinear_weights(x + half_extent[0], y + half_extent[1], inv_spacing, ci, cj, w);
-    for (int k = 0; k < 4; ++k)
-      p += w[k] * data[wrap_index(ci[k], nx) + nx * wrap_index(cj[k], ny)];
+    p = sample_wrapped(data, nx, ny, ci[0], cj[0], w);
   }
   double a = 0.0, m = 1.0;
   for (int b = 0; b < aux_count; ++b) {
     if (!aux_data[b]) continue;
-    double u = x + aux_offset[b][0], v = y + aux_offset[b][1];
-    if (aux_rotate[b]) {
-      const double c = aux_cos[b], s = aux_sin[b];
-      const double ru = u * c + v * s;
-      v = v * c - u * s;
-      u = ru;
-    }
+    double u, v;
+    aux_local(b, x, y, &u, &v);
     switch (aux_type[b]) {
       case kAuxPlanarAdditive:
       case kAuxRadialAdditive:
@@ -206,56 +211,70 @@ void PGGridMulti::aux_slope(int b, double u, double v, double* sx, double* sy) c
   const bool wrap = aux_wrap[b] != 0;
   int ci[4], cj[4];
   double w[4];
+  if (wrap) {
+    bilinear_weights(u + 0.5 * ka * bx, v, aux_inv_spacing[b], ci, cj, w);
+    *sx = sample_differences(d, n, m, ci[0], cj[0], ka, true, true, true, inv_x, w);
+    bilinear_weights(u, v + 0.5 * ka * by, aux_inv_spacing[b], ci, cj, w);
+    *sy = sample_differences(d, n, m, ci[0], cj[0], ka, true, true, false, inv_y, w);
+    return;
+  }
   double gx = 0.0, gy = 0.0;
   bilinear_weights(u + 0.5 * ka * bx, v, aux_inv_spacing[b], ci, cj, w);
   for (int k = 0; k < 4; ++k) {
     const int i = ci[k], j = cj[k];
-    int i0, i1, j0;
-    if (wrap) {
-      i0 = wrap_index(i, n);
-      i1 = wrap_index(i - ka, n);
-      j0 = wrap_index(j, m);
-    } else {
-      if (i < 0 || i - ka >= n || j < 0 || j - ka >= m) continue;
-      i0 = clamp_index(i, n);
-      i1 = clamp_index(i - ka, n);
-      j0 = clamp_index(j, m);
-    }
+    if (i < 0 || i - ka >= n || j < 0 || j - ka >= m) continue;
+    const int i0 = clamp_index(i, n), i1 = clamp_index(i - ka, n), j0 = clamp_index(j, m);
     gx += w[k] * ((d[i0 + n * j0] - d[i1 + n * j0]) * inv_x);
   }
   bilinear_weights(u, v + 0.5 * ka * by, aux_inv_spacing[b], ci, cj, w);
   for (int k = 0; k < 4; ++k) {
     const int i = ci[k], j = cj[k];
-    int i0, j0, j1;
-    if (wrap) {
-      i0 = wrap_index(i, n);
-      j0 = wrap_index(j, m);
-      j1 = wrap_index(j - ka, m);
-    } else {
-      if (i < 0 || i - ka >= n || j < 0 || j - ka >= m) continue;
-      i0 = clamp_index(i, n);
-      j0 = clamp_index(j, m);
-      j1 = clamp_index(j - ka, m);
-    }
+    if (i < 0 || i - ka >= n || j < 0 || j - ka >= m) continue;
+    const int i0 = clamp_index(i, n), j0 = clamp_index(j, m), j1 = clamp_index(j - ka, m);
     gy += w[k] * ((d[i0 + n * j0] - d[i0 + n * j1]) * inv_y);
   }
   *sx = gx;
   *sy = gy;
 }
 
+namespace {
+
+// Starts loading the rows that a slope query with node step k reads around
+// grid-local (u, v) (rows j - k to j + 1 of the half-step-shifted cell), so
+// that their cache misses overlap.
+inline void prefetch_rows(const float* d, int n, int m, double u, double v, const double* inv,
+                          int k) {
+#if defined(__GNUC__)
+  if (k > 4) k = 4;
+  const int i = wrap_index(floor_index(u * inv[0]), n);
+  const int j = wrap_index(floor_index(v * inv[1] + 0.5 * k), m);
+  const long long nn = n;
+  for (int r = -k; r <= 1; ++r) __builtin_prefetch(d + nn * wrap_index(j + r, m) + i);
+#else
+  (void)d; (void)n; (void)m; (void)u; (void)v; (void)inv; (void)k;
+#endif
+}
+
+}  // namespace
+
 void PGGridMulti::field_gradient(double x, double y, double* gx, double* gy) const {
+  if (data)
+    prefetch_rows(data, nx, ny, x + half_extent[0], y + half_extent[1], inv_spacing, diff_step);
+  for (int b = 0; b < aux_count && b < 4; ++b) {
+    if (!aux_data[b] || aux_type[b] != kAuxPlanarAdditive) continue;
+    double u, v;
+    aux_local(b, x, y, &u, &v);
+    // The aux step is at least 1 and 2 for grids as fine as the primary.
+    prefetch_rows(aux_data[b], aux_nx[b], aux_ny[b], u, v, aux_inv_spacing[b], 2);
+  }
   node_slope(x + half_extent[0], y + half_extent[1], gx, gy);
   double m = 1.0;
   for (int b = 0; b < aux_count; ++b) {
     if (!aux_data[b]) continue;
-    double u = x + aux_offset[b][0], v = y + aux_offset[b][1];
+    double u, v;
+    aux_local(b, x, y, &u, &v);
     const bool rotated = aux_rotate[b] != 0;
     const double c = aux_cos[b], s = aux_sin[b];
-    if (rotated) {
-      const double ru = u * c + v * s;
-      v = v * c - u * s;
-      u = ru;
-    }
     switch (aux_type[b]) {
       case kAuxPlanarAdditive:
       case kAuxRadialAdditive: {

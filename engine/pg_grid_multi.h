@@ -102,6 +102,8 @@ class PGGridMulti : public PGGrid {
   double field_height(double x, double y) const;
   // Slope of (P + A) M (M not differentiated), without curvature or mirroring.
   void field_gradient(double x, double y, double* gx, double* gy) const;
+  // Aux-grid-local position of (x, y): offset, then rotation.
+  void aux_local(int b, double x, double y, double* u, double* v) const;
   double aux_value(int b, double u, double v) const;
   void aux_slope(int b, double u, double v, double* sx, double* sy) const;
   double radial_value(int b, double r, double outside) const;

@@ -315,7 +315,7 @@ void PGOceanSpectralElement::rotate_components(const float* src, float* dst,
 
 int PGOceanSpectralElement::evolve_to_time(double time) {
   evolved_ = false;
-  if (!initial_ || !data_) return 0;
+  if (!initial_ || !data_ || !std::isfinite(time)) return 0;
   if (!cache_valid_ && !build_cache()) return 0;
   rotate_components(amplitude_, data_, time);
   make_half_spectrum_real(data_, nkx_, nky_);
@@ -323,52 +323,26 @@ int PGOceanSpectralElement::evolve_to_time(double time) {
   return 1;
 }
 
-void PGOceanSpectralElement::update_heights() {
-  if (!evolved_) return;
-  evolved_ = false;
-  fft_real_2d(data_, nx_, ny_, -1);
+void PGOceanSpectralElement::transform_to_heights(float* a) const {
+  fft_real_2d(a, nx_, ny_, -1);
   double m = height_rescale();
   if (m != 1.0) {
     size_t count = size_t(nx_ + 2) * size_t(ny_);
     float f = float(m);
-    for (size_t i = 0; i < count; ++i) data_[i] *= f;
+    for (size_t i = 0; i < count; ++i) a[i] *= f;
   }
 }
 
-void PGOceanSpectralElement::get_acceleration(float* out, const double* time, const double* lx,
-                                              const double* ly, const double* t_avg) {
-  if (!out || !initial_) return;
-  const double pi = 3.1415926535;
-  auto sinc = [](double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; };
-  for (int32_t row = 0; row < nky_; ++row) {
-    double ky = row_ky(row);
-    for (int32_t col = 0; col < nkx_; ++col) {
-      size_t i = size_t(col) + size_t(nkx_) * row;
-      double kx = col * dkx_;
-      double Kx = 6.283185307179586 * kx, Ky = 6.283185307179586 * ky;
-      double w = quantise_frequency(deep_water_omega(Kx * Kx + Ky * Ky), loop_flag_, loop_period_);
-      double s = (Kx * dir_cos_ + Ky * dir_sin_ >= 0.0) ? 1.0 : -1.0;
-      double c = std::cos(w * *time), sn = s * std::sin(w * *time);
-      double k2 = kx * kx + ky * ky;
-      double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
-      double f = -6.2831853 * std::sqrt(96.2361 * (p > 0.0 ? p : 0.0) * k2) * sinc(pi * *lx * kx) *
-                 sinc(pi * *ly * ky);
-      if (*t_avg > 0.0) f *= sinc(pi * *t_avg * std::sqrt(61.63804786167 * k2));
-      double re = initial_[2 * i], im = initial_[2 * i + 1];
-      out[2 * i] = float((re * c + im * sn) * f);
-      out[2 * i + 1] = float((im * c - re * sn) * f);
-    }
-  }
-  make_half_spectrum_real(out, nkx_, nky_);
-  fft_real_2d(out, nx_, ny_, -1);
-  double m = height_rescale();
-  if (m != 1.0)
-    for (size_t i = 0, n = size_t(nx_ + 2) * size_t(ny_); i < n; ++i) out[i] *= float(m);
-}
-
-void PGOceanSpectralElement::get_velocity_potential(const double* time) {
-  if (!data_ || !initial_) return;
+void PGOceanSpectralElement::update_heights() {
+  if (!evolved_) return;
   evolved_ = false;
+  transform_to_heights(data_);
+}
+
+// Calls fn(index, kx, ky, omega unquantised, s, re, im) with every initial
+// component rotated to the time, computed directly (no cache).
+template <class Fn>
+void PGOceanSpectralElement::for_each_rotated(double time, Fn fn) const {
   for (int32_t row = 0; row < nky_; ++row) {
     double ky = row_ky(row);
     for (int32_t col = 0; col < nkx_; ++col) {
@@ -378,24 +352,47 @@ void PGOceanSpectralElement::get_velocity_potential(const double* time) {
       double w0 = deep_water_omega(Kx * Kx + Ky * Ky);
       double w = quantise_frequency(w0, loop_flag_, loop_period_);
       double s = (Kx * dir_cos_ + Ky * dir_sin_ >= 0.0) ? 1.0 : -1.0;
-      double c = std::cos(w * *time), sn = s * std::sin(w * *time);
+      double c = std::cos(w * time), sn = s * std::sin(w * time);
       double re = initial_[2 * i], im = initial_[2 * i + 1];
-      double rr = re * c + im * sn, ri = im * c - re * sn;
-      // times i s / w0
-      double g = w0 > 0.0 ? s / w0 : 0.0;
-      double pr = -ri * g, pi_ = rr * g;
-      double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
-      double f = -9.81 * std::sqrt(p > 0.0 ? p : 0.0);
-      data_[2 * i] = float(pr * f);
-      data_[2 * i + 1] = float(pi_ * f);
+      fn(i, kx, ky, w0, s, re * c + im * sn, im * c - re * sn);
     }
   }
+}
+
+void PGOceanSpectralElement::get_acceleration(float* out, const double* time, const double* lx,
+                                              const double* ly, const double* t_avg) {
+  if (!out || !initial_) return;
+  const double pi = 3.1415926535;
+  auto sinc = [](double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; };
+  for_each_rotated(*time, [&](size_t i, double kx, double ky, double, double, double re,
+                              double im) {
+    double k2 = kx * kx + ky * ky;
+    double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
+    double f = -6.2831853 * std::sqrt(96.2361 * (p > 0.0 ? p : 0.0) * k2) * sinc(pi * *lx * kx) *
+               sinc(pi * *ly * ky);
+    if (*t_avg > 0.0) f *= sinc(pi * *t_avg * std::sqrt(61.63804786167 * k2));
+    out[2 * i] = float(re * f);
+    out[2 * i + 1] = float(im * f);
+  });
+  make_half_spectrum_real(out, nkx_, nky_);
+  transform_to_heights(out);
+}
+
+void PGOceanSpectralElement::get_velocity_potential(const double* time) {
+  if (!data_ || !initial_) return;
+  evolved_ = false;
+  for_each_rotated(*time, [&](size_t i, double kx, double ky, double w0, double s, double re,
+                              double im) {
+    // times i s / omega, and the potential's spectral factor
+    double g = w0 > 0.0 ? s / w0 : 0.0;
+    double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
+    double f = -9.81 * std::sqrt(p > 0.0 ? p : 0.0);
+    data_[2 * i] = float(-im * g * f);
+    data_[2 * i + 1] = float(re * g * f);
+  });
   make_half_spectrum_real(data_, nkx_, nky_);
   ocean_report("upgrading potential field ");
-  fft_real_2d(data_, nx_, ny_, -1);
-  double m = height_rescale();
-  if (m != 1.0)
-    for (size_t i = 0, n = size_t(nx_ + 2) * size_t(ny_); i < n; ++i) data_[i] *= float(m);
+  transform_to_heights(data_);
 }
 
 }  // namespace osmira

@@ -136,6 +136,9 @@ class PGOceanSpectralElement : public PGOceanSurfaceElement {
   void release_cache();
   double row_ky(int32_t row) const;
   void rotate_components(const float* src, float* dst, double time) const;
+  void transform_to_heights(float* a) const;
+  template <class Fn>
+  void for_each_rotated(double time, Fn fn) const;
 
   bool cache_valid_ = false;
   double omega_max_ = 0.0;

@@ -55,6 +55,12 @@ TEST(PGGrid, LinearHeightsInterpolateExactly) {
         gradient(g, x, y, &gx, &gy);
         EXPECT_NEAR(gx, 0.25 / 0.5, 1e-6);
         EXPECT_NEAR(gy, -0.75 / 2.0, 1e-6);
+        double n[3] = {0.0, 0.0, 1.0};
+        g.tilt_normal(&x, &y, &n[0], &n[1], &n[2]);
+        const double len = std::sqrt(0.25 + 0.375 * 0.375 + 1.0);
+        EXPECT_NEAR(n[0], -0.5 / len, 1e-6);
+        EXPECT_NEAR(n[1], 0.375 / len, 1e-6);
+        EXPECT_NEAR(n[2], 1.0 / len, 1e-6);
       }
     }
   }
@@ -251,10 +257,13 @@ TEST(PGGridMulti, RotatedGradientsMatchNumericDifferences) {
       }
     }
   }
-  // A radial grid: value f(r) with r measured from its local origin.
+  // Radial grids: value f(r) with r measured from their local origin, added
+  // to or multiplying a primary of constant height 2.
+  for (int type : {1, 3})
   for (double angle : {0.0, 0.8}) {
     PGGridMulti g(GridParams{64, 64, 0.01, 0.01, 1});
-    AuxGrid rec{200, 1, 0.05, 0.05, 1, 1, angle != 0.0, angle};
+    fill(g.data, 64, 64, [](int, int) { return 2.0; });
+    AuxGrid rec{200, 1, 0.05, 0.05, 1, type, angle != 0.0, angle};
     float* d = g.add_aux_grid(&rec);
     ASSERT_NE(d, nullptr);
     for (int k = 0; k < 200; ++k) d[k] = static_cast<float>(std::cos(k * 0.05 * 0.4));
@@ -266,12 +275,24 @@ TEST(PGGridMulti, RotatedGradientsMatchNumericDifferences) {
         const double ca = std::cos(angle), sa = std::sin(angle);
         const double ru = u * ca - v * sa, rv = u * sa + v * ca;
         const double r = std::hypot(ru, rv);
-        EXPECT_NEAR(height(g, x, y), std::cos(0.4 * r), 2e-4);
+        const double f = std::cos(0.4 * r);
+        EXPECT_NEAR(height(g, x, y), type == 1 ? 2.0 + f : 2.0 * f, 4e-4);
         double gx, gy, nx, ny;
         gradient(g, x, y, &gx, &gy);
+        if (type == 3) {  // a factor scales the slope of the rest: here 0
+          EXPECT_EQ(gx, 0.0);
+          EXPECT_EQ(gy, 0.0);
+          continue;
+        }
         numeric(g, x, y, 1e-3, &nx, &ny);
         EXPECT_NEAR(gx, nx, 3e-3) << angle;
         EXPECT_NEAR(gy, ny, 3e-3) << angle;
+        // The tilted normal of the composite follows its slope.
+        double n[3] = {0.0, 0.0, 1.0};
+        g.tilt_normal(&x, &y, &n[0], &n[1], &n[2]);
+        const double len = std::sqrt(gx * gx + gy * gy + 1.0);
+        EXPECT_NEAR(n[0], -gx / len, 1e-12);
+        EXPECT_NEAR(n[1], -gy / len, 1e-12);
       }
     }
   }

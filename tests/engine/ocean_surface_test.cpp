@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/ocean_surface.h"
+#include "engine/disturbance_grid.h"
 #include "engine/wake.h"
 #include "tests/engine/diagnostic_capture.h"
 
@@ -81,8 +82,17 @@ TEST(OceanSurface, PrimaryWaveLifecycle) {
   double h = s.get_height(&x, &y);
   EXPECT_NE(0.0, h);
   EXPECT_LT(std::fabs(h), 10.0);
+  SwellParams sw = small_swell();
+  int32_t id = s.add_new_swell(&sw);
+  ASSERT_EQ(1, id);
+  // Freeing the waves takes the elements on their grid with them.
   EXPECT_EQ(1, s.free_primary_waves());
+  EXPECT_EQ(0, s.disturbances().count());
+  EXPECT_EQ(0, s.remove_swell(&id));
+  s.evolve_to_time(&t);
   EXPECT_EQ(PGOceanSurface::kUndefined, s.get_height(&x, &y));
+  EXPECT_EQ(1, s.allocate_primary_waves(&p));
+  EXPECT_EQ(2, s.add_new_swell(&sw));
 }
 
 // A refused or failed re-allocation leaves the old waves, the listed
@@ -142,6 +152,10 @@ TEST(OceanSurface, FailurePathsTable) {
   bare.add_reflecting_line(&zero, &zero, &zero);
   EXPECT_EQ(0, bare.remove_reflecting_line(&zero, &zero, &zero));
   bare.evolve_to_time(&zero);
+  double lo = -1.0, hi = 1.0, step = 1.0;
+  int32_t count = 8;
+  EXPECT_EQ(0, bare.write_height_image("unused.sgi", &lo, &hi, &zero, &zero, &count, &count, &step,
+                                       &step));
 
   auto s = make_surface();
   int32_t swell_id = s->add_new_swell(&sw);
@@ -210,6 +224,8 @@ TEST(OceanSurface, FailurePathsTable) {
     EXPECT_EQ(0, s->remove_displacement_grid(&id));
   }
   EXPECT_EQ(1, s->disturbances().count());
+  EXPECT_EQ(0, s->write_height_and_slope_image("/nonexistent-dir/x.sgi", &lo, &hi, &lo, &hi, &zero,
+                                               &zero, &count, &count, &step, &step));
   EXPECT_FALSE(capture.texts().empty());
   EXPECT_NE(std::find(capture.texts().begin(), capture.texts().end(),
                       "PGOceanSurface::reset_swell_parameters invalid id "),
@@ -234,8 +250,9 @@ TEST(OceanSurface, FailurePathsTable) {
   RippleParams rp;
   rp.lattice_size = 3;
   EXPECT_GT(s->add_new_ripple(&rp), 0);
-  double t = 4.0;
+  double t = 4.0, not_a_time = NAN;
   s->evolve_to_time(&t);
+  s->evolve_to_time(&not_a_time);
   for (double x : {-50.0, 0.0, 13.0}) {
     for (double y : {-7.0, 0.0, 22.0}) {
       EXPECT_TRUE(std::isfinite(height(*s, x, y)));
@@ -474,9 +491,55 @@ TEST(OceanSurface, DisturbanceGridThroughTheSurface) {
       peak = std::max(peak, std::fabs(h));
     }
   EXPECT_GT(peak, 0.0);
+  // A source pressed in at a surface point shows at that point, on a
+  // second, turned grid of still water.
+  DisturbanceGridParams still = dg;
+  still.x = -40.0;
+  still.y = 40.0;
+  still.angle = 2.1;
+  int32_t id2 = s->add_new_disturbance_grid(&still);
+  ASSERT_GT(id2, 0);
+  PGOceanSurfaceElement* bare = nullptr;
+  ASSERT_EQ(1, s->get_bare_pointer(&id2, &bare));
+  auto* grid = dynamic_cast<PGOceanSurfaceElement_disturbance_grid*>(bare);
+  ASSERT_NE(nullptr, grid);
+  // Node (10, 20) of the lattice centred on (16, 16), turned by the angle.
+  double c = std::cos(2.1), sn = std::sin(2.1);
+  double sx = -40.0 + c * (10 - 16) - sn * (20 - 16), sy = 40.0 + sn * (10 - 16) + c * (20 - 16);
+  double w = 1.5, amp = 1.0;
+  grid->add_gaussian(&sx, &sy, &w, &amp);
+  double almost = grid->current_time() + 0.1 * (1.0 - 1e-9);
+  ASSERT_EQ(1, s->evolve_disturbance_to_time(&id2, &almost));
+  EXPECT_NEAR(height(*s, sx, sy), 1.0, 1e-6);
+  // Three lattice steps along the grid's turned x axis.
+  EXPECT_NEAR(height(*s, sx + 3.0 * c, sy + 3.0 * sn), std::exp(-4.0), 1e-6);
+
   double x = 5.0, y = 5.0, a = 0.4, t0 = 0.0, dt = 0.05;
   EXPECT_EQ(id, s->reset_disturbance_grid_parameters(&id, &x, &y, &a, &t0, &dt));
   double unstable = 10.0;
   EXPECT_EQ(0, s->reset_disturbance_grid_parameters(&id, &x, &y, &a, &t0, &unstable));
   EXPECT_EQ(id, s->remove_disturbance_grid(&id));
+}
+
+TEST(OceanSurface, RippleSitsOnItsImpactPoint) {
+  auto s = make_surface(PGOceanEnvironment(), 0.0);
+  RippleParams rp;
+  rp.x_impact_location = 10.0;
+  rp.y_impact_location = -5.0;
+  int32_t id = s->add_new_ripple(&rp);
+  ASSERT_GT(id, 0);
+  double t = 1.5;
+  s->evolve_to_time(&t);
+  PGOceanSurfaceElement* e = nullptr;
+  ASSERT_EQ(1, s->get_bare_pointer(&id, &e));
+  const float* profile = e->get_data();
+  ASSERT_NE(0.0f, profile[0]);
+  EXPECT_NEAR(height(*s, 10.0, -5.0), profile[0], 1e-7);
+  // Rings: the same height at the same distance in any direction.
+  EXPECT_NEAR(height(*s, 13.0, -5.0), height(*s, 10.0, -2.0), 1e-7);
+  // Moved by a reset: the centre follows.
+  double x = -3.0, y = 4.0, t0 = 0.0, rate = 1.0, scale = 1.0;
+  ASSERT_EQ(id, s->reset_ripple_parameters(&id, &x, &y, &t0, &rate, &scale));
+  s->evolve_to_time(&t);
+  EXPECT_NEAR(height(*s, -3.0, 4.0), profile[0], 1e-7);
 }

@@ -170,6 +170,18 @@ TEST(WindSea, ParametersScaleAndCutTheSpectrum) {
     }
   EXPECT_GT(live, 10);
 
+  // The band the other primary lattice also resolves carries half the
+  // spectrum, so that the two lattices together carry it once.
+  WindSeaElementParams pb = sea(64, 0.5, 6.0);
+  pb.band_low = 0.1;
+  pb.band_high = 0.3;
+  Sea banded(pb);
+  for (double k : {0.05, 0.2, 0.29, 0.35}) {
+    double full = base.e->spectrum(k * 0.6, k * 0.8), part = banded.e->spectrum(k * 0.6, k * 0.8);
+    ASSERT_GT(full, 0.0);
+    EXPECT_DOUBLE_EQ(part, (k > 0.1 && k < 0.3) ? 0.5 * full : full) << k;
+  }
+
   // A spectrum kind without a formula is reported and stays flat.
   osmira_test::DiagnosticCapture cap;
   WindSeaElementParams pk = sea(64, 0.5, 6.0);
@@ -189,6 +201,11 @@ TEST(WindSea, SameSeedSameSeaNewSeedNewSea) {
   }
   EXPECT_EQ(a.data, b.data);
   EXPECT_NE(a.data, c.data);
+  // Heights are transformed once per evolution: a second update without a
+  // new evolution leaves them as they are.
+  std::vector<float> heights = a.data;
+  a.e->update_heights();
+  EXPECT_EQ(heights, a.data);
 }
 
 // ---------------------------------------------------------------------------
@@ -249,6 +266,8 @@ TEST(Swell, DegenerateWidthsAndLengthsGiveFiniteHeights) {
     for (int i = 0; i < 64 * 64; ++i) {
       ASSERT_TRUE(std::isfinite(s.data[i]));
     }
-    if (c.flat) EXPECT_EQ(0.0, ms);
+    if (c.flat) {
+      EXPECT_EQ(0.0, ms);
+    }
   }
 }
