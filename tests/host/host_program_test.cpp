@@ -86,7 +86,7 @@ TEST(HostProgram, ErrorsAreOneLineAndANonZeroExit) {
       {{"--module", OSMIRA_MODULE_PATH, "resave", folder.file("absent.lws"),
         folder.file("out.lws")},
        "cannot open scene"},
-      {{"--module", OSMIRA_MODULE_PATH, "render"}, "unknown command 'render'"},
+      {{"--module", OSMIRA_MODULE_PATH, "paint"}, "unknown command 'paint'"},
       {{"--module"}, "--module needs a path"},
   };
   for (const auto &c : cases) {

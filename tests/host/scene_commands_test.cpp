@@ -11,6 +11,7 @@
 
 #include "engine/ocean_surface.h"
 #include "host/host_commands.h"
+#include "tests/host/host_test_support.h"
 
 using namespace osmira;
 
@@ -151,8 +152,9 @@ TEST(SceneCommands, MotionFollowsTheSurfacesFloatingPose) {
 
 TEST(SceneCommands, ResaveReproducesTheExampleInBothEncodings) {
   std::string original = file_text(example());
+  ScratchFolder folder;
   for (const char *binary : {"", "--binary"}) {
-    std::string out = testing::TempDir() + "resaved_example.lws";
+    std::string out = folder.file("resaved.lws");
     std::vector<std::string> args = {"resave", example(), out};
     if (*binary) args.push_back(binary);
     CommandRun resave = run(args);
@@ -162,13 +164,14 @@ TEST(SceneCommands, ResaveReproducesTheExampleInBothEncodings) {
 }
 
 TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
-  std::string out = testing::TempDir() + "ocean_%d.png";
+  ScratchFolder folder;
+  std::string out = folder.file("ocean_%d.png");
   CommandRun render = run({"render", example(), "--frames", "1-2", "--size", "160x90", "-o", out});
   ASSERT_EQ(render.code, 0) << render.err;
   for (int frame : {1, 2}) {
     png_image image = {};
     image.version = PNG_IMAGE_VERSION;
-    std::string path = testing::TempDir() + "ocean_" + std::to_string(frame) + ".png";
+    std::string path = folder.file("ocean_" + std::to_string(frame) + ".png");
     ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
     image.format = PNG_FORMAT_RGB;
     ASSERT_EQ(image.width, 160u);
@@ -190,13 +193,14 @@ TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
 }
 
 TEST(SceneCommands, BadArgumentsGiveOneLineAndNoOutput) {
-  std::string out = testing::TempDir() + "never.png";
+  ScratchFolder folder;
+  std::string out = folder.file("never.png");
   struct Case {
     std::vector<std::string> args;
     int code;
   } cases[] = {
       {{"render", example()}, 2},
-      {{"render", example(), "-o", testing::TempDir() + "x%s.png"}, 2},
+      {{"render", example(), "-o", folder.file("x%s.png")}, 2},
       {{"render", example(), "--size", "0x10", "-o", out}, 2},
       {{"points", example(), "--object", "nothing", "--frame", "1"}, 1},
       {{"points", example(), "--frame", "1"}, 2},

@@ -3,6 +3,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -55,7 +56,9 @@ class FloatwiseTest : public ::testing::Test {
     scene.host.scene.frames_per_second = 30;
     motion_host = &scene.host;
     motion_log = &log_;
-    path_ = testing::TempDir() + "floatwise_test.mot";
+    // One file per test: the tests may run side by side.
+    path_ = testing::TempDir() + "floatwise_" + std::to_string(getpid()) + "_" +
+            testing::UnitTest::GetInstance()->current_test_info()->name() + ".mot";
     std::remove(path_.c_str());
   }
   void TearDown() override { std::remove(path_.c_str()); }
