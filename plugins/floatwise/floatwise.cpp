@@ -8,27 +8,17 @@
 #include "host/include/host_access.h"
 #include "host/include/host_scene_services.h"
 #include "plugins/ocean/ocean_displacement.h"
+#include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 
 FloatwiseInstance *current_floatwise_instance = nullptr;
 
 namespace {
 
-HostItemID used_items[2] = {HOST_ITEM_NONE, HOST_ITEM_NONE};
 
 const double kDegreesPerRadian = 57.29577951471995;
 
-ParamValue *new_value(double constant) {
-  ParamValue *value = new ParamValue();
-  value->set_constant(constant);
-  return value;
-}
 
-void replace_value(ParamValue *&value, ParamValue *replacement) {
-  if (!replacement || replacement == value) return;
-  delete value;
-  value = replacement;
-}
 
 OceanDisplacementInstance *first_ocean() {
   return static_cast<OceanDisplacementInstance *>(ocean_displacement_instances.at(0));
@@ -41,8 +31,8 @@ void report(const char *text, const char *second) {
 }  // namespace
 
 FloatwiseInstance::FloatwiseInstance(HostItemID item)
-    : ItemMotionInstance(item), basesize(new_value(10000.0)), changeposition(new_value(1.0)),
-      changerotation(new_value(1.0)) {}
+    : ItemMotionInstance(item), basesize(new_constant_value(10000.0)), changeposition(new_constant_value(1.0)),
+      changerotation(new_constant_value(1.0)) {}
 
 FloatwiseInstance::~FloatwiseInstance() {
   delete basesize;
@@ -79,20 +69,9 @@ void FloatwiseInstance::load(const LoadState &state) {
   }
 }
 
-const HostItemID *FloatwiseInstance::use_items() {
-  used_items[0] = item_id;
-  used_items[1] = HOST_ITEM_NONE;
-  return used_items;
-}
+const HostItemID *FloatwiseInstance::use_items() { return single_item_list(item_id); }
 
-void FloatwiseInstance::change_id(const HostItemID *pairs) {
-  if (!pairs) return;
-  for (; pairs[0] != HOST_ITEM_NONE; pairs += 2)
-    if (pairs[0] == item_id) {
-      item_id = pairs[1];
-      return;
-    }
-}
+void FloatwiseInstance::change_id(const HostItemID *pairs) { change_item_id(item_id, pairs); }
 
 void FloatwiseInstance::evaluate(const HostItemMotionAccess *access) {
   OceanDisplacementInstance *ocean = first_ocean();

@@ -7,17 +7,12 @@
 #include "foundation/settings_io.h"
 #include "host/include/host_access.h"
 #include "host/include/host_scene_services.h"
+#include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 
 namespace {
 
-HostItemID used_items[2] = {HOST_ITEM_NONE, HOST_ITEM_NONE};
 
-ParamValue *new_value(double constant) {
-  ParamValue *value = new ParamValue();
-  value->set_constant(constant);
-  return value;
-}
 
 // t in [0, 1]; a NaN is outside.
 bool in_unit_range(double t) { return t >= 0.0 && t <= 1.0; }
@@ -25,7 +20,7 @@ bool in_unit_range(double t) { return t >= 0.0 && t <= 1.0; }
 }  // namespace
 
 LevelcastInstance::LevelcastInstance(HostItemID item)
-    : DisplacementInstance(item), farclip(new_value(10000.0)), beyondrange(new_value(100.0)) {}
+    : DisplacementInstance(item), farclip(new_constant_value(10000.0)), beyondrange(new_constant_value(100.0)) {}
 
 LevelcastInstance::~LevelcastInstance() {
   delete farclip;
@@ -66,20 +61,9 @@ void LevelcastInstance::load(const LoadState &state) {
   }
 }
 
-const HostItemID *LevelcastInstance::use_items() {
-  used_items[0] = item_id;
-  used_items[1] = HOST_ITEM_NONE;
-  return used_items;
-}
+const HostItemID *LevelcastInstance::use_items() { return single_item_list(item_id); }
 
-void LevelcastInstance::change_id(const HostItemID *pairs) {
-  if (!pairs) return;
-  for (; pairs[0] != HOST_ITEM_NONE; pairs += 2)
-    if (pairs[0] == item_id) {
-      item_id = pairs[1];
-      return;
-    }
-}
+void LevelcastInstance::change_id(const HostItemID *pairs) { change_item_id(item_id, pairs); }
 
 void LevelcastInstance::ground_corners(const double position[3], double bank,
                                        const double right[3], const double up[3],

@@ -8,6 +8,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "host/include/host_access.h"
+#include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 
 using osmira::PGOceanEnvironment;
@@ -20,14 +21,7 @@ namespace {
 
 const double kHalfPi = 1.57079632675;
 
-ParamValue *new_value(double constant) {
-  ParamValue *value = new ParamValue();
-  value->set_constant(constant);
-  return value;
-}
 
-// The instances' record of use_items: the item and none.
-HostItemID used_items[2] = {HOST_ITEM_NONE, HOST_ITEM_NONE};
 
 template <class T>
 bool holds(const std::vector<T *> &list, const T *record) {
@@ -39,10 +33,20 @@ void drop(std::vector<T *> &list, const T *record) {
   list.erase(std::remove(list.begin(), list.end(), record), list.end());
 }
 
-void replace_value(ParamValue *&value, ParamValue *replacement) {
-  if (!replacement || replacement == value) return;
-  delete value;
-  value = replacement;
+
+// Deletes every removed record that the panel no longer lists; one that the
+// instance lists leaves the engine (leave) and the list first.
+template <class T, class Leave>
+void remove_records(const std::vector<T *> &removed, const std::vector<T *> &listed,
+                    std::vector<T *> &mine, Leave leave) {
+  for (T *record : removed) {
+    if (holds(listed, record)) continue;
+    if (holds(mine, record)) {
+      leave(record);
+      drop(mine, record);
+    }
+    delete record;
+  }
 }
 
 }  // namespace
@@ -52,12 +56,12 @@ OceanDisplacementInstance::OceanDisplacementInstance(HostItemID item)
   environment.radius_of_surface = 1.0;
   environment.time_period = 0.0;
   primary.lattice_size = 128;
-  wind_speed = new_value(primary.wind_speed);
-  wind_direction = new_value(primary.wind_direction);
-  glassiness = new_value(primary.glassy_scale);
-  linear_rescale = new_value(primary.linear_rescale);
-  reference_time = new_value(primary.reference_time);
-  distance_cutoff = new_value(10000.0);
+  wind_speed = new_constant_value(primary.wind_speed);
+  wind_direction = new_constant_value(primary.wind_direction);
+  glassiness = new_constant_value(primary.glassy_scale);
+  linear_rescale = new_constant_value(primary.linear_rescale);
+  reference_time = new_constant_value(primary.reference_time);
+  distance_cutoff = new_constant_value(10000.0);
   ocean_displacement_instances.append(this);
 }
 
@@ -211,20 +215,9 @@ void OceanDisplacementInstance::float_pose(const double p[3], const double r[3],
   out_rotation[2] = -oc;
 }
 
-const HostItemID *OceanDisplacementInstance::use_items() {
-  used_items[0] = item_id;
-  used_items[1] = HOST_ITEM_NONE;
-  return used_items;
-}
+const HostItemID *OceanDisplacementInstance::use_items() { return single_item_list(item_id); }
 
-void OceanDisplacementInstance::change_id(const HostItemID *pairs) {
-  if (!pairs) return;
-  for (; pairs[0] != HOST_ITEM_NONE; pairs += 2)
-    if (pairs[0] == item_id) {
-      item_id = pairs[1];
-      return;
-    }
-}
+void OceanDisplacementInstance::change_id(const HostItemID *pairs) { change_item_id(item_id, pairs); }
 
 // ---- options ----
 
@@ -356,40 +349,21 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
 
   // Removed records: taken out of the engine and deleted. A removed record
   // that is still in the panel's lists stays.
-  for (OceanSwell *swell : result.removed_swells) {
-    if (holds(result.swells, swell)) continue;
-    if (holds(swells, swell)) {
-      if (ready_ && swell->element_id) surface_->remove_swell(&swell->element_id);
-      drop(swells, swell);
-    }
-    delete swell;
-  }
-  for (OceanRipple *ripple : result.removed_ripples) {
-    if (holds(result.ripples, ripple)) continue;
-    if (holds(ripples, ripple)) {
-      if (ready_ && ripple->element_id) surface_->remove_ripple(&ripple->element_id);
-      drop(ripples, ripple);
-    }
-    delete ripple;
-  }
-  for (OceanWake *wake : result.removed_wakes) {
-    if (holds(result.wakes, wake)) continue;
-    if (holds(wakes, wake)) {
-      if (ready_ && wake->element_id) surface_->remove_wake(&wake->element_id);
-      drop(wakes, wake);
-    }
-    delete wake;
-  }
-  for (OceanReflector *reflector : result.removed_reflectors) {
-    if (holds(result.reflectors, reflector)) continue;
-    if (holds(reflectors, reflector)) {
-      if (ready_ && reflector->registered)
-        surface_->remove_reflecting_line(&reflector->line[0], &reflector->line[1],
-                                         &reflector->line[2]);
-      drop(reflectors, reflector);
-    }
-    delete reflector;
-  }
+  PGOceanSurface *surface = ready_ ? surface_ : nullptr;
+  remove_records(result.removed_swells, result.swells, swells, [surface](OceanSwell *r) {
+    if (surface && r->element_id) surface->remove_swell(&r->element_id);
+  });
+  remove_records(result.removed_ripples, result.ripples, ripples, [surface](OceanRipple *r) {
+    if (surface && r->element_id) surface->remove_ripple(&r->element_id);
+  });
+  remove_records(result.removed_wakes, result.wakes, wakes, [surface](OceanWake *r) {
+    if (surface && r->element_id) surface->remove_wake(&r->element_id);
+  });
+  remove_records(result.removed_reflectors, result.reflectors, reflectors,
+                 [surface](OceanReflector *r) {
+                   if (surface && r->registered)
+                     surface->remove_reflecting_line(&r->line[0], &r->line[1], &r->line[2]);
+                 });
   result.wakes.clear();
   result.ripples.clear();
   result.swells.clear();

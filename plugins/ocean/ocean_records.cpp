@@ -6,17 +6,13 @@
 #include <vector>
 
 #include "foundation/settings_io.h"
+#include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 
 using osmira::PGOceanSurface;
 
 namespace {
 
-ParamValue *new_value(double constant) {
-  ParamValue *value = new ParamValue();
-  value->set_constant(constant);
-  return value;
-}
 
 ParamValue *copy_value(const ParamValue *value) { return new ParamValue(*value); }
 
@@ -147,8 +143,8 @@ void OceanRecord::set_name(const char *name) {
 // ---- swell ----
 
 OceanSwell::OceanSwell()
-    : height(new_value(5.0)), wave_length(new_value(10.0)), long_width(new_value(10.0)),
-      trans_width(new_value(10.0)), direction(new_value(0.0)), reference_time(new_value(0.0)) {
+    : height(new_constant_value(5.0)), wave_length(new_constant_value(10.0)), long_width(new_constant_value(10.0)),
+      trans_width(new_constant_value(10.0)), direction(new_constant_value(0.0)), reference_time(new_constant_value(0.0)) {
   params.direction = 0.0;
 }
 
@@ -224,9 +220,9 @@ void OceanSwell::load(const LoadState &state) {
 // ---- ripple ----
 
 OceanRipple::OceanRipple()
-    : x_impact_location(new_value(0.0)), y_impact_location(new_value(0.0)),
-      impact_time(new_value(0.0)), expansion_rate(new_value(1.0)),
-      linear_rescale(new_value(1.0)) {}
+    : x_impact_location(new_constant_value(0.0)), y_impact_location(new_constant_value(0.0)),
+      impact_time(new_constant_value(0.0)), expansion_rate(new_constant_value(1.0)),
+      linear_rescale(new_constant_value(1.0)) {}
 
 OceanRipple::OceanRipple(const OceanRipple &other)
     : OceanRecord(other), params(other.params),
@@ -302,8 +298,8 @@ void OceanRipple::load(const LoadState &state) {
 // ---- wake ----
 
 OceanWake::OceanWake()
-    : x_start(new_value(0.0)), y_start(new_value(0.0)), t_start(new_value(0.0)),
-      boat_direction(new_value(0.0)), boat_depth(new_value(2.0)) {}
+    : x_start(new_constant_value(0.0)), y_start(new_constant_value(0.0)), t_start(new_constant_value(0.0)),
+      boat_direction(new_constant_value(0.0)), boat_depth(new_constant_value(2.0)) {}
 
 OceanWake::OceanWake(const OceanWake &other)
     : OceanRecord(other), params(other.params), x_start(copy_value(other.x_start)),
@@ -392,7 +388,7 @@ void OceanWake::load(const LoadState &state) {
 // ---- reflector ----
 
 OceanReflector::OceanReflector()
-    : xpos(new_value(0.0)), ypos(new_value(0.0)), angle(new_value(0.0)) {}
+    : xpos(new_constant_value(0.0)), ypos(new_constant_value(0.0)), angle(new_constant_value(0.0)) {}
 
 OceanReflector::OceanReflector(const OceanReflector &other)
     : OceanRecord(other), xpos(copy_value(other.xpos)), ypos(copy_value(other.ypos)),
