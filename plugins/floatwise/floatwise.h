@@ -8,6 +8,11 @@
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
 
+class FloatwiseInstance;
+
+// The instance whose option panel was opened last.
+extern FloatwiseInstance *current_floatwise_instance;
+
 class FloatwiseInstance : public ItemMotionInstance {
  public:
   explicit FloatwiseInstance(HostItemID item);
@@ -22,8 +27,9 @@ class FloatwiseInstance : public ItemMotionInstance {
   const char *describe() override { return "KV Floatwise"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // The option panel is not part of the module yet.
-  void options() override {}
+  // Makes this the instance whose motion the panel records; the option
+  // panel itself is not part of the module yet.
+  void options() override { current_floatwise_instance = this; }
 
   // Takes the option panel's copies of the three values on OK (the
   // instance owns them afterwards; none keeps a value as it is).
@@ -40,8 +46,5 @@ class FloatwiseInstance : public ItemMotionInstance {
 
   ParamValue *basesize, *changeposition, *changerotation;
 };
-
-// The instance whose option panel was opened last.
-extern FloatwiseInstance *current_floatwise_instance;
 
 #endif
