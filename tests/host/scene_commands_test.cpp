@@ -11,6 +11,7 @@
 
 #include "engine/ocean_surface.h"
 #include "host/host_commands.h"
+#include "host/lwob.h"
 #include "tests/host/host_test_support.h"
 
 using namespace osmira;
@@ -127,6 +128,52 @@ TEST(SceneCommands, PointsWithinTheCutoffCarryTheEngineHeightAtZMinusX) {
   }
   EXPECT_GT(inside, 1000);
   EXPECT_GT(beyond, 1000);
+}
+
+// An ocean that asks for object coordinates, on a grid moved away from the
+// origin: the host hands it the points in the object's own axes and places
+// the lifted points in the world again.
+TEST(SceneCommands, ObjectCoordinateDisplacementIsPlacedByTheObjectsMotion) {
+  ScratchFolder folder;
+  ObjectMesh grid;
+  for (int z = 0; z < 3; ++z)
+    for (int x = 0; x < 3; ++x) grid.points.push_back({x * 1.5f, 0.25f, z * 2.0f});
+  grid.polygons = {{0, 1, 4, 3}};
+  std::vector<unsigned char> bytes = make_lwob(grid);
+  write_file(folder.file("grid.lwo"), std::string(bytes.begin(), bytes.end()));
+  write_file(folder.file("moved.lws"),
+             "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+             "LoadObjectLayer 1 grid.lwo\n"
+             "Channel 0\n{ Envelope\n  1\n  Key 10 0 0 0 0 0 0 0 0\n}\n"
+             "Channel 1\n{ Envelope\n  1\n  Key 2 0 0 0 0 0 0 0 0\n}\n"
+             "Plugin DisplacementHandler 1 KV_HalcyraOcean\n"
+             "Osmira Ocean\nworldcoords 0\nlattice_size 32\n"
+             "small_lattice_spacing 0.075000\nlarge_lattice_spacing 0.930000\n"
+             "random_seed_large 1011 ;\nEndOsmiraOcean\nEndPlugin\n"
+             "AddCamera\n");
+  CommandRun points = run({"points", folder.file("moved.lws"), "--object", "grid", "--frame", "1"});
+  ASSERT_EQ(points.code, 0) << points.err;
+  std::vector<std::vector<double>> rows = numbers(points.out);
+  ASSERT_EQ(rows.size(), grid.points.size());
+  PGOceanEnvironment environment;
+  environment.radius_of_surface = 1.0;
+  environment.time_period = 0.0;
+  PGOceanSurface surface(environment);
+  PrimaryWaveParams primary;
+  primary.lattice_size = 32;
+  primary.small_lattice_spacing = static_cast<float>(0.075);
+  primary.large_lattice_spacing = static_cast<float>(0.93);
+  ASSERT_EQ(surface.allocate_primary_waves(&primary), 1);
+  double direction = 0, speed = 7.5, glassy = 0, rescale = 1, reference = 0, t = 1.0 / 30;
+  surface.reset_primary_wave_parameters(&direction, &speed, &glassy, &rescale, &reference);
+  surface.evolve_to_time(&t);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    double x = grid.points[i][0], y = grid.points[i][1], z = grid.points[i][2];
+    double ex = z, ey = -x;
+    EXPECT_NEAR(rows[i][0], 10 + x, 1e-12);
+    EXPECT_NEAR(rows[i][1], 2 + y + surface.get_height(&ex, &ey), 1e-9) << i;
+    EXPECT_NEAR(rows[i][2], z, 1e-12);
+  }
 }
 
 TEST(SceneCommands, MotionFollowsTheSurfacesFloatingPose) {
