@@ -10,6 +10,7 @@
 #include "host/platform/os_standin.h"
 #include "host/plugin_server.h"
 #include "host/scene.h"
+#include "host/scene_commands.h"
 #include "host/standin_host.h"
 
 namespace {
@@ -17,6 +18,8 @@ namespace {
 const char kUsage[] =
     "usage: osmira-host [--module PATH] info\n"
     "       osmira-host [--module PATH] resave SCENE OUT [--binary]\n";
+
+void print_usage(std::ostream &err) { err << kUsage << kSceneCommandsUsage; }
 
 std::string hex(uint32_t value) {
   char buffer[16];
@@ -116,7 +119,7 @@ int run_host_command(int argc, char **argv, std::ostream &out,
     }
   }
   if (rest.empty()) {
-    err << kUsage;
+    print_usage(err);
     return 2;
   }
   LoadedModule module;
@@ -128,6 +131,9 @@ int run_host_command(int argc, char **argv, std::ostream &out,
     }
     return command_info(module, out);
   }
+  if (is_scene_command(rest[0]))
+    return run_scene_command(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()),
+                             module_path, out, err);
   if (rest[0] == "resave") {
     bool binary = false;
     std::vector<std::string> paths;
@@ -136,7 +142,7 @@ int run_host_command(int argc, char **argv, std::ostream &out,
       else paths.push_back(rest[i]);
     }
     if (paths.size() != 2) {
-      err << kUsage;
+      print_usage(err);
       return 2;
     }
     if (!module.load(module_path, error)) {
@@ -145,7 +151,8 @@ int run_host_command(int argc, char **argv, std::ostream &out,
     }
     return command_resave(module, paths[0], paths[1], binary, err);
   }
-  err << "osmira-host: unknown command '" << rest[0] << "'\n" << kUsage;
+  err << "osmira-host: unknown command '" << rest[0] << "'\n";
+  print_usage(err);
   return 2;
 }
 

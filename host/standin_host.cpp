@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "host/panel_services.h"
 
@@ -141,6 +142,52 @@ int object_polygons(HostItemID id) {
 
 const HostObjectInfo kObjects = {object_filename, object_points, object_polygons};
 
+HostSceneInfo scene_info_record;
+
+const HostSceneInfo *scene_info() {
+  const Scene &scene = current_host->scene;
+  scene_info_record.name = scene.path.c_str();
+  scene_info_record.first_frame = scene.first_frame;
+  scene_info_record.last_frame = scene.last_frame;
+  scene_info_record.frame_step = scene.frame_step;
+  scene_info_record.frames_per_second = scene.frames_per_second;
+  scene_info_record.frame_width = scene.frame_width;
+  scene_info_record.frame_height = scene.frame_height;
+  return &scene_info_record;
+}
+
+void monitor_start(void *, int steps, int, int, int, const char *title,
+                   const char *text, const char *status) {
+  if (!current_host) return;
+  current_host->monitor_steps_taken = 0;
+  current_host->monitor_steps_total = steps;
+  current_host->monitor_log.push_back("start " + std::to_string(steps) + " " +
+                                      (title ? title : ""));
+  if (current_host->echo_monitor)
+    std::fprintf(stderr, "%s: %s %s\n", title ? title : "", text ? text : "",
+                 status ? status : "");
+}
+
+int monitor_step(void *, int steps) {
+  if (!current_host) return 0;
+  StandinHost &host = *current_host;
+  host.monitor_log.push_back("step " + std::to_string(steps));
+  host.monitor_steps_taken += steps;
+  if (host.echo_monitor)
+    std::fprintf(stderr, "\r%d / %d", host.monitor_steps_taken, host.monitor_steps_total);
+  if (host.cancel_monitor_after >= 0 && host.monitor_steps_taken > host.cancel_monitor_after)
+    return -1;
+  return 0;
+}
+
+void monitor_finish(void *) {
+  if (!current_host) return;
+  current_host->monitor_log.push_back("finish");
+  if (current_host->echo_monitor) std::fprintf(stderr, "\n");
+}
+
+const HostMonitorFuncs kMonitor = {nullptr, monitor_start, monitor_step, monitor_finish};
+
 void *global(const char *name, int) {
   if (!current_host || !name) return nullptr;
   std::string service(name);
@@ -154,10 +201,21 @@ void *global(const char *name, int) {
   else if (service == HOST_SERVICE_CAMERA_INFO) record = &kCameras;
   else if (service == HOST_SERVICE_OBJECT_INFO) record = &kObjects;
   else if (service == LWPANEL_SERVICES_NAME) record = standin_panel_services();
+  else if (service == HOST_SERVICE_SCENE_INFO) record = scene_info();
+  else if (service == HOST_SERVICE_MONITOR) record = &kMonitor;
   return const_cast<void *>(record);
 }
 
 }  // namespace
+
+void rotation_axes(double h, double p, double b, double right[3], double up[3],
+                   double forward[3]) {
+  double ch = std::cos(h), sh = std::sin(h), cp = std::cos(p), sp = std::sin(p);
+  double cb = std::cos(b), sb = std::sin(b);
+  right[0] = ch * cb + sh * sp * sb, right[1] = cp * sb, right[2] = -sh * cb + ch * sp * sb;
+  up[0] = -ch * sb + sh * sp * cb, up[1] = cp * cb, up[2] = sh * sb + ch * sp * cb;
+  forward[0] = sh * cp, forward[1] = -sp, forward[2] = ch * cp;
+}
 
 StandinHost::StandinHost() : previous_(current_host) { current_host = this; }
 
@@ -191,11 +249,8 @@ void local_axes(const SceneItem &item, double time, double axes[3][3]) {
   double b = channel_at(item, 5, time, 0);
   double scale[3] = {channel_at(item, 6, time, 1), channel_at(item, 7, time, 1),
                      channel_at(item, 8, time, 1)};
-  double ch = std::cos(h), sh = std::sin(h), cp = std::cos(p), sp = std::sin(p);
-  double cb = std::cos(b), sb = std::sin(b);
-  const double rows[3][3] = {{ch * cb + sh * sp * sb, cp * sb, -sh * cb + ch * sp * sb},
-                             {-ch * sb + sh * sp * cb, cp * cb, sh * sb + ch * sp * cb},
-                             {sh * cp, -sp, ch * cp}};
+  double rows[3][3];
+  rotation_axes(h, p, b, rows[0], rows[1], rows[2]);
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) axes[r][c] = rows[r][c] * scale[r];
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/include/host_module.h"
+#include "host/include/host_scene_services.h"
 #include "host/include/host_services.h"
 #include "host/scene.h"
 
@@ -16,6 +17,11 @@ struct HostMessage {
   std::string text;
   std::string second;
 };
+
+// The unit axes (right, up, forward) of a rotation by heading (about y),
+// pitch (about x) and bank (about z), in radians.
+void rotation_axes(double heading, double pitch, double bank, double right[3],
+                   double up[3], double forward[3]);
 
 class StandinHost {
  public:
@@ -39,6 +45,16 @@ class StandinHost {
   std::vector<HostMessage> messages;
   // Whether messages are also printed on standard error.
   bool echo_messages = false;
+
+  // "Layout_Monitor": every start, step and finish in order ("start <steps>
+  // <title>", "step <n>", "finish"); a step answers -1 (cancelled) once
+  // cancel_monitor_after steps have been taken, when that is 0 or more.
+  std::vector<std::string> monitor_log;
+  int cancel_monitor_after = -1;
+  int monitor_steps_taken = 0;
+  int monitor_steps_total = 0;
+  // Whether the monitor prints its progress on standard error.
+  bool echo_monitor = false;
 
   HostItemID item_id(const SceneItem &item) const;
   const SceneItem *item(HostItemID id) const;

@@ -2,6 +2,7 @@
 #include "foundation/module_entry.h"
 #include "host/include/host_module.h"
 #include "plugins/servers.h"
+#include "engine/fourier_transform.h"
 
 #if defined(_WIN32)
 #define MODULE_EXPORT __declspec(dllexport)
@@ -11,7 +12,18 @@
 
 extern "C" MODULE_EXPORT HostModuleDescriptor _mod_descrip;
 
+namespace {
+
+// The foundation's shutdown, then the engine's kept transform state (plans
+// and buffers), which would otherwise outlive the module's unloading.
+void halcyra_shutdown() {
+  module_shutdown();
+  osmira::fft_release_plans();
+}
+
+}  // namespace
+
 HostModuleDescriptor _mod_descrip = {
     HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION, HOST_MODULE_MACHINE,
-    module_startup,        module_shutdown,     halcyra_servers,
+    module_startup,        halcyra_shutdown,    halcyra_servers,
 };

@@ -1,11 +1,9 @@
 #!/usr/bin/env bash
-# The main job: builds the module and the stand-in host, then loads the
-# module, lists its servers, and passes the example scene's plug-in settings
-# through the module (written to build/ocean-resaved.lws).
+# The main job: builds the module and the stand-in host, then renders frame 1
+# of the example ocean scene to build/ocean.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build --parallel "$(nproc)" --target osmira-host
-build/host/osmira-host info
-build/host/osmira-host resave examples/ocean.lws build/ocean-resaved.lws
-echo "resaved scene: build/ocean-resaved.lws"
+build/host/osmira-host render examples/ocean.lws --frame 1 -o build/ocean.png
+echo "rendered: build/ocean.png"

@@ -1,4 +1,6 @@
+#include "plugins/floatwise/floatwise.h"
 #include "plugins/server_factories.h"
 
-// The instance class joins the module here.
-ItemMotionInstance *make_floatwise_instance(HostItemID) { return nullptr; }
+ItemMotionInstance *make_floatwise_instance(HostItemID item) {
+  return new FloatwiseInstance(item);
+}

@@ -1,4 +1,6 @@
+#include "plugins/levelcast/levelcast.h"
 #include "plugins/server_factories.h"
 
-// The instance class joins the module here.
-DisplacementInstance *make_levelcast_instance(HostItemID) { return nullptr; }
+DisplacementInstance *make_levelcast_instance(HostItemID object) {
+  return new LevelcastInstance(object);
+}

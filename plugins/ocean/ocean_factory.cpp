@@ -1,4 +1,6 @@
+#include "plugins/ocean/ocean_displacement.h"
 #include "plugins/server_factories.h"
 
-// The instance class joins the module here.
-DisplacementInstance *make_ocean_displacement_instance(HostItemID) { return nullptr; }
+DisplacementInstance *make_ocean_displacement_instance(HostItemID object) {
+  return new OceanDisplacementInstance(object);
+}

@@ -13,7 +13,8 @@
 
 namespace {
 
-const std::string kExamples = OSMIRA_EXAMPLES_DIR;
+// A small scene with one displacement block.
+const std::string kExamples = OSMIRA_TEST_SCENES_DIR;
 
 struct CommandRun {
   int code;
@@ -85,7 +86,7 @@ TEST(HostProgram, ErrorsAreOneLineAndANonZeroExit) {
       {{"--module", OSMIRA_MODULE_PATH, "resave", folder.file("absent.lws"),
         folder.file("out.lws")},
        "cannot open scene"},
-      {{"--module", OSMIRA_MODULE_PATH, "render"}, "unknown command 'render'"},
+      {{"--module", OSMIRA_MODULE_PATH, "paint"}, "unknown command 'paint'"},
       {{"--module"}, "--module needs a path"},
   };
   for (const auto &c : cases) {
@@ -99,11 +100,12 @@ TEST(HostProgram, ErrorsAreOneLineAndANonZeroExit) {
 
 TEST(HostProgram, ResaveKeepsAScenesContentWhileNoInstanceExists) {
   ScratchFolder folder;
-  CommandRun r = run({"--module", OSMIRA_MODULE_PATH, "resave", kExamples + "/ocean.lws",
+  // The scene's one block names a server whose class is not built yet.
+  CommandRun r = run({"--module", OSMIRA_MODULE_PATH, "resave", kExamples + "/unavailable.lws",
                folder.file("out.lws")});
   EXPECT_EQ(r.code, 0) << r.err;
-  EXPECT_EQ(read_file(folder.file("out.lws")), read_file(kExamples + "/ocean.lws"));
-  EXPECT_NE(r.err.find("KV_HalcyraOcean: This Halcyra plug-in is not available"),
+  EXPECT_EQ(read_file(folder.file("out.lws")), read_file(kExamples + "/unavailable.lws"));
+  EXPECT_NE(r.err.find("KV_HalcyraOceanShader: This Halcyra plug-in is not available"),
             std::string::npos)
       << r.err;
 }
@@ -112,11 +114,11 @@ TEST(HostProgram, ResavePassesEveryBlockThroughItsInstance) {
   ScratchFolder folder;
   for (bool binary : {false, true}) {
     std::vector<std::string> args = {"--module", OSMIRA_PASS_THROUGH_MODULE_PATH, "resave",
-                                      kExamples + "/ocean.lws", folder.file("out.lws")};
+                                      kExamples + "/basic.lws", folder.file("out.lws")};
     if (binary) args.push_back("--binary");
     CommandRun r = run(args);
     ASSERT_EQ(r.code, 0) << r.err;
-    std::string expected = read_file(kExamples + "/ocean.lws");
+    std::string expected = read_file(kExamples + "/basic.lws");
     std::string block_end = "lattice_size 2\n";
     expected.insert(expected.find(block_end) + block_end.size(), "item ocean_grid\n");
     EXPECT_EQ(read_file(folder.file("out.lws")), expected) << (binary ? "binary" : "text");
@@ -128,7 +130,7 @@ TEST(HostProgram, AFaultInALoadedModulesOptionsIsShownAndTheHostGoesOn) {
   std::string error;
   ASSERT_TRUE(module.load(OSMIRA_PASS_THROUGH_MODULE_PATH, error)) << error;
   StandinHost host;
-  ASSERT_TRUE(read_scene(kExamples + "/ocean.lws", host.scene, error)) << error;
+  ASSERT_TRUE(read_scene(kExamples + "/basic.lws", host.scene, error)) << error;
   PluginServer server;
   ASSERT_TRUE(server.activate(module, "DisplacementHandler", "KV_HalcyraOcean", error)) << error;
   const std::string trailer =

@@ -12,7 +12,8 @@
 
 namespace {
 
-const std::string kExample = std::string(OSMIRA_EXAMPLES_DIR) + "/ocean.lws";
+// A small scene with a grid, a null, a light and the camera.
+const std::string kExample = std::string(OSMIRA_TEST_SCENES_DIR) + "/basic.lws";
 
 TEST(Scene, ReadsTheExampleScene) {
   Scene scene;

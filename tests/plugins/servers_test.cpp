@@ -140,17 +140,29 @@ TEST(ServerActivation, InterfacesOpenOnlyVersionOne) {
   EXPECT_EQ(interfaces, 7);
 }
 
+// Servers whose instance class is built create instances; the others say
+// that the plug-in is not available.
 TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
+  const char *built[] = {"KV_HalcyraOcean", "KV_Levelcast", "KV_HalcyraFloatwise"};
   module_startup();
   for (const HostServerRecord *record = halcyra_servers; record->class_name; ++record) {
     if (!std::strstr(record->class_name, "Handler")) continue;
+    bool has_class = false;
+    for (const char *name : built) has_class = has_class || std::strcmp(name, record->server_name) == 0;
     // Every table starts with create.
     HostShaderHandler table = {};
     ASSERT_EQ(record->activate(std::strstr(record->class_name, "Filter") ? 3 : 2, full_global,
                                &table, nullptr),
               0);
     const char *error = nullptr;
-    EXPECT_EQ(table.create(&error, HOST_ITEM_NONE), nullptr) << record->server_name;
+    HostInstance instance = table.create(&error, HOST_ITEM_NONE);
+    if (has_class) {
+      EXPECT_NE(instance, nullptr) << record->server_name;
+      EXPECT_EQ(error, nullptr);
+      if (instance) table.destroy(instance);
+      continue;
+    }
+    EXPECT_EQ(instance, nullptr) << record->server_name;
     EXPECT_STREQ(error, kUnavailableInstanceText);
   }
   module_shutdown();

@@ -1,0 +1,468 @@
+#include "host/frame_runner.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "host/memory_states.h"
+
+namespace {
+
+// The runner whose item-motion instances are being evaluated: the motion
+// access functions find it here (the host calls one instance at a time).
+FrameRunner *active_runner = nullptr;
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double dot(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+void unit(std::array<double, 3> &v) {
+  double length = std::sqrt(dot(v.data(), v.data()));
+  if (length > 0)
+    for (double &x : v) x /= length;
+}
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+FrameRunner::FrameRunner(StandinHost &host, const LoadedModule &module)
+    : host_(host), module_(module) {
+  settings.threads = static_cast<int>(std::thread::hardware_concurrency());
+  if (settings.threads < 1) settings.threads = 1;
+}
+
+FrameRunner::~FrameRunner() {
+  finish_render();
+  // Destroyed in the reverse order of creation.
+  for (size_t i = instances_.size(); i-- > 0;)
+    instances_[i].server.destroy(instances_[i].handle);
+  if (active_runner == this) active_runner = nullptr;
+}
+
+bool FrameRunner::start(std::string &error) {
+  const Scene &scene = host_.scene;
+  // The backdrop and the ambient light of the scene.
+  std::array<float, 3> ambient = {1, 1, 1};
+  float ambient_intensity = 0.1f;
+  for (const std::string &line : scene.lines) {
+    float a, b, c;
+    if (std::sscanf(line.c_str(), " BackdropColor %f %f %f", &a, &b, &c) == 3)
+      settings.backdrop = {a, b, c};
+    else if (std::sscanf(line.c_str(), " AmbientColor %f %f %f", &a, &b, &c) == 3)
+      ambient = {a, b, c};
+    else if (std::sscanf(line.c_str(), " AmbientIntensity %f", &a) == 1)
+      ambient_intensity = a;
+  }
+  for (int k = 0; k < 3; ++k) settings.ambient[k] = ambient[k] * ambient_intensity;
+  for (const ScenePluginBlock &block : scene.plugins) {
+    HandlerKind kind;
+    // Blocks of classes that are not handlers are not run.
+    if (!handler_kind_of(block.class_name, kind)) continue;
+    Instance instance;
+    instance.owner = block.owner;
+    std::string where = scene.path + ":" + std::to_string(block.header_line + 1) + ": ";
+    if (!instance.server.activate(module_, block.class_name, block.server_name, error)) {
+      error = where + error;
+      return false;
+    }
+    HostItemID owner =
+        block.owner >= 0 ? host_.item_id(scene.items[block.owner]) : HOST_ITEM_NONE;
+    instance.handle = instance.server.create(owner, error);
+    if (!instance.handle) {
+      error = where + error;
+      return false;
+    }
+    TextStateBuffer settings_text(block.body);
+    instance.server.load(instance.handle, settings_text.load_state());
+    instances_.push_back(instance);
+  }
+  points_.assign(scene.items.size(), {});
+  poses_.assign(scene.items.size(), Pose());
+  time_ = frame_time(scene.first_frame);
+  for (size_t i = 0; i < scene.items.size(); ++i) {
+    host_.item_param(scene.items[i], HOST_PARAM_POSITION, time_, poses_[i].position.data());
+    host_.item_param(scene.items[i], HOST_PARAM_ROTATION, time_, poses_[i].rotation.data());
+    place_points(i, scene.first_frame);
+  }
+  return true;
+}
+
+double FrameRunner::frame_time(int frame) const {
+  return frame / host_.scene.frames_per_second;
+}
+
+void FrameRunner::pose(size_t item, double position[3], double rotation[3]) const {
+  for (int k = 0; k < 3; ++k) {
+    position[k] = poses_[item].position[k];
+    rotation[k] = poses_[item].rotation[k];
+  }
+}
+
+void FrameRunner::frame_of(size_t item, double right[3], double up[3], double forward[3],
+                           double origin[3]) const {
+  const SceneItem &it = host_.scene.items[item];
+  const Pose &p = poses_[item];
+  if (!p.moved) {
+    host_.item_param(it, HOST_PARAM_RIGHT, time_, right);
+    host_.item_param(it, HOST_PARAM_UP, time_, up);
+    host_.item_param(it, HOST_PARAM_FORWARD, time_, forward);
+    host_.item_param(it, HOST_PARAM_WORLD_POSITION, time_, origin);
+    return;
+  }
+  // A moved item is placed by its new position and rotation.
+  rotation_axes(p.rotation[0], p.rotation[1], p.rotation[2], right, up, forward);
+  double scale[3];
+  host_.item_param(it, HOST_PARAM_SCALE, time_, scale);
+  for (int k = 0; k < 3; ++k) {
+    right[k] *= scale[0];
+    up[k] *= scale[1];
+    forward[k] *= scale[2];
+    origin[k] = p.position[k];
+  }
+}
+
+// World position = the pivot's world position + (point - pivot) along the
+// item's axes.
+void FrameRunner::place_points(size_t item, int) {
+  const SceneItem &it = host_.scene.items[item];
+  double right[3], up[3], forward[3], origin[3];
+  frame_of(item, right, up, forward, origin);
+  std::vector<std::array<double, 3>> &out = points_[item];
+  out.resize(it.mesh.points.size());
+  for (size_t i = 0; i < out.size(); ++i) {
+    double d[3];
+    for (int k = 0; k < 3; ++k) d[k] = it.mesh.points[i][k] - it.pivot[k];
+    for (int k = 0; k < 3; ++k)
+      out[i][k] = origin[k] + d[0] * right[k] + d[1] * up[k] + d[2] * forward[k];
+  }
+}
+
+void FrameRunner::displace(int frame) {
+  Clock::time_point start = Clock::now();
+  double time = time_ = frame_time(frame);
+  const Scene &scene = host_.scene;
+  for (size_t item = 0; item < scene.items.size(); ++item) {
+    // The host's own motion places the points that the displacements get.
+    poses_[item].moved = false;
+    place_points(item, frame);
+  }
+  for (size_t item = 0; item < scene.items.size(); ++item) {
+    const SceneItem &it = scene.items[item];
+    HostItemID id = host_.item_id(it);
+    std::vector<Instance *> displacements;
+    for (Instance &instance : instances_)
+      if (instance.owner == static_cast<int>(item) &&
+          instance.server.kind() == HandlerKind::Displacement)
+        displacements.push_back(&instance);
+    if (displacements.empty()) continue;
+    for (Instance *instance : displacements) {
+      const HostDisplacementHandler &table = instance->server.tables().displacement;
+      if (table.new_time) table.new_time(instance->handle, id, frame, time);
+    }
+    double right[3], up[3], forward[3], origin[3];
+    frame_of(item, right, up, forward, origin);
+    double length2[3] = {dot(right, right), dot(up, up), dot(forward, forward)};
+    std::vector<std::array<double, 3>> &points = points_[item];
+    for (Instance *instance : displacements) {
+      const HostDisplacementHandler &table = instance->server.tables().displacement;
+      if (!table.evaluate) continue;
+      bool world = table.flags && (table.flags(instance->handle) & 1);
+      HostDisplacementAccess access;
+      for (size_t i = 0; i < points.size(); ++i) {
+        for (int k = 0; k < 3; ++k) access.object_position[k] = it.mesh.points[i][k];
+        std::array<double, 3> &p = points[i];
+        if (world) {
+          for (int k = 0; k < 3; ++k) access.source[k] = p[k];
+          table.evaluate(instance->handle, &access);
+          for (int k = 0; k < 3; ++k) p[k] = access.source[k];
+          continue;
+        }
+        // Object coordinates: the world point taken back along the axes.
+        double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
+        access.source[0] = length2[0] > 0 ? dot(d, right) / length2[0] + it.pivot[0] : 0;
+        access.source[1] = length2[1] > 0 ? dot(d, up) / length2[1] + it.pivot[1] : 0;
+        access.source[2] = length2[2] > 0 ? dot(d, forward) / length2[2] + it.pivot[2] : 0;
+        table.evaluate(instance->handle, &access);
+        for (int k = 0; k < 3; ++k) d[k] = access.source[k] - it.pivot[k];
+        for (int k = 0; k < 3; ++k)
+          p[k] = origin[k] + d[0] * right[k] + d[1] * up[k] + d[2] * forward[k];
+      }
+    }
+  }
+  timings.displacement += seconds_since(start);
+}
+
+void FrameRunner::motion_get(HostItemID item, int code, double time, double out[3]) {
+  out[0] = out[1] = out[2] = 0;
+  FrameRunner *self = active_runner;
+  if (!self) return;
+  const SceneItem *it = self->host_.item(item);
+  if (!it) return;
+  size_t index = static_cast<size_t>(it - self->host_.scene.items.data());
+  // This frame's motion so far, else what the scene keys.
+  if (time == self->time_ && code == HOST_PARAM_POSITION) {
+    double rotation[3];
+    self->pose(index, out, rotation);
+    return;
+  }
+  if (time == self->time_ && code == HOST_PARAM_ROTATION) {
+    double position[3];
+    self->pose(index, position, out);
+    return;
+  }
+  self->host_.item_param(*it, code, time, out);
+}
+
+void FrameRunner::motion_set(HostItemID item, int code, const double value[3]) {
+  FrameRunner *self = active_runner;
+  if (!self) return;
+  const SceneItem *it = self->host_.item(item);
+  if (!it) return;
+  Pose &pose = self->poses_[static_cast<size_t>(it - self->host_.scene.items.data())];
+  if (code == HOST_PARAM_POSITION)
+    for (int k = 0; k < 3; ++k) pose.position[k] = value[k];
+  else if (code == HOST_PARAM_ROTATION)
+    for (int k = 0; k < 3; ++k) pose.rotation[k] = value[k];
+  else
+    return;
+  pose.moved = true;
+}
+
+void FrameRunner::move_items(int frame) {
+  Clock::time_point start = Clock::now();
+  double time = time_ = frame_time(frame);
+  const Scene &scene = host_.scene;
+  for (size_t item = 0; item < scene.items.size(); ++item) {
+    host_.item_param(scene.items[item], HOST_PARAM_POSITION, time,
+                     poses_[item].position.data());
+    host_.item_param(scene.items[item], HOST_PARAM_ROTATION, time,
+                     poses_[item].rotation.data());
+    poses_[item].moved = false;
+  }
+  FrameRunner *previous = active_runner;
+  active_runner = this;
+  for (Instance &instance : instances_) {
+    if (instance.server.kind() != HandlerKind::ItemMotion || instance.owner < 0) continue;
+    const HostItemMotionHandler &table = instance.server.tables().item_motion;
+    if (!table.evaluate) continue;
+    HostItemMotionAccess access;
+    access.item = host_.item_id(scene.items[instance.owner]);
+    access.frame = frame;
+    access.time = time;
+    access.get_param = motion_get;
+    access.set_param = motion_set;
+    table.evaluate(instance.handle, &access);
+  }
+  active_runner = previous;
+  // Objects that nothing displaced follow their motion.
+  for (size_t item = 0; item < scene.items.size(); ++item) {
+    bool displaced = false;
+    for (const Instance &instance : instances_)
+      if (instance.owner == static_cast<int>(item) &&
+          instance.server.kind() == HandlerKind::Displacement)
+        displaced = true;
+    if (!displaced) place_points(item, frame);
+  }
+  timings.motion += seconds_since(start);
+}
+
+RenderCamera FrameRunner::camera(double time) const {
+  RenderCamera camera;
+  for (const SceneItem &item : host_.scene.items) {
+    if (item.kind != SceneItemKind::Camera) continue;
+    host_.item_param(item, HOST_PARAM_WORLD_POSITION, time, camera.position.data());
+    host_.item_param(item, HOST_PARAM_RIGHT, time, camera.right.data());
+    host_.item_param(item, HOST_PARAM_UP, time, camera.up.data());
+    host_.item_param(item, HOST_PARAM_FORWARD, time, camera.forward.data());
+    unit(camera.right);
+    unit(camera.up);
+    unit(camera.forward);
+    camera.zoom = item.zoom_factor;
+    break;
+  }
+  return camera;
+}
+
+std::vector<RenderLight> FrameRunner::lights(double time) const {
+  std::vector<RenderLight> out;
+  for (const SceneItem &item : host_.scene.items) {
+    if (item.kind != SceneItemKind::Light) continue;
+    RenderLight light;
+    light.type = item.light_type == HOST_LIGHT_DISTANT ? 0 : 1;
+    host_.item_param(item, HOST_PARAM_WORLD_POSITION, time, light.position.data());
+    host_.item_param(item, HOST_PARAM_FORWARD, time, light.direction.data());
+    unit(light.direction);
+    light.colour = item.light_color;
+    light.intensity = item.light_intensity;
+    out.push_back(light);
+  }
+  return out;
+}
+
+void FrameRunner::frame_calls(int frame, double time) {
+  Clock::time_point start = Clock::now();
+  if (!rendering_) {
+    rendering_ = true;
+    for (Instance &instance : instances_) {
+      if (instance.server.kind() == HandlerKind::Shader && instance.server.tables().shader.init)
+        instance.server.tables().shader.init(instance.handle);
+      if (instance.server.kind() == HandlerKind::PixelFilter &&
+          instance.server.tables().pixel_filter.init)
+        instance.server.tables().pixel_filter.init(instance.handle);
+    }
+  }
+  for (Instance &instance : instances_) {
+    if (instance.server.kind() == HandlerKind::Shader && instance.server.tables().shader.new_time)
+      instance.server.tables().shader.new_time(instance.handle, frame, time);
+    if (instance.server.kind() == HandlerKind::PixelFilter &&
+        instance.server.tables().pixel_filter.new_time)
+      instance.server.tables().pixel_filter.new_time(instance.handle, frame, time);
+  }
+  timings.frame_calls += seconds_since(start);
+}
+
+void FrameRunner::finish_render() {
+  if (!rendering_) return;
+  rendering_ = false;
+  for (Instance &instance : instances_) {
+    if (instance.server.kind() == HandlerKind::Shader && instance.server.tables().shader.cleanup)
+      instance.server.tables().shader.cleanup(instance.handle);
+    if (instance.server.kind() == HandlerKind::PixelFilter &&
+        instance.server.tables().pixel_filter.cleanup)
+      instance.server.tables().pixel_filter.cleanup(instance.handle);
+  }
+}
+
+namespace {
+
+struct PixelContext {
+  FrameBuffers *buffers;
+  int x, y;
+};
+
+size_t pixel_index(const HostPixelAccess *access) {
+  const PixelContext *c = static_cast<const PixelContext *>(access->data);
+  return static_cast<size_t>(c->y) * c->buffers->width + c->x;
+}
+
+float pixel_float(const HostPixelAccess *access, int buffer) {
+  const PixelContext *c = static_cast<const PixelContext *>(access->data);
+  return buffer == HOST_BUFFER_DEPTH ? c->buffers->depth[pixel_index(access)] : 0.0f;
+}
+
+unsigned char to_byte(float c) {
+  c = c > 1 ? 1 : (c > 0 ? c : 0);
+  return static_cast<unsigned char>(std::lround(c * 255.0f));
+}
+
+void pixel_bytes(const HostPixelAccess *access, int buffer, unsigned char rgb[3]) {
+  const PixelContext *c = static_cast<const PixelContext *>(access->data);
+  const float *colour = &c->buffers->colour[3 * pixel_index(access)];
+  for (int k = 0; k < 3; ++k) rgb[k] = buffer == HOST_BUFFER_COLOR ? to_byte(colour[k]) : 0;
+}
+
+void pixel_set(const HostPixelAccess *access, const unsigned char rgb[3]) {
+  const PixelContext *c = static_cast<const PixelContext *>(access->data);
+  float *colour = &c->buffers->colour[3 * pixel_index(access)];
+  for (int k = 0; k < 3; ++k) colour[k] = rgb[k] / 255.0f;
+}
+
+struct ImageContext {
+  FrameBuffers *buffers;
+  std::vector<unsigned char> bytes;
+};
+
+const float *image_float_row(const HostFilterAccess *access, int buffer, int y) {
+  const ImageContext *c = static_cast<const ImageContext *>(access->data);
+  if (buffer != HOST_BUFFER_DEPTH || y < 0 || y >= access->height) return nullptr;
+  return &c->buffers->depth[static_cast<size_t>(y) * access->width];
+}
+
+const unsigned char *image_byte_row(const HostFilterAccess *access, int buffer, int y) {
+  const ImageContext *c = static_cast<const ImageContext *>(access->data);
+  if (buffer != HOST_BUFFER_COLOR || y < 0 || y >= access->height) return nullptr;
+  return &c->bytes[static_cast<size_t>(y) * access->width * 3];
+}
+
+void image_set(const HostFilterAccess *access, int x, int y, const unsigned char rgb[3]) {
+  ImageContext *c = static_cast<ImageContext *>(access->data);
+  if (x < 0 || y < 0 || x >= access->width || y >= access->height) return;
+  size_t i = (static_cast<size_t>(y) * access->width + x) * 3;
+  for (int k = 0; k < 3; ++k) {
+    c->bytes[i + k] = rgb[k];
+    c->buffers->colour[i + k] = rgb[k] / 255.0f;
+  }
+}
+
+}  // namespace
+
+void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
+  Clock::time_point start = Clock::now();
+  for (Instance &instance : instances_) {
+    if (instance.server.kind() != HandlerKind::PixelFilter) continue;
+    const HostPixelFilterHandler &table = instance.server.tables().pixel_filter;
+    if (!table.process) continue;
+    PixelContext context{&buffers, 0, 0};
+    HostPixelAccess access{0, 0, &context, pixel_float, pixel_bytes, pixel_set};
+    for (context.y = 0; context.y < buffers.height; ++context.y)
+      for (context.x = 0; context.x < buffers.width; ++context.x) {
+        access.sx = context.x;
+        access.sy = context.y;
+        table.process(instance.handle, &access);
+      }
+  }
+  for (Instance &instance : instances_) {
+    if (instance.server.kind() != HandlerKind::ImageFilter) continue;
+    const HostImageFilterHandler &table = instance.server.tables().image_filter;
+    if (!table.process) continue;
+    ImageContext context{&buffers, buffers.bytes()};
+    HostFilterAccess access{buffers.width, buffers.height, frame, time, &context,
+                            image_float_row, image_byte_row, image_set};
+    table.process(instance.handle, &access);
+  }
+  timings.filters += seconds_since(start);
+}
+
+void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers) {
+  displace(frame);
+  move_items(frame);
+  double time = frame_time(frame);
+  frame_calls(frame, time);
+  Clock::time_point start = Clock::now();
+  std::vector<RenderMesh> meshes;
+  const Scene &scene = host_.scene;
+  for (size_t item = 0; item < scene.items.size(); ++item) {
+    const SceneItem &it = scene.items[item];
+    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty()) continue;
+    RenderMesh mesh;
+    mesh.points.resize(points_[item].size());
+    for (size_t i = 0; i < mesh.points.size(); ++i)
+      for (int k = 0; k < 3; ++k) mesh.points[i][k] = static_cast<float>(points_[item][i][k]);
+    // Polygons as fans of triangles.
+    for (const std::vector<int> &polygon : it.mesh.polygons)
+      for (size_t k = 2; k < polygon.size(); ++k)
+        mesh.triangles.insert(mesh.triangles.end(),
+                              {static_cast<uint32_t>(polygon[0]),
+                               static_cast<uint32_t>(polygon[k - 1]),
+                               static_cast<uint32_t>(polygon[k])});
+    meshes.push_back(std::move(mesh));
+  }
+  RenderScene render_scene;
+  render_scene.build(meshes);
+  timings.build += seconds_since(start);
+  start = Clock::now();
+  buffers.resize(width, height);
+  RenderSettings frame_settings = settings;
+  // Shaders are called on the host's own thread only.
+  for (const Instance &instance : instances_)
+    if (instance.server.kind() == HandlerKind::Shader) frame_settings.threads = 1;
+  render_frame(render_scene, camera(time), lights(time), frame_settings, buffers);
+  timings.render += seconds_since(start);
+  pixel_filters(frame, time, buffers);
+}

@@ -1,0 +1,97 @@
+// The stand-in's renderer: a pinhole camera with the host's zoom factor,
+// camera rays against the triangles of every object through one
+// bounding-volume hierarchy, a plain diffuse surface lit by the scene's
+// lights, and colour and depth buffers.
+#ifndef HOST_RENDERER_H
+#define HOST_RENDERER_H
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/bvh.h"
+
+// Depth of a pixel whose ray meets nothing: far beyond the 1.29e12 that
+// counts as sky.
+const float kMissDepth = 1e30f;
+
+struct RenderCamera {
+  std::array<double, 3> position = {0, 0, 0};
+  // Unit axes of the camera in world space.
+  std::array<double, 3> right = {1, 0, 0}, up = {0, 1, 0}, forward = {0, 0, 1};
+  // The image plane at this distance spans 2 units vertically and
+  // 2 × width / height horizontally.
+  double zoom = 3.2;
+};
+
+struct RenderLight {
+  int type = 0;  // 0 distant, else a point source
+  std::array<double, 3> position = {0, 0, 0};
+  std::array<double, 3> direction = {0, -1, 0};  // where a distant light shines
+  std::array<double, 3> colour = {1, 1, 1};
+  double intensity = 1.0;
+};
+
+// One object's triangles in world space.
+struct RenderMesh {
+  std::vector<std::array<float, 3>> points;
+  std::vector<uint32_t> triangles;  // three point indices each
+  std::array<float, 3> colour = {0.55f, 0.62f, 0.66f};
+};
+
+struct FrameBuffers {
+  int width = 0, height = 0;
+  std::vector<float> colour;  // red, green, blue per pixel, rows from the top
+  std::vector<float> depth;   // along the camera's forward axis
+
+  void resize(int w, int h);
+  // The colour as bytes (0 to 255, clamped), row by row.
+  std::vector<unsigned char> bytes() const;
+};
+
+struct RenderSettings {
+  std::array<float, 3> backdrop = {0.4f, 0.6f, 0.9f};
+  std::array<float, 3> ambient = {0.1f, 0.1f, 0.1f};  // colour × intensity
+  int threads = 1;
+};
+
+// The scene as the renderer sees it: every mesh merged under one hierarchy,
+// with smooth point normals per mesh.
+class RenderScene {
+ public:
+  void build(const std::vector<RenderMesh> &meshes);
+  // The nearest hit of a ray; false when it meets nothing.
+  bool trace(const float origin[3], const float direction[3], BvhHit &hit) const {
+    return bvh_.intersect(origin, direction, 1e-4f, 1e30f, hit);
+  }
+  // The interpolated unit normal, the triangle's own unit normal and the
+  // colour at a hit.
+  void surface_at(const BvhHit &hit, float normal[3], float face[3], float colour[3]) const;
+
+  size_t triangle_count() const { return bvh_.triangle_count(); }
+
+ private:
+  TriangleBvh bvh_;
+  std::vector<std::array<float, 3>> points_;
+  std::vector<std::array<float, 3>> normals_;
+  std::vector<uint32_t> triangles_;
+  std::vector<uint32_t> triangle_mesh_;
+  std::vector<std::array<float, 3>> colours_;
+};
+
+// The camera ray through the centre of pixel (x, y).
+void camera_ray(const RenderCamera &camera, int width, int height, double x,
+                double y, float origin[3], float direction[3]);
+
+// Renders the whole frame into buffers (already sized).
+void render_frame(const RenderScene &scene, const RenderCamera &camera,
+                  const std::vector<RenderLight> &lights,
+                  const RenderSettings &settings, FrameBuffers &buffers);
+
+// Writes 8-bit RGB rows as a PNG file, through a temporary file so that
+// nothing is half-written. On failure returns false with a reason.
+bool write_png(const std::string &path, int width, int height,
+               const std::vector<unsigned char> &rgb, std::string &error);
+
+#endif

@@ -1,0 +1,109 @@
+// The ocean displacement plug-in: one instance per displaced grid object.
+// It owns the object's ocean settings and, once built, the engine's ocean
+// surface; once per frame it brings the surface to the frame's time, and
+// per vertex it lifts the vertex by the surface height. Other plug-ins read
+// the same surface through surface_normal and float_pose.
+//
+// Axes: a host point (x, y, z) with y up is the engine point (z, -x) with
+// the height along host y.
+#ifndef PLUGINS_OCEAN_OCEAN_DISPLACEMENT_H
+#define PLUGINS_OCEAN_OCEAN_DISPLACEMENT_H
+
+#include <vector>
+
+#include "engine/ocean_params.h"
+#include "engine/ocean_surface.h"
+#include "foundation/instance_bases.h"
+#include "foundation/param_value.h"
+#include "foundation/ptr_list.h"
+#include "plugins/ocean/ocean_records.h"
+
+class OceanDisplacementInstance;
+
+// Every live ocean displacement instance, in creation order.
+extern PtrList ocean_displacement_instances;
+
+// What the option panel hands back on OK: its copies of the settings, and
+// the record lists as the user left them (records the instance already
+// holds and new ones), with the records the user removed. Applying it makes
+// the instance the owner of every record and value named here.
+struct OceanOptionsResult {
+  osmira::PGOceanEnvironment environment;
+  osmira::PrimaryWaveParams primary;
+  ParamValue *wind_speed = nullptr, *wind_direction = nullptr, *glassiness = nullptr,
+             *linear_rescale = nullptr, *reference_time = nullptr,
+             *distance_cutoff = nullptr;
+  int world_coordinates = 1;
+  int disabled = 0;
+  std::vector<OceanWake *> wakes;
+  std::vector<OceanRipple *> ripples;
+  std::vector<OceanSwell *> swells;
+  std::vector<OceanReflector *> reflectors;
+  std::vector<OceanSwell *> removed_swells;
+  std::vector<OceanRipple *> removed_ripples;
+  std::vector<OceanWake *> removed_wakes;
+  std::vector<OceanReflector *> removed_reflectors;
+};
+
+class OceanDisplacementInstance : public DisplacementInstance {
+ public:
+  explicit OceanDisplacementInstance(HostItemID item);
+  ~OceanDisplacementInstance() override;
+  OceanDisplacementInstance(const OceanDisplacementInstance &) = delete;
+  OceanDisplacementInstance &operator=(const OceanDisplacementInstance &) = delete;
+
+  void copy(const DisplacementInstance &source) override;
+  void save(const SaveState &state) override;
+  void load(const LoadState &state) override;
+  void new_time(int frame, double time) override;
+  int flags() override { return world_coordinates ? 1 : 0; }
+  void evaluate(HostDisplacementAccess *access) override;
+  const char *describe() override { return "KV Halcyra Ocean Displacement"; }
+  const HostItemID *use_items() override;
+  void change_id(const HostItemID *id_pairs) override;
+  // The option panel is not part of the module yet.
+  void options() override {}
+
+  // Takes the result of the option panel's OK (see OceanOptionsResult).
+  void apply_options(OceanOptionsResult &result);
+
+  // Evaluates the six values at the time and copies five of them into the
+  // primary-wave record (the direction in radians).
+  void evaluate_parameters(double time);
+
+  // The unit surface normal in host axes at host (x, z); (0, 1, 0) while
+  // the surface is not built.
+  void surface_normal(double x, double z, double normal[3]) const;
+  // The pose of an item of the given base size resting on the surface;
+  // the pose itself while the surface is not built.
+  void float_pose(const double position[3], const double rotation[3], double size,
+                  double out_position[3], double out_rotation[3]) const;
+
+  // Read-only views for the exporter and the tests.
+  bool ready() const { return ready_ != 0; }
+  const osmira::PGOceanSurface *surface() const { return surface_; }
+  const double *camera_position() const { return camera_position_; }
+
+  osmira::PGOceanEnvironment environment;
+  osmira::PrimaryWaveParams primary;
+  ParamValue *wind_speed, *wind_direction, *glassiness, *linear_rescale, *reference_time,
+      *distance_cutoff;
+  std::vector<OceanSwell *> swells;
+  std::vector<OceanRipple *> ripples;
+  std::vector<OceanWake *> wakes;
+  std::vector<OceanReflector *> reflectors;
+  int disabled = 0;
+  int world_coordinates = 1;
+
+ private:
+  void build_surface();
+  void remove_all_records();
+
+  osmira::PGOceanSurface *surface_ = nullptr;
+  int ready_ = 0;
+  double last_time_ = -1.0;
+  int last_frame_ = -1;
+  double camera_position_[3] = {0, 0, 0};
+};
+
+#endif

@@ -1,0 +1,24 @@
+// Small pieces that every plug-in instance shares: its owned animatable
+// values and the one item it works on.
+#ifndef PLUGINS_PLUGIN_VALUES_H
+#define PLUGINS_PLUGIN_VALUES_H
+
+#include "foundation/param_value.h"
+#include "host/include/host_services.h"
+
+// A new value holding a constant.
+ParamValue *new_constant_value(double constant);
+
+// Deletes the value and takes the replacement in its place; none (or the
+// value itself) keeps it.
+void replace_value(ParamValue *&value, ParamValue *replacement);
+
+// The list of the one item an instance uses and none, in one buffer that
+// every call rewrites.
+const HostItemID *single_item_list(HostItemID item);
+
+// Walks (old id, new id) pairs until an old id of none; at the first pair
+// whose old id is the item's, the item takes the new id.
+void change_item_id(HostItemID &item, const HostItemID *pairs);
+
+#endif

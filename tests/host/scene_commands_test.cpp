@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/ocean_surface.h"
+#include "host/host_commands.h"
+#include "host/lwob.h"
+#include "tests/host/host_test_support.h"
+
+using namespace osmira;
+
+namespace {
+
+std::string example() {
+  const char *source = std::getenv("OSMIRA_SOURCE_DIR");
+  return std::string(source ? source : ".") + "/examples/ocean.lws";
+}
+
+struct CommandRun {
+  int code;
+  std::string out, err;
+};
+
+CommandRun run(std::vector<std::string> args) {
+  args.insert(args.begin(), {"osmira-host", "--module", OSMIRA_MODULE_PATH});
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  std::ostringstream out, err;
+  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::vector<std::vector<double>> numbers(const std::string &text) {
+  std::vector<std::vector<double>> rows;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::vector<double> row;
+    for (double v; words >> v;) row.push_back(v);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string file_text(const std::string &path) {
+  std::ifstream file(path);
+  std::stringstream all;
+  all << file.rdbuf();
+  return all.str();
+}
+
+const double kPi = 3.1415926535;
+
+// The example's ocean, built here from its settings as the engine's own
+// surface, brought to time t.
+class ExampleSurface {
+ public:
+  explicit ExampleSurface(double t) : surface_(environment()) {
+    // Reals of the settings blocks pass through single precision.
+    PrimaryWaveParams primary;
+    primary.lattice_size = 256;
+    primary.small_lattice_spacing = static_cast<float>(0.075);
+    primary.large_lattice_spacing = static_cast<float>(0.93);
+    surface_.allocate_primary_waves(&primary);
+    SwellParams swell;  // added with its block's fixed fields
+    swell.direction = 0;
+    RippleParams ripple;
+    ripple.lattice_spacing = static_cast<float>(0.2);
+    WakeParams wake;
+    wake.damping = static_cast<float>(0.03);
+    swell_ = surface_.add_new_swell(&swell);
+    ripple_ = surface_.add_new_ripple(&ripple);
+    wake_ = surface_.add_new_wake(&wake);
+    double direction = 20 * kPi / 180, speed = 6.5, glassy = 0, rescale = 1, reference = 0;
+    surface_.reset_primary_wave_parameters(&direction, &speed, &glassy, &rescale, &reference);
+    double height = 0.8, length = 80, lw = 10, tw = 10, sdir = 35 * kPi / 180, sref = 0;
+    surface_.reset_swell_parameters(&swell_, &height, &length, &lw, &tw, &sdir, &sref);
+    double rx = 45, ry = 6, rt = 0, rate = 1, rr = 1;  // host (-6, 45) in engine axes
+    surface_.reset_ripple_parameters(&ripple_, &rx, &ry, &rt, &rate, &rr);
+    double wx = 160, wy = -60, wt = 0, wdir = 90 * kPi / 180, depth = 1.5;
+    surface_.reset_wake_parameters(&wake_, &wx, &wy, &wt, &wdir, &depth);
+    surface_.evolve_to_time(&t);
+  }
+  double height(double x, double z) {
+    double ex = z, ey = -x;
+    return surface_.get_height(&ex, &ey);
+  }
+  PGOceanSurface &surface() { return surface_; }
+
+ private:
+  static PGOceanEnvironment environment() {
+    PGOceanEnvironment e;
+    e.radius_of_surface = 1.0;
+    e.time_period = 0.0;
+    return e;
+  }
+  PGOceanSurface surface_;
+  int32_t swell_ = 0, ripple_ = 0, wake_ = 0;
+};
+
+TEST(SceneCommands, PointsWithinTheCutoffCarryTheEngineHeightAtZMinusX) {
+  CommandRun points = run({"points", example(), "--object", "ocean_grid", "--frame", "1"});
+  ASSERT_EQ(points.code, 0) << points.err;
+  std::vector<std::vector<double>> rows = numbers(points.out);
+  ASSERT_EQ(rows.size(), 256u * 256u);
+  ExampleSurface surface(1.0 / 30);
+  const double camera[3] = {0, 3.5, -5};
+  int inside = 0, beyond = 0;
+  for (const std::vector<double> &p : rows) {
+    ASSERT_EQ(p.size(), 3u);
+    double dx = p[0] - camera[0], dz = p[2] - camera[2];
+    // The grid lies at y = 0 before the ocean lifts it.
+    double d2 = dx * dx + camera[1] * camera[1] + dz * dz;
+    if (d2 < 2500.0 * 2500.0) {
+      ++inside;
+      EXPECT_NEAR(p[1], surface.height(p[0], p[2]), 1e-9) << p[0] << " " << p[2];
+    } else {
+      ++beyond;
+      EXPECT_EQ(p[1], 0.0);
+    }
+  }
+  EXPECT_GT(inside, 1000);
+  EXPECT_GT(beyond, 1000);
+}
+
+// An ocean that asks for object coordinates, on a grid moved away from the
+// origin: the host hands it the points in the object's own axes and places
+// the lifted points in the world again.
+TEST(SceneCommands, ObjectCoordinateDisplacementIsPlacedByTheObjectsMotion) {
+  ScratchFolder folder;
+  ObjectMesh grid;
+  for (int z = 0; z < 3; ++z)
+    for (int x = 0; x < 3; ++x) grid.points.push_back({x * 1.5f, 0.25f, z * 2.0f});
+  grid.polygons = {{0, 1, 4, 3}};
+  std::vector<unsigned char> bytes = make_lwob(grid);
+  write_file(folder.file("grid.lwo"), std::string(bytes.begin(), bytes.end()));
+  write_file(folder.file("moved.lws"),
+             "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+             "LoadObjectLayer 1 grid.lwo\n"
+             "Channel 0\n{ Envelope\n  1\n  Key 10 0 0 0 0 0 0 0 0\n}\n"
+             "Channel 1\n{ Envelope\n  1\n  Key 2 0 0 0 0 0 0 0 0\n}\n"
+             "Plugin DisplacementHandler 1 KV_HalcyraOcean\n"
+             "Osmira Ocean\nworldcoords 0\nlattice_size 32\n"
+             "small_lattice_spacing 0.075000\nlarge_lattice_spacing 0.930000\n"
+             "random_seed_large 1011 ;\nEndOsmiraOcean\nEndPlugin\n"
+             "AddCamera\n");
+  CommandRun points = run({"points", folder.file("moved.lws"), "--object", "grid", "--frame", "1"});
+  ASSERT_EQ(points.code, 0) << points.err;
+  std::vector<std::vector<double>> rows = numbers(points.out);
+  ASSERT_EQ(rows.size(), grid.points.size());
+  PGOceanEnvironment environment;
+  environment.radius_of_surface = 1.0;
+  environment.time_period = 0.0;
+  PGOceanSurface surface(environment);
+  PrimaryWaveParams primary;
+  primary.lattice_size = 32;
+  primary.small_lattice_spacing = static_cast<float>(0.075);
+  primary.large_lattice_spacing = static_cast<float>(0.93);
+  ASSERT_EQ(surface.allocate_primary_waves(&primary), 1);
+  double direction = 0, speed = 7.5, glassy = 0, rescale = 1, reference = 0, t = 1.0 / 30;
+  surface.reset_primary_wave_parameters(&direction, &speed, &glassy, &rescale, &reference);
+  surface.evolve_to_time(&t);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    double x = grid.points[i][0], y = grid.points[i][1], z = grid.points[i][2];
+    double ex = z, ey = -x;
+    EXPECT_NEAR(rows[i][0], 10 + x, 1e-12);
+    EXPECT_NEAR(rows[i][1], 2 + y + surface.get_height(&ex, &ey), 1e-9) << i;
+    EXPECT_NEAR(rows[i][2], z, 1e-12);
+  }
+}
+
+TEST(SceneCommands, MotionFollowsTheSurfacesFloatingPose) {
+  CommandRun motion = run({"motion", example(), "--item", "buoy", "--frames", "1-3"});
+  ASSERT_EQ(motion.code, 0) << motion.err;
+  std::vector<std::vector<double>> rows = numbers(motion.out);
+  ASSERT_EQ(rows.size(), 3u);
+  for (int frame = 1; frame <= 3; ++frame) {
+    const std::vector<double> &row = rows[frame - 1];
+    ASSERT_EQ(row.size(), 7u);
+    EXPECT_EQ(row[0], frame);
+    double t = frame / 30.0;
+    ExampleSurface surface(t);
+    // The buoy is keyed from x = 3 at 0 s to x = 1 at 2 s, at z = 22.
+    double x = 22, y = -(3 - t), z = 0, a = 1.57079632675, b = 0, c = 0, size = 3, o[6];
+    surface.surface().fit_object(&x, &y, &z, &a, &b, &c, &size, &o[0], &o[1], &o[2], &o[3],
+                                 &o[4], &o[5]);
+    const double expected[6] = {-o[1], o[2], o[0], -o[4], o[3] - 1.57079632675, -o[5]};
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(row[1 + k], expected[k], 1e-9) << frame << " " << k;
+  }
+  EXPECT_NE(rows[0][2], 0.0);  // it bobs
+}
+
+TEST(SceneCommands, ResaveReproducesTheExampleInBothEncodings) {
+  std::string original = file_text(example());
+  ScratchFolder folder;
+  for (const char *binary : {"", "--binary"}) {
+    std::string out = folder.file("resaved.lws");
+    std::vector<std::string> args = {"resave", example(), out};
+    if (*binary) args.push_back(binary);
+    CommandRun resave = run(args);
+    ASSERT_EQ(resave.code, 0) << resave.err;
+    EXPECT_EQ(file_text(out), original) << binary;
+  }
+}
+
+TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
+  ScratchFolder folder;
+  std::string out = folder.file("ocean_%d.png");
+  CommandRun render = run({"render", example(), "--frames", "1-2", "--size", "160x90", "-o", out});
+  ASSERT_EQ(render.code, 0) << render.err;
+  for (int frame : {1, 2}) {
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    std::string path = folder.file("ocean_" + std::to_string(frame) + ".png");
+    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
+    image.format = PNG_FORMAT_RGB;
+    ASSERT_EQ(image.width, 160u);
+    ASSERT_EQ(image.height, 90u);
+    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+    // Top row: the backdrop (0.55, 0.7, 0.9); the lower half: water.
+    EXPECT_EQ(rgb[0], 140);
+    EXPECT_EQ(rgb[1], 179);
+    EXPECT_EQ(rgb[2], 230);
+    int water = 0;
+    for (size_t y = 60; y < 90; ++y)
+      for (size_t x = 0; x < 160; ++x) {
+        const unsigned char *p = &rgb[3 * (y * 160 + x)];
+        if (p[0] != 140 || p[1] != 179 || p[2] != 230) ++water;
+      }
+    EXPECT_EQ(water, 30 * 160);
+  }
+}
+
+TEST(SceneCommands, BadArgumentsGiveOneLineAndNoOutput) {
+  ScratchFolder folder;
+  std::string out = folder.file("never.png");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  } cases[] = {
+      {{"render", example()}, 2},
+      {{"render", example(), "-o", folder.file("x%s.png")}, 2},
+      {{"render", example(), "--size", "0x10", "-o", out}, 2},
+      {{"points", example(), "--object", "nothing", "--frame", "1"}, 1},
+      {{"points", example(), "--frame", "1"}, 2},
+      {{"motion", example(), "--item", "buoy", "--frames", "3-1"}, 2},
+      {{"render", "/no/such/scene.lws", "-o", out}, 1},
+  };
+  for (const Case &c : cases) {
+    CommandRun r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << r.err;
+    EXPECT_NE(r.err.find("osmira-host: "), std::string::npos);
+  }
+  EXPECT_FALSE(std::ifstream(out).good());
+}
+
+}  // namespace

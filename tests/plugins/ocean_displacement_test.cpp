@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "host/include/host_access.h"
+#include "plugins/ocean/ocean_displacement.h"
+#include "tests/plugins/plugin_host.h"
+
+using osmira::PGOceanSurface;
+
+namespace {
+
+// A scene with a camera at (1, 2, 3) and an ocean of small lattices.
+class OceanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    camera_ = scene.add(SceneItemKind::Camera, "Camera");
+    scene.set(camera_, 0, 1.0);
+    scene.set(camera_, 1, 2.0);
+    scene.set(camera_, 2, 3.0);
+    object_ = scene.add(SceneItemKind::Object, "Grid");
+  }
+
+  std::unique_ptr<OceanDisplacementInstance> make_ocean() {
+    std::unique_ptr<OceanDisplacementInstance> ocean(
+        new OceanDisplacementInstance(scene.id(object_)));
+    ocean->primary.lattice_size = 32;
+    return ocean;
+  }
+
+  // The height the engine gives at host (x, z).
+  static double engine_height(const OceanDisplacementInstance &ocean, double x, double z) {
+    double ex = z, ey = -x;
+    return const_cast<PGOceanSurface *>(ocean.surface())->get_height(&ex, &ey);
+  }
+
+  PluginHost scene;
+  size_t camera_ = 0, object_ = 0;
+};
+
+TEST_F(OceanTest, EvaluateLiftsPointsInsideTheCutoffByTheEngineHeightAtZMinusX) {
+  auto ocean = make_ocean();
+  ocean->distance_cutoff->set_constant(50.0);
+  HostDisplacementAccess access = {};
+  access.source[0] = 4;
+  ocean->evaluate(&access);  // not built yet: nothing moves
+  EXPECT_EQ(access.source[1], 0.0);
+  ocean->new_time(1, 1.0 / 30);
+  ASSERT_TRUE(ocean->ready());
+  EXPECT_EQ(ocean->camera_position()[1], 2.0);
+  struct Case {
+    double x, y, z;
+    bool lifted;
+  } cases[] = {
+      {4.5, 0.0, -7.25, true},
+      {1.0 + 50.0, 2.0, 3.0, false},           // exactly at the cutoff
+      {1.0 + 49.999999, 2.0, 3.0, true},       // just inside
+      {1.0, 2.0, 3.0 - 50.000001, false},      // just beyond
+  };
+  for (const Case &c : cases) {
+    HostDisplacementAccess a = {{9, 9, 9}, {c.x, c.y, c.z}};
+    ocean->evaluate(&a);
+    double expected = c.lifted ? c.y + engine_height(*ocean, c.x, c.z) : c.y;
+    EXPECT_EQ(a.source[1], expected) << c.x << " " << c.z;
+    EXPECT_EQ(a.source[0], c.x);
+    EXPECT_EQ(a.source[2], c.z);
+    EXPECT_EQ(a.object_position[0], 9);
+  }
+  EXPECT_NE(engine_height(*ocean, 4.5, -7.25), 0.0);
+}
+
+TEST_F(OceanTest, NewTimeRunsOnceForAFrameAndTimeAndAgainAfterOptions) {
+  auto ocean = make_ocean();
+  ocean->new_time(3, 0.1);
+  double first = engine_height(*ocean, 2, 5);
+  ocean->linear_rescale->set_constant(3.0);
+  ocean->new_time(3, 0.1);  // same frame and time: nothing is recomputed
+  EXPECT_EQ(engine_height(*ocean, 2, 5), first);
+  ocean->new_time(4, 0.1);  // another frame at the same time recomputes
+  EXPECT_NEAR(engine_height(*ocean, 2, 5), 3.0 * first, 1e-6 * std::fabs(first) + 1e-12);
+
+  OceanOptionsResult result;
+  result.primary = ocean->primary;
+  result.environment = ocean->environment;
+  result.linear_rescale = new ParamValue(*ocean->linear_rescale);
+  result.linear_rescale->set_constant(1.0);
+  ocean->apply_options(result);
+  ocean->new_time(4, 0.1);  // unchanged frame and time, but after options
+  EXPECT_NEAR(engine_height(*ocean, 2, 5), first, 1e-6 * std::fabs(first) + 1e-12);
+}
+
+TEST_F(OceanTest, DisabledInstanceNeitherUpdatesNorDisplacesButStillAnswersQueries) {
+  auto ocean = make_ocean();
+  double normal[3], pose[3], turn[3];
+  const double p[3] = {1, 5, 2}, r[3] = {0.1, 0.2, 0.3};
+  ocean->surface_normal(3, 4, normal);
+  EXPECT_EQ(normal[0], 0.0);
+  EXPECT_EQ(normal[1], 1.0);
+  ocean->float_pose(p, r, 10, pose, turn);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_EQ(pose[k], p[k]);
+    EXPECT_EQ(turn[k], r[k]);
+  }
+
+  ocean->new_time(1, 0.5);
+  double height = engine_height(*ocean, 3, 4);
+  ocean->disabled = 1;
+  ocean->new_time(2, 0.9);
+  EXPECT_EQ(engine_height(*ocean, 3, 4), height);
+  HostDisplacementAccess a = {{0, 0, 0}, {3, 0, 4}};
+  ocean->evaluate(&a);
+  EXPECT_EQ(a.source[1], 0.0);
+
+  ocean->surface_normal(3, 4, normal);
+  double ex = 4, ey = -3, gx, gy;
+  const_cast<PGOceanSurface *>(ocean->surface())->get_gradient(&ex, &ey, &gx, &gy);
+  double length = std::sqrt(gx * gx + gy * gy + 1);
+  EXPECT_DOUBLE_EQ(normal[0], gy / length);
+  EXPECT_DOUBLE_EQ(normal[1], 1 / length);
+  EXPECT_DOUBLE_EQ(normal[2], -gx / length);
+
+  // The pose in host axes from the engine's fit at (z, -x).
+  ocean->float_pose(p, r, 10, pose, turn);
+  double x = 2, y = -1, z = 5, aa = 0.2 + 1.57079632675, b = -0.1, c = -0.3, size = 10;
+  double o[6];
+  const_cast<PGOceanSurface *>(ocean->surface())
+      ->fit_object(&x, &y, &z, &aa, &b, &c, &size, &o[0], &o[1], &o[2], &o[3], &o[4], &o[5]);
+  EXPECT_DOUBLE_EQ(pose[0], -o[1]);
+  EXPECT_DOUBLE_EQ(pose[1], o[2]);
+  EXPECT_DOUBLE_EQ(pose[2], o[0]);
+  EXPECT_DOUBLE_EQ(turn[0], -o[4]);
+  EXPECT_DOUBLE_EQ(turn[1], o[3] - 1.57079632675);
+  EXPECT_DOUBLE_EQ(turn[2], -o[5]);
+}
+
+TEST_F(OceanTest, RipplePlacedAtHostXZPeaksThere) {
+  auto ocean = make_ocean();
+  ocean->linear_rescale->set_constant(0.0);  // no wind sea
+  OceanRipple *ripple = new OceanRipple();
+  ripple->x_impact_location->set_constant(-6.0);
+  ripple->y_impact_location->set_constant(12.0);
+  ocean->ripples.push_back(ripple);
+  ocean->new_time(1, 0.05);
+  ASSERT_NE(ripple->element_id, 0);
+  EXPECT_EQ(ripple->params.x_impact_location, -6.0);  // the update form keeps host axes
+  double centre = engine_height(*ocean, -6.0, 12.0);
+  EXPECT_GT(std::fabs(centre), 0.0);
+  for (double radius : {1.0, 2.0, 4.0, 8.0})
+    for (int k = 0; k < 8; ++k) {
+      double a = k * 3.14159265 / 4;
+      double h = engine_height(*ocean, -6.0 + radius * std::cos(a), 12.0 + radius * std::sin(a));
+      EXPECT_LT(std::fabs(h), std::fabs(centre)) << radius << " " << k;
+    }
+}
+
+TEST_F(OceanTest, ReflectorUpdatesReplaceTheirLineAndSwellsKeepDegreesInTheUpdateForm) {
+  auto ocean = make_ocean();
+  OceanReflector *reflector = new OceanReflector();
+  reflector->xpos->set_constant(2.0);
+  reflector->ypos->set_constant(7.0);
+  reflector->angle->set_constant(90.0);
+  ocean->reflectors.push_back(reflector);
+  OceanSwell *swell = new OceanSwell();
+  swell->params.lattice_size = 32;
+  swell->direction->set_constant(90.0);
+  ocean->swells.push_back(swell);
+  ocean->new_time(1, 0.0);
+  ocean->new_time(2, 0.0);
+  osmira::PGGridMulti *grid = nullptr;
+  const_cast<PGOceanSurface *>(ocean->surface())->get_grid(&grid);
+  ASSERT_NE(grid, nullptr);
+  EXPECT_EQ(grid->line_count, 1);
+  EXPECT_EQ(reflector->line[0], 7.0);
+  EXPECT_EQ(reflector->line[1], -2.0);
+  EXPECT_EQ(reflector->line[2], 90 * 3.1415926535 / 180);
+  EXPECT_EQ(swell->params.direction, 90.0);
+  swell->write_engine_form();
+  EXPECT_EQ(swell->params.direction, 1.570796326750);
+}
+
+TEST_F(OceanTest, CopyGivesNewRecordsAndItsOwnSurface) {
+  auto source = make_ocean();
+  source->wind_speed->set_constant(11.0);
+  source->world_coordinates = 0;
+  source->swells.push_back(new OceanSwell());
+  source->swells.back()->params.lattice_size = 32;
+  source->swells.back()->set_name("Swell");
+  source->wakes.push_back(new OceanWake());
+  source->wakes.back()->params.lattice_size = 32;
+  source->new_time(1, 0.0);
+  source->swells.back()->change_flags = 3;
+  ASSERT_NE(source->swells.back()->element_id, 0);
+
+  auto copy = make_ocean();
+  copy->copy(*source);
+  EXPECT_EQ(copy->wind_speed->constant(), 11.0);
+  EXPECT_NE(copy->wind_speed, source->wind_speed);
+  EXPECT_EQ(copy->flags(), 0);
+  ASSERT_EQ(copy->swells.size(), 1u);
+  EXPECT_NE(copy->swells[0], source->swells[0]);
+  EXPECT_STREQ(copy->swells[0]->name(), "Swell");
+  EXPECT_EQ(copy->swells[0]->element_id, 0);
+  EXPECT_EQ(copy->swells[0]->change_flags, 0);
+  EXPECT_FALSE(copy->ready());
+  copy->new_time(1, 0.0);
+  EXPECT_TRUE(copy->ready());
+  EXPECT_NE(copy->surface(), source->surface());
+  EXPECT_NE(copy->swells[0]->element_id, 0);
+  EXPECT_EQ(source->swells[0]->change_flags, 3);  // the source is not touched
+}
+
+TEST_F(OceanTest, RegistryListsLiveInstancesInCreationOrder) {
+  int before = ocean_displacement_instances.count();
+  auto a = make_ocean();
+  auto b = make_ocean();
+  EXPECT_EQ(ocean_displacement_instances.count(), before + 2);
+  EXPECT_EQ(ocean_displacement_instances.at(before), a.get());
+  a.reset();
+  EXPECT_EQ(ocean_displacement_instances.count(), before + 1);
+  EXPECT_EQ(ocean_displacement_instances.at(before), b.get());
+}
+
+// Options applied to a built ocean: new records are added, known ones are
+// rebuilt or reset by their flags, removed ones leave the engine.
+TEST_F(OceanTest, OptionsOnABuiltOceanPushRecordsByTheirFlags) {
+  auto ocean = make_ocean();
+  OceanWake *kept = new OceanWake();
+  kept->params.lattice_size = 32;
+  OceanWake *gone = new OceanWake();
+  gone->params.lattice_size = 32;
+  OceanSwell *failed = new OceanSwell();
+  failed->params.lattice_size = 0;  // the engine refuses it
+  ocean->wakes = {kept, gone};
+  ocean->swells = {failed};
+  ocean->new_time(1, 0.0);
+  ASSERT_NE(kept->element_id, 0);
+  ASSERT_EQ(failed->element_id, 0);
+  int kept_id = kept->element_id;
+
+  OceanOptionsResult result;
+  result.primary = ocean->primary;
+  result.environment = ocean->environment;
+  kept->boat_direction->set_constant(45.0);
+  kept->change_flags = OCEAN_RESET_PARAMETERS;
+  OceanRipple *added = new OceanRipple();
+  added->params.lattice_size = 33;
+  added->x_impact_location->set_constant(1.0);
+  added->y_impact_location->set_constant(2.0);
+  failed->params.lattice_size = 32;  // a rebuild made it valid
+  result.wakes = {kept};
+  result.ripples = {added};
+  result.swells = {failed};
+  result.removed_wakes = {gone};
+  ocean->apply_options(result);
+
+  ASSERT_EQ(ocean->wakes.size(), 1u);
+  EXPECT_EQ(ocean->wakes[0], kept);
+  EXPECT_EQ(kept->element_id, kept_id);
+  EXPECT_EQ(kept->change_flags, 0);
+  EXPECT_EQ(kept->params.boat_direction, 45 * 3.1415926535 / 180);  // engine form
+  ASSERT_EQ(ocean->ripples.size(), 1u);
+  EXPECT_GT(added->element_id, kept_id);
+  EXPECT_EQ(added->params.x_impact_location, 2.0);
+  EXPECT_EQ(added->params.y_impact_location, -1.0);
+  ASSERT_EQ(ocean->swells.size(), 1u);  // listed once, now known to the engine
+  EXPECT_NE(failed->element_id, 0);
+  osmira::PGOceanSurfaceElement *element = nullptr;
+  int32_t id = kept_id + 1;  // the removed wake's id
+  EXPECT_EQ(const_cast<PGOceanSurface *>(ocean->surface())->get_bare_pointer(&id, &element), 0);
+}
+
+TEST_F(OceanTest, OptionsBeforeTheFirstBuildReplaceTheLists) {
+  auto ocean = make_ocean();
+  OceanSwell *old_swell = new OceanSwell();
+  ocean->swells = {old_swell};
+  OceanOptionsResult result;
+  result.primary = ocean->primary;
+  result.primary.random_seed_small = 77;
+  result.environment = ocean->environment;
+  result.distance_cutoff = new ParamValue();
+  result.distance_cutoff->set_constant(123.0);
+  result.disabled = 1;
+  OceanReflector *line = new OceanReflector();
+  result.reflectors = {line};
+  ocean->apply_options(result);  // the old swell is no longer listed: deleted
+  EXPECT_TRUE(ocean->swells.empty());
+  ASSERT_EQ(ocean->reflectors.size(), 1u);
+  EXPECT_EQ(ocean->reflectors[0], line);
+  EXPECT_EQ(ocean->primary.random_seed_small, 77);
+  EXPECT_EQ(ocean->distance_cutoff->constant(), 123.0);
+  EXPECT_EQ(ocean->disabled, 1);
+  EXPECT_EQ(result.distance_cutoff, nullptr);  // now the instance's
+}
+
+TEST_F(OceanTest, UseItemsAndChangeId) {
+  auto ocean = make_ocean();
+  const HostItemID *items = ocean->use_items();
+  EXPECT_EQ(items[0], scene.id(object_));
+  EXPECT_EQ(items[1], HOST_ITEM_NONE);
+  HostItemID a = reinterpret_cast<HostItemID>(uintptr_t(7));
+  HostItemID pairs[] = {a, a, scene.id(object_), a, scene.id(object_), HOST_ITEM_NONE,
+                        HOST_ITEM_NONE, HOST_ITEM_NONE};
+  ocean->change_id(pairs);
+  EXPECT_EQ(ocean->item_id, a);
+  EXPECT_STREQ(ocean->describe(), "KV Halcyra Ocean Displacement");
+}
+
+}  // namespace

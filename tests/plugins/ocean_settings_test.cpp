@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "plugins/ocean/ocean_displacement.h"
+#include "tests/plugins/plugin_host.h"
+
+namespace {
+
+// An instance with every kind of record and non-default values, one of them
+// an envelope.
+std::unique_ptr<OceanDisplacementInstance> full_instance() {
+  std::unique_ptr<OceanDisplacementInstance> ocean(new OceanDisplacementInstance(HOST_ITEM_NONE));
+  ocean->disabled = 1;
+  ocean->world_coordinates = 0;
+  ocean->environment.surface_type_flag = 1;
+  ocean->environment.radius_of_surface = 6371000.0;
+  ocean->environment.time_periodic_flag = 1;
+  ocean->environment.time_period = 12.5;
+  ocean->primary.lattice_size = 512;
+  ocean->primary.small_lattice_spacing = 0.05;
+  ocean->primary.random_seed_small = 123456789;
+  ocean->primary.random_seed_large = -987654321;
+  ocean->wind_speed->set_constant(9.25);
+  ocean->distance_cutoff->set_source_type(PARAM_ENVELOPE);
+  Envelope *envelope = ocean->distance_cutoff->envelope();
+  EnvelopeKey *key = new EnvelopeKey(1);
+  key->time = 2.0;
+  key->values[0] = 300.0;
+  envelope->insert_key(key);
+  ocean->wind_direction->set_constant(33.0);
+  ocean->reference_time->set_constant(-4.0);
+  OceanWake *wake = new OceanWake();
+  wake->set_name("Ferry");
+  wake->params.boat_speed = 7.5;
+  wake->x_start->set_constant(-12.0);
+  wake->boat_direction->set_constant(120.0);
+  OceanSwell *swell = new OceanSwell();
+  swell->set_name("Swell with a name of many words");
+  swell->params.random_seed = 2000000001;
+  swell->height->set_constant(1.25);
+  OceanRipple *ripple = new OceanRipple();
+  ripple->set_name("Drop");
+  ripple->params.periodicity_flag = 1;
+  ripple->linear_rescale->set_constant(0.5);
+  OceanReflector *reflector = new OceanReflector();
+  reflector->set_name("Pier");
+  reflector->angle->set_constant(45.0);
+  ocean->wakes = {wake};
+  ocean->swells = {swell, new OceanSwell(*swell)};
+  ocean->ripples = {ripple};
+  ocean->reflectors = {reflector};
+  return ocean;
+}
+
+std::vector<std::string> text_of(OceanDisplacementInstance &ocean) {
+  TextStateBuffer out;
+  ocean.save(out.save_state());
+  return out.lines();
+}
+
+TEST(OceanSettings, BothEncodingsReproduceTheBlockExactly) {
+  PluginHost host;
+  auto ocean = full_instance();
+  std::vector<std::string> text = text_of(*ocean);
+  ASSERT_EQ(text.front(), "Osmira Ocean");
+  ASSERT_EQ(text.back(), "EndOsmiraOcean");
+  for (const std::string &line : text) EXPECT_LT(line.size(), 80u) << line;
+
+  TextStateBuffer in(text);
+  OceanDisplacementInstance from_text(HOST_ITEM_NONE);
+  from_text.load(in.load_state());
+  EXPECT_EQ(text_of(from_text), text);
+  EXPECT_EQ(from_text.primary.random_seed_small, 123456789);
+  EXPECT_EQ(from_text.primary.random_seed_large, -987654321);
+  ASSERT_EQ(from_text.swells.size(), 2u);
+  EXPECT_EQ(from_text.swells[1]->params.random_seed, 2000000001);
+  EXPECT_EQ(from_text.distance_cutoff->source_type(), PARAM_ENVELOPE);
+  EXPECT_EQ(from_text.wakes[0]->boat_direction->constant(), 120.0);
+
+  BinaryStateBuffer bytes;
+  ocean->save(bytes.save_state());
+  OceanDisplacementInstance from_binary(HOST_ITEM_NONE);
+  from_binary.load(bytes.load_state());
+  EXPECT_EQ(text_of(from_binary), text);
+  BinaryStateBuffer again;
+  from_binary.save(again.save_state());
+  EXPECT_EQ(again.bytes(), bytes.bytes());
+}
+
+TEST(OceanSettings, OlderBlocksLoadTheirNamedKeys) {
+  PluginHost host;
+  std::vector<std::string> old = {
+      "Osmira Ocean", "lattice_size 256.000000", "random_seed_small 4567",
+      "wind_speed 8.500000", "wind_direction 1.000000", "glassy_scale 0.250000",
+      "linear_rescale 2.000000", "reference_time 3.000000", "random_seed_large 99 ;",
+      "OceanWake", "Old boat", "lattice_size 64", "boat_speed 4.000000",
+      "boat_direction 1.000000", "x_start 5.000000 ;",
+      "OceanSwell", "Old swell", "height 2.000000", "direction 30.000000", "random_seed 17 ;",
+      "OceanRipple", "Old ripple", "x_impact_location 3.000000", "periodicity_flag 1 ;",
+      "OceanReflector", "Old line", "angle 0.500000", "xpos 4.000000 ;",
+      "EndOsmiraOcean"};
+  TextStateBuffer in(old);
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  ocean.load(in.load_state());
+  EXPECT_EQ(ocean.primary.lattice_size, 256);
+  EXPECT_EQ(ocean.primary.random_seed_small, 4567);
+  EXPECT_EQ(ocean.primary.random_seed_large, 99);
+  EXPECT_EQ(ocean.wind_speed->constant(), 8.5);
+  EXPECT_EQ(ocean.wind_direction->constant(), 1.0);  // no conversion
+  EXPECT_EQ(ocean.glassiness->constant(), 0.25);
+  EXPECT_EQ(ocean.linear_rescale->constant(), 2.0);
+  EXPECT_EQ(ocean.reference_time->constant(), 3.0);
+  ASSERT_EQ(ocean.wakes.size(), 1u);
+  OceanWake &wake = *ocean.wakes[0];
+  EXPECT_STREQ(wake.name(), "Old boat");
+  EXPECT_EQ(wake.params.lattice_size, 64);
+  EXPECT_EQ(wake.params.boat_speed, 4.0);
+  EXPECT_DOUBLE_EQ(wake.boat_direction->constant(), 180 / 3.1415926535);
+  EXPECT_DOUBLE_EQ(wake.params.boat_direction, 180 / 3.1415926535);
+  EXPECT_EQ(wake.x_start->constant(), 5.0);
+  EXPECT_EQ(wake.params.x_start, 5.0);
+  ASSERT_EQ(ocean.swells.size(), 1u);
+  EXPECT_EQ(ocean.swells[0]->height->constant(), 2.0);
+  EXPECT_EQ(ocean.swells[0]->direction->constant(), 30.0);
+  EXPECT_EQ(ocean.swells[0]->params.random_seed, 17);
+  ASSERT_EQ(ocean.ripples.size(), 1u);
+  EXPECT_EQ(ocean.ripples[0]->x_impact_location->constant(), 3.0);
+  EXPECT_EQ(ocean.ripples[0]->params.periodicity_flag, 1);
+  ASSERT_EQ(ocean.reflectors.size(), 1u);
+  EXPECT_DOUBLE_EQ(ocean.reflectors[0]->angle->constant(), 0.5 * 180 / 3.1415926535);
+  EXPECT_EQ(ocean.reflectors[0]->xpos->constant(), 4.0);
+}
+
+TEST(OceanSettings, TagZeroEndsARecordAndAnUnknownTagSkipsNothing) {
+  PluginHost host;
+  std::vector<std::string> lines = {"Osmira Ocean", "random_seed_large 1 ;", "OceanSwell",
+                                    "S", " 77", " 3", " 12", " 0", " 3", " 99",
+                                    "EndOsmiraOcean"};
+  TextStateBuffer in(lines);
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  ocean.load(in.load_state());
+  ASSERT_EQ(ocean.swells.size(), 1u);
+  // Tag 77 reads nothing; " 3" is then a tag whose value is 12; " 0" ends.
+  EXPECT_EQ(ocean.swells[0]->params.random_seed, 12);
+}
+
+TEST(OceanSettings, LongNamesAndHugeRealsStayReadable) {
+  PluginHost host;
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  std::string long_name(120, 'w');
+  ocean.swells.push_back(new OceanSwell());
+  ocean.swells[0]->set_name(long_name.c_str());
+  ocean.reflectors.push_back(new OceanReflector());
+  ocean.reflectors[0]->set_name(long_name.c_str());
+  ocean.environment.radius_of_surface = 1e35;
+  ocean.environment.time_period = -3e300;
+  for (bool binary : {false, true}) {
+    OceanDisplacementInstance back(HOST_ITEM_NONE);
+    if (binary) {
+      BinaryStateBuffer bytes;
+      ocean.save(bytes.save_state());
+      back.load(bytes.load_state());
+    } else {
+      std::vector<std::string> text = text_of(ocean);
+      for (const std::string &line : text) EXPECT_LT(line.size(), 80u) << line;
+      TextStateBuffer in(text);
+      back.load(in.load_state());
+    }
+    ASSERT_EQ(back.swells.size(), 1u) << binary;
+    ASSERT_EQ(back.reflectors.size(), 1u) << binary;
+    EXPECT_EQ(std::string(back.swells[0]->name()), long_name.substr(0, 79));
+    EXPECT_EQ(std::string(back.reflectors[0]->name()), long_name.substr(0, 79));
+    EXPECT_EQ(back.environment.radius_of_surface, double(float(1e35)));
+    EXPECT_LT(back.environment.time_period, -1e38);  // beyond single precision
+  }
+}
+
+// Every cut of a block, in either encoding, loads what it has and returns.
+TEST(OceanSettings, TruncatedBlocksLoadWhatTheyHave) {
+  PluginHost host;
+  auto ocean = full_instance();
+  std::vector<std::string> text = text_of(*ocean);
+  for (size_t n = 0; n < text.size(); ++n) {
+    TextStateBuffer in(std::vector<std::string>(text.begin(), text.begin() + n));
+    OceanDisplacementInstance back(HOST_ITEM_NONE);
+    back.load(in.load_state());
+    if (n > 11) EXPECT_EQ(back.wind_speed->constant(), 9.25) << n;
+  }
+  BinaryStateBuffer bytes;
+  ocean->save(bytes.save_state());
+  const std::vector<unsigned char> &all = bytes.bytes();
+  for (size_t n = 0; n < all.size(); n += 7) {
+    BinaryStateBuffer cut;
+    SaveState s = cut.save_state();
+    s.write(s.data, reinterpret_cast<const char *>(all.data()), static_cast<int>(n));
+    OceanDisplacementInstance back(HOST_ITEM_NONE);
+    back.load(cut.load_state());
+    EXPECT_LE(back.swells.size(), 2u);
+  }
+  // Garbage in place of tags and values.
+  std::vector<std::string> garbled = {"Osmira Ocean", "lattice_size x", ";;;", "random_seed_large 5 ;",
+                                      "OceanWake", "W", "zz", "-1", "1e99", "OceanRipple"};
+  TextStateBuffer in(garbled);
+  OceanDisplacementInstance back(HOST_ITEM_NONE);
+  back.load(in.load_state());
+  EXPECT_EQ(back.primary.lattice_size, 128);
+  EXPECT_EQ(back.primary.random_seed_large, 5);
+}
+
+}  // namespace
