@@ -208,7 +208,9 @@ TEST_F(Adapters, NoExceptionLeavesAnAdapter) {
                                                            : t.new_time(a, 1, 0);
     EXPECT_STREQ(result, kOperationFailedText) << operation;
     // A failed load still makes the next frame re-bind the items.
-    if (std::string(operation) == "load") EXPECT_EQ(scene_loaded_flag, 1);
+    if (std::string(operation) == "load") {
+      EXPECT_EQ(scene_loaded_flag, 1);
+    }
   }
   InstanceLog::throw_in() = "evaluate";
   t.evaluate(a, nullptr);
