@@ -169,10 +169,10 @@ static double key_value(const EnvelopeKey *k, int c) {
 double Envelope::segment_start_tangent(const EnvelopeKey *z, const EnvelopeKey *a,
                                        const EnvelopeKey *b, int c) const {
   const double p0 = key_value(a, c), p1 = key_value(b, c);
-  if (b->spline == 0) return p1 - p0;
+  if (!z || b->spline == 0) return p1 - p0;
   if (b->spline != 1) return 0.0;
-  const double span = b->time - (z ? z->time : 0.0);
-  if (!z || !(span > 0.0)) return p1 - p0;
+  const double span = b->time - z->time;
+  if (!(span > 0.0)) return p1 - p0;
   const double t = a->tension, co = a->continuity, bi = a->bias;
   return 2.0 * (b->time - a->time) / span *
          ((1 - t) * (1 + co) * (1 + bi) / 2 * (p0 - key_value(z, c)) +
@@ -182,10 +182,10 @@ double Envelope::segment_start_tangent(const EnvelopeKey *z, const EnvelopeKey *
 double Envelope::segment_end_tangent(const EnvelopeKey *a, const EnvelopeKey *b,
                                      const EnvelopeKey *n, int c) const {
   const double p0 = key_value(a, c), p1 = key_value(b, c);
-  if (b->spline == 0) return p1 - p0;
+  if (!n || b->spline == 0) return p1 - p0;
   if (b->spline != 1) return 0.0;
-  const double span = (n ? n->time : 0.0) - a->time;
-  if (!n || !(span > 0.0)) return p1 - p0;
+  const double span = n->time - a->time;
+  if (!(span > 0.0)) return p1 - p0;
   const double t = b->tension, co = b->continuity, bi = b->bias;
   return 2.0 * (b->time - a->time) / span *
          ((1 - t) * (1 - co) * (1 + bi) / 2 * (p1 - p0) +

@@ -78,15 +78,18 @@ const char *copy(HostInstance from, HostInstance to) {
   return nullptr;
 }
 
+// A load that failed part-way may still have named layout items, so the
+// scene-loaded flag is set whatever the instance did.
 template <class Base, bool kSetsSceneLoaded>
 const char *load(HostInstance instance, const LoadState *state) {
+  const char *result = nullptr;
   try {
     instance_of<Base>(instance)->load(*state);
   } catch (...) {
-    return kOperationFailedText;
+    result = kOperationFailedText;
   }
   if (kSetsSceneLoaded) scene_loaded_flag = 1;
-  return nullptr;
+  return result;
 }
 
 template <class Base>

@@ -200,12 +200,17 @@ TEST_F(Adapters, NoExceptionLeavesAnAdapter) {
   HostInstance b = t.create(&error, item);
   for (const char *operation : {"copy", "load", "save", "init", "new_time 1"}) {
     InstanceLog::throw_in() = operation;
+    scene_loaded_flag = 0;
     const char *result = std::string(operation) == "copy" ? t.copy(a, b)
                          : std::string(operation) == "load" ? t.load(a, &load_state)
                          : std::string(operation) == "save" ? t.save(a, &save_state)
                          : std::string(operation) == "init" ? t.init(a)
                                                            : t.new_time(a, 1, 0);
     EXPECT_STREQ(result, kOperationFailedText) << operation;
+    // A failed load still makes the next frame re-bind the items.
+    if (std::string(operation) == "load") {
+      EXPECT_EQ(scene_loaded_flag, 1);
+    }
   }
   InstanceLog::throw_in() = "evaluate";
   t.evaluate(a, nullptr);

@@ -115,6 +115,21 @@ TEST(Envelope, StraightAndSplineSegments) {
   EXPECT_GT(std::fabs(curved - 5.0), 0.1);
 }
 
+// A flag other than 0 or 1 gives zero tangents, except at an open end of
+// the curve, which takes the straight-line tangent like every other key.
+TEST(Envelope, UnknownSplineFlagTangents) {
+  Envelope env = unbounded();
+  EnvelopeKey z(1), a(1), b(1), n(1);
+  z.time = 0, a.time = 1, b.time = 2, n.time = 3;
+  a.values[0] = 10;
+  n.values[0] = 10;
+  b.spline = 2;
+  EXPECT_EQ(env.segment_start_tangent(&z, &a, &b, 0), 0.0);
+  EXPECT_EQ(env.segment_end_tangent(&a, &b, &n, 0), 0.0);
+  EXPECT_EQ(env.segment_start_tangent(nullptr, &a, &b, 0), -10.0);
+  EXPECT_EQ(env.segment_end_tangent(&a, &b, nullptr, 0), -10.0);
+}
+
 // Kochanek-Bartels on unevenly spaced keys, computed here from the textbook
 // definition of the source and destination tangents.
 TEST(Envelope, KochanekBartelsMatchesIndependentComputation) {
