@@ -915,7 +915,8 @@ void PGOceanSurface::fit_object(const double* x, const double* y, const double* 
   double sx = 0.0, sy = 0.0, mean = 0.0;
   if (queries_ready()) {
     double step = 0.01 * *size;
-    if (positive_finite(step)) {
+    // A negative size samples the same symmetric pattern as its magnitude.
+    if (positive_finite(std::fabs(step))) {
       double suu = 0.0, svv = 0.0, shu = 0.0, shv = 0.0, sh = 0.0;
       for (int i = -50; i <= 50; ++i) {
         for (int j = -50; j <= 50; ++j) {

@@ -454,6 +454,19 @@ TEST(OceanSurface, FloatingPoseFollowsTheLeastSquaresPlane) {
   EXPECT_NEAR(o[3], a - std::atan(0.1), 1e-6);
   EXPECT_DOUBLE_EQ(o[4], b);
   EXPECT_NEAR(o[5], c, 1e-6);
+
+  // On a curved field the fit averages over the whole pattern, and a
+  // negative size samples the same points as its magnitude.
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) heights[i + n * j] = float(0.01 * (i - n / 2.0) * (i - n / 2.0));
+  ASSERT_GT(flat->add_new_displacement_grid(&dp), 0);
+  flat->evolve_to_time(&zero);
+  double pos[6], neg[6], minus_size = -size;
+  flat->fit_object(&x, &y, &z, &a, &b, &c, &size, pos, pos + 1, pos + 2, pos + 3, pos + 4, pos + 5);
+  flat->fit_object(&x, &y, &z, &a, &b, &c, &minus_size, neg, neg + 1, neg + 2, neg + 3, neg + 4,
+                   neg + 5);
+  EXPECT_GT(pos[2] - z, 0.015);  // the mean of 0.01 u^2 over the pattern, not its centre value
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(neg[k], pos[k], 1e-9) << k;
 }
 
 TEST(OceanSurface, DisturbanceGridThroughTheSurface) {
