@@ -308,14 +308,14 @@ int PGOceanSurface::build_primary_elements(const PrimaryWaveParams& p) {
   auto* s = new (std::nothrow) PGOceanSurfaceGridElement_primary(small);
   if (!s || !s->generate_kspace()) {
     delete s;
-    report("allocate_primary_waves", " unable to allocate small wave grid");
+    no_op(" PGOceanSurface::allocate_primary_waves  unable to allocate small wave grid", 0, 0);
     return 0;
   }
   auto* l = new (std::nothrow) PGOceanSurfaceGridElement_primary(large);
   if (!l || !l->generate_kspace()) {
     delete l;
     delete s;
-    report("allocate_primary_waves", "unable to allocate primary wave grid");
+    no_op(" PGOceanSurface::allocate_primary_waves unable to allocate primary wave grid", 0, 0);
     return 0;
   }
   small_element_ = s;
@@ -332,12 +332,12 @@ bool primary_record_ok(const PrimaryWaveParams& p) {
 
 int PGOceanSurface::allocate_primary_waves(const PrimaryWaveParams* params) {
   if (primary_allocated_) {
-    report("allocate_primary_waves", " waves already allocated");
+    no_op(" PGOceanSurface::allocate_primary_waves  waves already allocated", 0, 0);
     return 0;
   }
   const PrimaryWaveParams& p = *params;
   if (!primary_record_ok(p)) {
-    report("allocate_primary_waves", " wave grid allocation failed");
+    no_op(" PGOceanSurface::allocate_primary_waves  wave grid allocation failed", 0, 0);
     return 0;
   }
   int32_t n = p.lattice_size;
@@ -346,7 +346,7 @@ int PGOceanSurface::allocate_primary_waves(const PrimaryWaveParams* params) {
                   p.large_lattice_spacing, p.large_lattice_spacing);
   if (!g || !g->data || g->aux_count < 1 || !g->aux_data[0]) {
     delete g;
-    report("allocate_primary_waves", " wave grid allocation failed");
+    no_op(" PGOceanSurface::allocate_primary_waves  wave grid allocation failed", 0, 0);
     return 0;
   }
   delete grid_;

@@ -76,7 +76,12 @@ TEST(OceanSurface, PrimaryWaveLifecycle) {
   EXPECT_EQ(0, s.free_primary_waves());
   PrimaryWaveParams p = small_sea();
   EXPECT_EQ(1, s.reallocate_primary_waves(&p));  // allocates
-  EXPECT_EQ(0, s.allocate_primary_waves(&p));    // already there
+  {
+    osmira_test::DiagnosticCapture capture;
+    EXPECT_EQ(0, s.allocate_primary_waves(&p));  // already there
+    ASSERT_EQ(1u, capture.texts().size());
+    EXPECT_EQ(" PGOceanSurface::allocate_primary_waves  waves already allocated", capture.texts()[0]);
+  }
   double t = 3.0;
   s.evolve_to_time(&t);
   double h = s.get_height(&x, &y);
