@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/bump_model.h"
+#include "engine/random_generator.h"
 #include "engine/swell.h"
 #include "engine/wind_sea.h"
 #include "tests/engine/diagnostic_capture.h"
@@ -269,5 +271,52 @@ TEST(Swell, DegenerateWidthsAndLengthsGiveFiniteHeights) {
     if (c.flat) {
       EXPECT_EQ(0.0, ms);
     }
+  }
+}
+
+// A saved scene must render the same waves: the random phases are the
+// seeded generator's draws in storage order (real then imaginary part,
+// column fastest).  The wind sea and the bumps take one Gaussian per float
+// of deviation sqrt(dkx dky / 2); the swell one uniform phase per complex
+// value on the modulus sqrt(dkx dky).  The interior columns keep the draws
+// untouched by the conjugate symmetry.
+TEST(SpectralElements, InitialStateIsTheSeededDrawSequence) {
+  const int n = 16, nkx = n / 2 + 1;
+  const double dx = 2.0, dk = 1.0 / (n * dx);
+  WindSeaElementParams wp = sea(n, dx, 8.0, 101);
+  SwellElementParams sp = swell(n, dx);
+  sp.swell_seed = 3345;
+  BumpElementParams bp;
+  bp.nx = bp.ny = n;
+  bp.dx = bp.dy = dx;
+  bp.random_seed = 7891;
+  Sea w(wp);
+  Swell sw(sp);
+  Lattice<PGOceanSurfaceGridElement_bump, BumpElementParams> b(bp);
+  struct Case { const char* what; PGOceanSpectralElement* e; int seed; bool gaussian; } cases[] = {
+      {"wind sea", w.e, 101, true}, {"swell", sw.e, 3345, false}, {"bumps", b.e, 7891, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(1, c.e->generate_kspace()) << c.what;
+    RandomGenerator rng;
+    rng.seed(c.seed);
+    std::vector<float> expect(size_t(2 * nkx * n));
+    for (size_t i = 0; i < expect.size(); i += 2) {
+      if (c.gaussian) {
+        double g = std::sqrt(dk * dk * 0.5);
+        expect[i] = float(rng.gaussian() * g);
+        expect[i + 1] = float(rng.gaussian() * g);
+      } else {
+        double phi = 6.283185307 * rng.uniform();
+        expect[i] = float(dk * std::cos(phi));
+        expect[i + 1] = float(dk * std::sin(phi));
+      }
+    }
+    const float* got = c.e->initial_state();
+    for (int row = 0; row < n; ++row)
+      for (int col = 1; col < nkx - 1; ++col) {
+        size_t i = 2 * (size_t(col) + size_t(nkx) * row);
+        ASSERT_EQ(expect[i], got[i]) << c.what << " col " << col << " row " << row;
+        ASSERT_EQ(expect[i + 1], got[i + 1]) << c.what << " col " << col << " row " << row;
+      }
   }
 }
