@@ -151,6 +151,27 @@ void BM_OceanSurfaceFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OceanSurfaceFrame)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
+// The plug-in's frame: the animated wind values are pushed to the surface
+// before every evolution, most frames unchanged.
+void BM_OceanSurfaceFrameWithResets(benchmark::State& state) {
+  PGOceanSurface surface{PGOceanEnvironment()};
+  PrimaryWaveParams p;
+  p.lattice_size = int32_t(state.range(0));
+  if (!surface.allocate_primary_waves(&p)) {
+    state.SkipWithError("allocation failed");
+    return;
+  }
+  double t = 0.0;
+  surface.evolve_to_time(&t);
+  for (auto _ : state) {
+    t += 1.0 / 30.0;
+    surface.reset_primary_wave_parameters(&p.wind_direction, &p.wind_speed, &p.glassy_scale,
+                                          &p.linear_rescale, &p.reference_time);
+    surface.evolve_to_time(&t);
+  }
+}
+BENCHMARK(BM_OceanSurfaceFrameWithResets)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+
 // Height query with two wind-sea grids, a swell, a ripple, a wake and two
 // reflecting lines, at points spread over the wake's lattice.
 void BM_HeightQuery(benchmark::State& state) {

@@ -191,6 +191,8 @@ void PGOceanSpectralElement::clear_loop_period() {
 }
 
 void PGOceanSpectralElement::set_travel_direction(double angle) {
+  if (angle == dir_angle_) return;
+  dir_angle_ = angle;
   dir_cos_ = std::cos(angle);
   dir_sin_ = std::sin(angle);
   invalidate_cache();
