@@ -133,8 +133,10 @@ void BM_WindSeaFrame(benchmark::State& state) {
 BENCHMARK(BM_WindSeaFrame)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // The default ocean through the surface: both primary elements and the
-// composite grid, one evolve_to_time per frame.
-void BM_OceanSurfaceFrame(benchmark::State& state) {
+// composite grid, one evolve_to_time per frame; with `resets`, as the
+// plug-in drives it, the wind values are pushed before every evolution
+// (unchanged from frame to frame).
+void surface_frames(benchmark::State& state, bool resets) {
   PGOceanSurface surface{PGOceanEnvironment()};
   PrimaryWaveParams p;
   p.lattice_size = int32_t(state.range(0));
@@ -146,10 +148,16 @@ void BM_OceanSurfaceFrame(benchmark::State& state) {
   surface.evolve_to_time(&t);
   for (auto _ : state) {
     t += 1.0 / 30.0;
+    if (resets)
+      surface.reset_primary_wave_parameters(&p.wind_direction, &p.wind_speed, &p.glassy_scale,
+                                            &p.linear_rescale, &p.reference_time);
     surface.evolve_to_time(&t);
   }
 }
+void BM_OceanSurfaceFrame(benchmark::State& state) { surface_frames(state, false); }
 BENCHMARK(BM_OceanSurfaceFrame)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+void BM_OceanSurfaceFrameWithResets(benchmark::State& state) { surface_frames(state, true); }
+BENCHMARK(BM_OceanSurfaceFrameWithResets)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // Height query with two wind-sea grids, a swell, a ripple, a wake and two
 // reflecting lines, at points spread over the wake's lattice.

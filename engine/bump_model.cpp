@@ -17,6 +17,9 @@ int PGOceanSurfaceGridElement_bump::set_spectrum_parameters(const double* refere
                                                             const double* k_high,
                                                             const double* direction,
                                                             const double* linear_rescale) {
+  // The cached spectrum is rebuilt only when the band or the direction
+  // changes (the rescale and the reference time do not enter it).
+  const double old_low = k_low_, old_cutoff = cutoff_, old_direction = direction_;
   reference_time_ = *reference_time;
   k_low_ = *k_low;
   direction_ = *direction;
@@ -25,6 +28,8 @@ int PGOceanSurfaceGridElement_bump::set_spectrum_parameters(const double* refere
   double kx = 1.0 / (2.0 * dx_) - dkx_, ky = 1.0 / (2.0 * dy_) - dky_;
   cutoff_ = kx < ky ? kx : ky;
   if (*k_high < cutoff_) cutoff_ = *k_high;
+  if (!(k_low_ == old_low && cutoff_ == old_cutoff && direction_ == old_direction))
+    invalidate_cache();
   return 1;
 }
 

@@ -308,14 +308,14 @@ int PGOceanSurface::build_primary_elements(const PrimaryWaveParams& p) {
   auto* s = new (std::nothrow) PGOceanSurfaceGridElement_primary(small);
   if (!s || !s->generate_kspace()) {
     delete s;
-    report("allocate_primary_waves", " unable to allocate small wave grid");
+    no_op(" PGOceanSurface::allocate_primary_waves  unable to allocate small wave grid", 0, 0);
     return 0;
   }
   auto* l = new (std::nothrow) PGOceanSurfaceGridElement_primary(large);
   if (!l || !l->generate_kspace()) {
     delete l;
     delete s;
-    report("allocate_primary_waves", "unable to allocate primary wave grid");
+    no_op(" PGOceanSurface::allocate_primary_waves unable to allocate primary wave grid", 0, 0);
     return 0;
   }
   small_element_ = s;
@@ -332,12 +332,12 @@ bool primary_record_ok(const PrimaryWaveParams& p) {
 
 int PGOceanSurface::allocate_primary_waves(const PrimaryWaveParams* params) {
   if (primary_allocated_) {
-    report("allocate_primary_waves", " waves already allocated");
+    no_op(" PGOceanSurface::allocate_primary_waves  waves already allocated", 0, 0);
     return 0;
   }
   const PrimaryWaveParams& p = *params;
   if (!primary_record_ok(p)) {
-    report("allocate_primary_waves", " wave grid allocation failed");
+    no_op(" PGOceanSurface::allocate_primary_waves  wave grid allocation failed", 0, 0);
     return 0;
   }
   int32_t n = p.lattice_size;
@@ -346,7 +346,7 @@ int PGOceanSurface::allocate_primary_waves(const PrimaryWaveParams* params) {
                   p.large_lattice_spacing, p.large_lattice_spacing);
   if (!g || !g->data || g->aux_count < 1 || !g->aux_data[0]) {
     delete g;
-    report("allocate_primary_waves", " wave grid allocation failed");
+    no_op(" PGOceanSurface::allocate_primary_waves  wave grid allocation failed", 0, 0);
     return 0;
   }
   delete grid_;
@@ -915,7 +915,8 @@ void PGOceanSurface::fit_object(const double* x, const double* y, const double* 
   double sx = 0.0, sy = 0.0, mean = 0.0;
   if (queries_ready()) {
     double step = 0.01 * *size;
-    if (positive_finite(step)) {
+    // A negative size samples the same symmetric pattern as its magnitude.
+    if (positive_finite(std::fabs(step))) {
       double suu = 0.0, svv = 0.0, shu = 0.0, shv = 0.0, sh = 0.0;
       for (int i = -50; i <= 50; ++i) {
         for (int j = -50; j <= 50; ++j) {

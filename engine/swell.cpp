@@ -19,6 +19,16 @@ void PGOceanSurfaceGridElement_swell::set_parameters(const double* height,
                                                      const double* direction,
                                                      const double* reference_time) {
   reference_time_ = *reference_time;
+  // Values pushed again unchanged (every frame, by the plug-ins) keep the
+  // cached spectrum; the reference time does not enter it.
+  if (shaped_ && *height == height_ && *wave_length == wave_length_ &&
+      *long_width == long_width_ && *trans_width == trans_width_ && *direction == direction_)
+    return;
+  shaped_ = true;
+  wave_length_ = *wave_length;
+  long_width_ = *long_width;
+  trans_width_ = *trans_width;
+  invalidate_cache();
   height_ = *height;
   direction_ = *direction;
   set_travel_direction(direction_);

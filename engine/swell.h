@@ -26,6 +26,8 @@ class PGOceanSurfaceGridElement_swell : public PGOceanSpectralElement {
 
  private:
   double height_ = 0.0, direction_ = 0.0, reference_time_ = 0.0;
+  double wave_length_ = 0.0, long_width_ = 0.0, trans_width_ = 0.0;
+  bool shaped_ = false;  // the spectrum has been set once
   double k0_ = 0.0, kpx_ = 0.0, kpy_ = 0.0;
   double sigma_long_ = 0.0, sigma_trans_ = 0.0;
   double a_ = 0.0, b_ = 0.0, c_ = 0.0, det_ = 1.0, peak_ = 0.0;

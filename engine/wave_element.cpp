@@ -133,16 +133,24 @@ void PGOceanSurfaceElement::get_origin(const double*, double* ox, double* oy) {
 
 int PGOceanSurfaceElement::evolve_to_time(double) { return 1; }
 
-void PGOceanSurfaceElement::update_heights() {
-  if (data_) std::memset(data_, 0, sizeof(float) * size_t(nx_) * size_t(ny_));
+namespace {
+void zero_heights(float* data, int32_t nx, int32_t ny) {
+  if (data) std::memset(data, 0, sizeof(float) * size_t(nx) * size_t(ny));
 }
+}  // namespace
+
+void PGOceanSurfaceElement::update_heights() { zero_heights(data_, nx_, ny_); }
 
 void PGOceanSurfaceElement::get_acceleration(float* out, const double*, const double*,
                                              const double*, const double*) {
   if (out) std::memset(out, 0, sizeof(float) * size_t(nx_) * size_t(ny_));
 }
 
-void PGOceanSurfaceElement::get_velocity_potential(const double*) { update_heights(); }
+// Kinds without a potential of their own answer 0, whatever their own
+// update_heights does.
+void PGOceanSurfaceElement::get_velocity_potential(const double*) {
+  zero_heights(data_, nx_, ny_);
+}
 
 int PGOceanSurfaceElement::write_sgi_image(const char* file, const double* low, const double* high) {
   if (!data_) return 0;
@@ -191,6 +199,8 @@ void PGOceanSpectralElement::clear_loop_period() {
 }
 
 void PGOceanSpectralElement::set_travel_direction(double angle) {
+  if (angle == dir_angle_) return;
+  dir_angle_ = angle;
   dir_cos_ = std::cos(angle);
   dir_sin_ = std::sin(angle);
   invalidate_cache();

@@ -120,13 +120,15 @@ class PGOceanSpectralElement : public PGOceanSurfaceElement {
   // replaces the old one only once it is complete.
   enum class Draw { gaussian, uniform_phase };
   int draw_initial_state(Draw draw, const char* who);
+  // Sets the direction that decides each component's sense of travel; the
+  // cached frequencies and senses are rebuilt only when it changes.
   void set_travel_direction(double angle);
   void invalidate_cache() { cache_valid_ = false; }
 
   int32_t nkx_, nky_;
   double dkx_, dky_, dkxdky_;
   double kmax_;
-  double dir_cos_ = 1.0, dir_sin_ = 0.0;
+  double dir_angle_ = 0.0, dir_cos_ = 1.0, dir_sin_ = 0.0;
   int32_t seed_;
   RandomGenerator rng_;
   float* initial_ = nullptr;

@@ -28,6 +28,10 @@ void PGOceanSurfaceGridElement_primary::set_spectrum_parameters(const double* di
                                                                 const double* glassy_scale,
                                                                 const double* linear_rescale,
                                                                 const double* reference_time) {
+  // The plug-ins push their values every frame: the cached spectrum is
+  // rebuilt only when the wind or the cutoff changes (the rescale and the
+  // reference time do not enter it).
+  const double old_speed = wind_speed_, old_cutoff = cutoff_;
   linear_rescale_ = *linear_rescale;
   reference_time_ = *reference_time;
   wind_speed_ = *wind_speed;
@@ -40,6 +44,7 @@ void PGOceanSurfaceGridElement_primary::set_spectrum_parameters(const double* di
   if (kind_ == 104 && glassy_ > 0.0 && 1.0 / glassy_ < kmax_) cutoff_ = 1.0 / glassy_;
   if (kind_ == 101 || kind_ == 103 || kind_ == 104) {
     derive_normalisation();
+    if (!(wind_speed_ == old_speed && cutoff_ == old_cutoff)) invalidate_cache();
   } else {
     ocean_report("DP not yet implemented ");
     ocean_report("DP not yet implemented ");

@@ -7,6 +7,7 @@
 #include "engine/ocean_surface.h"
 #include "engine/disturbance_grid.h"
 #include "engine/wake.h"
+#include "engine/wind_sea.h"
 #include "tests/engine/diagnostic_capture.h"
 
 using namespace osmira;
@@ -76,7 +77,12 @@ TEST(OceanSurface, PrimaryWaveLifecycle) {
   EXPECT_EQ(0, s.free_primary_waves());
   PrimaryWaveParams p = small_sea();
   EXPECT_EQ(1, s.reallocate_primary_waves(&p));  // allocates
-  EXPECT_EQ(0, s.allocate_primary_waves(&p));    // already there
+  {
+    osmira_test::DiagnosticCapture capture;
+    EXPECT_EQ(0, s.allocate_primary_waves(&p));  // already there
+    ASSERT_EQ(1u, capture.texts().size());
+    EXPECT_EQ(" PGOceanSurface::allocate_primary_waves  waves already allocated", capture.texts()[0]);
+  }
   double t = 3.0;
   s.evolve_to_time(&t);
   double h = s.get_height(&x, &y);
@@ -93,6 +99,54 @@ TEST(OceanSurface, PrimaryWaveLifecycle) {
   EXPECT_EQ(PGOceanSurface::kUndefined, s.get_height(&x, &y));
   EXPECT_EQ(1, s.allocate_primary_waves(&p));
   EXPECT_EQ(2, s.add_new_swell(&sw));
+}
+
+// The surface's two wind seas are the elements its record describes: the
+// small one on the primary grid from the small seed, the large one on
+// auxiliary grid 0 from the large seed, each halving the band the other
+// lattice resolves, looping with the environment.
+TEST(OceanSurface, PrimaryWavesAreTheRecordsWindSeas) {
+  PGOceanEnvironment env;
+  env.time_periodic_flag = 1;
+  env.time_period = 20.0;
+  PGOceanSurface s(env);
+  PrimaryWaveParams p = small_sea();
+  p.wind_direction = 0.4;
+  p.glassy_scale = 1.2;
+  p.linear_rescale = 1.5;
+  ASSERT_EQ(1, s.allocate_primary_waves(&p));
+  double t = 7.25;
+  s.evolve_to_time(&t);
+  PGGridMulti* grid = nullptr;
+  s.get_grid(&grid);
+  ASSERT_NE(nullptr, grid);
+
+  const int n = p.lattice_size;
+  struct Case { double dx, other_dx; int32_t seed; const float* got; } cases[] = {
+      {p.small_lattice_spacing, p.large_lattice_spacing, p.random_seed_small, grid->data},
+      {p.large_lattice_spacing, p.small_lattice_spacing, p.random_seed_large, grid->aux_data[0]}};
+  for (const Case& c : cases) {
+    std::vector<float> data(size_t(n + 2) * n, 0.0f);
+    WindSeaElementParams e;
+    e.nx = e.ny = n;
+    e.dx = e.dy = c.dx;
+    e.data = data.data();
+    e.random_seed = c.seed;
+    e.loop_flag = 1;
+    e.loop_period = 20.0;
+    e.spectrum_kind = 104;
+    e.wind_speed = p.wind_speed;
+    e.wind_direction = p.wind_direction;
+    e.glassy_scale = p.glassy_scale;
+    e.linear_rescale = p.linear_rescale;
+    e.band_low = 1.0 / (n * c.other_dx);
+    e.band_high = 1.0 / (2.0 * c.other_dx);
+    PGOceanSurfaceGridElement_primary sea(e);
+    ASSERT_EQ(1, sea.generate_kspace());
+    ASSERT_EQ(1, sea.evolve_to_time(t));
+    sea.update_heights();
+    for (int i = 0; i < n * n; ++i) ASSERT_EQ(data[i], c.got[i]) << "seed " << c.seed << " at " << i;
+  }
 }
 
 // A refused or failed re-allocation leaves the old waves, the listed
@@ -454,6 +508,19 @@ TEST(OceanSurface, FloatingPoseFollowsTheLeastSquaresPlane) {
   EXPECT_NEAR(o[3], a - std::atan(0.1), 1e-6);
   EXPECT_DOUBLE_EQ(o[4], b);
   EXPECT_NEAR(o[5], c, 1e-6);
+
+  // On a curved field the fit averages over the whole pattern, and a
+  // negative size samples the same points as its magnitude.
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) heights[i + n * j] = float(0.01 * (i - n / 2.0) * (i - n / 2.0));
+  ASSERT_GT(flat->add_new_displacement_grid(&dp), 0);
+  flat->evolve_to_time(&zero);
+  double pos[6], neg[6], minus_size = -size;
+  flat->fit_object(&x, &y, &z, &a, &b, &c, &size, pos, pos + 1, pos + 2, pos + 3, pos + 4, pos + 5);
+  flat->fit_object(&x, &y, &z, &a, &b, &c, &minus_size, neg, neg + 1, neg + 2, neg + 3, neg + 4,
+                   neg + 5);
+  EXPECT_GT(pos[2] - z, 0.015);  // the mean of 0.01 u^2 over the pattern, not its centre value
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(neg[k], pos[k], 1e-9) << k;
 }
 
 TEST(OceanSurface, DisturbanceGridThroughTheSurface) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "engine/bump_model.h"
+#include "engine/ripple.h"
 #include "engine/wake.h"
 
 using namespace osmira;
@@ -154,5 +156,43 @@ TEST(Wake, DegenerateHullsAndLatticesGiveFiniteHeights) {
     WakeFixture f(p);
     EXPECT_EQ(c.result, f.wake->generate_kspace()) << c.n << " " << c.spacing;
     for (float v : f.data) ASSERT_TRUE(std::isfinite(v)) << c.length << " " << c.width << " " << c.damping;
+  }
+}
+
+// The elements without a velocity potential of their own answer zero
+// heights for it, whatever their heights were.
+TEST(WaveElements, WithoutAPotentialTheHeightsAreZero) {
+  WakeElementParams wp = default_wake();
+  wp.nx = wp.ny = 64;
+  wp.dx = wp.dy = 1.0;
+  WakeFixture wake(wp);
+  ASSERT_EQ(1, wake.wake->generate_kspace());
+
+  RippleElementParams rp;
+  std::vector<float> ripple_data(size_t(rp.nx + 2), 0.0f);
+  rp.data = ripple_data.data();
+  PGOceanSurfaceElement_ripple ripple(rp);
+  ASSERT_EQ(1, ripple.generate_kspace());
+  ASSERT_EQ(1, ripple.evolve_to_time(2.0));
+
+  BumpElementParams bp;
+  bp.nx = bp.ny = 32;
+  bp.dx = bp.dy = 0.03;
+  std::vector<float> bump_data(size_t(bp.nx + 2) * bp.ny, 0.0f);
+  bp.data = bump_data.data();
+  PGOceanSurfaceGridElement_bump bump(bp);
+  ASSERT_EQ(1, bump.generate_kspace());
+  ASSERT_EQ(1, bump.evolve_to_time(1.0));  // a spectrum awaiting its transform
+
+  struct Case { const char* what; PGOceanSurfaceElement* e; float* data; int count; } cases[] = {
+      {"wake", wake.wake, wake.data.data(), 64 * 64},
+      {"ripple", &ripple, ripple_data.data(), rp.nx},
+      {"bumps", &bump, bump_data.data(), 32 * 32}};
+  for (const Case& c : cases) {
+    if (c.e == &ripple) ripple.update_heights();
+    ASSERT_TRUE(std::any_of(c.data, c.data + c.count, [](float h) { return h != 0.0f; })) << c.what;
+    double t = 2.0;
+    c.e->get_velocity_potential(&t);
+    EXPECT_TRUE(std::all_of(c.data, c.data + c.count, [](float h) { return h == 0.0f; })) << c.what;
   }
 }

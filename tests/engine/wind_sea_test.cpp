@@ -3,8 +3,11 @@
 #include <cmath>
 #include <complex>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
+#include "engine/bump_model.h"
+#include "engine/random_generator.h"
 #include "engine/swell.h"
 #include "engine/wind_sea.h"
 #include "tests/engine/diagnostic_capture.h"
@@ -269,5 +272,118 @@ TEST(Swell, DegenerateWidthsAndLengthsGiveFiniteHeights) {
     if (c.flat) {
       EXPECT_EQ(0.0, ms);
     }
+  }
+}
+
+// A saved scene must render the same waves: the random phases are the
+// seeded generator's draws in storage order (real then imaginary part,
+// column fastest).  The wind sea and the bumps take one Gaussian per float
+// of deviation sqrt(dkx dky / 2); the swell one uniform phase per complex
+// value on the modulus sqrt(dkx dky).  The interior columns keep the draws
+// untouched by the conjugate symmetry.
+TEST(SpectralElements, InitialStateIsTheSeededDrawSequence) {
+  const int n = 16, nkx = n / 2 + 1;
+  const double dx = 2.0, dk = 1.0 / (n * dx);
+  WindSeaElementParams wp = sea(n, dx, 8.0, 101);
+  SwellElementParams sp = swell(n, dx);
+  sp.swell_seed = 3345;
+  BumpElementParams bp;
+  bp.nx = bp.ny = n;
+  bp.dx = bp.dy = dx;
+  bp.random_seed = 7891;
+  Sea w(wp);
+  Swell sw(sp);
+  Lattice<PGOceanSurfaceGridElement_bump, BumpElementParams> b(bp);
+  struct Case { const char* what; PGOceanSpectralElement* e; int seed; bool gaussian; } cases[] = {
+      {"wind sea", w.e, 101, true}, {"swell", sw.e, 3345, false}, {"bumps", b.e, 7891, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(1, c.e->generate_kspace()) << c.what;
+    RandomGenerator rng;
+    rng.seed(c.seed);
+    std::vector<float> expect(size_t(2 * nkx * n));
+    for (size_t i = 0; i < expect.size(); i += 2) {
+      if (c.gaussian) {
+        double g = std::sqrt(dk * dk * 0.5);
+        expect[i] = float(rng.gaussian() * g);
+        expect[i + 1] = float(rng.gaussian() * g);
+      } else {
+        double phi = 6.283185307 * rng.uniform();
+        expect[i] = float(dk * std::cos(phi));
+        expect[i + 1] = float(dk * std::sin(phi));
+      }
+    }
+    const float* got = c.e->initial_state();
+    for (int row = 0; row < n; ++row)
+      for (int col = 1; col < nkx - 1; ++col) {
+        size_t i = 2 * (size_t(col) + size_t(nkx) * row);
+        ASSERT_EQ(expect[i], got[i]) << c.what << " col " << col << " row " << row;
+        ASSERT_EQ(expect[i + 1], got[i + 1]) << c.what << " col " << col << " row " << row;
+      }
+  }
+}
+
+// Parameters pushed every frame: unchanged values leave the sea as it was,
+// a changed value gives the sea a fresh element with that value would give.
+TEST(SpectralElements, ResetsActOnlyThroughTheirValues) {
+  const int n = 32;
+  auto wind = [&](double speed) {
+    WindSeaElementParams p = sea(n, 0.5, speed, 9);
+    p.wind_direction = 0.3;
+    return p;
+  };
+  auto swell_of = [&](double height) {
+    SwellElementParams p = swell(n, 5.0);
+    p.wave_length = 40.0;
+    p.height = height;
+    return p;
+  };
+  auto bumps = [&](double k_low) {
+    BumpElementParams p;
+    p.nx = p.ny = n;
+    p.dx = p.dy = 0.03;
+    p.random_seed = 4;
+    p.k_low = k_low;
+    return p;
+  };
+  using Bumps = Lattice<PGOceanSurfaceGridElement_bump, BumpElementParams>;
+  Sea sea_a(wind(6.0)), sea_b(wind(9.0));
+  Swell swell_a(swell_of(1.0)), swell_b(swell_of(2.5));
+  Bumps bump_a(bumps(2.0)), bump_b(bumps(5.0));
+  const double zero = 0.0, one = 1.0, dir = 0.3, glassy = 0.0, speed_b = 9.0;
+  const double height_a = 1.0, height_b = 2.5, length = 40.0, width = 0.25, swell_dir = 0.0;
+  const double k_low_a = 2.0, k_low_b = 5.0, k_high = 99999999.0;
+  struct Case {
+    const char* what;
+    std::vector<float>* a;
+    std::vector<float>* b;
+    std::function<void(bool changed)> reset;
+    std::function<void(double t)> frame_a, frame_b;
+  } cases[] = {
+      {"wind sea", &sea_a.data, &sea_b.data,
+       [&](bool c) { sea_a.e->set_spectrum_parameters(&dir, c ? &speed_b : &sea_a.p.wind_speed,
+                                                      &glassy, &one, &zero); },
+       [&](double t) { sea_a.frame(t); }, [&](double t) { sea_b.frame(t); }},
+      {"swell", &swell_a.data, &swell_b.data,
+       [&](bool c) { swell_a.e->set_parameters(c ? &height_b : &height_a, &length, &width, &width,
+                                               &swell_dir, &one); },
+       [&](double t) { swell_a.frame(t); }, [&](double t) { swell_b.frame(t); }},
+      {"bumps", &bump_a.data, &bump_b.data,
+       [&](bool c) { bump_a.e->set_spectrum_parameters(&one, c ? &k_low_b : &k_low_a, &k_high,
+                                                       &zero, &one); },
+       [&](double t) { bump_a.frame(t); }, [&](double t) { bump_b.frame(t); }},
+  };
+  for (Sea* s : {&sea_a, &sea_b}) ASSERT_EQ(1, s->e->generate_kspace());
+  for (Swell* s : {&swell_a, &swell_b}) ASSERT_EQ(1, s->e->generate_kspace());
+  for (Bumps* s : {&bump_a, &bump_b}) ASSERT_EQ(1, s->e->generate_kspace());
+  for (Case& c : cases) {
+    c.frame_a(2.0);
+    std::vector<float> before = *c.a;
+    c.reset(false);
+    c.frame_a(2.0);
+    EXPECT_EQ(before, *c.a) << c.what;
+    c.reset(true);
+    c.frame_a(2.5);
+    c.frame_b(2.5);
+    EXPECT_EQ(*c.b, *c.a) << c.what;
   }
 }
