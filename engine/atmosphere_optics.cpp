@@ -33,10 +33,16 @@ void layer_integral(const Ray& ray, double height, const double tau[3], double s
     const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
     for (int c = 0; c < 3; ++c) {
         const double x = rho * p * r * tau[c];
-        const double j = std::exp(-rho * tau[c] / sun);
-        const double sc = std::fabs(x) > 0.001
-                              ? height / tau[c] * j * std::fabs((1.0 - std::exp(-x)) / r)
-                              : height / tau[c] * j * std::fabs(rho * p * tau[c]);
+        const double log_j = -rho * tau[c] / sun;
+        const double j = std::exp(log_j);
+        double sc = std::fabs(x) > 0.001
+                        ? height / tau[c] * j * std::fabs((1.0 - std::exp(-x)) / r)
+                        : height / tau[c] * j * std::fabs(rho * p * tau[c]);
+        // A dense layer under a low sun: j underflows to 0 while exp(-x)
+        // overflows.  Their product, the sun's and the view's attenuation
+        // together, never exceeds 1, so it is formed as one exponential.
+        if (!std::isfinite(sc))
+            sc = height / tau[c] * std::fabs((j - std::exp(log_j - x)) / r);
         out[c] = sc * 15.0;
     }
 }

@@ -203,6 +203,46 @@ TEST(AtmosphereOptics, HorizontalInScatterIsSingleScattering) {
     }
 }
 
+TEST(AtmosphereOptics, UpwardInScatterInDenseHazeUnderALowSun) {
+    // Along an unbounded upward ray from height h the single-scattered light is
+    // 15 phase (tau / H) S with S = (H / dz) * integral over the density rho
+    // from 0 to rho0 of exp(-tau (rho0 - rho) / dz - rho tau / G), G the sun
+    // cosine raised by 0.001.  Dense fog under a low sun drives the closed
+    // form's two exponentials to 0 and infinity; the light must stay that
+    // (tiny, finite) integral.
+    struct Case { double visibility, sun_deg, dz, h; } cases[] = {
+        {2000.0, 30.0, 0.8, 0.0},  // ordinary haze
+        {10.0, 1.0, 1.0, 0.0},     // fog at sunrise, looking straight up
+        {10.0, 0.2, 0.9, 40.0},
+        {3.0, 5.0, 0.7, 0.0},
+    };
+    for (const Case& k : cases) {
+        AtmosphereParams p;
+        p.mol_scattering_flag = 0;
+        p.haze_flag = 1;
+        p.haze_visibility = k.visibility;
+        PGAtmosphereOptics air(&p);
+        const double e = k.sun_deg * M_PI / 180.0;
+        const double s[3] = {-std::cos(e), 0, -std::sin(e)};
+        const double d[3] = {std::sqrt(1 - k.dz * k.dz), 0, k.dz};
+        Rgb got = scatter(air, p.surface_height + k.h, d, 0.0, s);
+        const double H = air.haze_scale_height(), G = std::sin(e) + 0.001;
+        const double rho0 = std::exp(-k.h / H);
+        const double mu = -(d[0] * s[0] + d[2] * s[2]);
+        const double g = 1 - std::pow(10.0, -4 * p.haze_diffusivity);
+        for (int c = 0; c < 3; ++c) {
+            const double tau = air.haze_depth()[c];
+            auto f = [&](double rho) {
+                return std::exp(-tau * (rho0 - rho) / k.dz - rho * tau / G);
+            };
+            const double S = H / k.dz * simpson(f, 0.0, rho0, 200000);
+            const double want = 15 * haze_phase(g, mu) * tau / H * S;
+            EXPECT_TRUE(std::isfinite(got.v[c])) << k.visibility << " " << k.sun_deg;
+            EXPECT_NEAR(got.v[c], want, 1e-6 * want) << k.visibility << " " << k.sun_deg;
+        }
+    }
+}
+
 TEST(AtmosphereOptics, SunDiscOnlyWithinItsRadius) {
     AtmosphereParams p;
     p.sun_diameter = 1.5;
