@@ -150,7 +150,8 @@ int32_t PGAtmosphereOptics::set_parameters(const AtmosphereParams* p) {
 
     if (mode_ == 3 || mode_ == 4) {
         haze_scale_height_ = p->haze_height;
-        haze_extinction_ = 9400.0 / p->haze_visibility;
+        // No visibility at all is the densest haze the engine represents.
+        haze_extinction_ = p->haze_visibility > 0.0 ? 9400.0 / p->haze_visibility : kUnbounded;
         const double mean = (p->haze_color[0] + p->haze_color[1] + p->haze_color[2]) / 3.0;
         const double g = 1.0 - std::pow(10.0, -4.0 * p->haze_diffusivity);
         for (int c = 0; c < 3; ++c) {

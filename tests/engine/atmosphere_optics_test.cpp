@@ -290,6 +290,30 @@ TEST(AtmosphereOptics, HazeColourAndRainbows) {
     EXPECT_TRUE(std::isfinite(black.haze_depth()[0]));
     EXPECT_EQ(black.haze_depth()[0], black.haze_depth()[1]);
 
+    // A visibility of 0 (the air panel's lower limit) is an opaque haze, not
+    // an infinite extinction: every ray answers finite numbers.
+    AtmosphereParams fog;
+    fog.haze_flag = 1;
+    fog.haze_visibility = 0.0;
+    PGAtmosphereOptics opaque(&fog);
+    EXPECT_EQ(opaque.haze_depth()[0], 99999999.0 * fog.haze_height * 0.000106);
+    const double low_sun[3] = {-0.99, 0, -0.141};
+    for (double dz : {0.8, 0.0, -0.3}) {
+        const double d[3] = {std::sqrt(1 - dz * dz), 0, dz};
+        for (double length : {0.0, 50.0}) {
+            for (double h : {0.0, 20.0, 3000.0}) {
+                Rgb t = transmit(opaque, fog.surface_height + h, d[0], dz, length);
+                Rgb s = scatter(opaque, fog.surface_height + h, d, length, low_sun, true);
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_TRUE(std::isfinite(t.v[c]) && std::isfinite(s.v[c]))
+                        << dz << " " << length << " " << h;
+                    EXPECT_GE(s.v[c], 0.0);
+                }
+                if (h == 0.0 && dz >= 0.0) EXPECT_LT(t.v[0], 1e-6) << dz << " " << length;
+            }
+        }
+    }
+
     // A haze rainbow brightens the ray that looks at the rainbow angle.
     AtmosphereParams base;
     base.mol_scattering_flag = 0;
