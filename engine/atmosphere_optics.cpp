@@ -214,11 +214,12 @@ bool PGAtmosphereOptics::prepare_ray(double z, double dz, const double* length,
 }
 
 void PGAtmosphereOptics::ray_transmittance(const Ray& ray, double out[3]) const {
-    if (mode_ == 0) {
+    const bool mol_only = mode_ == 1;
+    // A haze layer of no height holds no haze: nothing is lost in it.
+    if (mode_ == 0 || (!mol_only && !(haze_scale_height_ > 0.0))) {
         out[0] = out[1] = out[2] = 1.0;
         return;
     }
-    const bool mol_only = mode_ == 1;
     const double height = mol_only ? mol_scale_height_ : haze_scale_height_;
     const double* depth = mol_only ? mol_depth_ : haze_depth_;
     const double rho = std::exp(-ray.h / height);
@@ -234,7 +235,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray& ray, const double d[3], const do
     const double dz = ray.dz;
     double mol_integral[3] = {0, 0, 0};
     double haze_integral[3] = {0, 0, 0};
-    const bool haze = mode_ == 3 || mode_ == 4;
+    const bool haze = (mode_ == 3 || mode_ == 4) && haze_scale_height_ > 0.0;
 
     if (mode_ == 1) {
         layer_integral(ray, kMolScaleHeight, mol_depth_, m + 0.0001, mol_integral);
@@ -253,7 +254,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray& ray, const double d[3], const do
                 mol_integral[c] = t[c] * sc * 15.0;
             }
         }
-        layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
+        if (haze) layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
     }
 
     const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);

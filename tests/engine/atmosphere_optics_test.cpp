@@ -297,6 +297,28 @@ TEST(AtmosphereOptics, HazeColourAndRainbows) {
     fog.haze_visibility = 0.0;
     PGAtmosphereOptics opaque(&fog);
     EXPECT_EQ(opaque.haze_depth()[0], 99999999.0 * fog.haze_height * 0.000106);
+    // A haze height of 0 (also the panel's lower limit) is a layer with no
+    // haze in it: nothing lost, nothing scattered by it, and no number
+    // undefined.  The molecular air still lights an upward ray to the sky.
+    AtmosphereParams shallow;
+    shallow.haze_flag = 1;
+    shallow.haze_height = 0.0;
+    PGAtmosphereOptics flat(&shallow);
+    const double up_ray[3] = {0.6, 0, 0.8};
+    const double high_sun[3] = {0, 0.6, -0.8};
+    for (double h : {0.0, 30.0}) {
+        for (double length : {0.0, 200.0}) {
+            Rgb t = transmit(flat, shallow.surface_height + h, 0.6, 0.8, length);
+            Rgb s = scatter(flat, shallow.surface_height + h, up_ray, length, high_sun);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(t.v[c], 1.0) << h << " " << length;
+                if (length > 0.0) EXPECT_EQ(s.v[c], 0.0) << h;
+                else EXPECT_GT(s.v[c], 0.0) << h;
+                EXPECT_TRUE(std::isfinite(s.v[c]));
+            }
+        }
+    }
+
     const double low_sun[3] = {-0.99, 0, -0.141};
     for (double dz : {0.8, 0.0, -0.3}) {
         const double d[3] = {std::sqrt(1 - dz * dz), 0, dz};
