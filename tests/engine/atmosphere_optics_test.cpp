@@ -312,8 +312,11 @@ TEST(AtmosphereOptics, HazeColourAndRainbows) {
             Rgb s = scatter(flat, shallow.surface_height + h, up_ray, length, high_sun);
             for (int c = 0; c < 3; ++c) {
                 EXPECT_EQ(t.v[c], 1.0) << h << " " << length;
-                if (length > 0.0) EXPECT_EQ(s.v[c], 0.0) << h;
-                else EXPECT_GT(s.v[c], 0.0) << h;
+                if (length > 0.0) {
+                    EXPECT_EQ(s.v[c], 0.0) << h;
+                } else {
+                    EXPECT_GT(s.v[c], 0.0) << h;
+                }
                 EXPECT_TRUE(std::isfinite(s.v[c]));
             }
         }
@@ -331,7 +334,9 @@ TEST(AtmosphereOptics, HazeColourAndRainbows) {
                         << dz << " " << length << " " << h;
                     EXPECT_GE(s.v[c], 0.0);
                 }
-                if (h == 0.0 && dz >= 0.0) EXPECT_LT(t.v[0], 1e-6) << dz << " " << length;
+                if (h == 0.0 && dz >= 0.0) {
+                    EXPECT_LT(t.v[0], 1e-6) << dz << " " << length;
+                }
             }
         }
     }
