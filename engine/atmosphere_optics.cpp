@@ -33,10 +33,16 @@ void layer_integral(const Ray& ray, double height, const double tau[3], double s
     const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
     for (int c = 0; c < 3; ++c) {
         const double x = rho * p * r * tau[c];
-        const double j = std::exp(-rho * tau[c] / sun);
-        const double sc = std::fabs(x) > 0.001
-                              ? height / tau[c] * j * std::fabs((1.0 - std::exp(-x)) / r)
-                              : height / tau[c] * j * std::fabs(rho * p * tau[c]);
+        const double log_j = -rho * tau[c] / sun;
+        const double j = std::exp(log_j);
+        double sc = std::fabs(x) > 0.001
+                        ? height / tau[c] * j * std::fabs((1.0 - std::exp(-x)) / r)
+                        : height / tau[c] * j * std::fabs(rho * p * tau[c]);
+        // A dense layer under a low sun: j underflows to 0 while exp(-x)
+        // overflows.  Their product, the sun's and the view's attenuation
+        // together, never exceeds 1, so it is formed as one exponential.
+        if (!std::isfinite(sc))
+            sc = height / tau[c] * std::fabs((j - std::exp(log_j - x)) / r);
         out[c] = sc * 15.0;
     }
 }
@@ -144,7 +150,8 @@ int32_t PGAtmosphereOptics::set_parameters(const AtmosphereParams* p) {
 
     if (mode_ == 3 || mode_ == 4) {
         haze_scale_height_ = p->haze_height;
-        haze_extinction_ = 9400.0 / p->haze_visibility;
+        // No visibility at all is the densest haze the engine represents.
+        haze_extinction_ = p->haze_visibility > 0.0 ? 9400.0 / p->haze_visibility : kUnbounded;
         const double mean = (p->haze_color[0] + p->haze_color[1] + p->haze_color[2]) / 3.0;
         const double g = 1.0 - std::pow(10.0, -4.0 * p->haze_diffusivity);
         for (int c = 0; c < 3; ++c) {
@@ -207,11 +214,12 @@ bool PGAtmosphereOptics::prepare_ray(double z, double dz, const double* length,
 }
 
 void PGAtmosphereOptics::ray_transmittance(const Ray& ray, double out[3]) const {
-    if (mode_ == 0) {
+    const bool mol_only = mode_ == 1;
+    // A haze layer of no height holds no haze: nothing is lost in it.
+    if (mode_ == 0 || (!mol_only && !(haze_scale_height_ > 0.0))) {
         out[0] = out[1] = out[2] = 1.0;
         return;
     }
-    const bool mol_only = mode_ == 1;
     const double height = mol_only ? mol_scale_height_ : haze_scale_height_;
     const double* depth = mol_only ? mol_depth_ : haze_depth_;
     const double rho = std::exp(-ray.h / height);
@@ -227,7 +235,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray& ray, const double d[3], const do
     const double dz = ray.dz;
     double mol_integral[3] = {0, 0, 0};
     double haze_integral[3] = {0, 0, 0};
-    const bool haze = mode_ == 3 || mode_ == 4;
+    const bool haze = (mode_ == 3 || mode_ == 4) && haze_scale_height_ > 0.0;
 
     if (mode_ == 1) {
         layer_integral(ray, kMolScaleHeight, mol_depth_, m + 0.0001, mol_integral);
@@ -246,7 +254,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray& ray, const double d[3], const do
                 mol_integral[c] = t[c] * sc * 15.0;
             }
         }
-        layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
+        if (haze) layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
     }
 
     const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);

@@ -75,6 +75,10 @@ void make_plane_hermitian(float* data, int32_t nx, int32_t ny, int32_t hz, int32
     for (int32_t j = 1; j < ny / 2; ++j) mirror(0, j, 0, ny - j);
 }
 
+// Spacing of n nodes over a size.  A single node spans nothing: its spacing
+// is 0 rather than size / 0, so that sizes derived from it stay finite.
+double node_spacing(double size, int32_t n) { return n > 1 ? size / (n - 1) : 0.0; }
+
 }  // namespace
 
 void shape_turbulence_spectrum(float* data, int32_t nx, int32_t ny, int32_t nz, double dx,
@@ -144,9 +148,9 @@ void PGCloudDensityModel::set_dimensions(const CloudGridDims* dims) {
     nx_ = dims->nx;
     ny_ = dims->ny;
     nz_ = dims->nz;
-    dx_ = dims->lx / (nx_ - 1);
-    dy_ = dims->ly / (ny_ - 1);
-    dz_ = dims->lz / (nz_ - 1);
+    dx_ = node_spacing(dims->lx, nx_);
+    dy_ = node_spacing(dims->ly, ny_);
+    dz_ = node_spacing(dims->lz, nz_);
 }
 
 size_t PGCloudDensityModel::node_count() const {

@@ -5,7 +5,7 @@
 // Arrays hold (nz + 2) nx ny floats; node (i, j, k) is element
 // k + nz (j + ny i) (z fastest), and the two extra z planes give the in-place
 // real transform its room.  Node (i, j, k) sits at (i dx, j dy, k dz) from the
-// box corner, with spacing = size / (n - 1).
+// box corner, with spacing = size / (n - 1) (0 along an axis of one node).
 //
 // Density file (big-endian): nx, ny, nz (int32), min, max (float32), then
 // nx ny nz int16 samples, z fastest; sample s stands for

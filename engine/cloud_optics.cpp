@@ -184,7 +184,10 @@ int32_t PGCloudOptics::refresh_cloud_for_render() {
 
 int32_t PGCloudOptics::initialize_cloud_for_render() {
     release_render_data();
-    if (!lwc_ || n_[0] < 2 || n_[1] < 2 || n_[2] < 2) {
+    bool grid = lwc_ != nullptr;
+    for (int a = 0; a < 3; ++a)
+        grid = grid && n_[a] >= 2 && spacing_[a] > 0.0 && std::isfinite(spacing_[a]);
+    if (!grid) {
         no_op("PGCloudOptics::initialize_cloud_for_render no density grid ", 0, 0);
         return 0;
     }

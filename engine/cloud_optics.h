@@ -65,6 +65,8 @@ public:
     int32_t adjust_directional_light(const int32_t* id, const double* dx, const double* dy,
                                      const double* dz, const double* r, const double* g,
                                      const double* b, const int32_t* shadow);
+    // 0 without a density grid to light (no array, fewer than two nodes or
+    // no positive size along an axis) or when an allocation is refused.
     int32_t initialize_cloud_for_render();
     int32_t refresh_cloud_for_render();
     int32_t clip_ray_to_box(const double* x, const double* y, const double* z,

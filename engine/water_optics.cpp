@@ -601,8 +601,11 @@ void PGOceanOptics::surface_reflectance(const double* nx, const double* ny, cons
     double out[3] = {1.0, 1.0, 1.0};
     if ((*side == 1 || *side == -1) && table_) {
         const double mu = *nx * *dx + *ny * *dy + *nz * *dz;
-        if (*side == 1 && above_ready_) {
-            const double tilt2 = (*nx * *nx + *ny * *ny) / (*nz * *nz);
+        // A facet with no finite slope (a vertical one, nz = 0) lies outside
+        // the slope-averaged table: it takes its plain Fresnel value.
+        const double tilt2 =
+            (*side == 1 && above_ready_) ? (*nx * *nx + *ny * *ny) / (*nz * *nz) : 0.0;
+        if (*side == 1 && above_ready_ && std::isfinite(tilt2)) {
             reflectance_table_lookup(table_, -mu, -*dz, tilt2, out);
         } else {
             for (int c = 0; c < 3; ++c) out[c] = fresnel_lookup(table_, c, mu);

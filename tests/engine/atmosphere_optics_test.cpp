@@ -203,6 +203,46 @@ TEST(AtmosphereOptics, HorizontalInScatterIsSingleScattering) {
     }
 }
 
+TEST(AtmosphereOptics, UpwardInScatterInDenseHazeUnderALowSun) {
+    // Along an unbounded upward ray from height h the single-scattered light is
+    // 15 phase (tau / H) S with S = (H / dz) * integral over the density rho
+    // from 0 to rho0 of exp(-tau (rho0 - rho) / dz - rho tau / G), G the sun
+    // cosine raised by 0.001.  Dense fog under a low sun drives the closed
+    // form's two exponentials to 0 and infinity; the light must stay that
+    // (tiny, finite) integral.
+    struct Case { double visibility, sun_deg, dz, h; } cases[] = {
+        {2000.0, 30.0, 0.8, 0.0},  // ordinary haze
+        {10.0, 1.0, 1.0, 0.0},     // fog at sunrise, looking straight up
+        {10.0, 0.2, 0.9, 40.0},
+        {3.0, 5.0, 0.7, 0.0},
+    };
+    for (const Case& k : cases) {
+        AtmosphereParams p;
+        p.mol_scattering_flag = 0;
+        p.haze_flag = 1;
+        p.haze_visibility = k.visibility;
+        PGAtmosphereOptics air(&p);
+        const double e = k.sun_deg * M_PI / 180.0;
+        const double s[3] = {-std::cos(e), 0, -std::sin(e)};
+        const double d[3] = {std::sqrt(1 - k.dz * k.dz), 0, k.dz};
+        Rgb got = scatter(air, p.surface_height + k.h, d, 0.0, s);
+        const double H = air.haze_scale_height(), G = std::sin(e) + 0.001;
+        const double rho0 = std::exp(-k.h / H);
+        const double mu = -(d[0] * s[0] + d[2] * s[2]);
+        const double g = 1 - std::pow(10.0, -4 * p.haze_diffusivity);
+        for (int c = 0; c < 3; ++c) {
+            const double tau = air.haze_depth()[c];
+            auto f = [&](double rho) {
+                return std::exp(-tau * (rho0 - rho) / k.dz - rho * tau / G);
+            };
+            const double S = H / k.dz * simpson(f, 0.0, rho0, 200000);
+            const double want = 15 * haze_phase(g, mu) * tau / H * S;
+            EXPECT_TRUE(std::isfinite(got.v[c])) << k.visibility << " " << k.sun_deg;
+            EXPECT_NEAR(got.v[c], want, 1e-6 * want) << k.visibility << " " << k.sun_deg;
+        }
+    }
+}
+
 TEST(AtmosphereOptics, SunDiscOnlyWithinItsRadius) {
     AtmosphereParams p;
     p.sun_diameter = 1.5;
@@ -249,6 +289,57 @@ TEST(AtmosphereOptics, HazeColourAndRainbows) {
     PGAtmosphereOptics black(&p);
     EXPECT_TRUE(std::isfinite(black.haze_depth()[0]));
     EXPECT_EQ(black.haze_depth()[0], black.haze_depth()[1]);
+
+    // A visibility of 0 (the air panel's lower limit) is an opaque haze, not
+    // an infinite extinction: every ray answers finite numbers.
+    AtmosphereParams fog;
+    fog.haze_flag = 1;
+    fog.haze_visibility = 0.0;
+    PGAtmosphereOptics opaque(&fog);
+    EXPECT_EQ(opaque.haze_depth()[0], 99999999.0 * fog.haze_height * 0.000106);
+    // A haze height of 0 (also the panel's lower limit) is a layer with no
+    // haze in it: nothing lost, nothing scattered by it, and no number
+    // undefined.  The molecular air still lights an upward ray to the sky.
+    AtmosphereParams shallow;
+    shallow.haze_flag = 1;
+    shallow.haze_height = 0.0;
+    PGAtmosphereOptics flat(&shallow);
+    const double up_ray[3] = {0.6, 0, 0.8};
+    const double high_sun[3] = {0, 0.6, -0.8};
+    for (double h : {0.0, 30.0}) {
+        for (double length : {0.0, 200.0}) {
+            Rgb t = transmit(flat, shallow.surface_height + h, 0.6, 0.8, length);
+            Rgb s = scatter(flat, shallow.surface_height + h, up_ray, length, high_sun);
+            for (int c = 0; c < 3; ++c) {
+                EXPECT_EQ(t.v[c], 1.0) << h << " " << length;
+                if (length > 0.0) {
+                    EXPECT_EQ(s.v[c], 0.0) << h;
+                } else {
+                    EXPECT_GT(s.v[c], 0.0) << h;
+                }
+                EXPECT_TRUE(std::isfinite(s.v[c]));
+            }
+        }
+    }
+
+    const double low_sun[3] = {-0.99, 0, -0.141};
+    for (double dz : {0.8, 0.0, -0.3}) {
+        const double d[3] = {std::sqrt(1 - dz * dz), 0, dz};
+        for (double length : {0.0, 50.0}) {
+            for (double h : {0.0, 20.0, 3000.0}) {
+                Rgb t = transmit(opaque, fog.surface_height + h, d[0], dz, length);
+                Rgb s = scatter(opaque, fog.surface_height + h, d, length, low_sun, true);
+                for (int c = 0; c < 3; ++c) {
+                    EXPECT_TRUE(std::isfinite(t.v[c]) && std::isfinite(s.v[c]))
+                        << dz << " " << length << " " << h;
+                    EXPECT_GE(s.v[c], 0.0);
+                }
+                if (h == 0.0 && dz >= 0.0) {
+                    EXPECT_LT(t.v[0], 1e-6) << dz << " " << length;
+                }
+            }
+        }
+    }
 
     // A haze rainbow brightens the ray that looks at the rainbow angle.
     AtmosphereParams base;

@@ -148,6 +148,27 @@ TEST(CloudDensity, SmallerFileIsCentredAndLargerRefused) {
     std::remove(big_path.c_str());
 }
 
+TEST(CloudDensity, SingleNodeAxisHasNoExtent) {
+    // A grid of one node along an axis spans nothing there; a density file
+    // loaded into it takes the file's counts at that spacing, so the box it
+    // reports stays finite (flat) instead of infinite or undefined.
+    const std::string path = temp_path("slab.lwc");
+    write_pattern(dims(4, 4, 4), path);
+    CloudGridDims d = dims(1, 5, 5, 2.0);
+    PGCloudDensityModel m(&d);
+    CloudGridDims out;
+    m.get_dimensions(&out);
+    EXPECT_EQ(out.lx, 0.0);
+    EXPECT_EQ(out.ly, 2.0);
+    m.set_lwc_file_name(path.c_str());
+    ASSERT_EQ(m.load_lwc_file(), 1);
+    m.get_dimensions(&out);
+    EXPECT_EQ(out.nx, 4);
+    EXPECT_EQ(out.lx, 0.0);
+    EXPECT_DOUBLE_EQ(out.ly, 1.5);
+    std::remove(path.c_str());
+}
+
 TEST(CloudDensity, DamagedFilesAreRefusedBeforeAllocation) {
     CloudGridDims d = dims(4, 4, 4);
     const std::string good = temp_path("good.lwc");

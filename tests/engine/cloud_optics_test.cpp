@@ -235,10 +235,18 @@ TEST(CloudOptics, EmptyRaysAndDegenerateSettings) {
     unit_scale.set_parameters(&other);
     EXPECT_EQ(unit_scale.parameters().lwc_values, cloud.lwc.data());
     EXPECT_EQ(unit_scale.refresh_cloud_for_render(), 1);
-    // A model without a density grid cannot be prepared.
+    // A model without a density grid cannot be prepared, nor one whose box
+    // has no positive, finite size along an axis.
     CloudOpticsParams empty;
     PGCloudOptics nothing(&empty);
     EXPECT_EQ(nothing.initialize_cloud_for_render(), 0);
+    for (double size : {0.0, -1.0, HUGE_VAL}) {
+        CloudOpticsParams flat = cloud.params;
+        flat.ly = size;
+        PGCloudOptics degenerate(&flat);
+        add_light(degenerate, 0, 0, -1, 1, 1);
+        EXPECT_EQ(degenerate.initialize_cloud_for_render(), 0) << size;
+    }
 }
 
 TEST(CloudOptics, ClipRayToBox) {

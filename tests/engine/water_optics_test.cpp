@@ -212,6 +212,14 @@ TEST(WaterOptics, AboveWaterUsesTheFilledSlopeTable) {
     optics.surface_reflectance(&flat[0], &flat[1], &flat[2], &d[0], &d[1], &d[2], &odd,
                                &after[0], &after[1], &after[2]);
     EXPECT_EQ(after[0] + after[1] + after[2], 3.0);
+
+    // A vertical facet (the side of a shaded object) has no finite slope: it
+    // keeps its plain Fresnel value instead of a lookup at an infinite tilt.
+    const double wall[3] = {-1, 0, 0};
+    optics.surface_reflectance(&wall[0], &wall[1], &wall[2], &d[0], &d[1], &d[2], &side,
+                               &after[0], &after[1], &after[2]);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(after[c], fresnel_lookup(t, c, dot(wall, d))) << c;
 }
 
 TEST(WaterOptics, SlopeBudgetAndWaterColours) {
