@@ -23,7 +23,7 @@ RandomGenerator::RandomGenerator()
       ic1_(54773), ic2_(28411), ic3_(51349),
       rm1_(3.8580247e-6), rm2_(7.4373773e-6),
       have_spare_(0), spare_(0.0), seeded_(0), seed_(0),
-      ix1_(0), ix2_(0), ix3_(0), table_() {}
+      ix1_(0), ix2_(0), ix3_(0), table_(), c_state_(1) {}
 
 void RandomGenerator::set_type(int type) {
   if (type == 901 || type == 902) type_ = type;
@@ -46,7 +46,7 @@ void RandomGenerator::seed(int s) {
       table_[k] = (ix1_ + ix2_ * rm2_) * rm1_;
     }
   } else {
-    ix1_ = s;  // the C library generator's state
+    c_state_ = static_cast<uint32_t>(s);
   }
   seeded_ = 1;
   have_spare_ = 0;
@@ -64,9 +64,8 @@ double RandomGenerator::draw_902() {
 }
 
 double RandomGenerator::draw_901() {
-  uint32_t state = static_cast<uint32_t>(ix1_) * 214013u + 2531011u;
-  ix1_ = static_cast<int32_t>(state);
-  int r = static_cast<int>((state >> 16) & 0x7FFF);
+  c_state_ = c_state_ * 214013u + 2531011u;
+  int r = static_cast<int>((c_state_ >> 16) & 0x7FFF);
   return r * 3.051850947599719e-05;
 }
 

@@ -34,6 +34,9 @@ class RandomGenerator {
   int32_t seed_;
   int32_t ix1_, ix2_, ix3_;
   double table_[97];
+  // State of the type-901 recurrence, kept apart from the 902 states: 1
+  // until a type-901 seed, as the C library's generator starts.
+  uint32_t c_state_;
 };
 
 }  // namespace osmira

@@ -86,6 +86,21 @@ TEST(RandomGenerator, Type901IsTheClassicRecurrence) {
   // Other types are not stored.
   g.set_type(5);
   EXPECT_EQ(g.type(), 901);
+
+  // The two types keep their own states: a 902 seed leaves the 901
+  // recurrence at its start (state 1), and what a switch to 902 draws does
+  // not depend on an earlier 901 seed (a large one must not reach the 902
+  // arithmetic).
+  RandomGenerator m;
+  m.seed(123456);
+  m.set_type(901);
+  EXPECT_DOUBLE_EQ(m.uniform(), 41 * 3.051850947599719e-05);
+  RandomGenerator small, large;
+  for (RandomGenerator* r : {&small, &large}) r->set_type(901);
+  small.seed(5);
+  large.seed(2000000000);
+  for (RandomGenerator* r : {&small, &large}) r->set_type(902);
+  for (int k = 0; k < 200; ++k) ASSERT_EQ(small.uniform(), large.uniform()) << k;
 }
 
 TEST(RandomGenerator, GaussianUsesTwoDrawsThenTheSpare) {
