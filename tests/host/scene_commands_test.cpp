@@ -197,6 +197,47 @@ TEST(SceneCommands, MotionFollowsTheSurfacesFloatingPose) {
   EXPECT_NE(rows[0][2], 0.0);  // it bobs
 }
 
+// A camera keyed 100 units up but floated on a flat sea renders from the
+// water: a ceiling 5 units up fills the upper half of the image and the
+// lower half is sky.
+TEST(SceneCommands, RenderLooksFromWhereItemMotionPutTheCamera) {
+  ScratchFolder folder;
+  ObjectMesh ceiling;
+  ceiling.points = {{-1000, 5, 1}, {1000, 5, 1}, {1000, 5, 1000}, {-1000, 5, 1000}};
+  ceiling.polygons = {{0, 1, 2, 3}};
+  std::vector<unsigned char> bytes = make_lwob(ceiling);
+  write_file(folder.file("ceiling.lwo"), std::string(bytes.begin(), bytes.end()));
+  write_file(folder.file("floated.lws"),
+             "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+             "LoadObjectLayer 1 ceiling.lwo\n"
+             "Plugin DisplacementHandler 1 KV_HalcyraOcean\n"
+             "Osmira Ocean\nlattice_size 32\nlinear_rescale2 0\nC 0.000000\n"
+             "random_seed_large 1011 ;\nEndOsmiraOcean\nEndPlugin\n"
+             "AddCamera\nCameraMotion\nNumChannels 9\n"
+             "Channel 1\n{ Envelope\n  1\n  Key 100 0 0 0 0 0 0 0 0\n}\n"
+             "ZoomFactor 2\n"
+             "Plugin ItemMotionHandler 1 KV_HalcyraFloatwise\n"
+             "Floatwise\nbasesize2 0\nC 1.000000\nEndPlugin\n"
+             "BackdropColor 0 0 1\n");
+  std::string out = folder.file("floated.png");
+  CommandRun render = run({"render", folder.file("floated.lws"), "--size", "40x30", "-o", out});
+  ASSERT_EQ(render.code, 0) << render.err;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, out.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  auto sky = [&](int x, int y) {
+    const unsigned char *p = &rgb[3 * (y * 40 + x)];
+    return p[0] == 0 && p[1] == 0 && p[2] == 255;
+  };
+  for (int x : {0, 20, 39}) {
+    EXPECT_FALSE(sky(x, 0)) << x;
+    EXPECT_TRUE(sky(x, 29)) << x;
+  }
+}
+
 TEST(SceneCommands, ResaveReproducesTheExampleInBothEncodings) {
   std::string original = file_text(example());
   ScratchFolder folder;
