@@ -272,14 +272,13 @@ void FrameRunner::move_items(int frame) {
   timings.motion += seconds_since(start);
 }
 
-RenderCamera FrameRunner::camera(double time) const {
+RenderCamera FrameRunner::camera() const {
   RenderCamera camera;
-  for (const SceneItem &item : host_.scene.items) {
+  for (size_t index = 0; index < host_.scene.items.size(); ++index) {
+    const SceneItem &item = host_.scene.items[index];
     if (item.kind != SceneItemKind::Camera) continue;
-    host_.item_param(item, HOST_PARAM_WORLD_POSITION, time, camera.position.data());
-    host_.item_param(item, HOST_PARAM_RIGHT, time, camera.right.data());
-    host_.item_param(item, HOST_PARAM_UP, time, camera.up.data());
-    host_.item_param(item, HOST_PARAM_FORWARD, time, camera.forward.data());
+    frame_of(index, camera.right.data(), camera.up.data(), camera.forward.data(),
+             camera.position.data());
     unit(camera.right);
     unit(camera.up);
     unit(camera.forward);
@@ -289,14 +288,15 @@ RenderCamera FrameRunner::camera(double time) const {
   return camera;
 }
 
-std::vector<RenderLight> FrameRunner::lights(double time) const {
+std::vector<RenderLight> FrameRunner::lights() const {
   std::vector<RenderLight> out;
-  for (const SceneItem &item : host_.scene.items) {
+  for (size_t index = 0; index < host_.scene.items.size(); ++index) {
+    const SceneItem &item = host_.scene.items[index];
     if (item.kind != SceneItemKind::Light) continue;
     RenderLight light;
     light.type = item.light_type == HOST_LIGHT_DISTANT ? 0 : 1;
-    host_.item_param(item, HOST_PARAM_WORLD_POSITION, time, light.position.data());
-    host_.item_param(item, HOST_PARAM_FORWARD, time, light.direction.data());
+    double right[3], up[3];
+    frame_of(index, right, up, light.direction.data(), light.position.data());
     unit(light.direction);
     light.colour = item.light_color;
     light.intensity = item.light_intensity;
@@ -462,7 +462,7 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   // Shaders are called on the host's own thread only.
   for (const Instance &instance : instances_)
     if (instance.server.kind() == HandlerKind::Shader) frame_settings.threads = 1;
-  render_frame(render_scene, camera(time), lights(time), frame_settings, buffers);
+  render_frame(render_scene, camera(), lights(), frame_settings, buffers);
   timings.render += seconds_since(start);
   pixel_filters(frame, time, buffers);
 }

@@ -76,8 +76,9 @@ class FrameRunner {
   // its pivot: the host's, or its moved pose's.
   void frame_of(size_t item, double right[3], double up[3], double forward[3],
                 double origin[3]) const;
-  RenderCamera camera(double time) const;
-  std::vector<RenderLight> lights(double time) const;
+  // Where the frame's item motion left them (the host's own motion else).
+  RenderCamera camera() const;
+  std::vector<RenderLight> lights() const;
   void frame_calls(int frame, double time);
   void pixel_filters(int frame, double time, FrameBuffers &buffers);
 

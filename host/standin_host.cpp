@@ -113,14 +113,14 @@ double camera_zoom(HostItemID id, double) {
 }
 
 // The zoom factor is the distance of the image plane at which the frame is
-// two units wide (square pixels).
+// two units high (square pixels), as the renderer casts its rays.
 void camera_fov(HostItemID id, double time, double *horizontal, double *vertical) {
   double zoom = camera_zoom(id, time);
   double width = current_host ? current_host->scene.frame_width : 640;
   double height = current_host ? current_host->scene.frame_height : 480;
-  double aspect = height / width;
-  if (horizontal) *horizontal = 2 * std::atan(1.0 / zoom);
-  if (vertical) *vertical = 2 * std::atan(aspect / zoom);
+  double aspect = width / height;
+  if (horizontal) *horizontal = 2 * std::atan(aspect / zoom);
+  if (vertical) *vertical = 2 * std::atan(1.0 / zoom);
 }
 
 const HostCameraInfo kCameras = {camera_zoom, camera_fov};

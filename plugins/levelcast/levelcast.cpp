@@ -89,7 +89,10 @@ void LevelcastInstance::ground_corners(const double position[3], double bank,
   double far_corner[4][3];
   for (int i = 0; i < 4; ++i) {
     double x = d[i][0] * c - d[i][1] * s, y = d[i][0] * s + d[i][1] * c, z = d[i][2];
-    x *= far, y *= far, z *= far;
+    // The bounding box lengthened the direction: the far corner lies at the
+    // far clip distance from the camera.
+    double to_far = far / std::sqrt(x * x + y * y + z * z);
+    x *= to_far, y *= to_far, z *= to_far;
     for (int k = 0; k < 3; ++k)
       far_corner[i][k] = x * right[k] + y * up[k] + z * forward[k] + position[k];
   }

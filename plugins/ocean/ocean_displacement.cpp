@@ -332,10 +332,11 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
       reflector->change_flags = 0;
     }
   } else {
-    // Nothing is built yet: the lists become the panel's, and the engine is
-    // built from them at the next new_time. Records that the panel dropped
-    // from its lists are the instance's to delete.
-    // Removed ones are deleted below.
+    // Nothing is built yet: the environment and the lists become the
+    // panel's, and the engine is built from them at the next new_time.
+    // Records that the panel dropped from its lists are the instance's to
+    // delete; removed ones are deleted below.
+    environment = result.environment;
     auto refill = [](auto &mine, auto &theirs, auto &removed) {
       for (auto *record : mine)
         if (!holds(theirs, record) && !holds(removed, record)) delete record;

@@ -56,6 +56,22 @@ std::string file_text(const std::string &path) {
   return all.str();
 }
 
+// Writes a mesh as an object file.
+void write_object(const std::string &path, const ObjectMesh &mesh) {
+  std::vector<unsigned char> bytes = make_lwob(mesh);
+  write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// Reads a PNG as RGB bytes; false when it does not read.
+bool read_png(const std::string &path, png_image &image, std::vector<unsigned char> &rgb) {
+  image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
 const double kPi = 3.1415926535;
 
 // The example's ocean, built here from its settings as the engine's own
@@ -139,8 +155,7 @@ TEST(SceneCommands, ObjectCoordinateDisplacementIsPlacedByTheObjectsMotion) {
   for (int z = 0; z < 3; ++z)
     for (int x = 0; x < 3; ++x) grid.points.push_back({x * 1.5f, 0.25f, z * 2.0f});
   grid.polygons = {{0, 1, 4, 3}};
-  std::vector<unsigned char> bytes = make_lwob(grid);
-  write_file(folder.file("grid.lwo"), std::string(bytes.begin(), bytes.end()));
+  write_object(folder.file("grid.lwo"), grid);
   write_file(folder.file("moved.lws"),
              "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
              "LoadObjectLayer 1 grid.lwo\n"
@@ -197,6 +212,43 @@ TEST(SceneCommands, MotionFollowsTheSurfacesFloatingPose) {
   EXPECT_NE(rows[0][2], 0.0);  // it bobs
 }
 
+// A camera keyed 100 units up but floated on a flat sea renders from the
+// water: a ceiling 5 units up fills the upper half of the image and the
+// lower half is sky.
+TEST(SceneCommands, RenderLooksFromWhereItemMotionPutTheCamera) {
+  ScratchFolder folder;
+  ObjectMesh ceiling;
+  ceiling.points = {{-1000, 5, 1}, {1000, 5, 1}, {1000, 5, 1000}, {-1000, 5, 1000}};
+  ceiling.polygons = {{0, 1, 2, 3}};
+  write_object(folder.file("ceiling.lwo"), ceiling);
+  write_file(folder.file("floated.lws"),
+             "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+             "LoadObjectLayer 1 ceiling.lwo\n"
+             "Plugin DisplacementHandler 1 KV_HalcyraOcean\n"
+             "Osmira Ocean\nlattice_size 32\nlinear_rescale2 0\nC 0.000000\n"
+             "random_seed_large 1011 ;\nEndOsmiraOcean\nEndPlugin\n"
+             "AddCamera\nCameraMotion\nNumChannels 9\n"
+             "Channel 1\n{ Envelope\n  1\n  Key 100 0 0 0 0 0 0 0 0\n}\n"
+             "ZoomFactor 2\n"
+             "Plugin ItemMotionHandler 1 KV_HalcyraFloatwise\n"
+             "Floatwise\nbasesize2 0\nC 1.000000\nEndPlugin\n"
+             "BackdropColor 0 0 1\n");
+  std::string out = folder.file("floated.png");
+  CommandRun render = run({"render", folder.file("floated.lws"), "--size", "40x30", "-o", out});
+  ASSERT_EQ(render.code, 0) << render.err;
+  png_image image;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(read_png(out, image, rgb));
+  auto sky = [&](int x, int y) {
+    const unsigned char *p = &rgb[3 * (y * 40 + x)];
+    return p[0] == 0 && p[1] == 0 && p[2] == 255;
+  };
+  for (int x : {0, 20, 39}) {
+    EXPECT_FALSE(sky(x, 0)) << x;
+    EXPECT_TRUE(sky(x, 29)) << x;
+  }
+}
+
 TEST(SceneCommands, ResaveReproducesTheExampleInBothEncodings) {
   std::string original = file_text(example());
   ScratchFolder folder;
@@ -216,15 +268,12 @@ TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
   CommandRun render = run({"render", example(), "--frames", "1-2", "--size", "160x90", "-o", out});
   ASSERT_EQ(render.code, 0) << render.err;
   for (int frame : {1, 2}) {
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
+    png_image image;
+    std::vector<unsigned char> rgb;
     std::string path = folder.file("ocean_" + std::to_string(frame) + ".png");
-    ASSERT_TRUE(png_image_begin_read_from_file(&image, path.c_str())) << path;
-    image.format = PNG_FORMAT_RGB;
+    ASSERT_TRUE(read_png(path, image, rgb)) << path;
     ASSERT_EQ(image.width, 160u);
     ASSERT_EQ(image.height, 90u);
-    std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-    ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
     // Top row: the backdrop (0.55, 0.7, 0.9); the lower half: water.
     EXPECT_EQ(rgb[0], 140);
     EXPECT_EQ(rgb[1], 179);

@@ -246,6 +246,16 @@ TEST(StandinHost, ServicesAnswerFromTheScene) {
   EXPECT_STREQ(directories->directory("Content"), "C:\\Content");
   EXPECT_EQ(directories->directory("Temp"), nullptr);
 
+  // The fields of view span the renderer's image plane: 2 units high and
+  // 2 x 640 / 480 wide at the zoom distance.
+  const HostCameraInfo *cameras =
+      static_cast<const HostCameraInfo *>(global(HOST_SERVICE_CAMERA_INFO, 0));
+  HostItemID camera = items->first(HOST_ITEM_CAMERA, HOST_ITEM_NONE);
+  double horizontal = 0, vertical = 0;
+  cameras->fov(camera, 0, &horizontal, &vertical);
+  EXPECT_NEAR(std::tan(horizontal / 2) * 3.2, 640.0 / 480.0, 1e-12);
+  EXPECT_NEAR(std::tan(vertical / 2) * 3.2, 1.0, 1e-12);
+
   host.withheld = {HOST_SERVICE_CAMERA_INFO};
   EXPECT_EQ(global(HOST_SERVICE_CAMERA_INFO, 1), nullptr);
   EXPECT_EQ(global("No Such Service", 0), nullptr);

@@ -142,6 +142,26 @@ TEST_F(LevelcastTest, BeyondRangeScalesAboutTheCentreAndFewPointsStayFinite) {
   EXPECT_EQ(points[3][2], 3.0);
 }
 
+// A banked camera's view box is wider than its view, but the far corners
+// still lie at the far clip: no ground corner is farther from the camera.
+TEST(Levelcast, BankedCameraKeepsTheGroundWithinTheFarClip) {
+  const double far = 100.0, position[3] = {0, 1, 0}, forward[3] = {0, 0, 1};
+  for (double bank : {0.0, 0.6, -1.1}) {
+    double right[3] = {std::cos(bank), -std::sin(bank), 0};
+    double up[3] = {std::sin(bank), std::cos(bank), 0};
+    double corners[4][3];
+    LevelcastInstance::ground_corners(position, bank, right, up, forward, 1.0, 4.0 / 3.0, far,
+                                      100.0, corners);
+    double farthest = 0;
+    for (const auto &c : corners) {
+      double d = std::sqrt(c[0] * c[0] + 1.0 + c[2] * c[2]);
+      farthest = d > farthest ? d : farthest;
+    }
+    EXPECT_LE(farthest, far + 1e-9) << bank;
+    EXPECT_GT(farthest, 0.75 * far) << bank;  // the upper corners come from the far clip
+  }
+}
+
 TEST_F(LevelcastTest, SettingsRoundTripAndOlderKeys) {
   LevelcastInstance l(HOST_ITEM_NONE);
   l.fittoview = 0;

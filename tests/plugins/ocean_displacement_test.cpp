@@ -278,6 +278,8 @@ TEST_F(OceanTest, OptionsBeforeTheFirstBuildReplaceTheLists) {
   result.primary = ocean->primary;
   result.primary.random_seed_small = 77;
   result.environment = ocean->environment;
+  result.environment.time_periodic_flag = 1;
+  result.environment.time_period = 40.0;
   result.distance_cutoff = new ParamValue();
   result.distance_cutoff->set_constant(123.0);
   result.disabled = 1;
@@ -288,6 +290,8 @@ TEST_F(OceanTest, OptionsBeforeTheFirstBuildReplaceTheLists) {
   ASSERT_EQ(ocean->reflectors.size(), 1u);
   EXPECT_EQ(ocean->reflectors[0], line);
   EXPECT_EQ(ocean->primary.random_seed_small, 77);
+  EXPECT_EQ(ocean->environment.time_periodic_flag, 1);  // kept for the first build
+  EXPECT_EQ(ocean->environment.time_period, 40.0);
   EXPECT_EQ(ocean->distance_cutoff->constant(), 123.0);
   EXPECT_EQ(ocean->disabled, 1);
   EXPECT_EQ(result.distance_cutoff, nullptr);  // now the instance's
