@@ -1,5 +1,7 @@
 #include "host/lwob.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -119,10 +121,16 @@ bool parse_lwob(const std::vector<unsigned char> &bytes, ObjectMesh &mesh,
   return true;
 }
 
+bool is_regular_file(const std::string &path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool read_lwob_file(const std::string &path, ObjectMesh &mesh,
                     std::string &error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::ifstream file;
+  if (is_regular_file(path)) file.open(path, std::ios::binary);
+  if (!file.is_open()) {
     error = "cannot open object file " + path;
     return false;
   }

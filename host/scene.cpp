@@ -372,8 +372,9 @@ bool read_scene(const std::string &path, Scene &scene, std::string &error) {
   scene.path = path;
   size_t slash = path.find_last_of('/');
   scene.folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::ifstream file(path);
-  if (!file) {
+  std::ifstream file;
+  if (is_regular_file(path)) file.open(path);
+  if (!file.is_open()) {
     error = "cannot open scene " + path;
     return false;
   }
