@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,7 +31,7 @@ bool to_int(const std::string &text, int &value) {
 bool to_double(const std::string &text, double &value) {
   char *end = nullptr;
   value = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && *end == '\0';
+  return end != text.c_str() && *end == '\0' && std::isfinite(value);
 }
 
 std::string base_name(const std::string &file) {
@@ -50,6 +51,9 @@ class SceneParser {
       return fail(0, "not a LightWave scene (no LWSC header)");
     if (lines.size() < 2 || !to_int(trim(lines[1]), scene_.version))
       return fail(1, "no scene version");
+    if (scene_.version < 3)
+      return fail(1, "scene version " + std::to_string(scene_.version) +
+                         " is not read (version 3 or later)");
     for (index_ = 2; index_ < lines.size(); ++index_) {
       std::vector<std::string> words = split(lines[index_]);
       if (words.empty()) continue;

@@ -81,7 +81,9 @@ TEST(BadScene, CorruptScenesAreReadOrRefusedWithAReason) {
       {head + "Plugin DisplacementHandler 1 KV_HalcyraOcean\nPlugin ShaderHandler 1 X\nEndPlugin\n",
        true},
       {head + "FirstFrame " + long_number + "\n", false},
+      {head + "FramesPerSecond " + long_number + "\n", false},
       {head + "FramesPerSecond nan\n", false},
+      {head + "Channel 0\n{ Envelope\n  2\n  Key 1 nan\n  Key inf 1e999\n}\n", false},
       {head + "FrameSize -640 -480\n", false},
       {head + "FrameSize 2147483647 2147483647\n", false},
       {head + "ZoomFactor -1\n", false},
@@ -96,6 +98,8 @@ TEST(BadScene, CorruptScenesAreReadOrRefusedWithAReason) {
       {head + "LoadObjectLayer 1 objects/pipe.lwo\n", false},
       {head + "LoadObjectLayer 1\n", false},
       {std::string("LWSC\n3\n\0\0\0\n", 11), true},
+      {"LWSC\n-3\n", false},
+      {"LWSC\n2\nLoadObject objects/buoy.lwo\n", false},
       {"LWSC\n\n", false},
   };
   for (const auto &c : cases) {
