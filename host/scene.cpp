@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 
@@ -98,9 +99,7 @@ class SceneParser {
   }
 
   SceneItem &add_item(SceneItemKind kind) {
-    int index = 0;
-    for (const SceneItem &item : scene_.items)
-      if (item.kind == kind) ++index;
+    int index = items_of_kind_[static_cast<int>(kind)]++;
     scene_.items.emplace_back();
     SceneItem &item = scene_.items.back();
     item.kind = kind;
@@ -289,26 +288,36 @@ class SceneParser {
     return true;  // a line the stand-in does not know: kept as it is
   }
 
-  // Every parent names an item of the scene, and no item is its own
-  // ancestor.
+  // Every parent names an item of the scene, no item is its own ancestor,
+  // and no item has more than kDeepestParentChain ancestors (an item's
+  // place is worked out through its parents, one level at a time).
   bool check_parents() {
-    for (const auto &entry : parent_lines_) {
-      const SceneItem *item = &scene_.items[entry.first];
-      if (!scene_.find_item(item->parent))
+    std::unordered_map<uint32_t, size_t> index_of;
+    for (size_t i = 0; i < scene_.items.size(); ++i) index_of[scene_.items[i].id] = i;
+    for (const auto &entry : parent_lines_)
+      if (!index_of.count(scene_.items[entry.first].parent))
         return fail(entry.second, "'ParentItem' names no item of the scene");
-      for (size_t depth = 0; item && item->parent; ++depth) {
+    for (const auto &entry : parent_lines_) {
+      uint32_t parent = scene_.items[entry.first].parent;
+      for (size_t depth = 0; parent; ++depth) {
         if (depth >= scene_.items.size())
           return fail(entry.second, "'ParentItem' makes the item its own ancestor");
-        item = scene_.find_item(item->parent);
+        if (depth >= kDeepestParentChain)
+          return fail(entry.second, "'ParentItem' makes a chain of more than " +
+                                        std::to_string(kDeepestParentChain) + " parents");
+        parent = scene_.items[index_of[parent]].parent;
       }
     }
     return true;
   }
 
+  static constexpr size_t kDeepestParentChain = 1000;
+
   Scene &scene_;
   std::string &error_;
   size_t index_ = 0;
   int current_ = -1;
+  int items_of_kind_[3] = {0, 0, 0};
   std::vector<std::pair<int, size_t>> parent_lines_;  // item, line
 };
 

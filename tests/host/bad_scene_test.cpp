@@ -108,4 +108,37 @@ TEST(BadScene, CorruptScenesAreReadOrRefusedWithAReason) {
   }
 }
 
+
+TEST(BadScene, ParentChainsAreBoundedAndAnsweredWithoutDeepRecursion) {
+  SceneFolder folder;
+  // A chain of nulls, each the child of the one before and one unit along
+  // x from it.
+  auto chain = [](int nulls) {
+    std::string text = "LWSC\n3\n";
+    char line[128];
+    for (int i = 0; i < nulls; ++i) {
+      std::snprintf(line, sizeof line, "AddNullObject N%d\nChannel 0\n{ Envelope\n  1\n  Key 1 0\n}\n", i);
+      text += line;
+      if (i > 0) {
+        std::snprintf(line, sizeof line, "ParentItem %X\n", 0x10000000 + i - 1);
+        text += line;
+      }
+    }
+    return text;
+  };
+  std::string error;
+  Scene scene;
+  ASSERT_TRUE(folder.read(chain(1001), error, scene)) << error;
+  StandinHost host;
+  host.scene = scene;
+  double position[3];
+  host.item_param(host.scene.items.back(), HOST_PARAM_WORLD_POSITION, 0, position);
+  EXPECT_DOUBLE_EQ(position[0], 1001);
+
+  EXPECT_FALSE(folder.read(chain(1002), error));
+  EXPECT_NE(error.find("'ParentItem' makes a chain of more than 1000 parents"), std::string::npos)
+      << error;
+  EXPECT_FALSE(folder.read(chain(20000), error));
+}
+
 }  // namespace
