@@ -1,5 +1,6 @@
 #include "host/scene.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -130,14 +131,18 @@ class SceneParser {
     for (++index_; index_ < lines.size(); ++index_) {
       std::vector<std::string> words = split(lines[index_]);
       if (words.empty()) continue;
-      if (words[0] == "}") return true;
+      if (words[0] == "}") {
+        // Keys in time order; keys of one time keep the scene's order.
+        std::stable_sort(channel.keys.begin(), channel.keys.end(),
+                         [](const std::pair<double, double> &a,
+                            const std::pair<double, double> &b) { return a.first < b.first; });
+        return true;
+      }
       if (words[0] == "Key") {
         double value, time;
         if (words.size() < 3 || !to_double(words[1], value) || !to_double(words[2], time))
           return fail(index_, "'Key' needs a value and a time");
-        auto at = channel.keys.begin();
-        while (at != channel.keys.end() && at->first <= time) ++at;
-        channel.keys.insert(at, {time, value});
+        channel.keys.push_back({time, value});
       }
     }
     return fail(start, "envelope without its closing '}'");

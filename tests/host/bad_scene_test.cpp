@@ -141,4 +141,27 @@ TEST(BadScene, ParentChainsAreBoundedAndAnsweredWithoutDeepRecursion) {
   EXPECT_FALSE(folder.read(chain(20000), error));
 }
 
+TEST(BadScene, ManyKeysAreOrderedWithoutQuadraticWork) {
+  SceneFolder folder;
+  // Keys in falling time order, and two keys of one time, which keep
+  // their order.
+  const int keys = 200000;
+  std::string text = "LWSC\n3\nAddNullObject N\nChannel 0\n{ Envelope\n  200001\n";
+  char line[64];
+  for (int i = keys; i > 0; --i) {
+    std::snprintf(line, sizeof line, "  Key %d %d 0 0 0 0 0 0 0\n", i, i);
+    text += line;
+  }
+  text += "  Key -1 5\n}\n";
+  std::string error;
+  Scene scene;
+  ASSERT_TRUE(folder.read(text, error, scene)) << error;
+  const SceneChannel &channel = scene.items[0].channels[0];
+  ASSERT_EQ(channel.keys.size(), static_cast<size_t>(keys) + 1);
+  EXPECT_EQ(channel.keys.front(), std::make_pair(1.0, 1.0));
+  EXPECT_EQ(channel.keys[4], std::make_pair(5.0, 5.0));
+  EXPECT_EQ(channel.keys[5], std::make_pair(5.0, -1.0));
+  EXPECT_EQ(channel.keys.back(), std::make_pair(double(keys), double(keys)));
+}
+
 }  // namespace
