@@ -125,6 +125,26 @@ TEST(HostProgram, ResavePassesEveryBlockThroughItsInstance) {
   }
 }
 
+TEST(HostProgram, ResaveKeepsABlockWhoseLoadOrSaveFailed) {
+  ScratchFolder folder;
+  for (const char *failing : {"fail load", "fail save"}) {
+    for (bool binary : {false, true}) {
+      std::string scene = std::string("LWSC\n3\nAddNullObject N\n") +
+                          "Plugin DisplacementHandler 1 KV_HalcyraOcean\nfirst\n" + failing +
+                          "\nlast\nEndPlugin\n";
+      write_file(folder.file("in.lws"), scene);
+      std::vector<std::string> args = {"--module", OSMIRA_PASS_THROUGH_MODULE_PATH, "resave",
+                                        folder.file("in.lws"), folder.file("out.lws")};
+      if (binary) args.push_back("--binary");
+      CommandRun r = run(args);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(read_file(folder.file("out.lws")), scene) << failing;
+      EXPECT_NE(r.err.find("in.lws:4: KV_HalcyraOcean: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Its settings are kept as they were."), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST(HostProgram, AFaultInALoadedModulesOptionsIsShownAndTheHostGoesOn) {
   LoadedModule module;
   std::string error;
