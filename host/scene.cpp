@@ -72,6 +72,19 @@ class SceneParser {
     return text.substr(first, last - first + 1);
   }
 
+  // The current line after its first count words, without the spaces
+  // around it: a file or item name, which may hold spaces of its own.
+  std::string after_words(size_t count) const {
+    const std::string &line = scene_.lines[index_];
+    size_t at = 0;
+    for (size_t k = 0; k < count; ++k) {
+      at = line.find_first_not_of(" \t\r", at);
+      at = at == std::string::npos ? line.size() : line.find_first_of(" \t\r", at);
+      if (at == std::string::npos) at = line.size();
+    }
+    return trim(line.substr(at));
+  }
+
   bool fail(size_t line, const std::string &reason) {
     error_ = scene_.path + ":" + std::to_string(line + 1) + ": " + reason;
     return false;
@@ -195,15 +208,15 @@ class SceneParser {
     }
     if (key == "LoadObjectLayer") {
       if (!need(words, 3)) return false;
-      return load_object(words[2]);
+      return load_object(after_words(2));
     }
     if (key == "LoadObject") {
       if (!need(words, 2)) return false;
-      return load_object(words[1]);
+      return load_object(after_words(1));
     }
     if (key == "AddNullObject") {
       if (!need(words, 2)) return false;
-      add_item(SceneItemKind::Object).name = words[1];
+      add_item(SceneItemKind::Object).name = after_words(1);
       return true;
     }
     if (key == "AddLight") {
@@ -220,7 +233,7 @@ class SceneParser {
       SceneItem *item = current(key == "LightName" ? SceneItemKind::Light : SceneItemKind::Camera);
       if (!item) return fail(index_, "'" + key + "' outside its item");
       if (!need(words, 2)) return false;
-      item->name = words[1];
+      item->name = after_words(1);
       return true;
     }
     if (key == "LightType") {
