@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -181,6 +183,22 @@ TEST(HostProgram, AFaultInALoadedModulesOptionsIsShownAndTheHostGoesOn) {
     server.destroy(instance);
   }
   os_standin_reset();
+}
+
+TEST(ModuleLoader, ANameWithoutAFolderIsAFileOfTheCurrentFolder) {
+  ScratchFolder folder;
+  ASSERT_EQ(symlink(OSMIRA_PASS_THROUGH_MODULE_PATH, folder.file("bare.p").c_str()), 0);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
+  LoadedModule module;
+  std::string error;
+  EXPECT_TRUE(module.load("bare.p", error)) << error;
+  module.unload();
+  // A system library's bare name is not looked up on the search path.
+  EXPECT_FALSE(module.load("libm.so.6", error));
+  EXPECT_NE(error.find("./libm.so.6"), std::string::npos) << error;
+  ASSERT_EQ(chdir(here), 0);
 }
 
 TEST(ModuleLoader, RefusesAModuleWithoutADescriptor) {
