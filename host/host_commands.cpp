@@ -42,25 +42,30 @@ int command_info(const LoadedModule &module, std::ostream &out) {
 
 // Passes one block's settings through a fresh instance: load, then save
 // (through the binary encoding on the way when asked). Returns false when
-// the server made no instance; the reason is in error.
+// the server made no instance or its load or save failed (its settings
+// would then be incomplete); the reason is in error.
 bool pass_block(const PluginServer &server, HostItemID owner,
                 const std::vector<std::string> &body, bool binary,
                 std::vector<std::string> &renewed, std::string &error) {
   HostInstance instance = server.create(owner, error);
   if (!instance) return false;
   TextStateBuffer input(body);
-  server.load(instance, input.load_state());
-  if (binary) {
+  const char *failed = server.load(instance, input.load_state());
+  if (!failed && binary) {
     BinaryStateBuffer bytes;
-    server.save(instance, bytes.save_state());
+    failed = server.save(instance, bytes.save_state());
     server.destroy(instance);
     instance = server.create(owner, error);
     if (!instance) return false;
-    server.load(instance, bytes.load_state());
+    if (!failed) failed = server.load(instance, bytes.load_state());
   }
   TextStateBuffer output;
-  server.save(instance, output.save_state());
+  if (!failed) failed = server.save(instance, output.save_state());
   server.destroy(instance);
+  if (failed) {
+    error = server.name() + ": " + failed;
+    return false;
+  }
   renewed = output.lines();
   return true;
 }

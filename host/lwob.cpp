@@ -1,5 +1,7 @@
 #include "host/lwob.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -29,6 +31,53 @@ uint32_t float_to_bits(float value) {
   uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   return bits;
+}
+
+// Reads one polygon at p: a point count, that many point indices and a
+// surface number, all 16-bit (the indices unsigned, the surface signed).
+// The indices go to polygon unless it is null.
+bool read_polygon(const unsigned char *body, uint64_t size, uint64_t &p, size_t points,
+                  std::vector<int> *polygon, int16_t &surface, std::string &error) {
+  if (p + 2 > size) return false;
+  uint64_t count = be16(body + p);
+  p += 2;
+  if (p + 2 * count + 2 > size) return false;
+  for (uint64_t k = 0; k < count; ++k, p += 2) {
+    int index = be16(body + p);
+    if (static_cast<size_t>(index) >= points) {
+      error = "object file has a polygon with a point out of range";
+      return false;
+    }
+    if (polygon) polygon->push_back(index);
+  }
+  surface = static_cast<int16_t>(be16(body + p));
+  p += 2;
+  return true;
+}
+
+bool read_polygons(const unsigned char *body, uint64_t size, ObjectMesh &mesh,
+                   std::string &error) {
+  error = "object file has a malformed POLS chunk";
+  if (size % 2 != 0) return false;
+  for (uint64_t p = 0; p < size;) {
+    std::vector<int> polygon;
+    int16_t surface = 0;
+    if (!read_polygon(body, size, p, mesh.points.size(), &polygon, surface, error)) return false;
+    // A negative surface number announces detail polygons: a count, then
+    // the polygons, which are skipped.
+    if (surface < 0) {
+      if (p + 2 > size) return false;
+      int16_t details = static_cast<int16_t>(be16(body + p));
+      p += 2;
+      if (details < 0) return false;
+      for (int d = 0; d < details; ++d)
+        if (!read_polygon(body, size, p, mesh.points.size(), nullptr, surface, error))
+          return false;
+    }
+    mesh.polygons.push_back(std::move(polygon));
+  }
+  error.clear();
+  return true;
 }
 
 }  // namespace
@@ -65,42 +114,23 @@ bool parse_lwob(const std::vector<unsigned char> &bytes, ObjectMesh &mesh,
                                bits_to_float(be32(body + i + 4)),
                                bits_to_float(be32(body + i + 8))});
     } else if (std::memcmp(chunk, "POLS", 4) == 0) {
-      uint64_t p = 0;
-      while (p + 2 <= size) {
-        int count = be16(body + p) & 0x3FF;
-        p += 2;
-        if (p + 2 * uint64_t(count) + 2 > size) {
-          error = "object file has a malformed POLS chunk";
-          return false;
-        }
-        std::vector<int> polygon;
-        for (int k = 0; k < count; ++k, p += 2) {
-          int index = be16(body + p);
-          if (index >= static_cast<int>(mesh.points.size())) {
-            error = "object file has a polygon with a point out of range";
-            return false;
-          }
-          polygon.push_back(index);
-        }
-        int16_t surface = static_cast<int16_t>(be16(body + p));
-        p += 2;
-        // A negative surface number announces detail polygons: skip them.
-        if (surface < 0) {
-          if (p + 2 > size) break;
-          p += 2;
-        }
-        mesh.polygons.push_back(polygon);
-      }
+      if (!read_polygons(body, size, mesh, error)) return false;
     }
     at += 8 + size + (size & 1);
   }
   return true;
 }
 
+bool is_regular_file(const std::string &path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool read_lwob_file(const std::string &path, ObjectMesh &mesh,
                     std::string &error) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
+  std::ifstream file;
+  if (is_regular_file(path)) file.open(path, std::ios::binary);
+  if (!file.is_open()) {
     error = "cannot open object file " + path;
     return false;
   }

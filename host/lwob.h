@@ -13,6 +13,10 @@ struct ObjectMesh {
   std::vector<std::vector<int>> polygons;
 };
 
+// Whether path names a regular file: folders, devices and pipes are never
+// read as scenes or objects (reading them fails or never ends).
+bool is_regular_file(const std::string &path);
+
 // Reads an object file. On failure returns false with a one-line reason.
 bool read_lwob_file(const std::string &path, ObjectMesh &mesh,
                     std::string &error);

@@ -7,7 +7,10 @@
 
 bool LoadedModule::load(const std::string &path, std::string &error) {
   unload();
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // A name without a folder is a file in the current folder, never a
+  // library looked up on the system's search path.
+  std::string file = path.find('/') == std::string::npos ? "./" + path : path;
+  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
     const char *reason = dlerror();
     error = "cannot load module " + path + ": " + (reason ? reason : "unknown error");

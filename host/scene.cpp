@@ -1,11 +1,14 @@
 #include "host/scene.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace {
 
@@ -30,7 +33,7 @@ bool to_int(const std::string &text, int &value) {
 bool to_double(const std::string &text, double &value) {
   char *end = nullptr;
   value = std::strtod(text.c_str(), &end);
-  return end != text.c_str() && *end == '\0';
+  return end != text.c_str() && *end == '\0' && std::isfinite(value);
 }
 
 std::string base_name(const std::string &file) {
@@ -50,6 +53,9 @@ class SceneParser {
       return fail(0, "not a LightWave scene (no LWSC header)");
     if (lines.size() < 2 || !to_int(trim(lines[1]), scene_.version))
       return fail(1, "no scene version");
+    if (scene_.version < 3)
+      return fail(1, "scene version " + std::to_string(scene_.version) +
+                         " is not read (version 3 or later)");
     for (index_ = 2; index_ < lines.size(); ++index_) {
       std::vector<std::string> words = split(lines[index_]);
       if (words.empty()) continue;
@@ -64,6 +70,19 @@ class SceneParser {
     if (first == std::string::npos) return "";
     size_t last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
+  }
+
+  // The current line after its first count words, without the spaces
+  // around it: a file or item name, which may hold spaces of its own.
+  std::string after_words(size_t count) const {
+    const std::string &line = scene_.lines[index_];
+    size_t at = 0;
+    for (size_t k = 0; k < count; ++k) {
+      at = line.find_first_not_of(" \t\r", at);
+      at = at == std::string::npos ? line.size() : line.find_first_of(" \t\r", at);
+      if (at == std::string::npos) at = line.size();
+    }
+    return trim(line.substr(at));
   }
 
   bool fail(size_t line, const std::string &reason) {
@@ -94,9 +113,7 @@ class SceneParser {
   }
 
   SceneItem &add_item(SceneItemKind kind) {
-    int index = 0;
-    for (const SceneItem &item : scene_.items)
-      if (item.kind == kind) ++index;
+    int index = items_of_kind_[static_cast<int>(kind)]++;
     scene_.items.emplace_back();
     SceneItem &item = scene_.items.back();
     item.kind = kind;
@@ -127,14 +144,18 @@ class SceneParser {
     for (++index_; index_ < lines.size(); ++index_) {
       std::vector<std::string> words = split(lines[index_]);
       if (words.empty()) continue;
-      if (words[0] == "}") return true;
+      if (words[0] == "}") {
+        // Keys in time order; keys of one time keep the scene's order.
+        std::stable_sort(channel.keys.begin(), channel.keys.end(),
+                         [](const std::pair<double, double> &a,
+                            const std::pair<double, double> &b) { return a.first < b.first; });
+        return true;
+      }
       if (words[0] == "Key") {
         double value, time;
         if (words.size() < 3 || !to_double(words[1], value) || !to_double(words[2], time))
           return fail(index_, "'Key' needs a value and a time");
-        auto at = channel.keys.begin();
-        while (at != channel.keys.end() && at->first <= time) ++at;
-        channel.keys.insert(at, {time, value});
+        channel.keys.push_back({time, value});
       }
     }
     return fail(start, "envelope without its closing '}'");
@@ -187,15 +208,15 @@ class SceneParser {
     }
     if (key == "LoadObjectLayer") {
       if (!need(words, 3)) return false;
-      return load_object(words[2]);
+      return load_object(after_words(2));
     }
     if (key == "LoadObject") {
       if (!need(words, 2)) return false;
-      return load_object(words[1]);
+      return load_object(after_words(1));
     }
     if (key == "AddNullObject") {
       if (!need(words, 2)) return false;
-      add_item(SceneItemKind::Object).name = words[1];
+      add_item(SceneItemKind::Object).name = after_words(1);
       return true;
     }
     if (key == "AddLight") {
@@ -212,7 +233,7 @@ class SceneParser {
       SceneItem *item = current(key == "LightName" ? SceneItemKind::Light : SceneItemKind::Camera);
       if (!item) return fail(index_, "'" + key + "' outside its item");
       if (!need(words, 2)) return false;
-      item->name = words[1];
+      item->name = after_words(1);
       return true;
     }
     if (key == "LightType") {
@@ -285,26 +306,36 @@ class SceneParser {
     return true;  // a line the stand-in does not know: kept as it is
   }
 
-  // Every parent names an item of the scene, and no item is its own
-  // ancestor.
+  // Every parent names an item of the scene, no item is its own ancestor,
+  // and no item has more than kDeepestParentChain ancestors (an item's
+  // place is worked out through its parents, one level at a time).
   bool check_parents() {
-    for (const auto &entry : parent_lines_) {
-      const SceneItem *item = &scene_.items[entry.first];
-      if (!scene_.find_item(item->parent))
+    std::unordered_map<uint32_t, size_t> index_of;
+    for (size_t i = 0; i < scene_.items.size(); ++i) index_of[scene_.items[i].id] = i;
+    for (const auto &entry : parent_lines_)
+      if (!index_of.count(scene_.items[entry.first].parent))
         return fail(entry.second, "'ParentItem' names no item of the scene");
-      for (size_t depth = 0; item && item->parent; ++depth) {
+    for (const auto &entry : parent_lines_) {
+      uint32_t parent = scene_.items[entry.first].parent;
+      for (size_t depth = 0; parent; ++depth) {
         if (depth >= scene_.items.size())
           return fail(entry.second, "'ParentItem' makes the item its own ancestor");
-        item = scene_.find_item(item->parent);
+        if (depth >= kDeepestParentChain)
+          return fail(entry.second, "'ParentItem' makes a chain of more than " +
+                                        std::to_string(kDeepestParentChain) + " parents");
+        parent = scene_.items[index_of[parent]].parent;
       }
     }
     return true;
   }
 
+  static constexpr size_t kDeepestParentChain = 1000;
+
   Scene &scene_;
   std::string &error_;
   size_t index_ = 0;
   int current_ = -1;
+  int items_of_kind_[3] = {0, 0, 0};
   std::vector<std::pair<int, size_t>> parent_lines_;  // item, line
 };
 
@@ -372,8 +403,9 @@ bool read_scene(const std::string &path, Scene &scene, std::string &error) {
   scene.path = path;
   size_t slash = path.find_last_of('/');
   scene.folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  std::ifstream file(path);
-  if (!file) {
+  std::ifstream file;
+  if (is_regular_file(path)) file.open(path);
+  if (!file.is_open()) {
     error = "cannot open scene " + path;
     return false;
   }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <sstream>
 
@@ -125,6 +127,26 @@ TEST(HostProgram, ResavePassesEveryBlockThroughItsInstance) {
   }
 }
 
+TEST(HostProgram, ResaveKeepsABlockWhoseLoadOrSaveFailed) {
+  ScratchFolder folder;
+  for (const char *failing : {"fail load", "fail save"}) {
+    for (bool binary : {false, true}) {
+      std::string scene = std::string("LWSC\n3\nAddNullObject N\n") +
+                          "Plugin DisplacementHandler 1 KV_HalcyraOcean\nfirst\n" + failing +
+                          "\nlast\nEndPlugin\n";
+      write_file(folder.file("in.lws"), scene);
+      std::vector<std::string> args = {"--module", OSMIRA_PASS_THROUGH_MODULE_PATH, "resave",
+                                        folder.file("in.lws"), folder.file("out.lws")};
+      if (binary) args.push_back("--binary");
+      CommandRun r = run(args);
+      EXPECT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(read_file(folder.file("out.lws")), scene) << failing;
+      EXPECT_NE(r.err.find("in.lws:4: KV_HalcyraOcean: "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("Its settings are kept as they were."), std::string::npos) << r.err;
+    }
+  }
+}
+
 TEST(HostProgram, AFaultInALoadedModulesOptionsIsShownAndTheHostGoesOn) {
   LoadedModule module;
   std::string error;
@@ -161,6 +183,22 @@ TEST(HostProgram, AFaultInALoadedModulesOptionsIsShownAndTheHostGoesOn) {
     server.destroy(instance);
   }
   os_standin_reset();
+}
+
+TEST(ModuleLoader, ANameWithoutAFolderIsAFileOfTheCurrentFolder) {
+  ScratchFolder folder;
+  ASSERT_EQ(symlink(OSMIRA_PASS_THROUGH_MODULE_PATH, folder.file("bare.p").c_str()), 0);
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(folder.path().c_str()), 0);
+  LoadedModule module;
+  std::string error;
+  EXPECT_TRUE(module.load("bare.p", error)) << error;
+  module.unload();
+  // A system library's bare name is not looked up on the search path.
+  EXPECT_FALSE(module.load("libm.so.6", error));
+  EXPECT_NE(error.find("./libm.so.6"), std::string::npos) << error;
+  ASSERT_EQ(chdir(here), 0);
 }
 
 TEST(ModuleLoader, RefusesAModuleWithoutADescriptor) {

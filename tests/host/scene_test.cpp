@@ -72,6 +72,29 @@ TEST(Scene, WritesBackEveryLineWithRenewedBlocks) {
                          "  trailing"}));
 }
 
+TEST(Scene, FileAndItemNamesMayHoldSpaces) {
+  ScratchFolder folder;
+  ObjectMesh mesh;
+  mesh.points = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+  mesh.polygons = {{0, 1, 2}};
+  ASSERT_EQ(mkdir(folder.file("my objects").c_str(), 0755), 0);
+  write_bytes(folder.file("my objects/little buoy.lwo"), make_lwob(mesh));
+  write_file(folder.file("s.lws"),
+             "LWSC\n3\nLoadObjectLayer 1  my objects/little buoy.lwo \n"
+             "LoadObject my objects/little buoy.lwo\nAddNullObject Tow Rope\n"
+             "AddLight\nLightName Evening Sun\n");
+  Scene scene;
+  std::string error;
+  ASSERT_TRUE(read_scene(folder.file("s.lws"), scene, error)) << error;
+  ASSERT_EQ(scene.items.size(), 4u);
+  EXPECT_EQ(scene.items[0].file, "my objects/little buoy.lwo");
+  EXPECT_EQ(scene.items[0].name, "little buoy");
+  EXPECT_EQ(scene.items[0].mesh.points.size(), 3u);
+  EXPECT_EQ(scene.items[1].file, "my objects/little buoy.lwo");
+  EXPECT_EQ(scene.items[2].name, "Tow Rope");
+  EXPECT_EQ(scene.items[3].name, "Evening Sun");
+}
+
 TEST(Scene, MalformedScenesAreRefusedWithTheirLine) {
   ScratchFolder folder;
   const struct {

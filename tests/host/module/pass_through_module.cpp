@@ -27,7 +27,8 @@ __attribute__((noinline, no_sanitize("undefined"))) void divide_by_zero() {
 }
 
 // The instance's options fault as its settings say ("fault null", "fault
-// divide", "fault throw").
+// divide", "fault throw"); its load and save fail after a line "fail load"
+// or "fail save".
 class PassThrough : public DisplacementInstance {
  public:
   explicit PassThrough(HostItemID item) : DisplacementInstance(item) {}
@@ -43,8 +44,10 @@ class PassThrough : public DisplacementInstance {
       }
       return;
     }
-    for (const std::string &line : lines_)
+    for (const std::string &line : lines_) {
       state.write(state.data, line.c_str(), static_cast<int>(line.size()) + 1);
+      if (line == "fail save") throw std::runtime_error("save");
+    }
     std::string owner = std::string("item ") + host_item_info->name(item_id);
     state.write(state.data, owner.c_str(), static_cast<int>(owner.size()) + 1);
   }
@@ -59,8 +62,10 @@ class PassThrough : public DisplacementInstance {
       }
       return;
     }
-    while (state.read(state.data, buffer, sizeof buffer) >= 0)
+    while (state.read(state.data, buffer, sizeof buffer) >= 0) {
       if (std::strncmp(buffer, "item ", 5) != 0) lines_.emplace_back(buffer);
+      if (lines_.back() == "fail load") throw std::runtime_error("load");
+    }
   }
   void new_time(int, double) override {}
   int flags() override { return 0; }
