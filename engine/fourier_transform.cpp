@@ -575,9 +575,6 @@ void release_fftw_plans() {
   fftwf_free(g_fftw_scratch);
   g_fftw_scratch = nullptr;
   g_fftw_scratch_size = 0;
-  // With every plan gone, FFTW's own planner state can go too; otherwise it
-  // is left behind when the module is unloaded.
-  fftwf_cleanup();
 }
 
 float* fftw_scratch(size_t floats) {

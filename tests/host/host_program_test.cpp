@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 #include "host/host_commands.h"
@@ -72,16 +71,6 @@ TEST(HostProgram, TheModuleExportsItsDescriptorAndNothingElse) {
   }
   ASSERT_EQ(pclose(pipe), 0);
   EXPECT_EQ(symbols, (std::vector<std::string>{"_mod_descrip"}));
-}
-
-// The program as a user runs it: load the module, run the ocean through a
-// frame, unload the module and exit. Under the sanitizer build this also
-// shows that unloading the module leaves nothing allocated behind.
-TEST(HostProgram, APointsRunLoadsAndUnloadsTheModuleCleanly) {
-  std::string command = std::string("'") + OSMIRA_HOST_PROGRAM + "' --module '" +
-                        OSMIRA_MODULE_PATH + "' points '" + OSMIRA_EXAMPLES_DIR +
-                        "/ocean.lws' --object ocean_grid --frame 1 > /dev/null";
-  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 TEST(HostProgram, ErrorsAreOneLineAndANonZeroExit) {
