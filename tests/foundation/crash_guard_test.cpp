@@ -7,6 +7,7 @@
 #include "foundation/crash_guard.h"
 #include "foundation/server_adapters.h"
 #include "test_instances.h"
+#include "tests/foundation/deliberate_faults.h"
 
 namespace {
 
@@ -35,18 +36,8 @@ TEST(CrashGuard, MessagesNameTheKindOfEachCode) {
   EXPECT_STREQ(small, "");
 }
 
-// Faults made on purpose, out of the sanitizers' sight so that they reach
-// the guard as the faults they are.
-__attribute__((noinline, no_sanitize("address", "undefined"))) void write_through_null() {
-  volatile int *volatile nowhere = nullptr;
-  *nowhere = 1;
-}
-
-__attribute__((noinline, no_sanitize("undefined"))) void divide_by_zero() {
-  volatile int zero = 0;
-  volatile int result = 10 / zero;
-  (void)result;
-}
+using deliberate_faults::divide_by_zero;
+using deliberate_faults::write_through_null;
 
 class GuardedOptions : public ::testing::Test {
  protected:

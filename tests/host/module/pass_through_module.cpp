@@ -10,21 +10,12 @@
 #include "foundation/module_entry.h"
 #include "foundation/server_adapters.h"
 #include "host/include/host_module.h"
+#include "tests/foundation/deliberate_faults.h"
 
 namespace {
 
-// Faults made on purpose, out of the sanitizers' sight so that they reach
-// the guard as the faults they are.
-__attribute__((noinline, no_sanitize("address", "undefined"))) void write_through_null() {
-  volatile int *volatile nowhere = nullptr;
-  *nowhere = 1;
-}
-
-__attribute__((noinline, no_sanitize("undefined"))) void divide_by_zero() {
-  volatile int zero = 0;
-  volatile int result = 10 / zero;
-  (void)result;
-}
+using deliberate_faults::divide_by_zero;
+using deliberate_faults::write_through_null;
 
 // The instance's options fault as its settings say ("fault null", "fault
 // divide", "fault throw"); its load and save fail after a line "fail load"

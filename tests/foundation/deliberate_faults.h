@@ -1,0 +1,21 @@
+// Faults made on purpose, out of the sanitizers' sight so that they reach
+// the crash guard as the faults they are.
+#ifndef TESTS_FOUNDATION_DELIBERATE_FAULTS_H
+#define TESTS_FOUNDATION_DELIBERATE_FAULTS_H
+
+namespace deliberate_faults {
+
+__attribute__((noinline, no_sanitize("address", "undefined"))) inline void write_through_null() {
+  volatile int *volatile nowhere = nullptr;
+  *nowhere = 1;
+}
+
+__attribute__((noinline, no_sanitize("undefined"))) inline void divide_by_zero() {
+  volatile int zero = 0;
+  volatile int result = 10 / zero;
+  (void)result;
+}
+
+}  // namespace deliberate_faults
+
+#endif
