@@ -29,7 +29,10 @@ using C = ComplexF;
 
 constexpr int kMaxStages = 40;
 constexpr int kMaxPlans = 32;
-constexpr int kBatch = 8;  // lines (or columns) transformed together
+// Lines (or columns) transformed together.  An odd count keeps the
+// butterflies' input streams, n * batch / radix floats apart, off a
+// power-of-two stride, where they would compete for the same cache sets.
+constexpr int kBatch = 9;
 
 // Radix stages of one length and sign (autosorting, decimation in frequency).
 struct LinePlan {
