@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/host_globals.h"
-#include "host/include/host_access.h"
+#include "sdk/host_access.h"
 #include "host/standin_host.h"
 #include "plugins/ocean/ocean_displacement.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "host/include/os_calls.h"
+#include "sdk/os_calls.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 // The crash guard around option panels: a fault or exception inside the
 // guarded call is reported in a message box instead of taking the host down.
-#ifndef FOUNDATION_CRASH_GUARD_H
-#define FOUNDATION_CRASH_GUARD_H
+#pragma once
 
 #include <cstddef>
 #include <cstdint>
@@ -22,5 +21,3 @@ bool format_crash_message(uint32_t code, char *buffer, size_t size);
 // modal message box titled "Halcyra Error"; returns its code, or 0 when the
 // body returned normally.
 uint32_t run_under_crash_guard(void (*body)(void *), void *context);
-
-#endif

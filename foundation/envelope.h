@@ -3,8 +3,7 @@
 // segments, with an end behaviour past the last key, a time offset and clamp
 // limits.  Envelopes are read from and written to "KVEN" text files; the
 // reader also takes the host's "LWEN" envelope and "LWMO" motion files.
-#ifndef OSMIRA_FOUNDATION_ENVELOPE_H
-#define OSMIRA_FOUNDATION_ENVELOPE_H
+#pragma once
 
 #include "foundation/ptr_list.h"
 
@@ -103,5 +102,3 @@ class Envelope : public ValueSource {
   double clamp(double v) const;
   void take_keys_from(Envelope &other);
 };
-
-#endif

@@ -1,7 +1,6 @@
 // Path helpers: the file part of a path, and a name made absolute inside a
 // directory.
-#ifndef OSMIRA_FOUNDATION_FILE_PATHS_H
-#define OSMIRA_FOUNDATION_FILE_PATHS_H
+#pragma once
 
 #include <cstddef>
 
@@ -19,5 +18,3 @@ const char *file_part(const char *path);
 // With no directory the name is left as it is.  Returns the name buffer.
 char *full_path_in_directory(char *name, const char *directory,
                              std::size_t capacity = kMaxPathBytes);
-
-#endif

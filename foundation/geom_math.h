@@ -8,8 +8,7 @@
 //
 // Axis convention: a host point (x, y, z) with y up is the engine point
 // (z, -x, y) with the third axis up.
-#ifndef OSMIRA_FOUNDATION_GEOM_MATH_H
-#define OSMIRA_FOUNDATION_GEOM_MATH_H
+#pragma once
 
 #include <cmath>
 
@@ -105,5 +104,3 @@ void matrix_to_euler(const double m[9], double &heading, double &pitch, double &
 // The two directions of the axis convention.
 inline GeomVector host_to_engine(const GeomVector &p) { return {p.z, -p.x, p.y}; }
 inline GeomVector engine_to_host(const GeomVector &p) { return {-p.y, p.z, p.x}; }
-
-#endif

@@ -6,7 +6,7 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/module_entry.h"
-#include "host/include/os_calls.h"
+#include "sdk/os_calls.h"
 
 namespace {
 

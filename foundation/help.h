@@ -1,6 +1,5 @@
 // The help launcher of the option panels' Help buttons.
-#ifndef FOUNDATION_HELP_H
-#define FOUNDATION_HELP_H
+#pragma once
 
 #include <cstddef>
 
@@ -13,5 +12,3 @@ bool help_page_path(const char *page, char *path, size_t size);
 // Opens the help page with the system shell; when that fails, shows
 // "Unable to locate help file: '<path>'." through the host's messages.
 void open_help(const char *page = nullptr);
-
-#endif

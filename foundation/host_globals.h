@@ -1,9 +1,8 @@
 // The host services that the module keeps for its whole life.
-#ifndef FOUNDATION_HOST_GLOBALS_H
-#define FOUNDATION_HOST_GLOBALS_H
+#pragma once
 
-#include "host/include/host_module.h"
-#include "host/include/host_services.h"
+#include "sdk/host_module.h"
+#include "sdk/host_services.h"
 
 // The host's global-service function, kept in two globals that always hold
 // the same value (panels and dialogs pass either one on).
@@ -23,5 +22,3 @@ int acquire_host_globals(HostGlobalFunc global);
 
 // Forgets every acquired service: the state of a freshly loaded module.
 void reset_host_globals();
-
-#endif

@@ -2,8 +2,7 @@
 // and a 32-bit size, nested in "FORM", "LIST", "CAT " and "PROP" containers.
 // The stream keeps a stack of the open chunks and how much of each has been
 // consumed, so that a reader can skip what it does not understand.
-#ifndef OSMIRA_FOUNDATION_IFF_STREAM_H
-#define OSMIRA_FOUNDATION_IFF_STREAM_H
+#pragma once
 
 #include "foundation/ptr_list.h"
 
@@ -68,5 +67,3 @@ class IffStream {
   std::int64_t remaining_ = -1;  // bytes left in the file at attach, -1 when unknown
   PtrList open_;                 // owned IffChunk, innermost first
 };
-
-#endif

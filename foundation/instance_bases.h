@@ -1,10 +1,9 @@
 // The abstract bases of the plug-in instances, one per host plug-in class.
 // The host's callbacks reach their virtual operations through the server
 // adapters; the order of the operations is fixed.
-#ifndef FOUNDATION_INSTANCE_BASES_H
-#define FOUNDATION_INSTANCE_BASES_H
+#pragma once
 
-#include "host/include/host_handlers.h"
+#include "sdk/host_handlers.h"
 
 class DisplacementInstance {
  public:
@@ -87,5 +86,3 @@ class ItemMotionInstance {
 
   HostItemID item_id;  // the moved item
 };
-
-#endif

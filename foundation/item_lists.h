@@ -1,11 +1,10 @@
 // PtrList variants with look-ups: by name, by host item id, and with
 // per-item reference counts. None of them deletes its items.
-#ifndef FOUNDATION_ITEM_LISTS_H
-#define FOUNDATION_ITEM_LISTS_H
+#pragma once
 
 #include "foundation/ptr_list.h"
 #include "foundation/text_string.h"
-#include "host/include/host_services.h"
+#include "sdk/host_services.h"
 
 // An item of a NamedItemList: a polymorphic object whose first field is its
 // name.
@@ -68,5 +67,3 @@ class RefCountedList : public PtrList {
   // or less. Returns the item, or none without a current item.
   RefCountedItem *release_current();
 };
-
-#endif

@@ -5,8 +5,7 @@
 // from the host on demand.  Host ids are not stable across scene loads, so
 // the registry binds every record's name to an id again after a scene load
 // and each time an option panel opens.
-#ifndef FOUNDATION_ITEM_TRACKER_H
-#define FOUNDATION_ITEM_TRACKER_H
+#pragma once
 
 #include "foundation/geom_math.h"
 #include "foundation/item_lists.h"
@@ -89,5 +88,3 @@ void clear_item_name_list();
 // When the scene-loaded flag is set: clears it and re-binds every tracked
 // item by name.
 void refresh_tracked_items_if_loaded();
-
-#endif

@@ -1,6 +1,5 @@
 // Module start-up and shutdown and the module-wide globals they own.
-#ifndef FOUNDATION_MODULE_ENTRY_H
-#define FOUNDATION_MODULE_ENTRY_H
+#pragma once
 
 #include <cstdint>
 
@@ -18,5 +17,3 @@ extern int scene_loaded_flag;
 uintptr_t module_startup();
 // Deletes the registry.
 void module_shutdown();
-
-#endif

@@ -2,11 +2,10 @@
 // layout item, or follows a key-frame envelope, evaluated at the frame's time
 // and clamped to limits; and the text record in which each one is saved
 // inside a plug-in's settings block.
-#ifndef OSMIRA_FOUNDATION_PARAM_VALUE_H
-#define OSMIRA_FOUNDATION_PARAM_VALUE_H
+#pragma once
 
 #include "foundation/envelope.h"
-#include "host/include/host_states.h"
+#include "sdk/host_states.h"
 
 #include <cfloat>
 
@@ -82,5 +81,3 @@ class ParamValue : public AnimatedValue {
 // count and keys.  Both return 1.
 int write_param_value(const SaveState *state, const ParamValue *value);
 int read_param_value(const LoadState *state, ParamValue *value);
-
-#endif

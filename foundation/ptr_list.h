@@ -1,7 +1,6 @@
 // A doubly linked list of untyped item pointers with a current-node cursor.
 // The list owns its nodes, never its items.
-#ifndef FOUNDATION_PTR_LIST_H
-#define FOUNDATION_PTR_LIST_H
+#pragma once
 
 struct PtrListNode {
   PtrListNode *next = nullptr;
@@ -50,5 +49,3 @@ class PtrList {
   PtrListNode *tail_ = nullptr;
   PtrListNode *current_ = nullptr;
 };
-
-#endif

@@ -13,8 +13,7 @@
 // server's class is not part of the module; create then hands the host
 // kUnavailableInstanceText. An allocation failure becomes the host's
 // out-of-memory text. No exception leaves an adapter.
-#ifndef FOUNDATION_SERVER_ADAPTERS_H
-#define FOUNDATION_SERVER_ADAPTERS_H
+#pragma once
 
 #include <new>
 #include <type_traits>
@@ -24,8 +23,8 @@
 #include "foundation/instance_bases.h"
 #include "foundation/item_tracker.h"
 #include "foundation/module_entry.h"
-#include "host/include/host_handlers.h"
-#include "host/include/host_module.h"
+#include "sdk/host_handlers.h"
+#include "sdk/host_module.h"
 
 extern const char kNewFailedText[];             // "Not enough memory for new()."
 extern const char kNewImageFilterFailedText[];  // "... newImageFilter()."
@@ -333,5 +332,3 @@ int interface_activate(int32_t version, HostGlobalFunc global, void *local,
   if (local) run_options_guarded(static_cast<Base *>(local));
   return HOST_AFUNC_OK;
 }
-
-#endif

@@ -11,10 +11,9 @@
 // End of data: number loads give 0 when the data has ended; load_string and
 // load_fixed_line then give -1 and leave an empty text, so that a reader that
 // loops until its end marker stops there as well.
-#ifndef OSMIRA_FOUNDATION_SETTINGS_IO_H
-#define OSMIRA_FOUNDATION_SETTINGS_IO_H
+#pragma once
 
-#include "host/include/host_states.h"
+#include "sdk/host_states.h"
 
 #include <cstdio>
 
@@ -63,5 +62,3 @@ int file_state_read(void *data, char *buffer, int length);
 // and clipboard files.
 SaveState file_save_state(std::FILE *file);
 LoadState file_load_state(std::FILE *file);
-
-#endif

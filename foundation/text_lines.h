@@ -1,6 +1,5 @@
 // Whole-line reading from text files, without a fixed line buffer.
-#ifndef OSMIRA_FOUNDATION_TEXT_LINES_H
-#define OSMIRA_FOUNDATION_TEXT_LINES_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -11,5 +10,3 @@ const std::size_t kMaxTextLine = 1u << 20;
 // Reads one line without its CR/LF ending.  False at the end of the file
 // when nothing was left to read.
 bool read_text_line(std::FILE *file, std::string &line);
-
-#endif

@@ -1,7 +1,6 @@
 // A heap string: an owned zero-terminated buffer with its length and the
 // capacity the string works with.
-#ifndef FOUNDATION_TEXT_STRING_H
-#define FOUNDATION_TEXT_STRING_H
+#pragma once
 
 #include <cstdarg>
 
@@ -59,5 +58,3 @@ class TextString {
   int length_ = 0;
   int capacity_ = 0;
 };
-
-#endif

@@ -2,8 +2,7 @@
 // compact triangles (a corner and two edges), nodes of 32 bytes, leaves of a
 // few triangles, built by splitting the centroids at the median of the
 // longest axis.
-#ifndef HOST_BVH_H
-#define HOST_BVH_H
+#pragma once
 
 #include <array>
 #include <cstddef>
@@ -48,5 +47,3 @@ class TriangleBvh {
   std::vector<Tri> tris_;
   std::vector<uint32_t> ids_;  // the caller's index of each stored triangle
 };
-
-#endif

@@ -2,12 +2,11 @@
 // write one line, each read one line) or binary (a byte stream).  Reads past
 // the end of the file return -1, every time.  The states over memory are in
 // memory_states.h.
-#ifndef OSMIRA_HOST_FILE_STATES_H
-#define OSMIRA_HOST_FILE_STATES_H
+#pragma once
 
 #include <cstdio>
 
-#include "host/include/host_states.h"
+#include "sdk/host_states.h"
 
 class FileStateStream {
  public:
@@ -25,5 +24,3 @@ class FileStateStream {
   int mode_;
   std::FILE *file_;
 };
-
-#endif

@@ -1,14 +1,13 @@
 // Runs a scene's frames as a host does: displacement of every point of each
 // displaced object, item motion, the shaders' and pixel filters' frame
 // calls, rendering, pixel filters, image filters and cleanup.
-#ifndef HOST_FRAME_RUNNER_H
-#define HOST_FRAME_RUNNER_H
+#pragma once
 
 #include <array>
 #include <string>
 #include <vector>
 
-#include "host/include/host_access.h"
+#include "sdk/host_access.h"
 #include "host/module_loader.h"
 #include "host/plugin_server.h"
 #include "host/renderer.h"
@@ -90,5 +89,3 @@ class FrameRunner {
   bool rendering_ = false;
   double time_ = 0;  // of the last frame run
 };
-
-#endif

@@ -1,6 +1,5 @@
 // The osmira-host program's commands.
-#ifndef HOST_HOST_COMMANDS_H
-#define HOST_HOST_COMMANDS_H
+#pragma once
 
 #include <iosfwd>
 
@@ -8,5 +7,3 @@
 int run_host_command(int argc, char **argv, std::ostream &out,
                      std::ostream &err);
 int run_host_command(int argc, char **argv);
-
-#endif

@@ -1,7 +1,6 @@
 // LightWave object files ("FORM" "LWOB"): the points and polygons the
 // stand-in host needs.
-#ifndef HOST_LWOB_H
-#define HOST_LWOB_H
+#pragma once
 
 #include <array>
 #include <string>
@@ -25,5 +24,3 @@ bool parse_lwob(const std::vector<unsigned char> &bytes, ObjectMesh &mesh,
 
 // Writes an object of the given points and polygons.
 std::vector<unsigned char> make_lwob(const ObjectMesh &mesh);
-
-#endif

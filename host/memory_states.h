@@ -1,13 +1,12 @@
 // Save and load states over memory: text (one line per write or read, -1 at
 // the end of the data) and binary (a byte stream).
-#ifndef HOST_MEMORY_STATES_H
-#define HOST_MEMORY_STATES_H
+#pragma once
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "host/include/host_states.h"
+#include "sdk/host_states.h"
 
 class TextStateBuffer {
  public:
@@ -43,5 +42,3 @@ class BinaryStateBuffer {
   std::vector<unsigned char> bytes_;
   size_t next_byte_ = 0;
 };
-
-#endif

@@ -1,11 +1,10 @@
 // Loading a plug-in module: dlopen, the descriptor check, start-up at load
 // and shutdown at unload.
-#ifndef HOST_MODULE_LOADER_H
-#define HOST_MODULE_LOADER_H
+#pragma once
 
 #include <string>
 
-#include "host/include/host_module.h"
+#include "sdk/host_module.h"
 
 class LoadedModule {
  public:
@@ -34,5 +33,3 @@ class LoadedModule {
 
 // The module beside the running program.
 std::string default_module_path();
-
-#endif

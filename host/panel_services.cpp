@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/include/win_messages.h"
+#include "sdk/win_messages.h"
 #include "host/panel_font.h"
 #include "host/platform/message_loop.h"
 

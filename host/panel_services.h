@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "host/include/lwpanel.h"
+#include "sdk/lwpanel.h"
 
 // One item of the input script.
 struct StandinInput {

@@ -1,11 +1,10 @@
 // One handler server of a loaded module, activated with a callback table,
 // and the instances it creates.
-#ifndef HOST_PLUGIN_SERVER_H
-#define HOST_PLUGIN_SERVER_H
+#pragma once
 
 #include <string>
 
-#include "host/include/host_handlers.h"
+#include "sdk/host_handlers.h"
 #include "host/module_loader.h"
 
 enum class HandlerKind { Displacement, Shader, PixelFilter, ImageFilter, ItemMotion };
@@ -62,5 +61,3 @@ class PluginServer {
   std::string name_;
   Tables tables_ = {};
 };
-
-#endif

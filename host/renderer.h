@@ -2,8 +2,7 @@
 // camera rays against the triangles of every object through one
 // bounding-volume hierarchy, a plain diffuse surface lit by the scene's
 // lights, and colour and depth buffers.
-#ifndef HOST_RENDERER_H
-#define HOST_RENDERER_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -93,5 +92,3 @@ void render_frame(const RenderScene &scene, const RenderCamera &camera,
 // nothing is half-written. On failure returns false with a reason.
 bool write_png(const std::string &path, int width, int height,
                const std::vector<unsigned char> &rgb, std::string &error);
-
-#endif

@@ -3,8 +3,7 @@
 // nulls; lights; the camera; keyed position, rotation and scale channels;
 // and plug-in blocks. Every line is kept, so that a scene is written back
 // as it was read, with only the plug-in blocks' settings renewed.
-#ifndef HOST_SCENE_H
-#define HOST_SCENE_H
+#pragma once
 
 #include <array>
 #include <cstdint>
@@ -91,5 +90,3 @@ std::vector<std::string> scene_text_with_blocks(
 // half-written.
 bool write_text_file(const std::string &path,
                      const std::vector<std::string> &lines, std::string &error);
-
-#endif

@@ -1,6 +1,5 @@
 // The commands that run a scene's frames: render, points and motion.
-#ifndef HOST_SCENE_COMMANDS_H
-#define HOST_SCENE_COMMANDS_H
+#pragma once
 
 #include <iosfwd>
 #include <string>
@@ -16,5 +15,3 @@ int run_scene_command(const std::string &command, const std::vector<std::string>
 bool is_scene_command(const std::string &command);
 
 extern const char kSceneCommandsUsage[];
-
-#endif

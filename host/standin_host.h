@@ -1,15 +1,14 @@
 // The stand-in host's global services, answered from its scene.
-#ifndef HOST_STANDIN_HOST_H
-#define HOST_STANDIN_HOST_H
+#pragma once
 
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "host/include/host_module.h"
-#include "host/include/host_scene_services.h"
-#include "host/include/host_services.h"
+#include "sdk/host_module.h"
+#include "sdk/host_scene_services.h"
+#include "sdk/host_services.h"
 #include "host/scene.h"
 
 struct HostMessage {
@@ -65,5 +64,3 @@ class StandinHost {
  private:
   StandinHost *previous_;
 };
-
-#endif

@@ -1,6 +1,6 @@
 // The one record the host reads from the module.
 #include "foundation/module_entry.h"
-#include "host/include/host_module.h"
+#include "sdk/host_module.h"
 #include "plugins/servers.h"
 #include "engine/fourier_transform.h"
 

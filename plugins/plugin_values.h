@@ -1,10 +1,9 @@
 // Small pieces that every plug-in instance shares: its owned animatable
 // values and the one item it works on.
-#ifndef PLUGINS_PLUGIN_VALUES_H
-#define PLUGINS_PLUGIN_VALUES_H
+#pragma once
 
 #include "foundation/param_value.h"
-#include "host/include/host_services.h"
+#include "sdk/host_services.h"
 
 // A new value holding a constant.
 ParamValue *new_constant_value(double constant);
@@ -20,5 +19,3 @@ const HostItemID *single_item_list(HostItemID item);
 // Walks (old id, new id) pairs until an old id of none; at the first pair
 // whose old id is the item's, the item takes the new id.
 void change_item_id(HostItemID &item, const HostItemID *pairs);
-
-#endif

@@ -3,11 +3,10 @@
 // told that the plug-in is not available); an allocation failure throws
 // std::bad_alloc, which the create adapter turns into the host's
 // out-of-memory text.
-#ifndef PLUGINS_SERVER_FACTORIES_H
-#define PLUGINS_SERVER_FACTORIES_H
+#pragma once
 
 #include "foundation/instance_bases.h"
-#include "host/include/host_module.h"
+#include "sdk/host_module.h"
 
 PixelFilterInstance *make_cloud_filter_instance();
 PixelFilterInstance *make_air_filter_instance();
@@ -21,5 +20,3 @@ ItemMotionInstance *make_floatwise_instance(HostItemID item);
 // The scene exporter's "LayoutGeneric" entry.
 int scene_export_activate(int32_t version, HostGlobalFunc global, void *local,
                           void *server_data);
-
-#endif

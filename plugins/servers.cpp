@@ -1,7 +1,7 @@
 #include "plugins/servers.h"
 
 #include "foundation/server_adapters.h"
-#include "host/include/host_handlers.h"
+#include "sdk/host_handlers.h"
 #include "plugins/server_factories.h"
 
 namespace {

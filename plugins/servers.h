@@ -1,8 +1,7 @@
 // The module's servers: their activations and the server table.
-#ifndef PLUGINS_SERVERS_H
-#define PLUGINS_SERVERS_H
+#pragma once
 
-#include "host/include/host_module.h"
+#include "sdk/host_module.h"
 
 // The 16 server records in order, ended by a record of three zeros.
 extern const HostServerRecord halcyra_servers[];
@@ -27,5 +26,3 @@ HALCYRA_ACTIVATION(floatwise_handler_activate);
 HALCYRA_ACTIVATION(floatwise_interface_activate);
 
 #undef HALCYRA_ACTIVATION
-
-#endif

@@ -2,8 +2,7 @@
 // key, a number and an optional mark (";" ends a block's header), written
 // so that every number fits its line and read so that whole numbers come
 // back exactly.
-#ifndef PLUGINS_SETTINGS_LINES_H
-#define PLUGINS_SETTINGS_LINES_H
+#pragma once
 
 #include "foundation/settings_io.h"
 
@@ -41,5 +40,3 @@ struct RealText {
 // Copies at most 79 characters of a name into an 80-byte zero-filled record,
 // so that the record keeps its terminating zero.
 void name_record(const char *name, char record[kFixedLineBytes]);
-
-#endif

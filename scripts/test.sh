@@ -12,6 +12,10 @@ run_suite() {
   ctest --test-dir "$dir" --output-on-failure --parallel "$jobs" --timeout 600
 }
 
+echo "== style =="
+# Every C and C++ file of the tree follows .clang-format.
+git ls-files -z '*.cpp' '*.h' '*.c' | xargs -0 clang-format --dry-run -Werror
+
 echo "== normal build =="
 run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSMIRA_BUILD_BENCH=ON
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "foundation/ptr_list.h"
-#include "host/include/win_messages.h"
+#include "sdk/win_messages.h"
 
 LWPanelServices* panel_services = nullptr;
 

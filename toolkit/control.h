@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "host/include/lwpanel.h"
+#include "sdk/lwpanel.h"
 #include "toolkit/event_node.h"
 
 struct Point {

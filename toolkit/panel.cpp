@@ -1,6 +1,6 @@
 #include "toolkit/panel.h"
 
-#include "host/include/win_messages.h"
+#include "sdk/win_messages.h"
 
 int16_t escape_flag = 0;
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "foundation/host_globals.h"
-#include "host/include/lwpanel.h"
+#include "sdk/lwpanel.h"
 #include "toolkit/control.h"
 
 class Panel : public Control {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "host/include/os_calls.h"
+#include "sdk/os_calls.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "host/include/win_messages.h"
+#include "sdk/win_messages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/include/win_messages.h"
+#include "sdk/win_messages.h"
 
 // The virtual clock, in milliseconds.  It moves only when a wait advances
 // it or a test sets it.

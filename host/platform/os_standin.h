@@ -1,12 +1,11 @@
 // The stand-in of the operating-system calls: what the module asked of the
 // message box and the shell, recorded for tests and the host program.
-#ifndef HOST_PLATFORM_OS_STANDIN_H
-#define HOST_PLATFORM_OS_STANDIN_H
+#pragma once
 
 #include <string>
 #include <vector>
 
-#include "host/include/os_calls.h"
+#include "sdk/os_calls.h"
 
 struct OsMessageBox {
   std::string title;
@@ -34,5 +33,3 @@ void os_force_shell_result(int result);
 // Whether message boxes are also printed on standard error (the host
 // program sets this).
 void os_echo_message_boxes(bool echo);
-
-#endif

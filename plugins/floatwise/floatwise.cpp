@@ -5,8 +5,8 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
-#include "host/include/host_access.h"
-#include "host/include/host_scene_services.h"
+#include "sdk/host_access.h"
+#include "sdk/host_scene_services.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"

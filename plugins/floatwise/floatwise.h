@@ -2,8 +2,7 @@
 // ocean surface of the scene's first ocean displacement instance, and that
 // records the floating motion over the scene's frames into a motion file in
 // the host's "LWMO" text form.
-#ifndef PLUGINS_FLOATWISE_FLOATWISE_H
-#define PLUGINS_FLOATWISE_FLOATWISE_H
+#pragma once
 
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
@@ -46,5 +45,3 @@ class FloatwiseInstance : public ItemMotionInstance {
 
   ParamValue *basesize, *changeposition, *changerotation;
 };
-
-#endif

@@ -3,8 +3,7 @@
 // (y = 0) that the scene's first camera sees out to a far clip distance,
 // enlarged by a percentage, and lays the grid's points onto it: columns
 // evenly across, rows spaced in perspective, dense near the camera.
-#ifndef PLUGINS_LEVELCAST_LEVELCAST_H
-#define PLUGINS_LEVELCAST_LEVELCAST_H
+#pragma once
 
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
@@ -56,5 +55,3 @@ class LevelcastInstance : public DisplacementInstance {
  private:
   bool computed_ = false;
 };
-
-#endif

@@ -7,7 +7,7 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
-#include "host/include/host_access.h"
+#include "sdk/host_access.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 

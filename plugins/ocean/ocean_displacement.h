@@ -6,8 +6,7 @@
 //
 // Axes: a host point (x, y, z) with y up is the engine point (z, -x) with
 // the height along host y.
-#ifndef PLUGINS_OCEAN_OCEAN_DISPLACEMENT_H
-#define PLUGINS_OCEAN_OCEAN_DISPLACEMENT_H
+#pragma once
 
 #include <vector>
 
@@ -105,5 +104,3 @@ class OceanDisplacementInstance : public DisplacementInstance {
   int last_frame_ = -1;
   double camera_position_[3] = {0, 0, 0};
 };
-
-#endif

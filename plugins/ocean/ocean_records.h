@@ -9,13 +9,12 @@
 // and Z positions, directions in degrees), written by update; and the
 // engine form (engine x = host Z, engine y = -host X, radians), written by
 // write_engine_form before an element is added, rebuilt or reset.
-#ifndef PLUGINS_OCEAN_OCEAN_RECORDS_H
-#define PLUGINS_OCEAN_OCEAN_RECORDS_H
+#pragma once
 
 #include "engine/ocean_params.h"
 #include "engine/ocean_surface.h"
 #include "foundation/param_value.h"
-#include "host/include/host_states.h"
+#include "sdk/host_states.h"
 
 // Degrees to radians and back, with the plug-ins' truncated pi.
 const double kOceanPi = 3.1415926535;
@@ -113,5 +112,3 @@ class OceanReflector : public OceanRecord {
   double line[3] = {0, 0, 0};
   int registered = 0;
 };
-
-#endif

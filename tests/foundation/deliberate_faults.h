@@ -1,7 +1,6 @@
 // Faults made on purpose, out of the sanitizers' sight so that they reach
 // the crash guard as the faults they are.
-#ifndef TESTS_FOUNDATION_DELIBERATE_FAULTS_H
-#define TESTS_FOUNDATION_DELIBERATE_FAULTS_H
+#pragma once
 
 namespace deliberate_faults {
 
@@ -17,5 +16,3 @@ __attribute__((noinline, no_sanitize("undefined"))) inline void divide_by_zero()
 }
 
 }  // namespace deliberate_faults
-
-#endif

@@ -1,7 +1,6 @@
 // A small host for the foundation's tests: global services with a few
 // items, a record of what was asked, and services that can be withheld.
-#ifndef TESTS_FOUNDATION_FAKE_HOST_H
-#define TESTS_FOUNDATION_FAKE_HOST_H
+#pragma once
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +11,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/item_tracker.h"
 #include "foundation/module_entry.h"
-#include "host/include/host_services.h"
+#include "sdk/host_services.h"
 #include "host/platform/os_standin.h"
 
 struct FakeItem {
@@ -118,5 +117,3 @@ struct FakeHost {
     current() = nullptr;
   }
 };
-
-#endif

@@ -1,7 +1,6 @@
 // The stand-in host's memory states in either encoding behind one type, and
 // built from the bytes a test hands in (whole or cut short).
-#ifndef OSMIRA_TESTS_FOUNDATION_MEMORY_STATE_H
-#define OSMIRA_TESTS_FOUNDATION_MEMORY_STATE_H
+#pragma once
 
 #include "host/memory_states.h"
 
@@ -50,5 +49,3 @@ class MemoryState {
   TextStateBuffer text_;
   BinaryStateBuffer binary_;
 };
-
-#endif

@@ -1,6 +1,5 @@
 // An anonymous temporary file for tests of file readers and writers.
-#ifndef OSMIRA_TESTS_FOUNDATION_TEMP_FILE_H
-#define OSMIRA_TESTS_FOUNDATION_TEMP_FILE_H
+#pragma once
 
 #include <cstdio>
 #include <string>
@@ -35,5 +34,3 @@ class TempFile {
  private:
   std::FILE *file_;
 };
-
-#endif

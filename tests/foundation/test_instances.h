@@ -1,7 +1,6 @@
 // Test instance classes of the five bases: each operation is logged, can be
 // made to throw, and the settings are one number that copy and load move.
-#ifndef TESTS_FOUNDATION_TEST_INSTANCES_H
-#define TESTS_FOUNDATION_TEST_INSTANCES_H
+#pragma once
 
 #include <functional>
 #include <new>
@@ -157,5 +156,3 @@ using TestShaderServer = TestServer<TestShader, ShaderInstance>;
 using TestPixelFilterServer = TestServer<TestPixelFilter, PixelFilterInstance>;
 using TestImageFilterServer = TestServer<TestImageFilter, ImageFilterInstance>;
 using TestItemMotionServer = TestServer<TestItemMotion, ItemMotionInstance>;
-
-#endif

@@ -20,6 +20,7 @@ std::vector<unsigned char> bytes_of(const std::string &text) {
 std::vector<unsigned char> read_bytes(const std::string &path) { return bytes_of(read_file(path)); }
 
 void put_be32(std::vector<unsigned char> &bytes, size_t at, uint32_t value) {
+  if (bytes.size() < 4 || at > bytes.size() - 4) return;
   for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (24 - 8 * i));
 }
 

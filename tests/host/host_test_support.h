@@ -1,6 +1,5 @@
 // Shared helpers of the host's tests: a scratch folder and file helpers.
-#ifndef TESTS_HOST_HOST_TEST_SUPPORT_H
-#define TESTS_HOST_HOST_TEST_SUPPORT_H
+#pragma once
 
 #include <cstdlib>
 #include <fstream>
@@ -45,5 +44,3 @@ inline std::string read_file(const std::string &path) {
 }
 
 inline bool file_exists(const std::string &path) { return std::ifstream(path).good(); }
-
-#endif

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/envelope.h"
-#include "host/include/host_access.h"
+#include "sdk/host_access.h"
 #include "plugins/floatwise/floatwise.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "tests/plugins/plugin_host.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/include/host_access.h"
+#include "sdk/host_access.h"
 #include "host/lwob.h"
 #include "plugins/levelcast/levelcast.h"
 #include "tests/plugins/plugin_host.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <memory>
 
-#include "host/include/host_access.h"
+#include "sdk/host_access.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "tests/plugins/plugin_host.h"
 

@@ -188,7 +188,9 @@ TEST(OceanSettings, TruncatedBlocksLoadWhatTheyHave) {
     TextStateBuffer in(std::vector<std::string>(text.begin(), text.begin() + n));
     OceanDisplacementInstance back(HOST_ITEM_NONE);
     back.load(in.load_state());
-    if (n > 11) EXPECT_EQ(back.wind_speed->constant(), 9.25) << n;
+    if (n > 11) {
+      EXPECT_EQ(back.wind_speed->constant(), 9.25) << n;
+    }
   }
   BinaryStateBuffer bytes;
   ocean->save(bytes.save_state());

@@ -1,7 +1,6 @@
 // A stand-in host for the plug-ins' tests: a scene built in code whose
 // services the module's globals are bound to, and text and binary states.
-#ifndef TESTS_PLUGINS_PLUGIN_HOST_H
-#define TESTS_PLUGINS_PLUGIN_HOST_H
+#pragma once
 
 #include <string>
 #include <vector>
@@ -38,5 +37,3 @@ class PluginHost {
 
   StandinHost host;
 };
-
-#endif

@@ -9,7 +9,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/module_entry.h"
 #include "foundation/server_adapters.h"
-#include "host/include/host_module.h"
+#include "sdk/host_module.h"
 #include "tests/foundation/deliberate_faults.h"
 
 namespace {

@@ -2,11 +2,10 @@
  * class. The host allocates the table for the interface version it asks
  * for: a table of an older version ends where the version's last slot ends,
  * so an activation writes no slot beyond the count of its version. */
-#ifndef HOST_HANDLERS_H
-#define HOST_HANDLERS_H
+#pragma once
 
-#include "host/include/host_services.h"
-#include "host/include/host_states.h"
+#include "sdk/host_services.h"
+#include "sdk/host_states.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -172,6 +171,4 @@ static inline int host_item_motion_slots(int version) {
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

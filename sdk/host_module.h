@@ -1,8 +1,7 @@
 /* The module record, the server records, activation and the global-service
  * lookup: what a host and a plug-in module agree on when the module loads.
  * These are this project's own declarations. */
-#ifndef HOST_MODULE_H
-#define HOST_MODULE_H
+#pragma once
 
 #include <stdint.h>
 
@@ -58,6 +57,4 @@ typedef struct HostModuleDescriptor {
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

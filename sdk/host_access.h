@@ -1,10 +1,9 @@
 /* The access records that the host hands to evaluate and process: what a
  * displacement, an item-motion, a pixel-filter and an image-filter instance
  * may read and change of the thing it works on. */
-#ifndef HOST_ACCESS_H
-#define HOST_ACCESS_H
+#pragma once
 
-#include "host/include/host_handlers.h"
+#include "sdk/host_handlers.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -64,6 +63,4 @@ struct HostFilterAccess {
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -1,8 +1,7 @@
 /* The host's panel services ("LWPanelServices"): host panels, the controls
  * placed on them, and the drawing functions of a panel.  Our own
  * declarations, written from what the panel toolkit uses. */
-#ifndef HALCYRA_LWPANEL_H
-#define HALCYRA_LWPANEL_H
+#pragma once
 
 #include <stdint.h>
 
@@ -140,6 +139,4 @@ struct LWPanelServices {
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -1,7 +1,6 @@
 /* The scene-wide services: "LW Scene Info 2" (frame range, rate and size)
  * and "Layout_Monitor" (a progress monitor for long work). */
-#ifndef HOST_SCENE_SERVICES_H
-#define HOST_SCENE_SERVICES_H
+#pragma once
 
 #ifdef __cplusplus
 extern "C" {
@@ -34,6 +33,4 @@ typedef struct HostMonitorFuncs {
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

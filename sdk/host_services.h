@@ -1,8 +1,7 @@
 /* Service records that the host's global-service function hands out, by
  * name. Each record lists the entries the module calls, in order; later
  * entries are appended, never inserted. */
-#ifndef HOST_SERVICES_H
-#define HOST_SERVICES_H
+#pragma once
 
 #ifdef __cplusplus
 extern "C" {
@@ -94,6 +93,4 @@ typedef struct HostObjectInfo {
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

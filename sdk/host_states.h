@@ -1,8 +1,7 @@
 /* The save and load states through which an instance writes and reads its
  * settings: text (one line per write, one line per read) or binary (a byte
  * stream). */
-#ifndef HOST_STATES_H
-#define HOST_STATES_H
+#pragma once
 
 #ifdef __cplusplus
 extern "C" {
@@ -34,6 +33,4 @@ typedef struct LoadState {
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

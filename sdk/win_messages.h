@@ -2,12 +2,11 @@
  * millisecond clock, as the panel toolkit's modal loop uses them.  On the
  * target the system provides them; here the host process does (see
  * host/platform/message_loop.cpp), on a virtual clock. */
-#ifndef WIN_MESSAGES_H
-#define WIN_MESSAGES_H
+#pragma once
 
 #include <stdint.h>
 
-#include "host/include/os_calls.h"
+#include "sdk/os_calls.h"
 
 #ifdef __cplusplus
 extern "C" {
@@ -52,6 +51,4 @@ OS_IMPORT DWORD GetTickCount(void);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif

@@ -1,8 +1,7 @@
 /* The operating-system calls the module makes, under their Windows names.
  * On the target the system provides them; here the host process does (see
  * host/platform/), and records what it was asked. */
-#ifndef OS_CALLS_H
-#define OS_CALLS_H
+#pragma once
 
 #include <stdint.h>
 
@@ -51,6 +50,4 @@ uint32_t OsGuardedCall(OsGuardedBody body, void *context);
 
 #ifdef __cplusplus
 }
-#endif
-
 #endif
