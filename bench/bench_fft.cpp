@@ -18,7 +18,7 @@ struct Sizes {
   int nx, ny;
 };
 
-void set_sizes(benchmark::internal::Benchmark* b) {
+void set_sizes(benchmark::internal::Benchmark *b) {
   b->Args({128, 128})->Args({512, 512})->Args({1024, 1024})->Args({1536, 768});
 }
 
@@ -37,16 +37,16 @@ std::vector<float> spectrum(int nx, int ny) {
   return v;
 }
 
-float* aligned_copy(const std::vector<float>& v) {
-  float* p = fftwf_alloc_real(v.size());
+float *aligned_copy(const std::vector<float> &v) {
+  float *p = fftwf_alloc_real(v.size());
   std::memcpy(p, v.data(), sizeof(float) * v.size());
   return p;
 }
 
-void BM_Engine_Forward(benchmark::State& state) {
+void BM_Engine_Forward(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = heights(nx, ny);
-  float* data = aligned_copy(src);
+  float *data = aligned_copy(src);
   osmira::fft_real_2d(data, nx, ny, 1);  // plan outside the timing
   for (auto _ : state) {
     std::memcpy(data, src.data(), sizeof(float) * size_t(nx) * ny);
@@ -56,10 +56,10 @@ void BM_Engine_Forward(benchmark::State& state) {
   fftwf_free(data);
 }
 
-void BM_Engine_Inverse(benchmark::State& state) {
+void BM_Engine_Inverse(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = spectrum(nx, ny);
-  float* data = aligned_copy(src);
+  float *data = aligned_copy(src);
   osmira::fft_real_2d(data, nx, ny, -1);
   for (auto _ : state) {
     std::memcpy(data, src.data(), sizeof(float) * src.size());
@@ -70,10 +70,10 @@ void BM_Engine_Inverse(benchmark::State& state) {
 }
 
 // The engine's own transform (the build without FFTW), same contract.
-void BM_EngineOwn_Forward(benchmark::State& state) {
+void BM_EngineOwn_Forward(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = heights(nx, ny);
-  float* data = aligned_copy(src);
+  float *data = aligned_copy(src);
   float work[200];
   const int dims[2] = {nx, ny};
   for (auto _ : state) {
@@ -84,10 +84,10 @@ void BM_EngineOwn_Forward(benchmark::State& state) {
   fftwf_free(data);
 }
 
-void BM_EngineOwn_Inverse(benchmark::State& state) {
+void BM_EngineOwn_Inverse(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = spectrum(nx, ny);
-  float* data = aligned_copy(src);
+  float *data = aligned_copy(src);
   float work[200];
   const int dims[2] = {nx, ny};
   for (auto _ : state) {
@@ -98,11 +98,11 @@ void BM_EngineOwn_Inverse(benchmark::State& state) {
   fftwf_free(data);
 }
 
-void BM_Fftw_Forward(benchmark::State& state) {
+void BM_Fftw_Forward(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = heights(nx, ny);
-  float* in = fftwf_alloc_real(size_t(nx) * ny);
-  fftwf_complex* out = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
+  float *in = fftwf_alloc_real(size_t(nx) * ny);
+  fftwf_complex *out = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
   fftwf_plan p = fftwf_plan_dft_r2c_2d(ny, nx, in, out, FFTW_MEASURE);
   for (auto _ : state) {
     std::memcpy(in, src.data(), sizeof(float) * size_t(nx) * ny);
@@ -114,11 +114,11 @@ void BM_Fftw_Forward(benchmark::State& state) {
   fftwf_free(out);
 }
 
-void BM_Fftw_Inverse(benchmark::State& state) {
+void BM_Fftw_Inverse(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = spectrum(nx, ny);
-  fftwf_complex* in = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
-  float* out = fftwf_alloc_real(size_t(nx) * ny);
+  fftwf_complex *in = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
+  float *out = fftwf_alloc_real(size_t(nx) * ny);
   fftwf_plan p = fftwf_plan_dft_c2r_2d(ny, nx, in, out, FFTW_MEASURE);
   for (auto _ : state) {
     std::memcpy(in, src.data(), sizeof(float) * src.size());
@@ -130,10 +130,10 @@ void BM_Fftw_Inverse(benchmark::State& state) {
   fftwf_free(out);
 }
 
-void BM_Copy(benchmark::State& state) {
+void BM_Copy(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = spectrum(nx, ny);
-  float* data = aligned_copy(src);
+  float *data = aligned_copy(src);
   for (auto _ : state) {
     std::memcpy(data, src.data(), sizeof(float) * src.size());
     benchmark::ClobberMemory();

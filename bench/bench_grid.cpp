@@ -38,7 +38,7 @@ struct Scene {
   }
 };
 
-void BM_HeightQuery(benchmark::State& state) {
+void BM_HeightQuery(benchmark::State &state) {
   Scene s(state.range(0) != 0, state.range(1) != 0);
   const int32_t skip = 0;
   size_t k = 0;
@@ -48,7 +48,7 @@ void BM_HeightQuery(benchmark::State& state) {
   }
 }
 
-void BM_GradientQuery(benchmark::State& state) {
+void BM_GradientQuery(benchmark::State &state) {
   Scene s(state.range(0) != 0, state.range(1) != 0);
   const int32_t skip = 0;
   size_t k = 0;

@@ -56,7 +56,8 @@ class ReferenceOcean {
         int im = (n_ - i) % n_;
         float w = omega_[size_t(j) * nh_ + i] * t;
         std::complex<float> e(std::cos(w), std::sin(w));
-        std::complex<float> h = h0_[size_t(j) * n_ + i] * e + std::conj(h0_[size_t(jm) * n_ + im]) * std::conj(e);
+        std::complex<float> h =
+            h0_[size_t(j) * n_ + i] * e + std::conj(h0_[size_t(jm) * n_ + im]) * std::conj(e);
         spec_[size_t(j) * nh_ + i][0] = h.real();
         spec_[size_t(j) * nh_ + i][1] = h.imag();
       }
@@ -69,12 +70,12 @@ class ReferenceOcean {
   int n_, nh_;
   std::vector<std::complex<float>> h0_;
   std::vector<float> omega_;
-  fftwf_complex* spec_;
-  float* out_;
+  fftwf_complex *spec_;
+  float *out_;
   fftwf_plan plan_;
 };
 
-void BM_FftwReferenceTwoFrames(benchmark::State& state) {
+void BM_FftwReferenceTwoFrames(benchmark::State &state) {
   int n = int(state.range(0));
   ReferenceOcean a(n, 0.075, 7.5), b(n, 0.93, 7.5);
   float t = 0.0f;
@@ -85,7 +86,12 @@ void BM_FftwReferenceTwoFrames(benchmark::State& state) {
     benchmark::DoNotOptimize(a.sample() + b.sample());
   }
 }
-BENCHMARK(BM_FftwReferenceTwoFrames)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FftwReferenceTwoFrames)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -111,16 +117,16 @@ struct WindSeaPair {
     delete e[1];
   }
   void frame(double t) {
-    for (auto* x : {e[1], e[0]}) {
+    for (auto *x : {e[1], e[0]}) {
       x->evolve_to_time(t);
       x->update_heights();
     }
   }
   std::vector<float> data[2];
-  PGOceanSurfaceGridElement_primary* e[2];
+  PGOceanSurfaceGridElement_primary *e[2];
 };
 
-void BM_WindSeaFrame(benchmark::State& state) {
+void BM_WindSeaFrame(benchmark::State &state) {
   WindSeaPair sea(int(state.range(0)));
   double t = 0.0;
   sea.frame(t);
@@ -136,7 +142,7 @@ BENCHMARK(BM_WindSeaFrame)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchm
 // composite grid, one evolve_to_time per frame; with `resets`, as the
 // plug-in drives it, the wind values are pushed before every evolution
 // (unchanged from frame to frame).
-void surface_frames(benchmark::State& state, bool resets) {
+void surface_frames(benchmark::State &state, bool resets) {
   PGOceanSurface surface{PGOceanEnvironment()};
   PrimaryWaveParams p;
   p.lattice_size = int32_t(state.range(0));
@@ -154,14 +160,19 @@ void surface_frames(benchmark::State& state, bool resets) {
     surface.evolve_to_time(&t);
   }
 }
-void BM_OceanSurfaceFrame(benchmark::State& state) { surface_frames(state, false); }
-BENCHMARK(BM_OceanSurfaceFrame)->Arg(128)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
-void BM_OceanSurfaceFrameWithResets(benchmark::State& state) { surface_frames(state, true); }
+void BM_OceanSurfaceFrame(benchmark::State &state) { surface_frames(state, false); }
+BENCHMARK(BM_OceanSurfaceFrame)
+    ->Arg(128)
+    ->Arg(256)
+    ->Arg(512)
+    ->Arg(1024)
+    ->Unit(benchmark::kMillisecond);
+void BM_OceanSurfaceFrameWithResets(benchmark::State &state) { surface_frames(state, true); }
 BENCHMARK(BM_OceanSurfaceFrameWithResets)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
 
 // Height query with two wind-sea grids, a swell, a ripple, a wake and two
 // reflecting lines, at points spread over the wake's lattice.
-void BM_HeightQuery(benchmark::State& state) {
+void BM_HeightQuery(benchmark::State &state) {
   PGOceanSurface surface{PGOceanEnvironment()};
   PrimaryWaveParams p;
   p.lattice_size = 256;
@@ -193,7 +204,7 @@ void BM_HeightQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_HeightQuery);
 
-void BM_RippleFrame(benchmark::State& state) {
+void BM_RippleFrame(benchmark::State &state) {
   std::vector<float> data(403 * 1);
   RippleElementParams p;
   p.nx = 401;

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "foundation/host_globals.h"
-#include "sdk/host_access.h"
 #include "host/standin_host.h"
 #include "plugins/ocean/ocean_displacement.h"
+#include "sdk/host_access.h"
 
 namespace {
 

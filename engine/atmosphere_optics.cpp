@@ -14,11 +14,11 @@ const double kSunCosineScale = 1.0758874153319637e-05;
 // Path integral of the layer density along a ray, in units of the density at
 // its start: the optical depth is this times the layer's vertical depth.
 double path_integral(bool unbounded, double s, double dz, double height) {
-    if (unbounded) return dz > 0.0 ? 1.0 / dz : kUnbounded;
-    const double a = s * dz / height;
-    if (std::fabs(a) >= 0.001) return (1.0 - std::exp(-a)) / dz;
-    const double q = s / height;
-    return q - dz * q * q / 2.0;
+  if (unbounded) return dz > 0.0 ? 1.0 / dz : kUnbounded;
+  const double a = s * dz / height;
+  if (std::fabs(a) >= 0.001) return (1.0 - std::exp(-a)) / dz;
+  const double q = s / height;
+  return q - dz * q * q / 2.0;
 }
 
 // Sunlight scattered along a ray by one exponential layer of scale height H
@@ -26,342 +26,352 @@ double path_integral(bool unbounded, double s, double dz, double height) {
 // raised by the caller): the single-scattering integral with the sun's path
 // taken from the ray's start, times the solar 15.
 template <class Ray>
-void layer_integral(const Ray& ray, double height, const double tau[3], double sun,
-                    double out[3]) {
-    const double rho = std::exp(-ray.h / height);
-    const double r = 1.0 - ray.dz / sun;
-    const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
-    for (int c = 0; c < 3; ++c) {
-        const double x = rho * p * r * tau[c];
-        const double log_j = -rho * tau[c] / sun;
-        const double j = std::exp(log_j);
-        double sc = std::fabs(x) > 0.001
-                        ? height / tau[c] * j * std::fabs((1.0 - std::exp(-x)) / r)
-                        : height / tau[c] * j * std::fabs(rho * p * tau[c]);
-        // A dense layer under a low sun: j underflows to 0 while exp(-x)
-        // overflows.  Their product, the sun's and the view's attenuation
-        // together, never exceeds 1, so it is formed as one exponential.
-        if (!std::isfinite(sc))
-            sc = height / tau[c] * std::fabs((j - std::exp(log_j - x)) / r);
-        out[c] = sc * 15.0;
-    }
+void layer_integral(const Ray &ray, double height, const double tau[3], double sun, double out[3]) {
+  const double rho = std::exp(-ray.h / height);
+  const double r = 1.0 - ray.dz / sun;
+  const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
+  for (int c = 0; c < 3; ++c) {
+    const double x = rho * p * r * tau[c];
+    const double log_j = -rho * tau[c] / sun;
+    const double j = std::exp(log_j);
+    double sc = std::fabs(x) > 0.001 ? height / tau[c] * j * std::fabs((1.0 - std::exp(-x)) / r)
+                                     : height / tau[c] * j * std::fabs(rho * p * tau[c]);
+    // A dense layer under a low sun: j underflows to 0 while exp(-x)
+    // overflows.  Their product, the sun's and the view's attenuation
+    // together, never exceeds 1, so it is formed as one exponential.
+    if (!std::isfinite(sc)) sc = height / tau[c] * std::fabs((j - std::exp(log_j - x)) / r);
+    out[c] = sc * 15.0;
+  }
 }
 
 }  // namespace
 
 AtmosphereParams::AtmosphereParams()
-    : mol_scattering_flag(1), haze_visibility(2000.0), haze_flag(0), haze_height(500.0),
-      haze_diffusivity(0.9), mol_scattering_bias(4.0), sun_radiance_limit(1.0),
-      sun_diameter(1.0), surface_height(-10.0), rainbow_flag(0),
-      rainbow_radius(42.0 * 3.1415926535 / 180.0), rainbow_strength(5.0), rainbow_overlap(1.0),
+    : mol_scattering_flag(1),
+      haze_visibility(2000.0),
+      haze_flag(0),
+      haze_height(500.0),
+      haze_diffusivity(0.9),
+      mol_scattering_bias(4.0),
+      sun_radiance_limit(1.0),
+      sun_diameter(1.0),
+      surface_height(-10.0),
+      rainbow_flag(0),
+      rainbow_radius(42.0 * 3.1415926535 / 180.0),
+      rainbow_strength(5.0),
+      rainbow_overlap(1.0),
       rainbow_per_channel(0) {
-    for (int c = 0; c < 3; ++c) {
-        haze_color[c] = 1.0;
-        rainbow_angle[c] = 42.0 * 3.1415926535 / 180.0;
-        rainbow_intensity[c] = 5.0;
-        rainbow_width[c] = 0.25 * 3.1415926535 / 180.0;
-    }
+  for (int c = 0; c < 3; ++c) {
+    haze_color[c] = 1.0;
+    rainbow_angle[c] = 42.0 * 3.1415926535 / 180.0;
+    rainbow_intensity[c] = 5.0;
+    rainbow_width[c] = 0.25 * 3.1415926535 / 180.0;
+  }
 }
 
 void build_rainbow_bands(int32_t per_channel, double radius, double strength, double overlap,
-                         const double angle[3], const double intensity[3],
-                         const double width[3], RainbowBands* out) {
-    if (!per_channel) {
-        for (int c = 0; c < 3; ++c) out->intensity[c] = strength * 0.025;
-        out->centre[0] = -std::cos(radius);
-        out->centre[1] = -std::cos(radius - 0.013962634015555558 * overlap);
-        out->centre[2] = -std::cos(radius - 0.02443460952722222 * overlap);
-        const double hw = out->centre[1] - out->centre[2];
-        for (int c = 0; c < 3; ++c) out->half_width[c] = hw;
-    } else {
-        for (int c = 0; c < 3; ++c) {
-            out->intensity[c] = intensity[c] * 0.025;
-            out->centre[c] = -std::cos(angle[c]);
-            out->half_width[c] =
-                std::fabs(std::cos(angle[c]) - std::cos(angle[c] + width[c])) + 1e-6;
-        }
+                         const double angle[3], const double intensity[3], const double width[3],
+                         RainbowBands *out) {
+  if (!per_channel) {
+    for (int c = 0; c < 3; ++c) out->intensity[c] = strength * 0.025;
+    out->centre[0] = -std::cos(radius);
+    out->centre[1] = -std::cos(radius - 0.013962634015555558 * overlap);
+    out->centre[2] = -std::cos(radius - 0.02443460952722222 * overlap);
+    const double hw = out->centre[1] - out->centre[2];
+    for (int c = 0; c < 3; ++c) out->half_width[c] = hw;
+  } else {
+    for (int c = 0; c < 3; ++c) {
+      out->intensity[c] = intensity[c] * 0.025;
+      out->centre[c] = -std::cos(angle[c]);
+      out->half_width[c] = std::fabs(std::cos(angle[c]) - std::cos(angle[c] + width[c])) + 1e-6;
     }
+  }
 }
 
 double rainbow_band(double mu, double centre, double half_width, double intensity) {
-    if (half_width == 0.0) return 0.0;
-    const double x = (mu - centre) / half_width;
-    const double e = -x * x / 2.0;
-    if (e <= -8.0) return 0.0;
-    return intensity * std::exp(e);
+  if (half_width == 0.0) return 0.0;
+  const double x = (mu - centre) / half_width;
+  const double e = -x * x / 2.0;
+  if (e <= -8.0) return 0.0;
+  return intensity * std::exp(e);
 }
 
 double molecular_phase(double mu) { return (1.0 + 0.9324 * mu * mu) * 0.060709651179326155; }
 
 double haze_phase(double g, double mu) {
-    const double denom = 1.0 + g * g - 2.0 * g * mu;
-    const double recip = denom > 0.0 ? 1.0 / (denom * std::sqrt(denom)) : kUnbounded;
-    return (1.0 - g * g) * kInvFourPi * recip;
+  const double denom = 1.0 + g * g - 2.0 * g * mu;
+  const double recip = denom > 0.0 ? 1.0 / (denom * std::sqrt(denom)) : kUnbounded;
+  return (1.0 - g * g) * kInvFourPi * recip;
 }
 
 struct PGAtmosphereOptics::Ray {
-    double h;        // height above the surface at the start
-    double dz;
-    double s;        // length; kUnbounded when unbounded
-    bool unbounded;
+  double h;  // height above the surface at the start
+  double dz;
+  double s;  // length; kUnbounded when unbounded
+  bool unbounded;
 };
 
-PGAtmosphereOptics::PGAtmosphereOptics(const AtmosphereParams* params)
-    : mode_(0), mol_scale_height_(kMolScaleHeight), mol_density_factor_(1.0),
-      mol_exponent_(4.0), mol_depth_{0, 0, 0}, haze_scale_height_(500.0), haze_extinction_(0),
-      haze_depth_{0, 0, 0}, haze_asymmetry_{0, 0, 0}, rainbow_flag_(0), rainbow_(),
-      surface_height_(0), sun_radiance_limit_(1.0), sun_size_(10.0) {
-    if (params) set_parameters(params);
+PGAtmosphereOptics::PGAtmosphereOptics(const AtmosphereParams *params)
+    : mode_(0),
+      mol_scale_height_(kMolScaleHeight),
+      mol_density_factor_(1.0),
+      mol_exponent_(4.0),
+      mol_depth_{0, 0, 0},
+      haze_scale_height_(500.0),
+      haze_extinction_(0),
+      haze_depth_{0, 0, 0},
+      haze_asymmetry_{0, 0, 0},
+      rainbow_flag_(0),
+      rainbow_(),
+      surface_height_(0),
+      sun_radiance_limit_(1.0),
+      sun_size_(10.0) {
+  if (params) set_parameters(params);
 }
 
 PGAtmosphereOptics::~PGAtmosphereOptics() {}
 
-int32_t PGAtmosphereOptics::set_parameters(const AtmosphereParams* p) {
-    const double centre[3] = {0.701, 0.535, 0.473};
-    const double width[3] = {0.158, 0.085, 0.037};
-    const double mean_wavelength = (centre[0] + centre[1] + centre[2]) / 3.0;
+int32_t PGAtmosphereOptics::set_parameters(const AtmosphereParams *p) {
+  const double centre[3] = {0.701, 0.535, 0.473};
+  const double width[3] = {0.158, 0.085, 0.037};
+  const double mean_wavelength = (centre[0] + centre[1] + centre[2]) / 3.0;
 
-    const bool mol = p->mol_scattering_flag != 0;
-    const bool haze = p->haze_flag != 0;
-    mode_ = mol ? (haze ? 3 : 1) : (haze ? 4 : 0);
+  const bool mol = p->mol_scattering_flag != 0;
+  const bool haze = p->haze_flag != 0;
+  mode_ = mol ? (haze ? 3 : 1) : (haze ? 4 : 0);
 
-    // Band means of the molecular extinction 1.07e-6 l^-b lm^(b - 4.1) per
-    // metre over each channel's band, times the layer's scale height.
-    mol_scale_height_ = kMolScaleHeight;
-    mol_density_factor_ = 1.0;
-    mol_exponent_ = p->mol_scattering_bias;
-    const double b = mol_exponent_;
-    const double depth_scale = mol_scale_height_ * mol_density_factor_;
+  // Band means of the molecular extinction 1.07e-6 l^-b lm^(b - 4.1) per
+  // metre over each channel's band, times the layer's scale height.
+  mol_scale_height_ = kMolScaleHeight;
+  mol_density_factor_ = 1.0;
+  mol_exponent_ = p->mol_scattering_bias;
+  const double b = mol_exponent_;
+  const double depth_scale = mol_scale_height_ * mol_density_factor_;
+  for (int c = 0; c < 3; ++c) {
+    const double u = centre[c] + width[c] / 2.0;
+    const double l = centre[c] - width[c] / 2.0;
+    double mean;
+    if (b == 4.1) {
+      mean = (std::pow(l, -3.1) - std::pow(u, -3.1)) * 3.451612903225806e-07 / (u - l);
+    } else if (b == 1.0) {
+      mean = 1.07e-6 * (std::log(u) - std::log(l)) * std::pow(mean_wavelength, -3.1) / (u - l);
+    } else {
+      mean = 1.07e-6 / (b - 1.0) * (std::pow(l, 1.0 - b) - std::pow(u, 1.0 - b)) *
+             std::pow(mean_wavelength, b - 4.1) / (u - l);
+    }
+    mol_depth_[c] = mean * depth_scale;
+  }
+
+  if (mode_ == 3 || mode_ == 4) {
+    haze_scale_height_ = p->haze_height;
+    // No visibility at all is the densest haze the engine represents.
+    haze_extinction_ = p->haze_visibility > 0.0 ? 9400.0 / p->haze_visibility : kUnbounded;
+    const double mean = (p->haze_color[0] + p->haze_color[1] + p->haze_color[2]) / 3.0;
+    const double g = 1.0 - std::pow(10.0, -4.0 * p->haze_diffusivity);
     for (int c = 0; c < 3; ++c) {
-        const double u = centre[c] + width[c] / 2.0;
-        const double l = centre[c] - width[c] / 2.0;
-        double mean;
-        if (b == 4.1) {
-            mean = (std::pow(l, -3.1) - std::pow(u, -3.1)) * 3.451612903225806e-07 / (u - l);
-        } else if (b == 1.0) {
-            mean = 1.07e-6 * (std::log(u) - std::log(l)) * std::pow(mean_wavelength, -3.1) /
-                   (u - l);
-        } else {
-            mean = 1.07e-6 / (b - 1.0) * (std::pow(l, 1.0 - b) - std::pow(u, 1.0 - b)) *
-                   std::pow(mean_wavelength, b - 4.1) / (u - l);
-        }
-        mol_depth_[c] = mean * depth_scale;
+      // A black haze colour has no hue to keep: it counts as grey.
+      double n = mean > 0.0 ? p->haze_color[c] / mean : 1.0;
+      if (n < 0.1) n = 0.1;
+      haze_depth_[c] = haze_extinction_ * n * p->haze_height * 0.000106;
+      haze_asymmetry_[c] = g;
     }
+  }
 
-    if (mode_ == 3 || mode_ == 4) {
-        haze_scale_height_ = p->haze_height;
-        // No visibility at all is the densest haze the engine represents.
-        haze_extinction_ = p->haze_visibility > 0.0 ? 9400.0 / p->haze_visibility : kUnbounded;
-        const double mean = (p->haze_color[0] + p->haze_color[1] + p->haze_color[2]) / 3.0;
-        const double g = 1.0 - std::pow(10.0, -4.0 * p->haze_diffusivity);
-        for (int c = 0; c < 3; ++c) {
-            // A black haze colour has no hue to keep: it counts as grey.
-            double n = mean > 0.0 ? p->haze_color[c] / mean : 1.0;
-            if (n < 0.1) n = 0.1;
-            haze_depth_[c] = haze_extinction_ * n * p->haze_height * 0.000106;
-            haze_asymmetry_[c] = g;
-        }
-    }
-
-    rainbow_flag_ = p->rainbow_flag;
-    if (rainbow_flag_ != 0) {
-        build_rainbow_bands(p->rainbow_per_channel, p->rainbow_radius, p->rainbow_strength,
-                            p->rainbow_overlap, p->rainbow_angle, p->rainbow_intensity,
-                            p->rainbow_width, &rainbow_);
-    }
-    surface_height_ = p->surface_height;
-    sun_radiance_limit_ = p->sun_radiance_limit;
-    sun_size_ = 10.0 * p->sun_diameter * p->sun_diameter;
-    return 1;
+  rainbow_flag_ = p->rainbow_flag;
+  if (rainbow_flag_ != 0) {
+    build_rainbow_bands(p->rainbow_per_channel, p->rainbow_radius, p->rainbow_strength,
+                        p->rainbow_overlap, p->rainbow_angle, p->rainbow_intensity,
+                        p->rainbow_width, &rainbow_);
+  }
+  surface_height_ = p->surface_height;
+  sun_radiance_limit_ = p->sun_radiance_limit;
+  sun_size_ = 10.0 * p->sun_diameter * p->sun_diameter;
+  return 1;
 }
 
 // Clips a ray to the air above the surface.  Returns false when no part of it
 // lies in the air: a start below the surface heading down, or a given length
 // that ends before the ray has climbed to the surface.
-bool PGAtmosphereOptics::prepare_ray(double z, double dz, const double* length,
-                                     Ray* ray) const {
-    const double given = *length;
-    double h = z - surface_height_;
-    double t;
-    if (h >= 0.0) t = dz >= 0.0 ? -1.0 : -h / dz;
-    else t = 0.0;
-    ray->dz = dz;
-    ray->unbounded = false;
-    if (t != 0.0) {
-        ray->h = h;
-        if (t >= 0.0) {
-            ray->s = (given > 0.0 && given < t) ? given : t;
-        } else if (given > 0.0) {
-            ray->s = given;
-        } else {
-            ray->s = kUnbounded;
-            ray->unbounded = true;
-        }
-        return true;
-    }
-    if (dz <= 0.0) return false;
-    const double climb = -h / dz;
-    ray->h = 0.0;
-    if (given > 0.0) {
-        const double rest = given - climb;
-        if (rest <= 0.0) return false;
-        ray->s = rest;
+bool PGAtmosphereOptics::prepare_ray(double z, double dz, const double *length, Ray *ray) const {
+  const double given = *length;
+  double h = z - surface_height_;
+  double t;
+  if (h >= 0.0)
+    t = dz >= 0.0 ? -1.0 : -h / dz;
+  else
+    t = 0.0;
+  ray->dz = dz;
+  ray->unbounded = false;
+  if (t != 0.0) {
+    ray->h = h;
+    if (t >= 0.0) {
+      ray->s = (given > 0.0 && given < t) ? given : t;
+    } else if (given > 0.0) {
+      ray->s = given;
     } else {
-        ray->s = kUnbounded;
-        ray->unbounded = true;
+      ray->s = kUnbounded;
+      ray->unbounded = true;
     }
     return true;
+  }
+  if (dz <= 0.0) return false;
+  const double climb = -h / dz;
+  ray->h = 0.0;
+  if (given > 0.0) {
+    const double rest = given - climb;
+    if (rest <= 0.0) return false;
+    ray->s = rest;
+  } else {
+    ray->s = kUnbounded;
+    ray->unbounded = true;
+  }
+  return true;
 }
 
-void PGAtmosphereOptics::ray_transmittance(const Ray& ray, double out[3]) const {
-    const bool mol_only = mode_ == 1;
-    // A haze layer of no height holds no haze: nothing is lost in it.
-    if (mode_ == 0 || (!mol_only && !(haze_scale_height_ > 0.0))) {
-        out[0] = out[1] = out[2] = 1.0;
-        return;
-    }
-    const double height = mol_only ? mol_scale_height_ : haze_scale_height_;
-    const double* depth = mol_only ? mol_depth_ : haze_depth_;
-    const double rho = std::exp(-ray.h / height);
-    const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
-    for (int c = 0; c < 3; ++c) out[c] = std::exp(-p * rho * depth[c]);
+void PGAtmosphereOptics::ray_transmittance(const Ray &ray, double out[3]) const {
+  const bool mol_only = mode_ == 1;
+  // A haze layer of no height holds no haze: nothing is lost in it.
+  if (mode_ == 0 || (!mol_only && !(haze_scale_height_ > 0.0))) {
+    out[0] = out[1] = out[2] = 1.0;
+    return;
+  }
+  const double height = mol_only ? mol_scale_height_ : haze_scale_height_;
+  const double *depth = mol_only ? mol_depth_ : haze_depth_;
+  const double rho = std::exp(-ray.h / height);
+  const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
+  for (int c = 0; c < 3; ++c) out[c] = std::exp(-p * rho * depth[c]);
 }
 
-void PGAtmosphereOptics::ray_scatter(const Ray& ray, const double d[3], const double s[3],
+void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const double s[3],
                                      double out[3]) const {
-    out[0] = out[1] = out[2] = 0.0;
-    const double m = -s[2];
-    if (m <= 0.0 || mode_ == 0) return;
-    const double dz = ray.dz;
-    double mol_integral[3] = {0, 0, 0};
-    double haze_integral[3] = {0, 0, 0};
-    const bool haze = (mode_ == 3 || mode_ == 4) && haze_scale_height_ > 0.0;
+  out[0] = out[1] = out[2] = 0.0;
+  const double m = -s[2];
+  if (m <= 0.0 || mode_ == 0) return;
+  const double dz = ray.dz;
+  double mol_integral[3] = {0, 0, 0};
+  double haze_integral[3] = {0, 0, 0};
+  const bool haze = (mode_ == 3 || mode_ == 4) && haze_scale_height_ > 0.0;
 
-    if (mode_ == 1) {
-        layer_integral(ray, kMolScaleHeight, mol_depth_, m + 0.0001, mol_integral);
-    } else {
-        if (mode_ == 3 && ray.s > 94999999.05 && dz > 0.0) {
-            double t[3];
-            ray_transmittance(ray, t);
-            const double bb = dz + 0.01, cc = m + 0.01;
-            for (int c = 0; c < 3; ++c) {
-                const double tau = mol_depth_[c];
-                const double dd = 1.0 - bb / cc, f = tau / bb, g = std::exp(-tau / cc);
-                const double sc = std::fabs(dd * f) > 0.001
-                                      ? kMolScaleHeight / tau *
-                                            std::fabs((1.0 - std::exp(-dd * f)) / dd) * g
-                                      : kMolScaleHeight / tau * g * std::fabs(f);
-                mol_integral[c] = t[c] * sc * 15.0;
-            }
-        }
-        if (haze) layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
+  if (mode_ == 1) {
+    layer_integral(ray, kMolScaleHeight, mol_depth_, m + 0.0001, mol_integral);
+  } else {
+    if (mode_ == 3 && ray.s > 94999999.05 && dz > 0.0) {
+      double t[3];
+      ray_transmittance(ray, t);
+      const double bb = dz + 0.01, cc = m + 0.01;
+      for (int c = 0; c < 3; ++c) {
+        const double tau = mol_depth_[c];
+        const double dd = 1.0 - bb / cc, f = tau / bb, g = std::exp(-tau / cc);
+        const double sc =
+            std::fabs(dd * f) > 0.001
+                ? kMolScaleHeight / tau * std::fabs((1.0 - std::exp(-dd * f)) / dd) * g
+                : kMolScaleHeight / tau * g * std::fabs(f);
+        mol_integral[c] = t[c] * sc * 15.0;
+      }
     }
+    if (haze) layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
+  }
 
-    const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
-    const double mol_phase = mode_ == 4 ? 0.0 : molecular_phase(mu);
-    for (int c = 0; c < 3; ++c) {
-        double band = 0.0;
-        if (rainbow_flag_ != 0)
-            band = rainbow_band(mu, rainbow_.centre[c], rainbow_.half_width[c],
-                                rainbow_.intensity[c]);
-        double mterm = mol_depth_[c] / kMolScaleHeight * mol_phase;
-        if (rainbow_flag_ == 2) mterm += band * mol_depth_[0] / kMolScaleHeight;
-        double result = mterm * mol_integral[c];
-        if (haze) {
-            const double ext = haze_depth_[c] / haze_scale_height_;
-            double hterm = haze_phase(haze_asymmetry_[c], mu) * ext;
-            if (rainbow_flag_ == 1) hterm += band * ext;
-            result += hterm * haze_integral[c];
-        }
-        out[c] = result;
+  const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
+  const double mol_phase = mode_ == 4 ? 0.0 : molecular_phase(mu);
+  for (int c = 0; c < 3; ++c) {
+    double band = 0.0;
+    if (rainbow_flag_ != 0)
+      band = rainbow_band(mu, rainbow_.centre[c], rainbow_.half_width[c], rainbow_.intensity[c]);
+    double mterm = mol_depth_[c] / kMolScaleHeight * mol_phase;
+    if (rainbow_flag_ == 2) mterm += band * mol_depth_[0] / kMolScaleHeight;
+    double result = mterm * mol_integral[c];
+    if (haze) {
+      const double ext = haze_depth_[c] / haze_scale_height_;
+      double hterm = haze_phase(haze_asymmetry_[c], mu) * ext;
+      if (rainbow_flag_ == 1) hterm += band * ext;
+      result += hterm * haze_integral[c];
     }
+    out[c] = result;
+  }
 }
 
-void PGAtmosphereOptics::ray_sun_disc(const Ray& ray, const double d[3], const double s[3],
+void PGAtmosphereOptics::ray_sun_disc(const Ray &ray, const double d[3], const double s[3],
                                       double intensity, double size, double out[3]) const {
-    out[0] = out[1] = out[2] = 0.0;
-    if (!ray.unbounded) return;
-    const double cosine = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
-    if (cosine < 1.0 - sun_size_ * size * kSunCosineScale) return;
-    double t[3];
-    ray_transmittance(ray, t);
-    double largest = 0.0;
-    for (int c = 0; c < 3; ++c) {
-        out[c] = intensity * t[c] * 15.0;
-        if (out[c] > largest) largest = out[c];
-    }
-    if (largest > sun_radiance_limit_) {
-        const double k = sun_radiance_limit_ / largest;
-        for (int c = 0; c < 3; ++c) out[c] *= k;
-    }
+  out[0] = out[1] = out[2] = 0.0;
+  if (!ray.unbounded) return;
+  const double cosine = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
+  if (cosine < 1.0 - sun_size_ * size * kSunCosineScale) return;
+  double t[3];
+  ray_transmittance(ray, t);
+  double largest = 0.0;
+  for (int c = 0; c < 3; ++c) {
+    out[c] = intensity * t[c] * 15.0;
+    if (out[c] > largest) largest = out[c];
+  }
+  if (largest > sun_radiance_limit_) {
+    const double k = sun_radiance_limit_ / largest;
+    for (int c = 0; c < 3; ++c) out[c] *= k;
+  }
 }
 
-void PGAtmosphereOptics::transmittance(const double* x, const double* y, const double* z,
-                                       const double* dx, const double* dy, const double* dz,
-                                       const double* length, double* tr, double* tg,
-                                       double* tb) {
-    double out[3] = {1.0, 1.0, 1.0};
-    Ray ray;
-    if (prepare_ray(*z, *dz, length, &ray)) ray_transmittance(ray, out);
-    *tr = out[0];
-    *tg = out[1];
-    *tb = out[2];
+void PGAtmosphereOptics::transmittance(const double *x, const double *y, const double *z,
+                                       const double *dx, const double *dy, const double *dz,
+                                       const double *length, double *tr, double *tg, double *tb) {
+  double out[3] = {1.0, 1.0, 1.0};
+  Ray ray;
+  if (prepare_ray(*z, *dz, length, &ray)) ray_transmittance(ray, out);
+  *tr = out[0];
+  *tg = out[1];
+  *tb = out[2];
 }
 
-void PGAtmosphereOptics::scatter_along_ray(const double* x, const double* y, const double* z,
-                                           const double* dx, const double* dy,
-                                           const double* dz, const double* length,
-                                           const double* sx, const double* sy,
-                                           const double* sz, double* r, double* g, double* b) {
-    double out[3] = {0.0, 0.0, 0.0};
-    Ray ray;
-    if (prepare_ray(*z, *dz, length, &ray)) {
-        const double d[3] = {*dx, *dy, *dz};
-        const double s[3] = {*sx, *sy, *sz};
-        ray_scatter(ray, d, s, out);
-    }
-    *r = out[0];
-    *g = out[1];
-    *b = out[2];
+void PGAtmosphereOptics::scatter_along_ray(const double *x, const double *y, const double *z,
+                                           const double *dx, const double *dy, const double *dz,
+                                           const double *length, const double *sx, const double *sy,
+                                           const double *sz, double *r, double *g, double *b) {
+  double out[3] = {0.0, 0.0, 0.0};
+  Ray ray;
+  if (prepare_ray(*z, *dz, length, &ray)) {
+    const double d[3] = {*dx, *dy, *dz};
+    const double s[3] = {*sx, *sy, *sz};
+    ray_scatter(ray, d, s, out);
+  }
+  *r = out[0];
+  *g = out[1];
+  *b = out[2];
 }
 
 void PGAtmosphereOptics::scatter_along_ray_with_sun(
-    const double* x, const double* y, const double* z, const double* dx, const double* dy,
-    const double* dz, const double* length, const double* sx, const double* sy,
-    const double* sz, const double* intensity, const double* size, double* r, double* g,
-    double* b) {
-    PGAtmosphereOptics::scatter_along_ray(x, y, z, dx, dy, dz, length, sx, sy, sz, r, g, b);
-    double sun[3];
-    PGAtmosphereOptics::sun_disc(x, y, z, dx, dy, dz, length, sx, sy, sz, intensity, size,
-                                 &sun[0], &sun[1], &sun[2]);
-    *r += sun[0];
-    *g += sun[1];
-    *b += sun[2];
+    const double *x, const double *y, const double *z, const double *dx, const double *dy,
+    const double *dz, const double *length, const double *sx, const double *sy, const double *sz,
+    const double *intensity, const double *size, double *r, double *g, double *b) {
+  PGAtmosphereOptics::scatter_along_ray(x, y, z, dx, dy, dz, length, sx, sy, sz, r, g, b);
+  double sun[3];
+  PGAtmosphereOptics::sun_disc(x, y, z, dx, dy, dz, length, sx, sy, sz, intensity, size, &sun[0],
+                               &sun[1], &sun[2]);
+  *r += sun[0];
+  *g += sun[1];
+  *b += sun[2];
 }
 
-void PGAtmosphereOptics::sun_disc(const double* x, const double* y, const double* z,
-                                  const double* dx, const double* dy, const double* dz,
-                                  const double* length, const double* sx, const double* sy,
-                                  const double* sz, const double* intensity, const double* size,
-                                  double* r, double* g, double* b) {
-    double out[3] = {0.0, 0.0, 0.0};
-    Ray ray;
-    if (prepare_ray(*z, *dz, length, &ray) && -*sz > 0.0) {
-        const double d[3] = {*dx, *dy, *dz};
-        const double s[3] = {*sx, *sy, *sz};
-        ray_sun_disc(ray, d, s, *intensity, *size, out);
-    }
-    *r = out[0];
-    *g = out[1];
-    *b = out[2];
+void PGAtmosphereOptics::sun_disc(const double *x, const double *y, const double *z,
+                                  const double *dx, const double *dy, const double *dz,
+                                  const double *length, const double *sx, const double *sy,
+                                  const double *sz, const double *intensity, const double *size,
+                                  double *r, double *g, double *b) {
+  double out[3] = {0.0, 0.0, 0.0};
+  Ray ray;
+  if (prepare_ray(*z, *dz, length, &ray) && -*sz > 0.0) {
+    const double d[3] = {*dx, *dy, *dz};
+    const double s[3] = {*sx, *sy, *sz};
+    ray_sun_disc(ray, d, s, *intensity, *size, out);
+  }
+  *r = out[0];
+  *g = out[1];
+  *b = out[2];
 }
 
-int32_t PGAtmosphereOptics::is_sun_visible(const double* scale1, const double* ax,
-                                           const double* ay, const double* az,
-                                           const double* bx, const double* by,
-                                           const double* bz, const double* scale2) {
-    const double cosine = -(*ax * *bx + *ay * *by + *az * *bz);
-    return cosine >= 1.0 - sun_size_ * *scale2 * *scale1 * kSunCosineScale ? 1 : 0;
+int32_t PGAtmosphereOptics::is_sun_visible(const double *scale1, const double *ax, const double *ay,
+                                           const double *az, const double *bx, const double *by,
+                                           const double *bz, const double *scale2) {
+  const double cosine = -(*ax * *bx + *ay * *by + *az * *bz);
+  return cosine >= 1.0 - sun_size_ * *scale2 * *scale1 * kSunCosineScale ? 1 : 0;
 }
 
 }  // namespace osmira

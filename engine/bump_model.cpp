@@ -5,18 +5,17 @@
 
 namespace osmira {
 
-PGOceanSurfaceGridElement_bump::PGOceanSurfaceGridElement_bump(const BumpElementParams& p)
+PGOceanSurfaceGridElement_bump::PGOceanSurfaceGridElement_bump(const BumpElementParams &p)
     : PGOceanSpectralElement(p) {
   type_ = 0;
-  set_spectrum_parameters(&p.reference_time, &p.k_low, &p.k_high, &p.direction,
-                          &p.linear_rescale);
+  set_spectrum_parameters(&p.reference_time, &p.k_low, &p.k_high, &p.direction, &p.linear_rescale);
 }
 
-int PGOceanSurfaceGridElement_bump::set_spectrum_parameters(const double* reference_time,
-                                                            const double* k_low,
-                                                            const double* k_high,
-                                                            const double* direction,
-                                                            const double* linear_rescale) {
+int PGOceanSurfaceGridElement_bump::set_spectrum_parameters(const double *reference_time,
+                                                            const double *k_low,
+                                                            const double *k_high,
+                                                            const double *direction,
+                                                            const double *linear_rescale) {
   // The cached spectrum is rebuilt only when the band or the direction
   // changes (the rescale and the reference time do not enter it).
   const double old_low = k_low_, old_cutoff = cutoff_, old_direction = direction_;
@@ -44,23 +43,23 @@ int PGOceanSurfaceGridElement_bump::generate_kspace() {
   return draw_initial_state(Draw::gaussian, "PGOceanSurfaceGridElement_bump::generate_kspace ");
 }
 
-void PGOceanSurfaceGridElement_bump::get_acceleration(float* out, const double* time,
-                                                      const double* lx, const double* ly,
-                                                      const double* t_avg) {
+void PGOceanSurfaceGridElement_bump::get_acceleration(float *out, const double *time,
+                                                      const double *lx, const double *ly,
+                                                      const double *t_avg) {
   PGOceanSurfaceElement::get_acceleration(out, time, lx, ly, t_avg);
 }
 
-void PGOceanSurfaceGridElement_bump::get_velocity_potential(const double* time) {
+void PGOceanSurfaceGridElement_bump::get_velocity_potential(const double *time) {
   PGOceanSurfaceElement::get_velocity_potential(time);
 }
 
 // ---------------------------------------------------------------------------
 
-PGOceanBumpModel::PGOceanBumpModel(const BumpParams& params) { take_record(params); }
+PGOceanBumpModel::PGOceanBumpModel(const BumpParams &params) { take_record(params); }
 
 PGOceanBumpModel::~PGOceanBumpModel() { release(); }
 
-void PGOceanBumpModel::take_record(const BumpParams& p) {
+void PGOceanBumpModel::take_record(const BumpParams &p) {
   nx_ = ny_ = p.lattice_size;
   dx_ = dy_ = p.lattice_spacing;
   k_low_ = p.max_wave > 0.0 ? 1.0 / p.max_wave : 0.0;
@@ -92,7 +91,7 @@ int PGOceanBumpModel::initialize_bump_map() {
   g.dx = dx_;
   g.dy = dy_;
   g.wrap = 1;
-  PGGridMulti* grid = new (std::nothrow) PGGridMulti(g);
+  PGGridMulti *grid = new (std::nothrow) PGGridMulti(g);
   if (!grid || !grid->data) {
     delete grid;
     ocean_report("PGOceanBumpModel::initialize_bump_map unable to allocate grid ");
@@ -124,15 +123,15 @@ int PGOceanBumpModel::initialize_bump_map() {
   return 1;
 }
 
-int PGOceanBumpModel::reallocate_bump_map(const BumpParams* params) {
+int PGOceanBumpModel::reallocate_bump_map(const BumpParams *params) {
   release();
   take_record(*params);
   return initialize_bump_map();
 }
 
-int PGOceanBumpModel::reset_bump_parameters(const double* reference_time, const double* min_wave,
-                                            const double* max_wave, const double* wave_direction,
-                                            const double* linear_rescale) {
+int PGOceanBumpModel::reset_bump_parameters(const double *reference_time, const double *min_wave,
+                                            const double *max_wave, const double *wave_direction,
+                                            const double *linear_rescale) {
   if (!element_) {
     ocean_report("PGOceanBumpModel::reset_bump_parameters  bump map not yet initialized ");
     return 0;
@@ -150,17 +149,19 @@ int PGOceanBumpModel::reset_bump_parameters(const double* reference_time, const 
                                            &linear_rescale_);
 }
 
-int PGOceanBumpModel::set_looping(const int32_t* looping, const double* period) {
+int PGOceanBumpModel::set_looping(const int32_t *looping, const double *period) {
   looping_ = *looping;
   looping_period_ = *period;
   if (element_) {
-    if (looping_) element_->set_loop_period(&looping_period_);
-    else element_->clear_loop_period();
+    if (looping_)
+      element_->set_loop_period(&looping_period_);
+    else
+      element_->clear_loop_period();
   }
   return 1;
 }
 
-int PGOceanBumpModel::set_mirror_line(const int32_t* flag) {
+int PGOceanBumpModel::set_mirror_line(const int32_t *flag) {
   mirror_ = *flag;
   if (!grid_) return 1;
   grid_->clear_reflecting_lines();
@@ -171,29 +172,29 @@ int PGOceanBumpModel::set_mirror_line(const int32_t* flag) {
   return 1;
 }
 
-int PGOceanBumpModel::evolve_to_time(const double* time) {
+int PGOceanBumpModel::evolve_to_time(const double *time) {
   if (!element_) return 0;
   int r = element_->evolve_to_time(*time - reference_time_);
   element_->update_heights();
   return r;
 }
 
-double PGOceanBumpModel::get_height(const double* x, const double* y) {
+double PGOceanBumpModel::get_height(const double *x, const double *y) {
   if (!grid_ || !element_) return 0.0;
   int32_t skip = 0;
   return grid_->get_height(*x, *y, &skip);
 }
 
-void PGOceanBumpModel::get_gradient(const double* x, const double* y, double* dhdx, double* dhdy) {
+void PGOceanBumpModel::get_gradient(const double *x, const double *y, double *dhdx, double *dhdy) {
   *dhdx = *dhdy = 0.0;
   if (!grid_ || !element_) return;
   int32_t skip = 0;
   grid_->get_gradient(*x, *y, dhdx, dhdy, &skip);
 }
 
-void PGOceanBumpModel::get_numeric_gradient(const double* step_x, const double* step_y,
-                                            const double* x, const double* y, double* dhdx,
-                                            double* dhdy) {
+void PGOceanBumpModel::get_numeric_gradient(const double *step_x, const double *step_y,
+                                            const double *x, const double *y, double *dhdx,
+                                            double *dhdy) {
   *dhdx = *dhdy = 0.0;
   if (!grid_ || !element_) return;
   if (*step_x > 0.0) {
@@ -206,7 +207,7 @@ void PGOceanBumpModel::get_numeric_gradient(const double* step_x, const double* 
   }
 }
 
-void PGOceanBumpModel::tilt(double gx, double gy, double* nx, double* ny, double* nz) const {
+void PGOceanBumpModel::tilt(double gx, double gy, double *nx, double *ny, double *nz) const {
   if (*nz == 0.0) return;
   double sx = gx - *nx / *nz, sy = gy - *ny / *nz;
   double t = 1.0 / std::sqrt(sx * sx + sy * sy + 1.0);
@@ -215,38 +216,35 @@ void PGOceanBumpModel::tilt(double gx, double gy, double* nx, double* ny, double
   *nz = t;
 }
 
-void PGOceanBumpModel::tilt_normal(const double* x, const double* y, double* nx, double* ny,
-                                   double* nz) {
+void PGOceanBumpModel::tilt_normal(const double *x, const double *y, double *nx, double *ny,
+                                   double *nz) {
   double gx, gy;
   get_gradient(x, y, &gx, &gy);
   tilt(gx, gy, nx, ny, nz);
 }
 
-void PGOceanBumpModel::tilt_normal_numeric(const double* step_x, const double* step_y,
-                                           const double* x, const double* y, double* nx,
-                                           double* ny, double* nz) {
+void PGOceanBumpModel::tilt_normal_numeric(const double *step_x, const double *step_y,
+                                           const double *x, const double *y, double *nx, double *ny,
+                                           double *nz) {
   double gx, gy;
   get_numeric_gradient(step_x, step_y, x, y, &gx, &gy);
   tilt(gx, gy, nx, ny, nz);
 }
 
-int PGOceanBumpModel::write_height_and_slope_image(const char* file, const double* height_low,
-                                                   const double* height_high,
-                                                   const double* slope_low,
-                                                   const double* slope_high,
-                                                   const double* centre_x, const double* centre_y,
-                                                   const int32_t* x_count, const int32_t* y_count,
-                                                   const double* step_x, const double* step_y) {
+int PGOceanBumpModel::write_height_and_slope_image(
+    const char *file, const double *height_low, const double *height_high, const double *slope_low,
+    const double *slope_high, const double *centre_x, const double *centre_y,
+    const int32_t *x_count, const int32_t *y_count, const double *step_x, const double *step_y) {
   if (!grid_) return 0;
   return grid_->write_height_and_slope_image(file, *height_low, *height_high, *slope_low,
                                              *slope_high, *centre_x, *centre_y, *x_count, *y_count,
                                              *step_x, *step_y);
 }
 
-int PGOceanBumpModel::write_height_image(const char* file, const double* low, const double* high,
-                                         const double* centre_x, const double* centre_y,
-                                         const int32_t* x_count, const int32_t* y_count,
-                                         const double* step_x, const double* step_y) {
+int PGOceanBumpModel::write_height_image(const char *file, const double *low, const double *high,
+                                         const double *centre_x, const double *centre_y,
+                                         const int32_t *x_count, const int32_t *y_count,
+                                         const double *step_x, const double *step_y) {
   if (!grid_) return 0;
   return grid_->write_height_image(file, *low, *high, *centre_x, *centre_y, *x_count, *y_count,
                                    *step_x, *step_y);

@@ -23,235 +23,260 @@ const int kMaxSubSteps = 100;
 
 // Phase blended toward isotropic scattering at optical depth tau.
 inline double blended_phase(double p, double tau) {
-    const double b = tau / 15.0;
-    if (b > 2.0 && p > 0.0) {
-        const double e = std::exp(-0.1 * (b - 2.0));
-        return p * e + (1.0 - e) * kInvFourPi;
-    }
-    return p;
+  const double b = tau / 15.0;
+  if (b > 2.0 && p > 0.0) {
+    const double e = std::exp(-0.1 * (b - 2.0));
+    return p * e + (1.0 - e) * kInvFourPi;
+  }
+  return p;
 }
 
 }  // namespace
 
 CloudOpticsParams::CloudOpticsParams()
-    : nx(0), ny(0), nz(0), lx(0.0), ly(0.0), lz(0.0), lwc_values(nullptr),
-      scattering_diffusivity(0.1), rainbow_flag(0), rainbow_radius(42.0 * kDeg),
-      rainbow_strength(2.0), rainbow_overlap(1.0), rainbow_per_channel(0), self_shadow(0),
-      threshold_density(0.0), integration_scale(0.25), transmission_cut(0.0001),
+    : nx(0),
+      ny(0),
+      nz(0),
+      lx(0.0),
+      ly(0.0),
+      lz(0.0),
+      lwc_values(nullptr),
+      scattering_diffusivity(0.1),
+      rainbow_flag(0),
+      rainbow_radius(42.0 * kDeg),
+      rainbow_strength(2.0),
+      rainbow_overlap(1.0),
+      rainbow_per_channel(0),
+      self_shadow(0),
+      threshold_density(0.0),
+      integration_scale(0.25),
+      transmission_cut(0.0001),
       small_scale_integration_threshold(0.001) {
-    for (int c = 0; c < 3; ++c) {
-        scattering[c] = 0.1;
-        visibility[c] = 100.0;
-        self_illumination[c] = 0.0;
-        rainbow_angle[c] = 42.0 * kDeg;
-        rainbow_intensity[c] = 2.0;
-        rainbow_width[c] = 0.25 * kDeg;
-    }
+  for (int c = 0; c < 3; ++c) {
+    scattering[c] = 0.1;
+    visibility[c] = 100.0;
+    self_illumination[c] = 0.0;
+    rainbow_angle[c] = 42.0 * kDeg;
+    rainbow_intensity[c] = 2.0;
+    rainbow_width[c] = 0.25 * kDeg;
+  }
 }
 
 void shadow_sweep_weights(const double toward_light[3], const double spacing[3],
                           double weights[3]) {
-    double sum = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        weights[a] = std::fabs(toward_light[a] / spacing[a]);
-        sum += weights[a];
+  double sum = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    weights[a] = std::fabs(toward_light[a] / spacing[a]);
+    sum += weights[a];
+  }
+  if (!(sum > 0.0)) {
+    weights[0] = weights[1] = weights[2] = 0.0;
+    return;
+  }
+  for (int a = 0; a < 3; ++a) weights[a] /= sum;
+  for (int a = 0; a < 3; ++a) {
+    if (weights[a] > 0.7) {
+      for (int b = 0; b < 3; ++b) weights[b] = b == a ? 1.0 : 0.0;
+      return;
     }
-    if (!(sum > 0.0)) {
-        weights[0] = weights[1] = weights[2] = 0.0;
-        return;
-    }
-    for (int a = 0; a < 3; ++a) weights[a] /= sum;
-    for (int a = 0; a < 3; ++a) {
-        if (weights[a] > 0.7) {
-            for (int b = 0; b < 3; ++b) weights[b] = b == a ? 1.0 : 0.0;
-            return;
-        }
-    }
-    sum = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        weights[a] = std::max(0.0, weights[a] - 0.3);
-        sum += weights[a];
-    }
-    for (int a = 0; a < 3; ++a) weights[a] /= sum;
+  }
+  sum = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    weights[a] = std::max(0.0, weights[a] - 0.3);
+    sum += weights[a];
+  }
+  for (int a = 0; a < 3; ++a) weights[a] /= sum;
 }
 
 // Density and shadow columns (per shadow field) at one point of the march.
 struct PGCloudOptics::Sample {
-    double density;
-    double column[PGCloudOptics::LIGHT_ROOM];
+  double density;
+  double column[PGCloudOptics::LIGHT_ROOM];
 };
 
-PGCloudOptics::PGCloudOptics(const CloudOpticsParams* params)
-    : params_(), asymmetry_(0.0), rainbow_on_(0), rainbow_(), n_{0, 0, 0},
-      inv_spacing_{0, 0, 0}, spacing_{0, 0, 0}, lwc_(params ? params->lwc_values : nullptr),
-      shadow_fields_(nullptr), shadow_count_(0), light_count_(0), next_id_(1),
-      density_at_step_(nullptr), density_integral_at_step_(nullptr),
+PGCloudOptics::PGCloudOptics(const CloudOpticsParams *params)
+    : params_(),
+      asymmetry_(0.0),
+      rainbow_on_(0),
+      rainbow_(),
+      n_{0, 0, 0},
+      inv_spacing_{0, 0, 0},
+      spacing_{0, 0, 0},
+      lwc_(params ? params->lwc_values : nullptr),
+      shadow_fields_(nullptr),
+      shadow_count_(0),
+      light_count_(0),
+      next_id_(1),
+      density_at_step_(nullptr),
+      density_integral_at_step_(nullptr),
       integrand_value_{nullptr, nullptr, nullptr} {
-    std::memset(light_dir_, 0, sizeof light_dir_);
-    std::memset(light_colour_, 0, sizeof light_colour_);
-    std::memset(light_id_, 0, sizeof light_id_);
-    std::memset(light_shadow_, 0, sizeof light_shadow_);
-    for (int k = 0; k < LIGHT_ROOM; ++k) light_field_[k] = -1;
-    params_.lwc_values = params ? params->lwc_values : nullptr;
-    if (params) set_parameters(params);
+  std::memset(light_dir_, 0, sizeof light_dir_);
+  std::memset(light_colour_, 0, sizeof light_colour_);
+  std::memset(light_id_, 0, sizeof light_id_);
+  std::memset(light_shadow_, 0, sizeof light_shadow_);
+  for (int k = 0; k < LIGHT_ROOM; ++k) light_field_[k] = -1;
+  params_.lwc_values = params ? params->lwc_values : nullptr;
+  if (params) set_parameters(params);
 }
 
 PGCloudOptics::~PGCloudOptics() { release_render_data(); }
 
 void PGCloudOptics::release_render_data() {
-    delete[] shadow_fields_;
-    shadow_fields_ = nullptr;
-    shadow_count_ = 0;
-    for (int k = 0; k < LIGHT_ROOM; ++k) light_field_[k] = -1;
-    delete[] density_at_step_;
-    delete[] density_integral_at_step_;
-    density_at_step_ = density_integral_at_step_ = nullptr;
-    for (double*& buffer : integrand_value_) {
-        delete[] buffer;
-        buffer = nullptr;
-    }
+  delete[] shadow_fields_;
+  shadow_fields_ = nullptr;
+  shadow_count_ = 0;
+  for (int k = 0; k < LIGHT_ROOM; ++k) light_field_[k] = -1;
+  delete[] density_at_step_;
+  delete[] density_integral_at_step_;
+  density_at_step_ = density_integral_at_step_ = nullptr;
+  for (double *&buffer : integrand_value_) {
+    delete[] buffer;
+    buffer = nullptr;
+  }
 }
 
-int32_t PGCloudOptics::set_parameters(const CloudOpticsParams* p) {
-    float* keep = params_.lwc_values;
-    params_ = *p;
-    params_.lwc_values = keep;
-    for (int c = 0; c < 3; ++c)
-        params_.visibility[c] = p->visibility[c] > 0.0 ? 1.0 / p->visibility[c] : kUnbounded;
-    params_.transmission_cut =
-        p->transmission_cut > 0.0 ? -std::log(p->transmission_cut) : kUnbounded;
-    asymmetry_ = 1.0 - std::pow(10.0, -4.0 * p->scattering_diffusivity);
-    rainbow_on_ = p->rainbow_flag != 0 ? 1 : 0;
-    build_rainbow_bands(p->rainbow_per_channel, p->rainbow_radius, p->rainbow_strength,
-                        p->rainbow_overlap, p->rainbow_angle, p->rainbow_intensity,
-                        p->rainbow_width, &rainbow_);
-    const int32_t counts[3] = {p->nx, p->ny, p->nz};
-    const double sizes[3] = {p->lx, p->ly, p->lz};
-    for (int a = 0; a < 3; ++a) {
-        n_[a] = counts[a];
-        spacing_[a] = sizes[a] / (counts[a] - 1);
-        inv_spacing_[a] = 1.0 / spacing_[a];
-    }
-    return 1;
+int32_t PGCloudOptics::set_parameters(const CloudOpticsParams *p) {
+  float *keep = params_.lwc_values;
+  params_ = *p;
+  params_.lwc_values = keep;
+  for (int c = 0; c < 3; ++c)
+    params_.visibility[c] = p->visibility[c] > 0.0 ? 1.0 / p->visibility[c] : kUnbounded;
+  params_.transmission_cut =
+      p->transmission_cut > 0.0 ? -std::log(p->transmission_cut) : kUnbounded;
+  asymmetry_ = 1.0 - std::pow(10.0, -4.0 * p->scattering_diffusivity);
+  rainbow_on_ = p->rainbow_flag != 0 ? 1 : 0;
+  build_rainbow_bands(p->rainbow_per_channel, p->rainbow_radius, p->rainbow_strength,
+                      p->rainbow_overlap, p->rainbow_angle, p->rainbow_intensity, p->rainbow_width,
+                      &rainbow_);
+  const int32_t counts[3] = {p->nx, p->ny, p->nz};
+  const double sizes[3] = {p->lx, p->ly, p->lz};
+  for (int a = 0; a < 3; ++a) {
+    n_[a] = counts[a];
+    spacing_[a] = sizes[a] / (counts[a] - 1);
+    inv_spacing_[a] = 1.0 / spacing_[a];
+  }
+  return 1;
 }
 
-void PGCloudOptics::set_light(int32_t k, const double* dx, const double* dy, const double* dz,
-                              const double* r, const double* g, const double* b,
-                              const int32_t* shadow) {
-    light_dir_[k][0] = *dx;
-    light_dir_[k][1] = *dy;
-    light_dir_[k][2] = *dz;
-    light_colour_[k][0] = *r * 15.0;
-    light_colour_[k][1] = *g * 15.0;
-    light_colour_[k][2] = *b * 15.0;
-    light_shadow_[k] = *shadow;
+void PGCloudOptics::set_light(int32_t k, const double *dx, const double *dy, const double *dz,
+                              const double *r, const double *g, const double *b,
+                              const int32_t *shadow) {
+  light_dir_[k][0] = *dx;
+  light_dir_[k][1] = *dy;
+  light_dir_[k][2] = *dz;
+  light_colour_[k][0] = *r * 15.0;
+  light_colour_[k][1] = *g * 15.0;
+  light_colour_[k][2] = *b * 15.0;
+  light_shadow_[k] = *shadow;
 }
 
-int32_t PGCloudOptics::add_directional_light(const double* dx, const double* dy,
-                                             const double* dz, const double* r,
-                                             const double* g, const double* b,
-                                             const int32_t* shadow) {
-    if (light_count_ >= MAX_LIGHTS) {
-        no_op("PGCloudOptics::add_directional_light  lights maxed out ", 0, 0);
-        return 0;
-    }
-    const int32_t k = light_count_++;
-    set_light(k, dx, dy, dz, r, g, b, shadow);
-    light_id_[k] = next_id_++;
-    light_field_[k] = -1;
-    return light_id_[k];
-}
-
-int32_t PGCloudOptics::adjust_directional_light(const int32_t* id, const double* dx,
-                                                const double* dy, const double* dz,
-                                                const double* r, const double* g,
-                                                const double* b, const int32_t* shadow) {
-    for (int32_t k = light_count_ - 1; k >= 0; --k) {
-        if (light_id_[k] != *id) continue;
-        set_light(k, dx, dy, dz, r, g, b, shadow);
-        return *id;
-    }
-    no_op("PGCloudOptics::adjust_directional_light light not found ", 0, 0);
-    no_op("you requested id ", *id, 0);
-    for (int32_t k = 0; k < light_count_; ++k) no_op("current ids ", light_id_[k], 0);
+int32_t PGCloudOptics::add_directional_light(const double *dx, const double *dy, const double *dz,
+                                             const double *r, const double *g, const double *b,
+                                             const int32_t *shadow) {
+  if (light_count_ >= MAX_LIGHTS) {
+    no_op("PGCloudOptics::add_directional_light  lights maxed out ", 0, 0);
     return 0;
+  }
+  const int32_t k = light_count_++;
+  set_light(k, dx, dy, dz, r, g, b, shadow);
+  light_id_[k] = next_id_++;
+  light_field_[k] = -1;
+  return light_id_[k];
+}
+
+int32_t PGCloudOptics::adjust_directional_light(const int32_t *id, const double *dx,
+                                                const double *dy, const double *dz, const double *r,
+                                                const double *g, const double *b,
+                                                const int32_t *shadow) {
+  for (int32_t k = light_count_ - 1; k >= 0; --k) {
+    if (light_id_[k] != *id) continue;
+    set_light(k, dx, dy, dz, r, g, b, shadow);
+    return *id;
+  }
+  no_op("PGCloudOptics::adjust_directional_light light not found ", 0, 0);
+  no_op("you requested id ", *id, 0);
+  for (int32_t k = 0; k < light_count_; ++k) no_op("current ids ", light_id_[k], 0);
+  return 0;
 }
 
 int32_t PGCloudOptics::refresh_cloud_for_render() {
-    release_render_data();
-    return initialize_cloud_for_render();
+  release_render_data();
+  return initialize_cloud_for_render();
 }
 
 int32_t PGCloudOptics::initialize_cloud_for_render() {
-    release_render_data();
-    bool grid = lwc_ != nullptr;
-    for (int a = 0; a < 3; ++a)
-        grid = grid && n_[a] >= 2 && spacing_[a] > 0.0 && std::isfinite(spacing_[a]);
-    if (!grid) {
-        no_op("PGCloudOptics::initialize_cloud_for_render no density grid ", 0, 0);
-        return 0;
+  release_render_data();
+  bool grid = lwc_ != nullptr;
+  for (int a = 0; a < 3; ++a)
+    grid = grid && n_[a] >= 2 && spacing_[a] > 0.0 && std::isfinite(spacing_[a]);
+  if (!grid) {
+    no_op("PGCloudOptics::initialize_cloud_for_render no density grid ", 0, 0);
+    return 0;
+  }
+  const size_t nodes = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
+  int32_t shadowing = 0;
+  if (params_.self_shadow)
+    for (int32_t k = 0; k < light_count_; ++k) shadowing += light_shadow_[k] == 1;
+  if (shadowing > 0) {
+    const char *refused =
+        "PGCloudOptics::initialize_cloud_for_render unable to allocate cloud shadow field ";
+    if (nodes > size_t(-1) / sizeof(float) / size_t(shadowing)) {
+      no_op(refused, 0, 0);
+      return 0;
     }
-    const size_t nodes = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
-    int32_t shadowing = 0;
-    if (params_.self_shadow)
-        for (int32_t k = 0; k < light_count_; ++k) shadowing += light_shadow_[k] == 1;
-    if (shadowing > 0) {
-        const char* refused =
-            "PGCloudOptics::initialize_cloud_for_render unable to allocate cloud shadow field ";
-        if (nodes > size_t(-1) / sizeof(float) / size_t(shadowing)) {
-            no_op(refused, 0, 0);
-            return 0;
-        }
-        shadow_fields_ = new (std::nothrow) float[nodes * size_t(shadowing)];
-        std::unique_ptr<float[]> scratch(new (std::nothrow) float[nodes]);
-        if (!shadow_fields_ || !scratch) {
-            no_op(refused, 0, 0);
-            return 0;
-        }
-        for (int32_t k = 0; k < light_count_; ++k) {
-            if (light_shadow_[k] != 1) continue;
-            const int32_t f = shadow_count_++;
-            light_field_[k] = f;
-            no_op("making shadow field of light ", k, 0);
-            double toward[3] = {-light_dir_[k][0], -light_dir_[k][1], -light_dir_[k][2]};
-            const double len = std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] +
-                                         toward[2] * toward[2]);
-            if (len > 0.0)
-                for (double& v : toward) v /= len;
-            build_shadow_field(toward, scratch.get());
-            float* out = shadow_fields_ + f;
-            for (size_t e = 0; e < nodes; ++e) out[e * size_t(shadowing)] = scratch[e];
-            no_op("done making shadow field for light ", k, 0);
-        }
+    shadow_fields_ = new (std::nothrow) float[nodes * size_t(shadowing)];
+    std::unique_ptr<float[]> scratch(new (std::nothrow) float[nodes]);
+    if (!shadow_fields_ || !scratch) {
+      no_op(refused, 0, 0);
+      return 0;
     }
-    struct { double** buffer; const char* text; } buffers[5] = {
-        {&density_at_step_, "initialize_cloud_for_render:: unable to allocate density_at_step "},
-        {&density_integral_at_step_,
-         "initialize_cloud_for_render:: unable to allocate density_integral_at_step "},
-        {&integrand_value_[0],
-         "initialize_cloud_for_render:: unable to allocate integrand_value[0] "},
-        {&integrand_value_[1],
-         "initialize_cloud_for_render:: unable to allocate integrand_value[1] "},
-        {&integrand_value_[2],
-         "initialize_cloud_for_render:: unable to allocate integrand_value[2] "},
-    };
-    for (auto& b : buffers) {
-        *b.buffer = new (std::nothrow) double[MAX_STEPS];
-        if (!*b.buffer) {
-            no_op(b.text, 0, 0);
-            return 0;
-        }
+    for (int32_t k = 0; k < light_count_; ++k) {
+      if (light_shadow_[k] != 1) continue;
+      const int32_t f = shadow_count_++;
+      light_field_[k] = f;
+      no_op("making shadow field of light ", k, 0);
+      double toward[3] = {-light_dir_[k][0], -light_dir_[k][1], -light_dir_[k][2]};
+      const double len =
+          std::sqrt(toward[0] * toward[0] + toward[1] * toward[1] + toward[2] * toward[2]);
+      if (len > 0.0)
+        for (double &v : toward) v /= len;
+      build_shadow_field(toward, scratch.get());
+      float *out = shadow_fields_ + f;
+      for (size_t e = 0; e < nodes; ++e) out[e * size_t(shadowing)] = scratch[e];
+      no_op("done making shadow field for light ", k, 0);
     }
-    return 1;
+  }
+  struct {
+    double **buffer;
+    const char *text;
+  } buffers[5] = {
+      {&density_at_step_, "initialize_cloud_for_render:: unable to allocate density_at_step "},
+      {&density_integral_at_step_,
+       "initialize_cloud_for_render:: unable to allocate density_integral_at_step "},
+      {&integrand_value_[0],
+       "initialize_cloud_for_render:: unable to allocate integrand_value[0] "},
+      {&integrand_value_[1],
+       "initialize_cloud_for_render:: unable to allocate integrand_value[1] "},
+      {&integrand_value_[2],
+       "initialize_cloud_for_render:: unable to allocate integrand_value[2] "},
+  };
+  for (auto &b : buffers) {
+    *b.buffer = new (std::nothrow) double[MAX_STEPS];
+    if (!*b.buffer) {
+      no_op(b.text, 0, 0);
+      return 0;
+    }
+  }
+  return 1;
 }
 
-void PGCloudOptics::build_shadow_field(const double toward_light[3], float* field) const {
-    const size_t nodes = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
-    std::fill(field, field + nodes, 0.0f);
-    double weights[3];
-    shadow_sweep_weights(toward_light, spacing_, weights);
-    for (int a = 0; a < 3; ++a)
-        if (weights[a] > 0.0) sweep(a, toward_light, weights[a], field);
+void PGCloudOptics::build_shadow_field(const double toward_light[3], float *field) const {
+  const size_t nodes = size_t(n_[0]) * size_t(n_[1]) * size_t(n_[2]);
+  std::fill(field, field + nodes, 0.0f);
+  double weights[3];
+  shadow_sweep_weights(toward_light, spacing_, weights);
+  for (int a = 0; a < 3; ++a)
+    if (weights[a] > 0.0) sweep(a, toward_light, weights[a], field);
 }
 
 // One sweep along axis a toward the light: plane by plane from the lit face,
@@ -260,392 +285,391 @@ void PGCloudOptics::build_shadow_field(const double toward_light[3], float* fiel
 // The back point is offset from the node by a fixed fraction of a cell, so
 // every node shares the bilinear weights; corners outside the grid are
 // dropped.  Sweeps along x and y walk the z rows of each plane contiguously.
-void PGCloudOptics::sweep(int a, const double toward[3], double weight, float* field) const {
-    if (toward[a] == 0.0) return;
-    if (a == 2) {
-        sweep_z(toward, weight, field);
-        return;
-    }
-    const int b = a == 0 ? 1 : 0;  // the other plane axis is z (c), stride 1
-    const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
-    const int32_t na = n_[a], nb = n_[b], nc = n_[2];
-    const double step = spacing_[a] / std::fabs(toward[a]);
-    const double threshold = params_.threshold_density;
+void PGCloudOptics::sweep(int a, const double toward[3], double weight, float *field) const {
+  if (toward[a] == 0.0) return;
+  if (a == 2) {
+    sweep_z(toward, weight, field);
+    return;
+  }
+  const int b = a == 0 ? 1 : 0;  // the other plane axis is z (c), stride 1
+  const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
+  const int32_t na = n_[a], nb = n_[b], nc = n_[2];
+  const double step = spacing_[a] / std::fabs(toward[a]);
+  const double threshold = params_.threshold_density;
 
-    // Corners along b: per row j, the two neighbour rows and their weights.
-    const double offset_b = step * toward[b] * inv_spacing_[b];
-    const int shift_b = floor_index(offset_b);
-    const double fb = index_fraction(offset_b, shift_b);
-    std::vector<size_t> grid_b0(nb), grid_b1(nb), plane_b0(nb), plane_b1(nb);
-    std::vector<double> wb0(nb), wb1(nb);
+  // Corners along b: per row j, the two neighbour rows and their weights.
+  const double offset_b = step * toward[b] * inv_spacing_[b];
+  const int shift_b = floor_index(offset_b);
+  const double fb = index_fraction(offset_b, shift_b);
+  std::vector<size_t> grid_b0(nb), grid_b1(nb), plane_b0(nb), plane_b1(nb);
+  std::vector<double> wb0(nb), wb1(nb);
+  for (int32_t j = 0; j < nb; ++j) {
+    const long j0 = long(j) + shift_b, j1 = j0 + 1;
+    const bool in0 = j0 >= 0 && j0 < nb, in1 = j1 >= 0 && j1 < nb;
+    grid_b0[j] = in0 ? size_t(j0) * stride[b] : 0;
+    grid_b1[j] = in1 ? size_t(j1) * stride[b] : 0;
+    plane_b0[j] = in0 ? size_t(j0) * nc : 0;
+    plane_b1[j] = in1 ? size_t(j1) * nc : 0;
+    wb0[j] = in0 ? 1.0 - fb : 0.0;
+    wb1[j] = in1 ? fb : 0.0;
+  }
+  // Along z: rows k in [k_lo, k_hi) have both neighbours inside.
+  const double offset_c = step * toward[2] * inv_spacing_[2];
+  const int shift_c = floor_index(offset_c);
+  const double fc = index_fraction(offset_c, shift_c);
+  const long k_lo = std::max(0L, -long(shift_c));
+  const long k_hi = std::max(k_lo, std::min(long(nc), long(nc) - 1 - shift_c));
+
+  std::vector<double> previous(size_t(nb) * nc, 0.0), current(size_t(nb) * nc, 0.0);
+  const int dir = toward[a] < 0.0 ? 1 : -1;  // light on the low side: sweep upward
+  const int32_t start = dir > 0 ? 0 : na - 1;
+  for (int32_t i = start + dir; i >= 0 && i < na; i += dir) {
+    const float *back = lwc_ + size_t(i - dir) * stride[a];
+    const float *own = lwc_ + size_t(i) * stride[a];
+    float *out = field + size_t(i) * stride[a];
     for (int32_t j = 0; j < nb; ++j) {
-        const long j0 = long(j) + shift_b, j1 = j0 + 1;
-        const bool in0 = j0 >= 0 && j0 < nb, in1 = j1 >= 0 && j1 < nb;
-        grid_b0[j] = in0 ? size_t(j0) * stride[b] : 0;
-        grid_b1[j] = in1 ? size_t(j1) * stride[b] : 0;
-        plane_b0[j] = in0 ? size_t(j0) * nc : 0;
-        plane_b1[j] = in1 ? size_t(j1) * nc : 0;
-        wb0[j] = in0 ? 1.0 - fb : 0.0;
-        wb1[j] = in1 ? fb : 0.0;
+      const float *back0 = back + grid_b0[j];
+      const float *back1 = back + grid_b1[j];
+      const double *prev0 = previous.data() + plane_b0[j];
+      const double *prev1 = previous.data() + plane_b1[j];
+      const double wj0 = wb0[j], wj1 = wb1[j];
+      const float *own_row = own + size_t(j) * stride[b];
+      float *out_row = out + size_t(j) * stride[b];
+      double *cur = current.data() + size_t(j) * nc;
+      auto node = [&](long k, double w0, long k0, double w1, long k1) {
+        double rho_b =
+            wj0 * (w0 * back0[k0] + w1 * back0[k1]) + wj1 * (w0 * back1[k0] + w1 * back1[k1]);
+        if (rho_b < threshold) rho_b = 0.0;
+        const double col_b =
+            wj0 * (w0 * prev0[k0] + w1 * prev0[k1]) + wj1 * (w0 * prev1[k0] + w1 * prev1[k1]);
+        const double column = col_b + step * (rho_b + own_row[k]) / 2.0;
+        cur[k] = column;
+        out_row[k] = static_cast<float>(out_row[k] + weight * column);
+      };
+      auto edge = [&](long k) {
+        const long k0 = k + shift_c, k1 = k0 + 1;
+        const bool in0 = k0 >= 0 && k0 < nc, in1 = k1 >= 0 && k1 < nc;
+        node(k, in0 ? 1.0 - fc : 0.0, in0 ? k0 : 0, in1 ? fc : 0.0, in1 ? k1 : 0);
+      };
+      for (long k = 0; k < k_lo && k < nc; ++k) edge(k);
+      const double wc0 = 1.0 - fc, wc1 = fc;
+      for (long k = k_lo; k < k_hi; ++k) node(k, wc0, k + shift_c, wc1, k + shift_c + 1);
+      for (long k = k_hi; k < nc; ++k) edge(k);
     }
-    // Along z: rows k in [k_lo, k_hi) have both neighbours inside.
-    const double offset_c = step * toward[2] * inv_spacing_[2];
-    const int shift_c = floor_index(offset_c);
-    const double fc = index_fraction(offset_c, shift_c);
-    const long k_lo = std::max(0L, -long(shift_c));
-    const long k_hi = std::max(k_lo, std::min(long(nc), long(nc) - 1 - shift_c));
-
-    std::vector<double> previous(size_t(nb) * nc, 0.0), current(size_t(nb) * nc, 0.0);
-    const int dir = toward[a] < 0.0 ? 1 : -1;  // light on the low side: sweep upward
-    const int32_t start = dir > 0 ? 0 : na - 1;
-    for (int32_t i = start + dir; i >= 0 && i < na; i += dir) {
-        const float* back = lwc_ + size_t(i - dir) * stride[a];
-        const float* own = lwc_ + size_t(i) * stride[a];
-        float* out = field + size_t(i) * stride[a];
-        for (int32_t j = 0; j < nb; ++j) {
-            const float* back0 = back + grid_b0[j];
-            const float* back1 = back + grid_b1[j];
-            const double* prev0 = previous.data() + plane_b0[j];
-            const double* prev1 = previous.data() + plane_b1[j];
-            const double wj0 = wb0[j], wj1 = wb1[j];
-            const float* own_row = own + size_t(j) * stride[b];
-            float* out_row = out + size_t(j) * stride[b];
-            double* cur = current.data() + size_t(j) * nc;
-            auto node = [&](long k, double w0, long k0, double w1, long k1) {
-                double rho_b = wj0 * (w0 * back0[k0] + w1 * back0[k1]) +
-                               wj1 * (w0 * back1[k0] + w1 * back1[k1]);
-                if (rho_b < threshold) rho_b = 0.0;
-                const double col_b = wj0 * (w0 * prev0[k0] + w1 * prev0[k1]) +
-                                     wj1 * (w0 * prev1[k0] + w1 * prev1[k1]);
-                const double column = col_b + step * (rho_b + own_row[k]) / 2.0;
-                cur[k] = column;
-                out_row[k] = static_cast<float>(out_row[k] + weight * column);
-            };
-            auto edge = [&](long k) {
-                const long k0 = k + shift_c, k1 = k0 + 1;
-                const bool in0 = k0 >= 0 && k0 < nc, in1 = k1 >= 0 && k1 < nc;
-                node(k, in0 ? 1.0 - fc : 0.0, in0 ? k0 : 0, in1 ? fc : 0.0, in1 ? k1 : 0);
-            };
-            for (long k = 0; k < k_lo && k < nc; ++k) edge(k);
-            const double wc0 = 1.0 - fc, wc1 = fc;
-            for (long k = k_lo; k < k_hi; ++k) node(k, wc0, k + shift_c, wc1, k + shift_c + 1);
-            for (long k = k_hi; k < nc; ++k) edge(k);
-        }
-        previous.swap(current);
-    }
+    previous.swap(current);
+  }
 }
 
 // The sweep along z keeps a whole column array, so that it can walk each
 // (x, y) column contiguously: columns are visited against the direction of the
 // in-plane offset, so every column the back points need is complete before
 // its neighbours use it.
-void PGCloudOptics::sweep_z(const double toward[3], double weight, float* field) const {
-    const int32_t nx = n_[0], ny = n_[1], nz = n_[2];
-    const size_t sx = size_t(ny) * size_t(nz), sy = size_t(nz);
-    const double step = spacing_[2] / std::fabs(toward[2]);
-    const double threshold = params_.threshold_density;
-    const double ox = step * toward[0] * inv_spacing_[0];
-    const double oy = step * toward[1] * inv_spacing_[1];
-    const int si = floor_index(ox), sj = floor_index(oy);
-    const double fx = index_fraction(ox, si), fy = index_fraction(oy, sj);
-    const double w[4] = {(1 - fx) * (1 - fy), (1 - fx) * fy, fx * (1 - fy), fx * fy};
-    const int di[4] = {si, si, si + 1, si + 1}, dj[4] = {sj, sj + 1, sj, sj + 1};
+void PGCloudOptics::sweep_z(const double toward[3], double weight, float *field) const {
+  const int32_t nx = n_[0], ny = n_[1], nz = n_[2];
+  const size_t sx = size_t(ny) * size_t(nz), sy = size_t(nz);
+  const double step = spacing_[2] / std::fabs(toward[2]);
+  const double threshold = params_.threshold_density;
+  const double ox = step * toward[0] * inv_spacing_[0];
+  const double oy = step * toward[1] * inv_spacing_[1];
+  const int si = floor_index(ox), sj = floor_index(oy);
+  const double fx = index_fraction(ox, si), fy = index_fraction(oy, sj);
+  const double w[4] = {(1 - fx) * (1 - fy), (1 - fx) * fy, fx * (1 - fy), fx * fy};
+  const int di[4] = {si, si, si + 1, si + 1}, dj[4] = {sj, sj + 1, sj, sj + 1};
 
-    std::vector<float> columns(size_t(nx) * sx);
-    const int dir = toward[2] < 0.0 ? 1 : -1;
-    const long k_start = dir > 0 ? 0 : nz - 1;
-    const int i_step = si >= 0 ? -1 : 1, j_step = sj >= 0 ? -1 : 1;
-    for (int32_t ii = 0; ii < nx; ++ii) {
-        const int32_t i = i_step > 0 ? ii : nx - 1 - ii;
-        for (int32_t jj = 0; jj < ny; ++jj) {
-            const int32_t j = j_step > 0 ? jj : ny - 1 - jj;
-            const size_t base = size_t(i) * sx + size_t(j) * sy;
-            const float* rho[4];
-            const float* col[4];
-            double wc[4];
-            for (int c = 0; c < 4; ++c) {
-                const long ic = long(i) + di[c], jc = long(j) + dj[c];
-                const bool in = ic >= 0 && ic < nx && jc >= 0 && jc < ny;
-                const size_t cbase = in ? size_t(ic) * sx + size_t(jc) * sy : base;
-                rho[c] = lwc_ + cbase;
-                col[c] = columns.data() + cbase;
-                wc[c] = in ? w[c] : 0.0;
-            }
-            const float* own = lwc_ + base;
-            float* own_col = columns.data() + base;
-            float* out = field + base;
-            own_col[k_start] = 0.0f;
-            for (long k = k_start + dir; k >= 0 && k < nz; k += dir) {
-                const long kb = k - dir;
-                double rho_b = wc[0] * rho[0][kb] + wc[1] * rho[1][kb] + wc[2] * rho[2][kb] +
-                               wc[3] * rho[3][kb];
-                if (rho_b < threshold) rho_b = 0.0;
-                const double col_b = wc[0] * col[0][kb] + wc[1] * col[1][kb] +
-                                     wc[2] * col[2][kb] + wc[3] * col[3][kb];
-                const double column = col_b + step * (rho_b + own[k]) / 2.0;
-                own_col[k] = static_cast<float>(column);
-                out[k] = static_cast<float>(out[k] + weight * column);
-            }
-        }
+  std::vector<float> columns(size_t(nx) * sx);
+  const int dir = toward[2] < 0.0 ? 1 : -1;
+  const long k_start = dir > 0 ? 0 : nz - 1;
+  const int i_step = si >= 0 ? -1 : 1, j_step = sj >= 0 ? -1 : 1;
+  for (int32_t ii = 0; ii < nx; ++ii) {
+    const int32_t i = i_step > 0 ? ii : nx - 1 - ii;
+    for (int32_t jj = 0; jj < ny; ++jj) {
+      const int32_t j = j_step > 0 ? jj : ny - 1 - jj;
+      const size_t base = size_t(i) * sx + size_t(j) * sy;
+      const float *rho[4];
+      const float *col[4];
+      double wc[4];
+      for (int c = 0; c < 4; ++c) {
+        const long ic = long(i) + di[c], jc = long(j) + dj[c];
+        const bool in = ic >= 0 && ic < nx && jc >= 0 && jc < ny;
+        const size_t cbase = in ? size_t(ic) * sx + size_t(jc) * sy : base;
+        rho[c] = lwc_ + cbase;
+        col[c] = columns.data() + cbase;
+        wc[c] = in ? w[c] : 0.0;
+      }
+      const float *own = lwc_ + base;
+      float *own_col = columns.data() + base;
+      float *out = field + base;
+      own_col[k_start] = 0.0f;
+      for (long k = k_start + dir; k >= 0 && k < nz; k += dir) {
+        const long kb = k - dir;
+        double rho_b =
+            wc[0] * rho[0][kb] + wc[1] * rho[1][kb] + wc[2] * rho[2][kb] + wc[3] * rho[3][kb];
+        if (rho_b < threshold) rho_b = 0.0;
+        const double col_b =
+            wc[0] * col[0][kb] + wc[1] * col[1][kb] + wc[2] * col[2][kb] + wc[3] * col[3][kb];
+        const double column = col_b + step * (rho_b + own[k]) / 2.0;
+        own_col[k] = static_cast<float>(column);
+        out[k] = static_cast<float>(out[k] + weight * column);
+      }
     }
+  }
 }
 
-void PGCloudOptics::sample(const double p[3], Sample* s) const {
-    size_t offset[2][3];
-    double w[2][3];
-    const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
+void PGCloudOptics::sample(const double p[3], Sample *s) const {
+  size_t offset[2][3];
+  double w[2][3];
+  const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
+  for (int a = 0; a < 3; ++a) {
+    const double u = p[a] * inv_spacing_[a];
+    const int i0 = floor_index(u);
+    const double f = index_fraction(u, i0);
+    const bool in0 = i0 >= 0 && i0 < n_[a], in1 = i0 + 1 >= 0 && i0 + 1 < n_[a];
+    offset[0][a] = in0 ? size_t(i0) * stride[a] : 0;
+    offset[1][a] = in1 ? size_t(i0 + 1) * stride[a] : 0;
+    w[0][a] = in0 ? 1.0 - f : 0.0;
+    w[1][a] = in1 ? f : 0.0;
+  }
+  size_t node[8];
+  double weight[8];
+  int n = 0;
+  for (int x = 0; x < 2; ++x)
+    for (int y = 0; y < 2; ++y)
+      for (int z = 0; z < 2; ++z) {
+        node[n] = offset[x][0] + offset[y][1] + offset[z][2];
+        weight[n] = w[x][0] * w[y][1] * w[z][2];
+        ++n;
+      }
+  double density = 0.0;
+  for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
+  s->density = density < params_.threshold_density ? 0.0 : density;
+  // The columns only matter where there is density to light.
+  const int32_t nf = shadow_count_;
+  for (int32_t f = 0; f < nf; ++f) s->column[f] = 0.0;
+  if (!(s->density > 0.0) || nf == 0) return;
+  for (int e = 0; e < 8; ++e) {
+    if (weight[e] == 0.0) continue;
+    const float *c = shadow_fields_ + node[e] * size_t(nf);
+    const double we = weight[e];
+    for (int32_t f = 0; f < nf; ++f) s->column[f] += we * c[f];
+  }
+}
+
+int32_t PGCloudOptics::clip_ray_to_box(const double *x, const double *y, const double *z,
+                                       const double *dx, const double *dy, const double *dz,
+                                       double *ex, double *ey, double *ez, double *t_in,
+                                       double *length) {
+  const double p[3] = {*x, *y, *z};
+  const double d[3] = {*dx, *dy, *dz};
+  const double size[3] = {params_.lx, params_.ly, params_.lz};
+  auto inside = [&](const double q[3]) {
+    for (int a = 0; a < 3; ++a)
+      if (std::fabs(q[a]) > 0.5 * size[a] * 1.00001) return false;
+    return true;
+  };
+  // Smallest (or largest) slab distance from q whose point lies in the box.
+  auto slab = [&](const double q[3], bool largest, double *best) {
+    bool found = false;
     for (int a = 0; a < 3; ++a) {
-        const double u = p[a] * inv_spacing_[a];
-        const int i0 = floor_index(u);
-        const double f = index_fraction(u, i0);
-        const bool in0 = i0 >= 0 && i0 < n_[a], in1 = i0 + 1 >= 0 && i0 + 1 < n_[a];
-        offset[0][a] = in0 ? size_t(i0) * stride[a] : 0;
-        offset[1][a] = in1 ? size_t(i0 + 1) * stride[a] : 0;
-        w[0][a] = in0 ? 1.0 - f : 0.0;
-        w[1][a] = in1 ? f : 0.0;
+      if (std::fabs(d[a]) < 1e-6) continue;
+      for (double side : {-1.0, 1.0}) {
+        const double t = (side * 0.5 * 0.99999 * size[a] - q[a]) / d[a];
+        if (!(t >= 0.00001)) continue;
+        const double at[3] = {q[0] + t * d[0], q[1] + t * d[1], q[2] + t * d[2]};
+        if (!inside(at)) continue;
+        if (!found || (largest ? t > *best : t < *best)) *best = t;
+        found = true;
+      }
     }
-    size_t node[8];
-    double weight[8];
-    int n = 0;
-    for (int x = 0; x < 2; ++x)
-        for (int y = 0; y < 2; ++y)
-            for (int z = 0; z < 2; ++z) {
-                node[n] = offset[x][0] + offset[y][1] + offset[z][2];
-                weight[n] = w[x][0] * w[y][1] * w[z][2];
-                ++n;
-            }
-    double density = 0.0;
-    for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
-    s->density = density < params_.threshold_density ? 0.0 : density;
-    // The columns only matter where there is density to light.
-    const int32_t nf = shadow_count_;
-    for (int32_t f = 0; f < nf; ++f) s->column[f] = 0.0;
-    if (!(s->density > 0.0) || nf == 0) return;
-    for (int e = 0; e < 8; ++e) {
-        if (weight[e] == 0.0) continue;
-        const float* c = shadow_fields_ + node[e] * size_t(nf);
-        const double we = weight[e];
-        for (int32_t f = 0; f < nf; ++f) s->column[f] += we * c[f];
+    return found;
+  };
+  double entry[3] = {p[0], p[1], p[2]};
+  double t = 0.0;
+  if (!inside(p)) {
+    if (!slab(p, false, &t)) {
+      *ex = p[0];
+      *ey = p[1];
+      *ez = p[2];
+      *t_in = 0.0;
+      *length = 0.0;
+      return 0;
     }
+    for (int a = 0; a < 3; ++a) entry[a] = p[a] + t * d[a];
+  }
+  double exit_t = 0.0;
+  // A ray that only touches the box at its entry point has no length inside.
+  if (!slab(entry, true, &exit_t)) exit_t = 0.0;
+  *ex = entry[0];
+  *ey = entry[1];
+  *ez = entry[2];
+  *t_in = t;
+  *length = exit_t;
+  return 1;
 }
 
-int32_t PGCloudOptics::clip_ray_to_box(const double* x, const double* y, const double* z,
-                                       const double* dx, const double* dy, const double* dz,
-                                       double* ex, double* ey, double* ez, double* t_in,
-                                       double* length) {
-    const double p[3] = {*x, *y, *z};
-    const double d[3] = {*dx, *dy, *dz};
-    const double size[3] = {params_.lx, params_.ly, params_.lz};
-    auto inside = [&](const double q[3]) {
-        for (int a = 0; a < 3; ++a)
-            if (std::fabs(q[a]) > 0.5 * size[a] * 1.00001) return false;
-        return true;
-    };
-    // Smallest (or largest) slab distance from q whose point lies in the box.
-    auto slab = [&](const double q[3], bool largest, double* best) {
-        bool found = false;
-        for (int a = 0; a < 3; ++a) {
-            if (std::fabs(d[a]) < 1e-6) continue;
-            for (double side : {-1.0, 1.0}) {
-                const double t = (side * 0.5 * 0.99999 * size[a] - q[a]) / d[a];
-                if (!(t >= 0.00001)) continue;
-                const double at[3] = {q[0] + t * d[0], q[1] + t * d[1], q[2] + t * d[2]};
-                if (!inside(at)) continue;
-                if (!found || (largest ? t > *best : t < *best)) *best = t;
-                found = true;
-            }
-        }
-        return found;
-    };
-    double entry[3] = {p[0], p[1], p[2]};
-    double t = 0.0;
-    if (!inside(p)) {
-        if (!slab(p, false, &t)) {
-            *ex = p[0];
-            *ey = p[1];
-            *ez = p[2];
-            *t_in = 0.0;
-            *length = 0.0;
-            return 0;
-        }
-        for (int a = 0; a < 3; ++a) entry[a] = p[a] + t * d[a];
-    }
-    double exit_t = 0.0;
-    // A ray that only touches the box at its entry point has no length inside.
-    if (!slab(entry, true, &exit_t)) exit_t = 0.0;
-    *ex = entry[0];
-    *ey = entry[1];
-    *ez = entry[2];
-    *t_in = t;
-    *length = exit_t;
-    return 1;
-}
+int32_t PGCloudOptics::integrate_view_ray(const double *x, const double *y, const double *z,
+                                          const double *dx, const double *dy, const double *dz,
+                                          const double *length, double *light_r, double *light_g,
+                                          double *light_b, double *trans_r, double *trans_g,
+                                          double *trans_b) {
+  *light_r = *light_g = *light_b = 0.0;
+  *trans_r = *trans_g = *trans_b = 1.0;
+  if (!density_at_step_ || !density_integral_at_step_ || !integrand_value_[0] ||
+      !integrand_value_[1] || !integrand_value_[2])
+    return 0;
+  const double s = *length;
+  if (!(s > 0.0)) return 1;
 
-int32_t PGCloudOptics::integrate_view_ray(const double* x, const double* y, const double* z,
-                                          const double* dx, const double* dy,
-                                          const double* dz, const double* length,
-                                          double* light_r, double* light_g, double* light_b,
-                                          double* trans_r, double* trans_g, double* trans_b) {
-    *light_r = *light_g = *light_b = 0.0;
-    *trans_r = *trans_g = *trans_b = 1.0;
-    if (!density_at_step_ || !density_integral_at_step_ || !integrand_value_[0] ||
-        !integrand_value_[1] || !integrand_value_[2])
-        return 0;
-    const double s = *length;
-    if (!(s > 0.0)) return 1;
+  const double d[3] = {*dx, *dy, *dz};
+  const double p0[3] = {*x + 0.5 * params_.lx, *y + 0.5 * params_.ly, *z + 0.5 * params_.lz};
+  const double *kappa = params_.visibility;
+  const double *sigma = params_.scattering;
+  const double *glow = params_.self_illumination;
+  const double cut = params_.transmission_cut;
 
-    const double d[3] = {*dx, *dy, *dz};
-    const double p0[3] = {*x + 0.5 * params_.lx, *y + 0.5 * params_.ly, *z + 0.5 * params_.lz};
-    const double* kappa = params_.visibility;
-    const double* sigma = params_.scattering;
-    const double* glow = params_.self_illumination;
-    const double cut = params_.transmission_cut;
-
-    // Channels whose extinction and scattering agree share their exponentials.
-    int alias[3];
+  // Channels whose extinction and scattering agree share their exponentials.
+  int alias[3];
+  for (int c = 0; c < 3; ++c) {
+    alias[c] = c;
+    for (int e = 0; e < c; ++e)
+      if (kappa[e] == kappa[c] && sigma[e] == sigma[c]) {
+        alias[c] = alias[e];
+        break;
+      }
+  }
+  // Per light: the phase toward the eye and the scattering weight.
+  const int32_t nl = light_count_;
+  double phase[LIGHT_ROOM][3], weight[LIGHT_ROOM][3];
+  for (int32_t k = 0; k < nl; ++k) {
+    const double mu =
+        -(light_dir_[k][0] * d[0] + light_dir_[k][1] * d[1] + light_dir_[k][2] * d[2]);
     for (int c = 0; c < 3; ++c) {
-        alias[c] = c;
-        for (int e = 0; e < c; ++e)
-            if (kappa[e] == kappa[c] && sigma[e] == sigma[c]) {
-                alias[c] = alias[e];
-                break;
-            }
+      double p = haze_phase(asymmetry_, mu);
+      if (rainbow_on_)
+        p += rainbow_band(mu, rainbow_.centre[c], rainbow_.half_width[c], rainbow_.intensity[c]);
+      phase[k][c] = p;
+      weight[k][c] = sigma[c] * light_colour_[k][c];
     }
-    // Per light: the phase toward the eye and the scattering weight.
-    const int32_t nl = light_count_;
-    double phase[LIGHT_ROOM][3], weight[LIGHT_ROOM][3];
+  }
+  // The light scattered and glowing per unit density at view column b.
+  auto bracket = [&](double b, const Sample &smp, double out[3]) {
+    double att[3];
+    for (int c = 0; c < 3; ++c) {
+      att[c] = alias[c] == c ? std::exp(-kappa[c] * b) : att[alias[c]];
+      out[c] = kappa[c] * glow[c] * att[c];
+    }
     for (int32_t k = 0; k < nl; ++k) {
-        const double mu =
-            -(light_dir_[k][0] * d[0] + light_dir_[k][1] * d[1] + light_dir_[k][2] * d[2]);
-        for (int c = 0; c < 3; ++c) {
-            double p = haze_phase(asymmetry_, mu);
-            if (rainbow_on_)
-                p += rainbow_band(mu, rainbow_.centre[c], rainbow_.half_width[c],
-                                  rainbow_.intensity[c]);
-            phase[k][c] = p;
-            weight[k][c] = sigma[c] * light_colour_[k][c];
-        }
+      const double depth = b + (light_field_[k] >= 0 ? smp.column[light_field_[k]] : 0.0);
+      double a[3];
+      for (int c = 0; c < 3; ++c) {
+        a[c] = alias[c] == c ? std::exp(-kappa[c] * depth) : a[alias[c]];
+        out[c] += weight[k][c] * blended_phase(phase[k][c], sigma[c] * depth) * a[c];
+      }
     }
-    // The light scattered and glowing per unit density at view column b.
-    auto bracket = [&](double b, const Sample& smp, double out[3]) {
-        double att[3];
-        for (int c = 0; c < 3; ++c) {
-            att[c] = alias[c] == c ? std::exp(-kappa[c] * b) : att[alias[c]];
-            out[c] = kappa[c] * glow[c] * att[c];
-        }
-        for (int32_t k = 0; k < nl; ++k) {
-            const double depth = b + (light_field_[k] >= 0 ? smp.column[light_field_[k]] : 0.0);
-            double a[3];
-            for (int c = 0; c < 3; ++c) {
-                a[c] = alias[c] == c ? std::exp(-kappa[c] * depth) : a[alias[c]];
-                out[c] += weight[k][c] * blended_phase(phase[k][c], sigma[c] * depth) * a[c];
-            }
-        }
-    };
+  };
 
-    // Coarse step: the spacings weighted by how much the ray runs along them.
-    double min_spacing = kUnbounded, wsum = 0.0, wstep = 0.0;
-    for (int a = 0; a < 3; ++a) {
-        if (d[a] == 0.0) continue;
-        min_spacing = std::min(min_spacing, spacing_[a]);
-        const double w = (d[a] * inv_spacing_[a]) * (d[a] * inv_spacing_[a]);
-        wsum += w;
-        wstep += w * spacing_[a];
-    }
-    double delta = wsum > 0.0 ? wstep / wsum : min_spacing;
-    if (delta < min_spacing) delta = min_spacing;
-    const double steps = std::floor(s / delta) + 2.0;
-    const int32_t m_steps = steps > MAX_STEPS - 1 ? MAX_STEPS - 1 : int32_t(steps);
-    const double e_step = s / (m_steps - 1);
-    int32_t sub = 0;
-    if (params_.integration_scale > 0.0) {
-        const double q = std::floor(0.1 + 1.0 / params_.integration_scale) - 1.0;
-        sub = q > kMaxSubSteps ? kMaxSubSteps : (q > 0.0 ? int32_t(q) : 0);
-    }
+  // Coarse step: the spacings weighted by how much the ray runs along them.
+  double min_spacing = kUnbounded, wsum = 0.0, wstep = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    if (d[a] == 0.0) continue;
+    min_spacing = std::min(min_spacing, spacing_[a]);
+    const double w = (d[a] * inv_spacing_[a]) * (d[a] * inv_spacing_[a]);
+    wsum += w;
+    wstep += w * spacing_[a];
+  }
+  double delta = wsum > 0.0 ? wstep / wsum : min_spacing;
+  if (delta < min_spacing) delta = min_spacing;
+  const double steps = std::floor(s / delta) + 2.0;
+  const int32_t m_steps = steps > MAX_STEPS - 1 ? MAX_STEPS - 1 : int32_t(steps);
+  const double e_step = s / (m_steps - 1);
+  int32_t sub = 0;
+  if (params_.integration_scale > 0.0) {
+    const double q = std::floor(0.1 + 1.0 / params_.integration_scale) - 1.0;
+    sub = q > kMaxSubSteps ? kMaxSubSteps : (q > 0.0 ? int32_t(q) : 0);
+  }
 
-    double* dens = density_at_step_;
-    double* col = density_integral_at_step_;
-    double* const integrand[3] = {integrand_value_[0], integrand_value_[1], integrand_value_[2]};
-    Sample smp;
-    double br[3], total[3];
-    sample(p0, &smp);
-    br[0] = br[1] = br[2] = 0.0;
-    if (smp.density > 0.0) bracket(0.0, smp, br);
-    for (int c = 0; c < 3; ++c) {
-        integrand[c][0] = e_step * smp.density * br[c];
-        total[c] = integrand[c][0];
+  double *dens = density_at_step_;
+  double *col = density_integral_at_step_;
+  double *const integrand[3] = {integrand_value_[0], integrand_value_[1], integrand_value_[2]};
+  Sample smp;
+  double br[3], total[3];
+  sample(p0, &smp);
+  br[0] = br[1] = br[2] = 0.0;
+  if (smp.density > 0.0) bracket(0.0, smp, br);
+  for (int c = 0; c < 3; ++c) {
+    integrand[c][0] = e_step * smp.density * br[c];
+    total[c] = integrand[c][0];
+  }
+  dens[0] = smp.density;
+  col[0] = 0.0;
+  double column = 0.0, previous = smp.density;
+  int32_t taken = 1;
+  for (int32_t e = 1; e < m_steps; ++e) {
+    const double t = e * e_step;
+    const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
+    sample(p, &smp);
+    const double n = smp.density;
+    column += (previous + n) * e_step / 2.0;
+    bool stop = false;
+    if (n > 0.0) {
+      bracket(column, smp, br);
+      for (int c = 0; c < 3; ++c) {
+        integrand[c][e] = e_step * n * br[c];
+        total[c] += integrand[c][e];
+      }
+      stop = kappa[0] * column > cut;
+    } else {
+      integrand[0][e] = integrand[1][e] = integrand[2][e] = 0.0;
     }
-    dens[0] = smp.density;
-    col[0] = 0.0;
-    double column = 0.0, previous = smp.density;
-    int32_t taken = 1;
-    for (int32_t e = 1; e < m_steps; ++e) {
-        const double t = e * e_step;
-        const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
-        sample(p, &smp);
-        const double n = smp.density;
-        column += (previous + n) * e_step / 2.0;
-        bool stop = false;
-        if (n > 0.0) {
-            bracket(column, smp, br);
-            for (int c = 0; c < 3; ++c) {
-                integrand[c][e] = e_step * n * br[c];
-                total[c] += integrand[c][e];
-            }
-            stop = kappa[0] * column > cut;
-        } else {
-            integrand[0][e] = integrand[1][e] = integrand[2][e] = 0.0;
-        }
-        dens[e] = n;
-        col[e] = column;
-        previous = n;
-        taken = e + 1;
-        if (stop) break;
-    }
+    dens[e] = n;
+    col[e] = column;
+    previous = n;
+    taken = e + 1;
+    if (stop) break;
+  }
 
-    double light[3] = {total[0], total[1], total[2]};
-    if (sub > 0) {
-        const double d_step = e_step / (sub + 1);
-        const double gate = taken > 1 ? params_.small_scale_integration_threshold * total[0] : 0.0;
-        double correction = 0.0;
-        light[0] = light[1] = light[2] = 0.0;
-        for (int32_t q = 1; q < taken; ++q) {
-            double scale = 0.5;
-            if ((integrand[0][q - 1] + integrand[0][q]) / 2.0 > gate) {
-                double n_prev = dens[q - 1], n = n_prev;
-                double fine = correction + col[q - 1];
-                for (int32_t r = 1; r <= sub; ++r) {
-                    const double t = (q - 1) * e_step + r * d_step;
-                    const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
-                    sample(p, &smp);
-                    n = smp.density;
-                    fine += (n_prev + n) * d_step / 2.0;
-                    if (n > 0.0) {
-                        bracket(fine, smp, br);
-                        for (int c = 0; c < 3; ++c) light[c] += d_step * n * br[c];
-                    }
-                    n_prev = n;
-                }
-                correction = (dens[q] + n) * d_step / 2.0 + fine - col[q];
-                scale = (d_step / e_step) / 2.0;
-            }
-            double fix[3];
-            for (int c = 0; c < 3; ++c) {
-                fix[c] = alias[c] == c ? std::exp(-correction * kappa[c]) : fix[alias[c]];
-                integrand[c][q] *= fix[c];
-                light[c] += (integrand[c][q - 1] + integrand[c][q]) * scale;
-            }
+  double light[3] = {total[0], total[1], total[2]};
+  if (sub > 0) {
+    const double d_step = e_step / (sub + 1);
+    const double gate = taken > 1 ? params_.small_scale_integration_threshold * total[0] : 0.0;
+    double correction = 0.0;
+    light[0] = light[1] = light[2] = 0.0;
+    for (int32_t q = 1; q < taken; ++q) {
+      double scale = 0.5;
+      if ((integrand[0][q - 1] + integrand[0][q]) / 2.0 > gate) {
+        double n_prev = dens[q - 1], n = n_prev;
+        double fine = correction + col[q - 1];
+        for (int32_t r = 1; r <= sub; ++r) {
+          const double t = (q - 1) * e_step + r * d_step;
+          const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
+          sample(p, &smp);
+          n = smp.density;
+          fine += (n_prev + n) * d_step / 2.0;
+          if (n > 0.0) {
+            bracket(fine, smp, br);
+            for (int c = 0; c < 3; ++c) light[c] += d_step * n * br[c];
+          }
+          n_prev = n;
         }
+        correction = (dens[q] + n) * d_step / 2.0 + fine - col[q];
+        scale = (d_step / e_step) / 2.0;
+      }
+      double fix[3];
+      for (int c = 0; c < 3; ++c) {
+        fix[c] = alias[c] == c ? std::exp(-correction * kappa[c]) : fix[alias[c]];
+        integrand[c][q] *= fix[c];
+        light[c] += (integrand[c][q - 1] + integrand[c][q]) * scale;
+      }
     }
-    *light_r = light[0];
-    *light_g = light[1];
-    *light_b = light[2];
-    double tr[3];
-    for (int c = 0; c < 3; ++c) tr[c] = alias[c] == c ? std::exp(-kappa[c] * column) : tr[alias[c]];
-    *trans_r = tr[0];
-    *trans_g = tr[1];
-    *trans_b = tr[2];
-    return 1;
+  }
+  *light_r = light[0];
+  *light_g = light[1];
+  *light_b = light[2];
+  double tr[3];
+  for (int c = 0; c < 3; ++c) tr[c] = alias[c] == c ? std::exp(-kappa[c] * column) : tr[alias[c]];
+  *trans_r = tr[0];
+  *trans_g = tr[1];
+  *trans_b = tr[2];
+  return 1;
 }
 
 }  // namespace osmira

@@ -19,102 +19,100 @@
 namespace osmira {
 
 struct CloudOpticsParams {
-    CloudOpticsParams();
+  CloudOpticsParams();
 
-    int32_t nx, ny, nz;
-    double lx, ly, lz;
-    float* lwc_values;               // density array of the cloud, not owned
-    double scattering[3];
-    double visibility[3];            // extinction per unit density is 1 / visibility
-    double self_illumination[3];
-    double scattering_diffusivity;
-    int32_t rainbow_flag;
-    double rainbow_radius;
-    double rainbow_strength;
-    double rainbow_overlap;
-    int32_t rainbow_per_channel;
-    double rainbow_angle[3];
-    double rainbow_intensity[3];
-    double rainbow_width[3];
-    int32_t self_shadow;
-    double threshold_density;
-    double integration_scale;
-    double transmission_cut;
-    double small_scale_integration_threshold;
+  int32_t nx, ny, nz;
+  double lx, ly, lz;
+  float *lwc_values;  // density array of the cloud, not owned
+  double scattering[3];
+  double visibility[3];  // extinction per unit density is 1 / visibility
+  double self_illumination[3];
+  double scattering_diffusivity;
+  int32_t rainbow_flag;
+  double rainbow_radius;
+  double rainbow_strength;
+  double rainbow_overlap;
+  int32_t rainbow_per_channel;
+  double rainbow_angle[3];
+  double rainbow_intensity[3];
+  double rainbow_width[3];
+  int32_t self_shadow;
+  double threshold_density;
+  double integration_scale;
+  double transmission_cut;
+  double small_scale_integration_threshold;
 };
 
 // Weights of the x, y and z sweeps that build a shadow field toward the unit
 // direction `toward_light` on a grid of the given spacings.
-void shadow_sweep_weights(const double toward_light[3], const double spacing[3],
-                          double weights[3]);
+void shadow_sweep_weights(const double toward_light[3], const double spacing[3], double weights[3]);
 
 class PGCloudOptics {
-public:
-    enum { MAX_LIGHTS = 99, LIGHT_ROOM = 100, MAX_STEPS = 2500 };
+ public:
+  enum { MAX_LIGHTS = 99, LIGHT_ROOM = 100, MAX_STEPS = 2500 };
 
-    explicit PGCloudOptics(const CloudOpticsParams* params);
-    ~PGCloudOptics();
+  explicit PGCloudOptics(const CloudOpticsParams *params);
+  ~PGCloudOptics();
 
-    PGCloudOptics(const PGCloudOptics&) = delete;
-    PGCloudOptics& operator=(const PGCloudOptics&) = delete;
+  PGCloudOptics(const PGCloudOptics &) = delete;
+  PGCloudOptics &operator=(const PGCloudOptics &) = delete;
 
-    int32_t set_parameters(const CloudOpticsParams* params);
-    int32_t add_directional_light(const double* dx, const double* dy, const double* dz,
-                                  const double* r, const double* g, const double* b,
-                                  const int32_t* shadow);
-    int32_t adjust_directional_light(const int32_t* id, const double* dx, const double* dy,
-                                     const double* dz, const double* r, const double* g,
-                                     const double* b, const int32_t* shadow);
-    // 0 without a density grid to light (no array, fewer than two nodes or
-    // no positive size along an axis) or when an allocation is refused.
-    int32_t initialize_cloud_for_render();
-    int32_t refresh_cloud_for_render();
-    int32_t clip_ray_to_box(const double* x, const double* y, const double* z,
-                            const double* dx, const double* dy, const double* dz, double* ex,
-                            double* ey, double* ez, double* t_in, double* length);
-    // A length of 0 or less is an empty ray: no light, full transmittance.
-    // Answers 0 (with those values) before the render buffers exist.
-    int32_t integrate_view_ray(const double* x, const double* y, const double* z,
-                               const double* dx, const double* dy, const double* dz,
-                               const double* length, double* light_r, double* light_g,
-                               double* light_b, double* trans_r, double* trans_g,
-                               double* trans_b);
+  int32_t set_parameters(const CloudOpticsParams *params);
+  int32_t add_directional_light(const double *dx, const double *dy, const double *dz,
+                                const double *r, const double *g, const double *b,
+                                const int32_t *shadow);
+  int32_t adjust_directional_light(const int32_t *id, const double *dx, const double *dy,
+                                   const double *dz, const double *r, const double *g,
+                                   const double *b, const int32_t *shadow);
+  // 0 without a density grid to light (no array, fewer than two nodes or
+  // no positive size along an axis) or when an allocation is refused.
+  int32_t initialize_cloud_for_render();
+  int32_t refresh_cloud_for_render();
+  int32_t clip_ray_to_box(const double *x, const double *y, const double *z, const double *dx,
+                          const double *dy, const double *dz, double *ex, double *ey, double *ez,
+                          double *t_in, double *length);
+  // A length of 0 or less is an empty ray: no light, full transmittance.
+  // Answers 0 (with those values) before the render buffers exist.
+  int32_t integrate_view_ray(const double *x, const double *y, const double *z, const double *dx,
+                             const double *dy, const double *dz, const double *length,
+                             double *light_r, double *light_g, double *light_b, double *trans_r,
+                             double *trans_g, double *trans_b);
 
-    int32_t light_count() const { return light_count_; }
-    const CloudOpticsParams& parameters() const { return params_; }
+  int32_t light_count() const { return light_count_; }
+  const CloudOpticsParams &parameters() const { return params_; }
 
-private:
-    struct Sample;
-    void release_render_data();
-    void set_light(int32_t k, const double* dx, const double* dy, const double* dz,
-                   const double* r, const double* g, const double* b, const int32_t* shadow);
-    void build_shadow_field(const double toward_light[3], float* field) const;
-    void sweep(int axis, const double toward_light[3], double weight, float* field) const;
-    void sweep_z(const double toward_light[3], double weight, float* field) const;
-    void sample(const double p[3], Sample* s) const;
+ private:
+  struct Sample;
+  void release_render_data();
+  void set_light(int32_t k, const double *dx, const double *dy, const double *dz, const double *r,
+                 const double *g, const double *b, const int32_t *shadow);
+  void build_shadow_field(const double toward_light[3], float *field) const;
+  void sweep(int axis, const double toward_light[3], double weight, float *field) const;
+  void sweep_z(const double toward_light[3], double weight, float *field) const;
+  void sample(const double p[3], Sample *s) const;
 
-    CloudOpticsParams params_;       // visibility holds the extinction, the cut an optical depth
-    double asymmetry_;
-    int32_t rainbow_on_;
-    RainbowBands rainbow_;
-    int32_t n_[3];
-    double inv_spacing_[3];
-    double spacing_[3];
-    const float* lwc_;
-    // Shadow columns of the shadowing lights, interleaved per node (element
-    // node * shadow_count_ + field) so that one look-up reads every light.
-    float* shadow_fields_;
-    int32_t shadow_count_;
-    int32_t light_count_;
-    int32_t next_id_;
-    double light_dir_[LIGHT_ROOM][3];
-    double light_colour_[LIGHT_ROOM][3];  // colour times 15
-    int32_t light_id_[LIGHT_ROOM];
-    int32_t light_shadow_[LIGHT_ROOM];
-    int32_t light_field_[LIGHT_ROOM];     // shadow field of the light, or -1
-    double* density_at_step_;
-    double* density_integral_at_step_;
-    double* integrand_value_[3];
+  CloudOpticsParams params_;  // visibility holds the extinction, the cut an optical depth
+  double asymmetry_;
+  int32_t rainbow_on_;
+  RainbowBands rainbow_;
+  int32_t n_[3];
+  double inv_spacing_[3];
+  double spacing_[3];
+  const float *lwc_;
+  // Shadow columns of the shadowing lights, interleaved per node (element
+  // node * shadow_count_ + field) so that one look-up reads every light.
+  float *shadow_fields_;
+  int32_t shadow_count_;
+  int32_t light_count_;
+  int32_t next_id_;
+  double light_dir_[LIGHT_ROOM][3];
+  double light_colour_[LIGHT_ROOM][3];  // colour times 15
+  int32_t light_id_[LIGHT_ROOM];
+  int32_t light_shadow_[LIGHT_ROOM];
+  int32_t light_field_[LIGHT_ROOM];  // shadow field of the light, or -1
+  double *density_at_step_;
+  double *density_integral_at_step_;
+  double *integrand_value_[3];
 };
 
 }  // namespace osmira

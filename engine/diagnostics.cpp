@@ -6,7 +6,7 @@ namespace {
 DiagnosticHook g_hook = nullptr;
 }
 
-void no_op(const char* text, int a, int b) {
+void no_op(const char *text, int a, int b) {
   if (g_hook) g_hook(text, a, b);
 }
 

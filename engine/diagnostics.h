@@ -6,10 +6,10 @@
 
 namespace osmira {
 
-using DiagnosticHook = void (*)(const char* text, int a, int b);
+using DiagnosticHook = void (*)(const char *text, int a, int b);
 
 // The sink.  Does nothing unless a hook is installed.
-void no_op(const char* text, int a = 0, int b = 0);
+void no_op(const char *text, int a = 0, int b = 0);
 
 // Installs `hook` (null restores the silent sink); returns the previous one.
 DiagnosticHook set_diagnostic_hook(DiagnosticHook hook);

@@ -10,14 +10,14 @@
 namespace osmira {
 
 void surface_to_lattice(double x, double y, double ox, double oy, double cos_a, double sin_a,
-                        double* u, double* v) {
+                        double *u, double *v) {
   double a = x + ox, b = y + oy;
   *u = a * cos_a + b * sin_a;
   *v = b * cos_a - a * sin_a;
 }
 
 void lattice_placement_offset(int32_t nx, int32_t ny, double dx, double dy, double x, double y,
-                              double angle, double* ox, double* oy) {
+                              double angle, double *ox, double *oy) {
   double c = std::cos(angle), s = std::sin(angle);
   double hx = nx * dx / 2.0, hy = ny * dy / 2.0;
   *ox = hx * c - hy * s - x;
@@ -27,7 +27,7 @@ void lattice_placement_offset(int32_t nx, int32_t ny, double dx, double dy, doub
 // ---------------------------------------------------------------------------
 
 PGOceanSurfaceElement_disturbance_grid::PGOceanSurfaceElement_disturbance_grid(
-    const DisturbanceGridElementParams& p)
+    const DisturbanceGridElementParams &p)
     : PGOceanSurfaceElement(p),
       t0_(p.start_time),
       dt_(p.time_step),
@@ -67,17 +67,17 @@ void PGOceanSurfaceElement_disturbance_grid::set_offset() {
 }
 
 int PGOceanSurfaceElement_disturbance_grid::generate_kspace() {
-  const char* who = "PGOceanSurfaceElement_disturbance_grid::generate_kspace ";
+  const char *who = "PGOceanSurfaceElement_disturbance_grid::generate_kspace ";
   if (!lattice_size_ok(nx_, ny_, who) || !time_step_stable(dt_, dx_, dy_)) {
     ocean_report(who);
     ocean_report("time step or lattice refused ");
     return 0;
   }
   size_t n = size_t(nx_ + 2) * size_t(ny_);
-  float* a[5];
-  for (float*& p : a) p = new (std::nothrow) float[n]();
+  float *a[5];
+  for (float *&p : a) p = new (std::nothrow) float[n]();
   if (!a[0] || !a[1] || !a[2] || !a[3] || !a[4]) {
-    for (float* p : a) delete[] p;
+    for (float *p : a) delete[] p;
     ocean_report("unable to allocate space for dynamic wake generation ");
     return 0;
   }
@@ -95,15 +95,15 @@ int PGOceanSurfaceElement_disturbance_grid::generate_kspace() {
   return 1;
 }
 
-void PGOceanSurfaceElement_disturbance_grid::get_origin(const double*, double* ox, double* oy) {
+void PGOceanSurfaceElement_disturbance_grid::get_origin(const double *, double *ox, double *oy) {
   *ox = ox_;
   *oy = oy_;
 }
 
-int PGOceanSurfaceElement_disturbance_grid::set_placement(const double* x, const double* y,
-                                                          const double* angle,
-                                                          const double* start_time,
-                                                          const double* time_step) {
+int PGOceanSurfaceElement_disturbance_grid::set_placement(const double *x, const double *y,
+                                                          const double *angle,
+                                                          const double *start_time,
+                                                          const double *time_step) {
   if (!time_step_stable(*time_step, dx_, dy_)) return 0;
   x_ = *x;
   y_ = *y;
@@ -118,10 +118,10 @@ int PGOceanSurfaceElement_disturbance_grid::set_placement(const double* x, const
 
 void PGOceanSurfaceElement_disturbance_grid::clear_state() {
   size_t n = size_t(nx_ + 2) * size_t(ny_);
-  for (float* p : {prev_h_, h_, prev_phi_, phi_}) std::memset(p, 0, sizeof(float) * n);
+  for (float *p : {prev_h_, h_, prev_phi_, phi_}) std::memset(p, 0, sizeof(float) * n);
 }
 
-void PGOceanSurfaceElement_disturbance_grid::vertical_derivative(const float* in, float* out) {
+void PGOceanSurfaceElement_disturbance_grid::vertical_derivative(const float *in, float *out) {
   size_t n = size_t(nx_) * size_t(ny_);
   std::memcpy(out, in, sizeof(float) * n);
   float work[200];
@@ -135,7 +135,7 @@ void PGOceanSurfaceElement_disturbance_grid::vertical_derivative(const float* in
       if (row == 0 && col == 0) continue;
       double Kx = col * 6.2831853 / (nx_ * dx_);
       float k = float(std::sqrt(Kx * Kx + Ky * Ky));
-      float* c = out + 2 * (size_t(col) + size_t(ncol) * row);
+      float *c = out + 2 * (size_t(col) + size_t(ncol) * row);
       c[0] *= k;
       c[1] *= k;
     }
@@ -193,18 +193,18 @@ int PGOceanSurfaceElement_disturbance_grid::evolve_to_time(double t) {
   return result;
 }
 
-void PGOceanSurfaceElement_disturbance_grid::add_track_sources(const double* time,
-                                                               const double* time_step) {
+void PGOceanSurfaceElement_disturbance_grid::add_track_sources(const double *time,
+                                                               const double *time_step) {
   double t = *time, t2 = *time + *time_step;
   for (int32_t k = 0; k < track_count_; ++k) {
-    Track& tr = *tracks_[k];
+    Track &tr = *tracks_[k];
     if (!(tr.copy.start_time <= t && t < tr.copy.end_time)) continue;
     double p1[2], p2[2];
     tr.table.evaluate(t, p1);
     tr.table.evaluate(t2, p2);
     double vx = p2[0] - p1[0], vy = p2[1] - p1[1];
-    add_moving_source(&p1[0], &p1[1], &vx, &vy, &tr.copy.width, &tr.copy.length,
-                      &tr.copy.strength, &tr.copy.balance);
+    add_moving_source(&p1[0], &p1[1], &vx, &vy, &tr.copy.width, &tr.copy.length, &tr.copy.strength,
+                      &tr.copy.balance);
   }
 }
 
@@ -221,9 +221,9 @@ float PGOceanSurfaceElement_disturbance_grid::get_height_at(int32_t i, int32_t j
   return 0.0f;
 }
 
-void PGOceanSurfaceElement_disturbance_grid::add_gaussian(const double* x, const double* y,
-                                                          const double* width,
-                                                          const double* amplitude) {
+void PGOceanSurfaceElement_disturbance_grid::add_gaussian(const double *x, const double *y,
+                                                          const double *width,
+                                                          const double *amplitude) {
   if (!h_ || !positive_finite(*width)) return;
   double px, py;
   surface_to_lattice(*x, *y, ox_, oy_, cos_a_, sin_a_, &px, &py);
@@ -239,8 +239,8 @@ void PGOceanSurfaceElement_disturbance_grid::add_gaussian(const double* x, const
 }
 
 void PGOceanSurfaceElement_disturbance_grid::add_moving_source(
-    const double* x, const double* y, const double* step_x, const double* step_y,
-    const double* width, const double* length, const double* strength, const double* balance) {
+    const double *x, const double *y, const double *step_x, const double *step_y,
+    const double *width, const double *length, const double *strength, const double *balance) {
   if (!h_ || !positive_finite(*width)) return;
   double px, py;
   surface_to_lattice(*x, *y, ox_, oy_, cos_a_, sin_a_, &px, &py);
@@ -261,7 +261,7 @@ void PGOceanSurfaceElement_disturbance_grid::add_moving_source(
       double along = ux * ax + uy * ay;
       double across2 = ax * ax + ay * ay - along * along;
       double g = along * along / m2 + across2 / wb;
-      float* hp = h_ + i + size_t(nx_) * j;
+      float *hp = h_ + i + size_t(nx_) * j;
       if (g < 15.0) *hp += float(bow * std::exp(-g));
       ax = rx + ux * L4;
       ay = ry + uy * L4;
@@ -273,17 +273,17 @@ void PGOceanSurfaceElement_disturbance_grid::add_moving_source(
   }
 }
 
-int PGOceanSurfaceElement_disturbance_grid::fill_track(Track& t, const BoatTrack& src) {
+int PGOceanSurfaceElement_disturbance_grid::fill_track(Track &t, const BoatTrack &src) {
   int32_t k = src.key_count;
   if (k < 1 || k > 100000 || !src.key_times || !src.x_positions || !src.y_positions) return 0;
   for (int32_t i = 1; i < k; ++i)
     if (!(src.key_times[i] >= src.key_times[i - 1])) return 0;
-  double* keys = new (std::nothrow) double[size_t(k) * 3];
+  double *keys = new (std::nothrow) double[size_t(k) * 3];
   if (!keys) return 0;
   std::memcpy(keys, src.key_times, sizeof(double) * size_t(k));
   std::memcpy(keys + k, src.x_positions, sizeof(double) * size_t(k));
   std::memcpy(keys + 2 * k, src.y_positions, sizeof(double) * size_t(k));
-  const double* rows[3] = {keys, keys + k, keys + 2 * k};
+  const double *rows[3] = {keys, keys + k, keys + 2 * k};
   t.table.clear();
   if (!t.table.set_keys(k, 2, rows)) {
     delete[] keys;
@@ -299,15 +299,15 @@ int PGOceanSurfaceElement_disturbance_grid::fill_track(Track& t, const BoatTrack
   return 1;
 }
 
-void PGOceanSurfaceElement_disturbance_grid::free_track(Track& t) {
+void PGOceanSurfaceElement_disturbance_grid::free_track(Track &t) {
   t.table.clear();
   delete[] t.keys;
   t.keys = nullptr;
 }
 
-int32_t PGOceanSurfaceElement_disturbance_grid::add_track(const BoatTrack& track) {
+int32_t PGOceanSurfaceElement_disturbance_grid::add_track(const BoatTrack &track) {
   if (track_count_ >= kMaxTracks) return 0;
-  Track* t = new (std::nothrow) Track();
+  Track *t = new (std::nothrow) Track();
   if (!t) return 0;
   t->keys = nullptr;
   if (!fill_track(*t, track)) {
@@ -331,7 +331,7 @@ int32_t PGOceanSurfaceElement_disturbance_grid::delete_track(int32_t id) {
   return 0;
 }
 
-int32_t PGOceanSurfaceElement_disturbance_grid::change_track(int32_t id, const BoatTrack& track) {
+int32_t PGOceanSurfaceElement_disturbance_grid::change_track(int32_t id, const BoatTrack &track) {
   for (int32_t i = 0; i < track_count_; ++i) {
     if (tracks_[i]->id != id) continue;
     if (!fill_track(*tracks_[i], track)) {
@@ -346,19 +346,19 @@ int32_t PGOceanSurfaceElement_disturbance_grid::change_track(int32_t id, const B
 // ---------------------------------------------------------------------------
 
 PGOceanSurfaceElement_displacement_grid::PGOceanSurfaceElement_displacement_grid(
-    const DisplacementGridElementParams& p)
+    const DisplacementGridElementParams &p)
     : PGOceanSurfaceElement(p), x_(p.x), y_(p.y), angle_(p.angle) {
   type_ = -8;
   lattice_placement_offset(nx_, ny_, dx_, dy_, x_, y_, angle_, &ox_, &oy_);
 }
 
-void PGOceanSurfaceElement_displacement_grid::get_origin(const double*, double* ox, double* oy) {
+void PGOceanSurfaceElement_displacement_grid::get_origin(const double *, double *ox, double *oy) {
   *ox = ox_;
   *oy = oy_;
 }
 
-void PGOceanSurfaceElement_displacement_grid::set_placement(const double* x, const double* y,
-                                                            const double* angle) {
+void PGOceanSurfaceElement_displacement_grid::set_placement(const double *x, const double *y,
+                                                            const double *angle) {
   x_ = *x;
   y_ = *y;
   angle_ = *angle;

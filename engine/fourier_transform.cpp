@@ -41,22 +41,22 @@ struct LinePlan {
   int stages = 0;
   int radix[kMaxStages] = {};
   int length[kMaxStages] = {};  // current sequence length at each stage
-  C* twiddle[kMaxStages] = {};  // per k < length/p: w^t for t = 1..p-1
-  C* roots[kMaxStages] = {};    // odd radix p: exp(sign 2 pi i q / p), q < p
-  C* real_twiddle = nullptr;    // exp(sign 2 pi i k / 2n), k = 0..n (real forms)
+  C *twiddle[kMaxStages] = {};  // per k < length/p: w^t for t = 1..p-1
+  C *roots[kMaxStages] = {};    // odd radix p: exp(sign 2 pi i q / p), q < p
+  C *real_twiddle = nullptr;    // exp(sign 2 pi i k / 2n), k = 0..n (real forms)
 };
 
 struct Workspace {
-  LinePlan* plans[kMaxPlans] = {};
+  LinePlan *plans[kMaxPlans] = {};
   int plan_count = 0;
-  float* buffer = nullptr;  // two split buffers: 4 x capacity floats
+  float *buffer = nullptr;  // two split buffers: 4 x capacity floats
   size_t capacity = 0;      // complex values in each buffer
 };
 
 // The transform's module-level state (one transform at a time).
 Workspace g_ws;
 
-void free_plan(LinePlan* p) {
+void free_plan(LinePlan *p) {
   if (!p) return;
   for (int s = 0; s < p->stages; ++s) {
     std::free(p->twiddle[s]);
@@ -98,27 +98,36 @@ int largest_odd_factor(int n) {
 }
 
 // Factors n into 4s, then a 2, then odd primes.
-int factor(int n, int* radix) {
+int factor(int n, int *radix) {
   int count = 0;
-  while (n % 4 == 0) { radix[count++] = 4; n /= 4; }
-  if (n % 2 == 0) { radix[count++] = 2; n /= 2; }
+  while (n % 4 == 0) {
+    radix[count++] = 4;
+    n /= 4;
+  }
+  if (n % 2 == 0) {
+    radix[count++] = 2;
+    n /= 2;
+  }
   for (int f = 3; f <= n / f; f += 2) {
-    while (n % f == 0) { radix[count++] = f; n /= f; }
+    while (n % f == 0) {
+      radix[count++] = f;
+      n /= f;
+    }
   }
   if (n > 1) radix[count++] = n;
   return count;
 }
 
-LinePlan* get_plan(int n, int sign) {
+LinePlan *get_plan(int n, int sign) {
   for (int i = 0; i < g_ws.plan_count; ++i) {
-    LinePlan* p = g_ws.plans[i];
+    LinePlan *p = g_ws.plans[i];
     if (p->n == n && p->sign == sign) return p;
   }
   if (g_ws.plan_count == kMaxPlans) {
     for (int i = 0; i < g_ws.plan_count; ++i) free_plan(g_ws.plans[i]);
     g_ws.plan_count = 0;
   }
-  LinePlan* p = new (std::nothrow) LinePlan;
+  LinePlan *p = new (std::nothrow) LinePlan;
   if (!p) return nullptr;
   p->n = n;
   p->sign = sign;
@@ -128,15 +137,23 @@ LinePlan* get_plan(int n, int sign) {
     int r = p->radix[s];
     int m = len / r;
     p->length[s] = len;
-    p->twiddle[s] = static_cast<C*>(std::malloc(sizeof(C) * size_t(m) * size_t(r - 1)));
-    if (!p->twiddle[s]) { p->stages = s + 1; free_plan(p); return nullptr; }
+    p->twiddle[s] = static_cast<C *>(std::malloc(sizeof(C) * size_t(m) * size_t(r - 1)));
+    if (!p->twiddle[s]) {
+      p->stages = s + 1;
+      free_plan(p);
+      return nullptr;
+    }
     for (int k = 0; k < m; ++k)
       for (int t = 1; t < r; ++t)
         p->twiddle[s][size_t(k) * (r - 1) + (t - 1)] =
             unit(sign, double((int64_t(k) * t) % len) / len);
     if (r != 2 && r != 4) {
-      p->roots[s] = static_cast<C*>(std::malloc(sizeof(C) * size_t(r)));
-      if (!p->roots[s]) { p->stages = s + 1; free_plan(p); return nullptr; }
+      p->roots[s] = static_cast<C *>(std::malloc(sizeof(C) * size_t(r)));
+      if (!p->roots[s]) {
+        p->stages = s + 1;
+        free_plan(p);
+        return nullptr;
+      }
       for (int q = 0; q < r; ++q) p->roots[s][q] = unit(sign, double(q) / r);
     }
     len = m;
@@ -145,9 +162,9 @@ LinePlan* get_plan(int n, int sign) {
   return p;
 }
 
-bool ensure_real_twiddle(LinePlan* p) {
+bool ensure_real_twiddle(LinePlan *p) {
   if (p->real_twiddle) return true;
-  p->real_twiddle = static_cast<C*>(std::malloc(sizeof(C) * size_t(p->n + 1)));
+  p->real_twiddle = static_cast<C *>(std::malloc(sizeof(C) * size_t(p->n + 1)));
   if (!p->real_twiddle) return false;
   for (int k = 0; k <= p->n; ++k) p->real_twiddle[k] = unit(p->sign, double(k) / (2.0 * p->n));
   return true;
@@ -155,7 +172,7 @@ bool ensure_real_twiddle(LinePlan* p) {
 
 bool ensure_buffers(size_t count) {
   if (count <= g_ws.capacity) return true;
-  float* p = static_cast<float*>(std::malloc(sizeof(float) * 4 * count));
+  float *p = static_cast<float *>(std::malloc(sizeof(float) * 4 * count));
   if (!p) return false;
   std::free(g_ws.buffer);
   g_ws.buffer = p;
@@ -173,16 +190,16 @@ inline C cmul(C a, C b) {
 // Sequences in split form: element j of sequence q is (re[q + batch j],
 // im[q + batch j]).
 struct Split {
-  float* re;
-  float* im;
+  float *re;
+  float *im;
 };
 
 // One radix-4 butterfly group: s sequences, inputs sm apart, outputs s
 // apart, multiplied by the twiddles w[0..2] when Twiddle.
 template <bool Twiddle>
-inline void radix4_block(const float* __restrict ar0, const float* __restrict ai0,
-                         float* __restrict br0, float* __restrict bi0, size_t s, size_t sm,
-                         const C* w, float sg) {
+inline void radix4_block(const float *__restrict ar0, const float *__restrict ai0,
+                         float *__restrict br0, float *__restrict bi0, size_t s, size_t sm,
+                         const C *w, float sg) {
   const float w1r = Twiddle ? w[0].re : 1.0f, w1i = Twiddle ? w[0].im : 0.0f;
   const float w2r = Twiddle ? w[1].re : 1.0f, w2i = Twiddle ? w[1].im : 0.0f;
   const float w3r = Twiddle ? w[2].re : 1.0f, w3i = Twiddle ? w[2].im : 0.0f;
@@ -222,14 +239,14 @@ inline void radix4_block(const float* __restrict ar0, const float* __restrict ai
 
 // Transforms `batch` sequences of length p->n held in x, using y as the
 // other buffer.  Returns the buffer holding the result in the same form.
-Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
+Split run_line(const LinePlan *p, Split x, Split y, int batch, C *work) {
   Split a = x, b = y;
   size_t s = size_t(batch);
   const float sg = static_cast<float>(p->sign);
   for (int st = 0; st < p->stages; ++st) {
     const int r = p->radix[st];
     const int m = p->length[st] / r;
-    const C* tw = p->twiddle[st];
+    const C *tw = p->twiddle[st];
     const size_t sm = s * size_t(m);
     if (r == 4) {
       // k = 0 has unit twiddles (the whole of the last stage).
@@ -240,10 +257,10 @@ Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
     } else if (r == 2) {
       for (int k = 0; k < m; ++k) {
         const float wr = tw[k].re, wi = tw[k].im;
-        const float* __restrict ar0 = a.re + s * k;
-        const float* __restrict ai0 = a.im + s * k;
-        float* __restrict br0 = b.re + s * (2 * size_t(k));
-        float* __restrict bi0 = b.im + s * (2 * size_t(k));
+        const float *__restrict ar0 = a.re + s * k;
+        const float *__restrict ai0 = a.im + s * k;
+        float *__restrict br0 = b.re + s * (2 * size_t(k));
+        float *__restrict bi0 = b.im + s * (2 * size_t(k));
         OSMIRA_IVDEP
         for (size_t q = 0; q < s; ++q) {
           const float x0r = ar0[q], x0i = ai0[q], x1r = ar0[q + sm], x1i = ai0[q + sm];
@@ -260,10 +277,10 @@ Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
       for (int k = 0; k < m; ++k) {
         const float w1r = tw[2 * k].re, w1i = tw[2 * k].im;
         const float w2r = tw[2 * k + 1].re, w2i = tw[2 * k + 1].im;
-        const float* __restrict ar0 = a.re + s * k;
-        const float* __restrict ai0 = a.im + s * k;
-        float* __restrict br0 = b.re + s * (3 * size_t(k));
-        float* __restrict bi0 = b.im + s * (3 * size_t(k));
+        const float *__restrict ar0 = a.re + s * k;
+        const float *__restrict ai0 = a.im + s * k;
+        float *__restrict br0 = b.re + s * (3 * size_t(k));
+        float *__restrict bi0 = b.im + s * (3 * size_t(k));
         OSMIRA_IVDEP
         for (size_t q = 0; q < s; ++q) {
           const float x0r = ar0[q], x0i = ai0[q];
@@ -284,9 +301,9 @@ Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
         }
       }
     } else {
-      const C* roots = p->roots[st];
+      const C *roots = p->roots[st];
       for (int k = 0; k < m; ++k) {
-        const C* twk = tw + size_t(k) * (r - 1);
+        const C *twk = tw + size_t(k) * (r - 1);
         for (size_t q = 0; q < s; ++q) {
           for (int j = 0; j < r; ++j) {
             const size_t at = q + s * k + sm * size_t(j);
@@ -297,7 +314,7 @@ Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
             float sr = 0.0f, si = 0.0f;
             int idx = 0;
             for (int j = 0; j < r; ++j) {
-              const C& rt = roots[idx];
+              const C &rt = roots[idx];
               sr += work[j].re * rt.re - work[j].im * rt.im;
               si += work[j].re * rt.im + work[j].im * rt.re;
               idx += t;
@@ -323,7 +340,7 @@ Split run_line(const LinePlan* p, Split x, Split y, int batch, C* work) {
 }
 
 // The two split buffers of the workspace, each of `count` complex values.
-void buffers(size_t count, Split* x, Split* y) {
+void buffers(size_t count, Split *x, Split *y) {
   x->re = g_ws.buffer;
   x->im = g_ws.buffer + count;
   y->re = g_ws.buffer + 2 * count;
@@ -333,9 +350,9 @@ void buffers(size_t count, Split* x, Split* y) {
 // Complex transform along one dimension of length n: the data is
 // [outer][n][inner] complex values.  Neighbouring columns (or, when the
 // dimension is the fastest, neighbouring lines) are transformed together.
-bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* work) {
+bool complex_dimension(C *data, int n, size_t inner, size_t outer, int sign, C *work) {
   if (n == 1) return true;
-  LinePlan* p = get_plan(n, sign);
+  LinePlan *p = get_plan(n, sign);
   if (!p) return false;
   const size_t lines = inner == 1 ? outer : inner;
   const int batch = lines >= size_t(kBatch) ? kBatch : static_cast<int>(lines);
@@ -347,7 +364,7 @@ bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* 
     for (size_t l0 = 0; l0 < outer; l0 += batch) {
       const int bw = (outer - l0) < size_t(batch) ? static_cast<int>(outer - l0) : batch;
       for (int q = 0; q < bw; ++q) {
-        const C* line = data + (l0 + q) * size_t(n);
+        const C *line = data + (l0 + q) * size_t(n);
         for (int j = 0; j < n; ++j) {
           x.re[q + size_t(bw) * j] = line[j].re;
           x.im[q + size_t(bw) * j] = line[j].im;
@@ -355,7 +372,7 @@ bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* 
       }
       const Split res = run_line(p, x, y, bw, work);
       for (int q = 0; q < bw; ++q) {
-        C* line = data + (l0 + q) * size_t(n);
+        C *line = data + (l0 + q) * size_t(n);
         for (int j = 0; j < n; ++j) {
           line[j].re = res.re[q + size_t(bw) * j];
           line[j].im = res.im[q + size_t(bw) * j];
@@ -365,11 +382,11 @@ bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* 
     return true;
   }
   for (size_t o = 0; o < outer; ++o) {
-    C* block = data + o * size_t(n) * inner;
+    C *block = data + o * size_t(n) * inner;
     for (size_t c0 = 0; c0 < inner; c0 += batch) {
       const int bw = (inner - c0) < size_t(batch) ? static_cast<int>(inner - c0) : batch;
       for (int j = 0; j < n; ++j) {
-        const C* row = block + size_t(j) * inner + c0;
+        const C *row = block + size_t(j) * inner + c0;
         for (int q = 0; q < bw; ++q) {
           x.re[q + size_t(bw) * j] = row[q].re;
           x.im[q + size_t(bw) * j] = row[q].im;
@@ -377,7 +394,7 @@ bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* 
       }
       const Split res = run_line(p, x, y, bw, work);
       for (int j = 0; j < n; ++j) {
-        C* row = block + size_t(j) * inner + c0;
+        C *row = block + size_t(j) * inner + c0;
         for (int q = 0; q < bw; ++q) {
           row[q].re = res.re[q + size_t(bw) * j];
           row[q].im = res.im[q + size_t(bw) * j];
@@ -391,13 +408,13 @@ bool complex_dimension(C* data, int n, size_t inner, size_t outer, int sign, C* 
 // Plan and buffers of a real-row pass: rows of nx reals as nx/2 complex
 // values, transformed `batch` at a time.
 struct RealRows {
-  LinePlan* p;
+  LinePlan *p;
   int n;
   int batch;
   Split x, y;
 };
 
-bool prepare_real_rows(int nx, size_t rows, int sign, RealRows* rr) {
+bool prepare_real_rows(int nx, size_t rows, int sign, RealRows *rr) {
   rr->n = nx / 2;
   rr->p = get_plan(rr->n, sign);
   rr->batch = rows >= size_t(kBatch) ? kBatch : static_cast<int>(rows);
@@ -410,17 +427,17 @@ bool prepare_real_rows(int nx, size_t rows, int sign, RealRows* rr) {
 // Real rows of length nx (packed, row stride nx) to half spectra (row stride
 // nx/2 + 1 complex), for `rows` rows.  The rows are taken in batches from
 // the last: each output row reaches only into its own and later rows.
-bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
+bool real_forward_rows(float *data, int nx, size_t rows, int sign, C *work) {
   RealRows rr;
   if (!prepare_real_rows(nx, rows, sign, &rr)) return false;
   const int n = rr.n, batch = rr.batch;
-  const C* w = rr.p->real_twiddle;
+  const C *w = rr.p->real_twiddle;
   const size_t batches = (rows + batch - 1) / batch;
   for (size_t bi = batches; bi-- > 0;) {
     const size_t r0 = bi * batch;
     const int bw = (rows - r0) < size_t(batch) ? static_cast<int>(rows - r0) : batch;
     for (int q = 0; q < bw; ++q) {
-      const float* in = data + (r0 + q) * size_t(nx);
+      const float *in = data + (r0 + q) * size_t(nx);
       for (int j = 0; j < n; ++j) {
         rr.x.re[q + size_t(bw) * j] = in[2 * j];
         rr.x.im[q + size_t(bw) * j] = in[2 * j + 1];
@@ -428,7 +445,7 @@ bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
     }
     const Split z = run_line(rr.p, rr.x, rr.y, bw, work);
     for (int q = bw; q-- > 0;) {
-      C* out = reinterpret_cast<C*>(data + (r0 + q) * size_t(nx + 2));
+      C *out = reinterpret_cast<C *>(data + (r0 + q) * size_t(nx + 2));
       const float z0r = z.re[q], z0i = z.im[q];
       for (int k = 1; k <= n / 2; ++k) {
         // Bins k and n - k from Z(k) and Z(n - k):
@@ -457,15 +474,15 @@ bool real_forward_rows(float* data, int nx, size_t rows, int sign, C* work) {
 // Half spectra (row stride nx/2 + 1 complex) back to packed real rows, in
 // batches from the first: each output row reaches only into its own and
 // earlier rows.
-bool real_inverse_rows(float* data, int nx, size_t rows, int sign, C* work) {
+bool real_inverse_rows(float *data, int nx, size_t rows, int sign, C *work) {
   RealRows rr;
   if (!prepare_real_rows(nx, rows, sign, &rr)) return false;
   const int n = rr.n, batch = rr.batch;
-  const C* w = rr.p->real_twiddle;
+  const C *w = rr.p->real_twiddle;
   for (size_t r0 = 0; r0 < rows; r0 += batch) {
     const int bw = (rows - r0) < size_t(batch) ? static_cast<int>(rows - r0) : batch;
     for (int q = 0; q < bw; ++q) {
-      const C* in = reinterpret_cast<const C*>(data + (r0 + q) * size_t(nx + 2));
+      const C *in = reinterpret_cast<const C *>(data + (r0 + q) * size_t(nx + 2));
       for (int k = 0; k < n; ++k) {
         // A = X(k) + conj X(n-k), B = (X(k) - conj X(n-k)) w^k, z = A + i B.
         const C a = in[k];
@@ -479,7 +496,7 @@ bool real_inverse_rows(float* data, int nx, size_t rows, int sign, C* work) {
     }
     const Split z = run_line(rr.p, rr.x, rr.y, bw, work);
     for (int q = 0; q < bw; ++q) {
-      float* out = data + (r0 + q) * size_t(nx);
+      float *out = data + (r0 + q) * size_t(nx);
       for (int j = 0; j < n; ++j) {
         out[2 * j] = z.re[q + size_t(bw) * j];
         out[2 * j + 1] = z.im[q + size_t(bw) * j];
@@ -489,7 +506,7 @@ bool real_inverse_rows(float* data, int nx, size_t rows, int sign, C* work) {
   return true;
 }
 
-bool dimension_allowed(int n, const float* work, int work_limit) {
+bool dimension_allowed(int n, const float *work, int work_limit) {
   int f = largest_odd_factor(n);
   if (f == 1) return true;
   return work != nullptr && f <= work_limit;
@@ -497,15 +514,15 @@ bool dimension_allowed(int n, const float* work, int work_limit) {
 
 }  // namespace
 
-int fourier_transform(float* data, const int* dims, int ndim, int sign, int form, float* work,
+int fourier_transform(float *data, const int *dims, int ndim, int sign, int form, float *work,
                       int work_limit) {
   if (!data || !dims || ndim < 1) return 0;
   if (form != 1 && form != 0 && form != -1) return 0;
   for (int d = 0; d < ndim; ++d)
     if (dims[d] < 1) return 0;
   sign = sign < 0 ? -1 : 1;
-  C* cdata = reinterpret_cast<C*>(data);
-  C* cwork = reinterpret_cast<C*>(work);
+  C *cdata = reinterpret_cast<C *>(data);
+  C *cwork = reinterpret_cast<C *>(work);
 
   if (form == 1) {
     size_t inner = 1;
@@ -569,7 +586,7 @@ struct FftwPlan {
 constexpr int kMaxFftwPlans = 16;
 FftwPlan g_fftw_plans[kMaxFftwPlans];
 int g_fftw_count = 0;
-float* g_fftw_scratch = nullptr;
+float *g_fftw_scratch = nullptr;
 size_t g_fftw_scratch_size = 0;  // floats
 
 void release_fftw_plans() {
@@ -580,9 +597,9 @@ void release_fftw_plans() {
   g_fftw_scratch_size = 0;
 }
 
-float* fftw_scratch(size_t floats) {
+float *fftw_scratch(size_t floats) {
   if (floats <= g_fftw_scratch_size) return g_fftw_scratch;
-  float* p = fftwf_alloc_real(floats);
+  float *p = fftwf_alloc_real(floats);
   if (!p) return nullptr;
   fftwf_free(g_fftw_scratch);
   g_fftw_scratch = p;
@@ -592,7 +609,7 @@ float* fftw_scratch(size_t floats) {
 
 fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
   for (int i = 0; i < g_fftw_count; ++i) {
-    const FftwPlan& p = g_fftw_plans[i];
+    const FftwPlan &p = g_fftw_plans[i];
     if (p.nx == nx && p.ny == ny && p.direction == direction && p.aligned == aligned) return p.plan;
   }
   if (g_fftw_count == kMaxFftwPlans) {
@@ -600,16 +617,16 @@ fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
     g_fftw_count = 0;
   }
   const size_t floats = size_t(nx + 2) * size_t(ny);
-  float* scratch = fftw_scratch(floats);
+  float *scratch = fftw_scratch(floats);
   // Planning measures on arrays of the caller's layout and alignment; the
   // plan is then applied to the caller's array with the new-array interface.
-  float* real = fftwf_alloc_real(floats);
+  float *real = fftwf_alloc_real(floats);
   if (!scratch || !real) {
     fftwf_free(real);
     return nullptr;
   }
   const unsigned flags = FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED);
-  fftwf_complex* half_spectrum = reinterpret_cast<fftwf_complex*>(scratch);
+  fftwf_complex *half_spectrum = reinterpret_cast<fftwf_complex *>(scratch);
   fftwf_plan plan = direction == 1 ? fftwf_plan_dft_r2c_2d(ny, nx, real, half_spectrum, flags)
                                    : fftwf_plan_dft_c2r_2d(ny, nx, half_spectrum, real, flags);
   fftwf_free(real);
@@ -618,13 +635,13 @@ fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
   return plan;
 }
 
-bool fftw_real_2d(float* data, int nx, int ny, int direction) {
+bool fftw_real_2d(float *data, int nx, int ny, int direction) {
   const int aligned = fftwf_alignment_of(data) == 0;
   fftwf_plan plan = get_fftw_plan(nx, ny, direction, aligned);
   if (!plan) return false;
   const size_t floats = size_t(nx + 2) * size_t(ny);
-  float* scratch = g_fftw_scratch;
-  fftwf_complex* half_spectrum = reinterpret_cast<fftwf_complex*>(scratch);
+  float *scratch = g_fftw_scratch;
+  fftwf_complex *half_spectrum = reinterpret_cast<fftwf_complex *>(scratch);
   if (direction == 1) {
     fftwf_execute_dft_r2c(plan, data, half_spectrum);
     std::memcpy(data, scratch, sizeof(float) * floats);
@@ -638,7 +655,7 @@ bool fftw_real_2d(float* data, int nx, int ny, int direction) {
 }  // namespace
 #endif
 
-int fft_real_2d(float* data, int nx, int ny, int direction) {
+int fft_real_2d(float *data, int nx, int ny, int direction) {
   float work[200];
   const int limit = 100;
 #ifdef OSMIRA_USE_FFTW

@@ -22,13 +22,13 @@
 
 namespace osmira {
 
-int fourier_transform(float* data, const int* dims, int ndim, int sign, int form, float* work,
+int fourier_transform(float *data, const int *dims, int ndim, int sign, int form, float *work,
                       int work_limit);
 
 // The wave elements' form: direction +1 turns nx x ny real heights into
 // their half spectrum (sign -1), direction -1 turns a half spectrum back
 // into real heights (sign +1).  Work limit 100 complex values.
-int fft_real_2d(float* data, int nx, int ny, int direction);
+int fft_real_2d(float *data, int nx, int ny, int direction);
 
 // True when fft_real_2d runs on FFTW (a build option); the contract is the
 // same either way.

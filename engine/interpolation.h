@@ -41,23 +41,31 @@ OSMIRA_HOT_INLINE double index_fraction(double u, int i) {
 
 // Corners (i, j), (i, j+1), (i+1, j), (i+1, j+1) of the cell holding
 // (x * inv[0], y * inv[1]) with their bilinear weights.  Returns 4.
-OSMIRA_HOT_INLINE int bilinear_weights(double x, double y, const double* inv, int* cols, int* rows,
-                            double* weights) {
+OSMIRA_HOT_INLINE int bilinear_weights(double x, double y, const double *inv, int *cols, int *rows,
+                                       double *weights) {
   double u = x * inv[0];
   double v = y * inv[1];
   int i = floor_index(u);
   int j = floor_index(v);
   double fu = index_fraction(u, i);
   double fv = index_fraction(v, j);
-  cols[0] = i;     rows[0] = j;     weights[0] = (1.0 - fu) * (1.0 - fv);
-  cols[1] = i;     rows[1] = j + 1; weights[1] = (1.0 - fu) * fv;
-  cols[2] = i + 1; rows[2] = j;     weights[2] = fu * (1.0 - fv);
-  cols[3] = i + 1; rows[3] = j + 1; weights[3] = fu * fv;
+  cols[0] = i;
+  rows[0] = j;
+  weights[0] = (1.0 - fu) * (1.0 - fv);
+  cols[1] = i;
+  rows[1] = j + 1;
+  weights[1] = (1.0 - fu) * fv;
+  cols[2] = i + 1;
+  rows[2] = j;
+  weights[2] = fu * (1.0 - fv);
+  cols[3] = i + 1;
+  rows[3] = j + 1;
+  weights[3] = fu * fv;
   return 4;
 }
 
 // Indices (i, i+1) around x * inv with linear weights.  Returns 2.
-OSMIRA_HOT_INLINE int linear_weights(double x, double inv, int* indices, double* weights) {
+OSMIRA_HOT_INLINE int linear_weights(double x, double inv, int *indices, double *weights) {
   double u = x * inv;
   int i = floor_index(u);
   double w1 = index_fraction(u, i);

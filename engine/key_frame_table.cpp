@@ -18,7 +18,7 @@ void KeyFrameTable::clear() {
   borrowed_ = 0;
 }
 
-int KeyFrameTable::set_keys(int keys, int channels, const double* const* rows) {
+int KeyFrameTable::set_keys(int keys, int channels, const double *const *rows) {
   clear();
   if (keys < 0 || channels < 0 || (keys > 0 && !rows)) {
     no_op("KeyFrameTable::set_keys invalid key or channel count ", keys, channels);
@@ -28,7 +28,7 @@ int KeyFrameTable::set_keys(int keys, int channels, const double* const* rows) {
     channels_ = channels;
     return 1;
   }
-  double** table = new (std::nothrow) double*[size_t(channels) + 1];
+  double **table = new (std::nothrow) double *[size_t(channels) + 1];
   if (!table) {
     no_op("unable to allocate space for key frames ", 0, 0);
     return 0;
@@ -50,7 +50,7 @@ int KeyFrameTable::set_keys(int keys, int channels, const double* const* rows) {
   return 1;
 }
 
-void KeyFrameTable::evaluate(double t, double* out) const {
+void KeyFrameTable::evaluate(double t, double *out) const {
   if (keys_ == 0 || !rows_) {
     for (int c = 0; c < channels_; ++c) out[c] = 0.0;
     return;
@@ -59,7 +59,7 @@ void KeyFrameTable::evaluate(double t, double* out) const {
     for (int c = 0; c < channels_; ++c) out[c] = rows_[c + 1][0];
     return;
   }
-  const double* time = rows_[0];
+  const double *time = rows_[0];
   int a = keys_ - 2;
   if (t <= time[0]) {
     a = 0;
@@ -73,7 +73,7 @@ void KeyFrameTable::evaluate(double t, double* out) const {
   }
   const double span = time[a + 1] - time[a];
   for (int c = 0; c < channels_; ++c) {
-    const double* v = rows_[c + 1];
+    const double *v = rows_[c + 1];
     if (span == 0.0)
       out[c] = t < time[a + 1] ? v[a] : v[a + 1];
     else

@@ -9,10 +9,10 @@ namespace osmira {
 
 // Curvature and looping of a whole surface.
 struct PGOceanEnvironment {
-  int32_t surface_type_flag = 0;        // 1 = curved with the earth
+  int32_t surface_type_flag = 0;          // 1 = curved with the earth
   double radius_of_surface = 99999999.0;  // metres
-  int32_t time_periodic_flag = 0;       // 1 = every element loops in time
-  double time_period = 99999999.0;      // seconds
+  int32_t time_periodic_flag = 0;         // 1 = every element loops in time
+  double time_period = 99999999.0;        // seconds
 };
 
 // The primary wind sea: two lattices (small and large scale) of one size.
@@ -92,7 +92,7 @@ struct DisplacementGridParams {
   double x = 0.0;
   double y = 0.0;
   double angle = 0.0;
-  const float* heights = nullptr;
+  const float *heights = nullptr;
 };
 
 // A key-framed boat path that presses a pair of moving sources into a
@@ -106,9 +106,9 @@ struct BoatTrack {
   double start_time = 0.0;
   double end_time = 0.0;
   int32_t key_count = 0;
-  const double* key_times = nullptr;
-  const double* x_positions = nullptr;
-  const double* y_positions = nullptr;
+  const double *key_times = nullptr;
+  const double *x_positions = nullptr;
+  const double *y_positions = nullptr;
 };
 
 // Creation record of every wave element: the common fields.  The kinds
@@ -118,7 +118,7 @@ struct PGOceanElementParams {
   int32_t ny = 512;
   double dx = 1.0;
   double dy = 1.0;
-  float* data = nullptr;  // (nx + 2) * ny floats owned by a grid
+  float *data = nullptr;  // (nx + 2) * ny floats owned by a grid
   int32_t random_seed = 1;
   char name[256] = "spec.dat";
   int32_t loop_flag = 0;

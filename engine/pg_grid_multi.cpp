@@ -21,7 +21,7 @@ inline int aux_step(int diff_step, double dx, double dx_b) {
 
 }  // namespace
 
-PGGridMulti::PGGridMulti(const GridParams& params) : PGGrid(params) {
+PGGridMulti::PGGridMulti(const GridParams &params) : PGGrid(params) {
   line_count = 0;
   std::memset(line_x, 0, sizeof line_x);
   std::memset(line_y, 0, sizeof line_y);
@@ -35,8 +35,8 @@ PGGridMulti::PGGridMulti(const GridParams& params) : PGGrid(params) {
   }
 }
 
-PGGridMulti::PGGridMulti(int32_t nx_, int32_t ny_, double dx_, double dy_, int32_t nx0,
-                         int32_t ny0, double dx0, double dy0)
+PGGridMulti::PGGridMulti(int32_t nx_, int32_t ny_, double dx_, double dy_, int32_t nx0, int32_t ny0,
+                         double dx0, double dy0)
     : PGGridMulti(GridParams{nx_, ny_, dx_, dy_, 1}) {
   init_aux_grid0(nx0, ny0, dx0, dy0);
   if (!allocate_aux_data()) no_op("Out of Memory", 0, 0);
@@ -106,7 +106,7 @@ double PGGridMulti::radial_value(int b, double r, double outside) const {
   if (i0 > n - 2) i0 = n - 2;
   if (i0 < 0) i0 = 0;
   const double w = 1.0 - (t - i0);
-  const float* d = aux_data[b];
+  const float *d = aux_data[b];
   return w * d[i0] + (1.0 - w) * d[i0 + 1];
 }
 
@@ -116,7 +116,7 @@ double PGGridMulti::aux_value(int b, double u, double v) const {
     return radial_value(b, std::sqrt(u * u + v * v), type == kAuxRadialAdditive ? 0.0 : 1.0);
   const double outside = type == kAuxPlanarMultiplicative ? 1.0 : 0.0;
   const int n = aux_nx[b], m = aux_ny[b];
-  const float* d = aux_data[b];
+  const float *d = aux_data[b];
   int ci[4], cj[4];
   double w[4];
   bilinear_weights(u, v, aux_inv_spacing[b], ci, cj, w);
@@ -134,7 +134,7 @@ double PGGridMulti::aux_value(int b, double u, double v) const {
   return sum;
 }
 
-void PGGridMulti::aux_local(int b, double x, double y, double* u, double* v) const {
+void PGGridMulti::aux_local(int b, double x, double y, double *u, double *v) const {
   double a = x + aux_offset[b][0], c = y + aux_offset[b][1];
   if (aux_rotate[b]) {
     // Turned about the aux grid's local origin with the stored cos(angle)
@@ -147,7 +147,7 @@ void PGGridMulti::aux_local(int b, double x, double y, double* u, double* v) con
   *v = c;
 }
 
-bool PGGridMulti::apply_factor(int b, double u, double v, double* m) const {
+bool PGGridMulti::apply_factor(int b, double u, double v, double *m) const {
   switch (aux_type[b]) {
     case kAuxPlanarAdditive:
     case kAuxRadialAdditive:
@@ -180,7 +180,7 @@ double PGGridMulti::field_height(double x, double y) const {
   return (p + a) * m;
 }
 
-double PGGridMulti::get_height(double x, double y, const int32_t* skip) const {
+double PGGridMulti::get_height(double x, double y, const int32_t *skip) const {
   double h = field_height(x, y);
   for (int l = 0; l < line_count; ++l) {
     const double c = line_cos[l], s = line_sin[l];
@@ -191,7 +191,7 @@ double PGGridMulti::get_height(double x, double y, const int32_t* skip) const {
   return h;
 }
 
-void PGGridMulti::aux_slope(int b, double u, double v, double* sx, double* sy) const {
+void PGGridMulti::aux_slope(int b, double u, double v, double *sx, double *sy) const {
   *sx = 0.0;
   *sy = 0.0;
   if (aux_type[b] == kAuxRadialAdditive) {
@@ -207,7 +207,7 @@ void PGGridMulti::aux_slope(int b, double u, double v, double* sx, double* sy) c
   }
   // Planar additive: node differences with the aux step.
   const int n = aux_nx[b], m = aux_ny[b];
-  const float* d = aux_data[b];
+  const float *d = aux_data[b];
   const int ka = aux_step(diff_step, dx, aux_dx[b]);
   const double bx = aux_dx[b], by = aux_dy[b];
   const double inv_x = 1.0 / (ka * bx), inv_y = 1.0 / (ka * by);
@@ -245,7 +245,7 @@ namespace {
 // Starts loading the rows that a slope query with node step k reads around
 // grid-local (u, v) (rows j - k to j + 1 of the half-step-shifted cell), so
 // that their cache misses overlap.
-inline void prefetch_rows(const float* d, int n, int m, double u, double v, const double* inv,
+inline void prefetch_rows(const float *d, int n, int m, double u, double v, const double *inv,
                           int k) {
 #if defined(__GNUC__)
   if (k > 4) k = 4;
@@ -254,13 +254,19 @@ inline void prefetch_rows(const float* d, int n, int m, double u, double v, cons
   const long long nn = n;
   for (int r = -k; r <= 1; ++r) __builtin_prefetch(d + nn * wrap_index(j + r, m) + i);
 #else
-  (void)d; (void)n; (void)m; (void)u; (void)v; (void)inv; (void)k;
+  (void)d;
+  (void)n;
+  (void)m;
+  (void)u;
+  (void)v;
+  (void)inv;
+  (void)k;
 #endif
 }
 
 }  // namespace
 
-void PGGridMulti::field_gradient(double x, double y, double* gx, double* gy) const {
+void PGGridMulti::field_gradient(double x, double y, double *gx, double *gy) const {
   if (data)
     prefetch_rows(data, nx, ny, x + half_extent[0], y + half_extent[1], inv_spacing, diff_step);
   for (int b = 0; b < aux_count && b < 4; ++b) {
@@ -294,8 +300,8 @@ void PGGridMulti::field_gradient(double x, double y, double* gx, double* gy) con
   *gy *= m;
 }
 
-void PGGridMulti::get_gradient(double x, double y, double* gx, double* gy,
-                               const int32_t* skip) const {
+void PGGridMulti::get_gradient(double x, double y, double *gx, double *gy,
+                               const int32_t *skip) const {
   double cx = 0.0, cy = 0.0;
   if (curvature_applies(skip)) {
     cx = -x / surface_radius;
@@ -315,11 +321,11 @@ void PGGridMulti::get_gradient(double x, double y, double* gx, double* gy,
   *gy += cy;
 }
 
-void PGGridMulti::get_height_range(double* min, double* max) const {
+void PGGridMulti::get_height_range(double *min, double *max) const {
   double lo, hi;
   PGGrid::get_height_range(&lo, &hi);
   for (int b = 0; b < aux_count; ++b) {
-    const float* d = aux_data[b];
+    const float *d = aux_data[b];
     if (!d) continue;
     const size_t n = size_t(aux_nx[b]) * size_t(aux_ny[b]);
     float bmin = 0.0f, bmax = 0.0f;
@@ -340,7 +346,7 @@ void PGGridMulti::get_height_range(double* min, double* max) const {
 
 // ---- reflecting lines ------------------------------------------------------
 
-void PGGridMulti::add_reflecting_line(const double* x, const double* y, const double* angle) {
+void PGGridMulti::add_reflecting_line(const double *x, const double *y, const double *angle) {
   if (line_count >= kMaxReflectingLines) {
     no_op("unable to allocate reflecting line ", 0, 0);
     no_op("too many disturbances on surface ", 0, 0);
@@ -356,7 +362,7 @@ void PGGridMulti::add_reflecting_line(const double* x, const double* y, const do
   line_count = l + 1;
 }
 
-int PGGridMulti::remove_reflecting_line(const double* x, const double* y, const double* angle) {
+int PGGridMulti::remove_reflecting_line(const double *x, const double *y, const double *angle) {
   for (int l = 0; l < line_count; ++l) {
     if (line_x[l] == *x && line_y[l] == *y && line_angle[l] == *angle) {
       for (int k = l + 1; k < line_count; ++k) {
@@ -375,7 +381,7 @@ int PGGridMulti::remove_reflecting_line(const double* x, const double* y, const 
 
 void PGGridMulti::clear_reflecting_lines() { line_count = 0; }
 
-int32_t PGGridMulti::is_behind_reflecting_line(const double* x, const double* y) const {
+int32_t PGGridMulti::is_behind_reflecting_line(const double *x, const double *y) const {
   for (int l = 0; l < line_count; ++l)
     if ((*x - line_x[l]) * line_sin[l] - (*y - line_y[l]) * line_cos[l] < 0.0) return 1;
   return 0;
@@ -383,17 +389,17 @@ int32_t PGGridMulti::is_behind_reflecting_line(const double* x, const double* y)
 
 // ---- aux grids -------------------------------------------------------------
 
-int PGGridMulti::find_aux_grid(const float* d) const {
+int PGGridMulti::find_aux_grid(const float *d) const {
   if (!d) return -1;
   for (int b = 0; b < aux_count; ++b)
     if (aux_data[b] == d) return b;
   return -1;
 }
 
-float* PGGridMulti::add_aux_grid(const AuxGrid* record) {
+float *PGGridMulti::add_aux_grid(const AuxGrid *record) {
   if (!record || aux_count >= kMaxAuxGrids) return nullptr;
   const int b = aux_count;
-  float* d = allocate_grid_array(record->nx, record->ny);
+  float *d = allocate_grid_array(record->nx, record->ny);
   if (!d) return nullptr;
   set_aux_entry(b, record->nx, record->ny, record->dx, record->dy);
   aux_wrap[b] = record->wrap;
@@ -408,7 +414,7 @@ float* PGGridMulti::add_aux_grid(const AuxGrid* record) {
   return d;
 }
 
-int PGGridMulti::remove_aux_grid(const float* d) {
+int PGGridMulti::remove_aux_grid(const float *d) {
   const int b = find_aux_grid(d);
   if (b < 0) return 0;
   free_grid_array(aux_data[b]);
@@ -433,7 +439,7 @@ int PGGridMulti::remove_aux_grid(const float* d) {
   return 1;
 }
 
-int PGGridMulti::set_aux_grid_offset(const float* d, const double* ox, const double* oy) {
+int PGGridMulti::set_aux_grid_offset(const float *d, const double *ox, const double *oy) {
   const int b = find_aux_grid(d);
   if (b < 0) return -1;
   aux_offset[b][0] = *ox;
@@ -441,45 +447,45 @@ int PGGridMulti::set_aux_grid_offset(const float* d, const double* ox, const dou
   return b;
 }
 
-int PGGridMulti::set_aux_grid_rotation(const float* d, const double* angle) {
+int PGGridMulti::set_aux_grid_rotation(const float *d, const double *angle) {
   const int b = find_aux_grid(d);
   if (b < 0) return -1;
   rotate_aux_grid(&b, angle);
   return b;
 }
 
-void PGGridMulti::set_aux_radial_additive(const int* index) {
+void PGGridMulti::set_aux_radial_additive(const int *index) {
   if (valid_index(index)) aux_type[*index] = kAuxRadialAdditive;
 }
 
-void PGGridMulti::set_aux_planar_additive(const int* index) {
+void PGGridMulti::set_aux_planar_additive(const int *index) {
   if (valid_index(index)) aux_type[*index] = kAuxPlanarAdditive;
 }
 
-void PGGridMulti::set_aux_planar_multiplicative(const int* index) {
+void PGGridMulti::set_aux_planar_multiplicative(const int *index) {
   if (valid_index(index)) aux_type[*index] = kAuxPlanarMultiplicative;
 }
 
-void PGGridMulti::set_aux_radial_multiplicative(const int* index) {
+void PGGridMulti::set_aux_radial_multiplicative(const int *index) {
   if (valid_index(index)) aux_type[*index] = kAuxRadialMultiplicative;
 }
 
-void PGGridMulti::rotate_aux_grid(const int* index, const double* angle) {
+void PGGridMulti::rotate_aux_grid(const int *index, const double *angle) {
   if (!valid_index(index)) return;
   aux_rotate[*index] = 1;
   aux_cos[*index] = std::cos(*angle);
   aux_sin[*index] = std::sin(-*angle);
 }
 
-void PGGridMulti::unrotate_aux_grid(const int* index) {
+void PGGridMulti::unrotate_aux_grid(const int *index) {
   if (valid_index(index)) aux_rotate[*index] = 0;
 }
 
-void PGGridMulti::set_aux_wrap_on(const int* index) {
+void PGGridMulti::set_aux_wrap_on(const int *index) {
   if (valid_index(index)) aux_wrap[*index] = 1;
 }
 
-void PGGridMulti::set_aux_wrap_off(const int* index) {
+void PGGridMulti::set_aux_wrap_off(const int *index) {
   if (valid_index(index)) aux_wrap[*index] = 0;
 }
 

@@ -17,7 +17,7 @@ constexpr int32_t kPggMagic = 4599;
 
 class Writer {
  public:
-  explicit Writer(std::FILE* f) : f_(f) {}
+  explicit Writer(std::FILE *f) : f_(f) {}
   void i32(int32_t v) {
     reserve(4);
     store_be_int32(buf_ + used_, v);
@@ -28,7 +28,7 @@ class Writer {
     store_be_float(buf_ + used_, static_cast<float>(v));
     used_ += 4;
   }
-  void floats(const float* v, size_t n) {
+  void floats(const float *v, size_t n) {
     for (size_t k = 0; k < n; ++k) {
       reserve(4);
       store_be_float(buf_ + used_, v[k]);
@@ -48,7 +48,7 @@ class Writer {
     if (used_ && ok_) ok_ = std::fwrite(buf_, 1, used_, f_) == used_;
     used_ = 0;
   }
-  std::FILE* f_;
+  std::FILE *f_;
   bool ok_ = true;
   size_t used_ = 0;
   unsigned char buf_[16384];
@@ -58,14 +58,14 @@ class Writer {
 // from the file can ask for more than the file holds.
 class Reader {
  public:
-  Reader(std::FILE* f, uint64_t length) : f_(f), left_(length) {}
-  bool i32(int32_t* v) {
+  Reader(std::FILE *f, uint64_t length) : f_(f), left_(length) {}
+  bool i32(int32_t *v) {
     unsigned char b[4];
     if (!bytes(b, 4)) return false;
     *v = load_be_int32(b);
     return true;
   }
-  bool f32(double* v) {
+  bool f32(double *v) {
     unsigned char b[4];
     if (!bytes(b, 4)) return false;
     *v = load_be_float(b);
@@ -73,7 +73,7 @@ class Reader {
   }
   // True when n floats remain in the file.
   bool holds_floats(uint64_t n) const { return n <= left_ / 4; }
-  bool floats(float* v, size_t n) {
+  bool floats(float *v, size_t n) {
     unsigned char b[4096];
     while (n > 0) {
       size_t chunk = n < sizeof b / 4 ? n : sizeof b / 4;
@@ -86,27 +86,27 @@ class Reader {
   }
 
  private:
-  bool bytes(unsigned char* b, size_t n) {
+  bool bytes(unsigned char *b, size_t n) {
     if (n > left_) return false;
     if (std::fread(b, 1, n, f_) != n) return false;
     left_ -= n;
     return true;
   }
-  std::FILE* f_;
+  std::FILE *f_;
   uint64_t left_;
 };
 
 struct AuxRecord {
   int32_t nx, ny, wrap, type, rotate;
   double dx, dy, inv[2], cosine, sine, offset[2];
-  float* data;
+  float *data;
 };
 
 const char kCorrupt[] = "PGGridMulti::read_pgg_file sizes or counts do not fit the file ";
 
 }  // namespace
 
-int32_t PGGridMulti::write_pgg_file(const char* file_name) const {
+int32_t PGGridMulti::write_pgg_file(const char *file_name) const {
   if (!data) {
     no_op("PGGridMulti::write_pgg_file grid has no node array ", 0, 0);
     return 0;
@@ -117,7 +117,7 @@ int32_t PGGridMulti::write_pgg_file(const char* file_name) const {
       return 0;
     }
   }
-  std::FILE* f = file_name ? std::fopen(file_name, "wb") : nullptr;
+  std::FILE *f = file_name ? std::fopen(file_name, "wb") : nullptr;
   if (!f) {
     std::printf("unable to open file %s\n", file_name ? file_name : "");
     return 0;
@@ -170,8 +170,8 @@ int32_t PGGridMulti::write_pgg_file(const char* file_name) const {
   return 1;
 }
 
-int32_t PGGridMulti::read_pgg_file(const char* file_name) {
-  std::FILE* f = file_name ? std::fopen(file_name, "rb") : nullptr;
+int32_t PGGridMulti::read_pgg_file(const char *file_name) {
+  std::FILE *f = file_name ? std::fopen(file_name, "rb") : nullptr;
   if (!f) {
     std::printf("unable to open file %s\n", file_name ? file_name : "");
     return 0;
@@ -200,11 +200,11 @@ int32_t PGGridMulti::read_pgg_file(const char* file_name) {
   double lc[kMaxReflectingLines], ls[kMaxReflectingLines];
   AuxRecord aux[kMaxAuxGrids];
   int aux_read = 0;
-  float* primary = nullptr;
+  float *primary = nullptr;
   bool ok = in.i32(&n_x) && in.i32(&n_y) && in.f32(&d_x) && in.f32(&d_y) && in.f32(&inv_x) &&
-            in.f32(&inv_y) && in.f32(&half_x) && in.f32(&half_y) && in.i32(&w_x) &&
-            in.i32(&w_y) && in.i32(&curv) && in.f32(&radius);
-  const char* failure = kCorrupt;
+            in.f32(&inv_y) && in.f32(&half_x) && in.f32(&half_y) && in.i32(&w_x) && in.i32(&w_y) &&
+            in.i32(&curv) && in.f32(&radius);
+  const char *failure = kCorrupt;
   if (ok) ok = n_x >= 1 && n_y >= 1 && in.holds_floats(uint64_t(n_x) * uint64_t(n_y));
   if (ok) {
     primary = allocate_grid_array(n_x, n_y);
@@ -220,7 +220,7 @@ int32_t PGGridMulti::read_pgg_file(const char* file_name) {
     ok = in.f32(&lx[l]) && in.f32(&ly[l]) && in.f32(&lc[l]) && in.f32(&ls[l]);
   if (ok) ok = in.i32(&auxes) && auxes >= 0 && auxes <= kMaxAuxGrids;
   for (int b = 0; ok && b < auxes; ++b) {
-    AuxRecord& a = aux[b];
+    AuxRecord &a = aux[b];
     a.data = nullptr;
     ok = in.i32(&a.nx) && in.i32(&a.ny) && in.f32(&a.dx) && in.f32(&a.dy) && in.f32(&a.inv[0]) &&
          in.f32(&a.inv[1]) && in.i32(&a.wrap) && in.i32(&a.type) && in.i32(&a.rotate) &&
@@ -272,7 +272,7 @@ int32_t PGGridMulti::read_pgg_file(const char* file_name) {
   for (int b = 0; b < kMaxAuxGrids; ++b) aux_data[b] = nullptr;
   aux_count = auxes;
   for (int b = 0; b < auxes; ++b) {
-    const AuxRecord& a = aux[b];
+    const AuxRecord &a = aux[b];
     aux_nx[b] = a.nx;
     aux_ny[b] = a.ny;
     aux_dx[b] = a.dx;

@@ -18,12 +18,26 @@ inline int32_t mod_pos(int32_t a, int32_t m) {
 
 RandomGenerator::RandomGenerator()
     : type_(902),
-      m1_(259200), m2_(134456), m3_(243000),
-      ia1_(7141), ia2_(8121), ia3_(4561),
-      ic1_(54773), ic2_(28411), ic3_(51349),
-      rm1_(3.8580247e-6), rm2_(7.4373773e-6),
-      have_spare_(0), spare_(0.0), seeded_(0), seed_(0),
-      ix1_(0), ix2_(0), ix3_(0), table_(), c_state_(1) {}
+      m1_(259200),
+      m2_(134456),
+      m3_(243000),
+      ia1_(7141),
+      ia2_(8121),
+      ia3_(4561),
+      ic1_(54773),
+      ic2_(28411),
+      ic3_(51349),
+      rm1_(3.8580247e-6),
+      rm2_(7.4373773e-6),
+      have_spare_(0),
+      spare_(0.0),
+      seeded_(0),
+      seed_(0),
+      ix1_(0),
+      ix2_(0),
+      ix3_(0),
+      table_(),
+      c_state_(1) {}
 
 void RandomGenerator::set_type(int type) {
   if (type == 901 || type == 902) type_ = type;

@@ -11,28 +11,33 @@ namespace osmira {
 namespace {
 // Largest sample count whose Bessel terms are tabled (16 MB of floats).
 constexpr int32_t kMaxTabled = 2048;
-}
+}  // namespace
 
 double bessel_j0(double x) {
   double ax = std::fabs(x);
   if (ax < 8.0) {
     double y = x * x;
-    double a1 = 57568490574.0 +
-                y * (-13362590354.0 + y * (651619640.7 + y * (-11214424.18 + y * (77392.33017 + y * (-184.9052456)))));
-    double a2 = 57568490411.0 +
-                y * (1029532985.0 + y * (9494680.718 + y * (59272.64853 + y * (267.8532712 + y * 1.0))));
+    double a1 =
+        57568490574.0 +
+        y * (-13362590354.0 +
+             y * (651619640.7 + y * (-11214424.18 + y * (77392.33017 + y * (-184.9052456)))));
+    double a2 =
+        57568490411.0 +
+        y * (1029532985.0 + y * (9494680.718 + y * (59272.64853 + y * (267.8532712 + y * 1.0))));
     return a1 / a2;
   }
   double z = 8.0 / ax;
   double y = z * z;
   double xx = ax - 0.785398164;
-  double a1 = 1.0 + y * (-0.1098628627e-2 + y * (0.2734510407e-4 + y * (-0.2073370639e-5 + y * 0.2093887211e-6)));
-  double a2 = -0.1562499995e-1 +
-              y * (0.1430488765e-3 + y * (-0.6911147651e-5 + y * (0.7621095161e-6 - y * 0.934935152e-7)));
+  double a1 = 1.0 + y * (-0.1098628627e-2 +
+                         y * (0.2734510407e-4 + y * (-0.2073370639e-5 + y * 0.2093887211e-6)));
+  double a2 =
+      -0.1562499995e-1 +
+      y * (0.1430488765e-3 + y * (-0.6911147651e-5 + y * (0.7621095161e-6 - y * 0.934935152e-7)));
   return std::sqrt(0.636619772 / ax) * (std::cos(xx) * a1 - z * std::sin(xx) * a2);
 }
 
-PGOceanSurfaceElement_ripple::PGOceanSurfaceElement_ripple(const RippleElementParams& p)
+PGOceanSurfaceElement_ripple::PGOceanSurfaceElement_ripple(const RippleElementParams &p)
     : PGOceanSurfaceElement(p),
       radius_(p.radius),
       velocity_(p.impact_velocity),
@@ -67,10 +72,10 @@ void PGOceanSurfaceElement_ripple::free_arrays() {
 }
 
 int PGOceanSurfaceElement_ripple::allocate_arrays(int32_t n) {
-  float* a = new (std::nothrow) float[n]();
-  float* p = new (std::nothrow) float[n]();
-  float* s = new (std::nothrow) float[n]();
-  float* b = nullptr;
+  float *a = new (std::nothrow) float[n]();
+  float *p = new (std::nothrow) float[n]();
+  float *s = new (std::nothrow) float[n]();
+  float *b = nullptr;
   if (n <= kMaxTabled) b = new (std::nothrow) float[size_t(n) * size_t(n)];
   if (!a || !p || !s || (n <= kMaxTabled && !b)) {
     delete[] a;
@@ -105,11 +110,11 @@ int PGOceanSurfaceElement_ripple::generate_kspace() {
   return 1;
 }
 
-void PGOceanSurfaceElement_ripple::radial_sum(const float* s, float* out) const {
+void PGOceanSurfaceElement_ripple::radial_sum(const float *s, float *out) const {
   for (int32_t i = 1; i < n_; ++i) {
     double sum = 0.0;
     if (bessel_) {
-      const float* row = bessel_ + size_t(i) * n_;
+      const float *row = bessel_ + size_t(i) * n_;
       for (int32_t j = 0; j < n_; ++j) sum += double(row[j]) * s[j];
     } else {
       for (int32_t j = 0; j < n_; ++j) sum += bessel_j0(j * dk_ * i * dr_) * s[j];
@@ -132,7 +137,7 @@ int PGOceanSurfaceElement_ripple::evolve_to_time(double time) {
   return 1;
 }
 
-double PGOceanSurfaceElement_ripple::profile_at(const float* prof, double r) const {
+double PGOceanSurfaceElement_ripple::profile_at(const float *prof, double r) const {
   int32_t idx[2];
   double w[2];
   int count = linear_weights(r, inv_dr_, idx, w);
@@ -161,14 +166,14 @@ void PGOceanSurfaceElement_ripple::update_heights() {
   for (int32_t i = 0; i < n_; ++i) data_[i] = float(height_at_radius(i * dr_));
 }
 
-void PGOceanSurfaceElement_ripple::get_origin(const double*, double* ox, double* oy) {
+void PGOceanSurfaceElement_ripple::get_origin(const double *, double *ox, double *oy) {
   *ox = -xc_;
   *oy = -yc_;
 }
 
-void PGOceanSurfaceElement_ripple::set_parameters(const double* impact_time, const double* x,
-                                                  const double* y, const double* expansion_rate,
-                                                  const double* linear_rescale) {
+void PGOceanSurfaceElement_ripple::set_parameters(const double *impact_time, const double *x,
+                                                  const double *y, const double *expansion_rate,
+                                                  const double *linear_rescale) {
   impact_time_ = *impact_time;
   xc_ = *x;
   yc_ = *y;
@@ -176,7 +181,7 @@ void PGOceanSurfaceElement_ripple::set_parameters(const double* impact_time, con
   rescale_ = *linear_rescale;
 }
 
-int PGOceanSurfaceElement_ripple::reset_from_record(const RippleElementParams& p) {
+int PGOceanSurfaceElement_ripple::reset_from_record(const RippleElementParams &p) {
   int32_t n = p.nx;
   double dr = p.dx;
   if (n < kMinSamples || n > kMaxSamples || !positive_finite(dr)) return 0;
@@ -208,10 +213,10 @@ int PGOceanSurfaceElement_ripple::reset_from_record(const RippleElementParams& p
   return 1;
 }
 
-void PGOceanSurfaceElement_ripple::get_acceleration(float* out, const double* time, const double*,
-                                                    const double*, const double*) {
+void PGOceanSurfaceElement_ripple::get_acceleration(float *out, const double *time, const double *,
+                                                    const double *, const double *) {
   if (!out || !amplitude_ || !scratch_) return;
-  float* prof = new (std::nothrow) float[n_];
+  float *prof = new (std::nothrow) float[n_];
   if (!prof) {
     ocean_report("unable to allocate space for ripple evolution ");
     ocean_report("Out of Memory");

@@ -13,7 +13,7 @@ namespace osmira {
 
 namespace {
 
-bool valid_counts(const int32_t* counts) {
+bool valid_counts(const int32_t *counts) {
   return counts && counts[0] >= 1 && counts[0] <= 32767 && counts[1] >= 1 && counts[1] <= 32767;
 }
 
@@ -27,24 +27,24 @@ unsigned char sgi_channel_byte(float value, double low, double high) {
   return static_cast<unsigned char>(v);
 }
 
-int write_sgi_header(const char* file_name, const int32_t* counts, int32_t channels) {
+int write_sgi_header(const char *file_name, const int32_t *counts, int32_t channels) {
   if (!file_name || !valid_counts(counts) || (channels != 1 && channels != 3)) {
     no_op("write_sgi_header invalid image size ", channels, 0);
     return 0;
   }
   unsigned char h[kSgiHeaderSize];
   std::memset(h, 0, sizeof h);
-  store_be_int16(h + 0, 474);   // magic
-  h[2] = 0;                     // verbatim storage
-  h[3] = 1;                     // bytes per channel
-  store_be_int16(h + 4, 3);     // dimension
+  store_be_int16(h + 0, 474);  // magic
+  h[2] = 0;                    // verbatim storage
+  h[3] = 1;                    // bytes per channel
+  store_be_int16(h + 4, 3);    // dimension
   store_be_int16(h + 6, counts[0]);
   store_be_int16(h + 8, counts[1]);
   store_be_int16(h + 10, channels);
   store_be_int32(h + 12, 0);    // pixmin
   store_be_int32(h + 16, 255);  // pixmax
   // 84 bytes of dummy and name, the colour map 0 and 404 bytes: all zero.
-  std::FILE* f = std::fopen(file_name, "wb");
+  std::FILE *f = std::fopen(file_name, "wb");
   if (!f) {
     no_op("unable to open ", 0, 0);
     return 0;
@@ -55,8 +55,8 @@ int write_sgi_header(const char* file_name, const int32_t* counts, int32_t chann
   return ok ? 1 : 0;
 }
 
-int write_sgi_channel(const char* file_name, int32_t channel, const float* values,
-                      const int32_t* counts, double low, double high) {
+int write_sgi_channel(const char *file_name, int32_t channel, const float *values,
+                      const int32_t *counts, double low, double high) {
   if (!file_name || !values || !valid_counts(counts) || channel < 0) {
     no_op("write_sgi_channel invalid channel ", channel, 0);
     return 0;
@@ -67,16 +67,16 @@ int write_sgi_channel(const char* file_name, int32_t channel, const float* value
     no_op("write_sgi_channel invalid channel ", channel, 0);
     return 0;
   }
-  std::FILE* f = std::fopen(file_name, "r+b");
+  std::FILE *f = std::fopen(file_name, "r+b");
   if (!f) {
     no_op("unable to open ", 0, 0);
     return 0;
   }
   bool ok = std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0;
-  unsigned char* line = new (std::nothrow) unsigned char[size_t(counts[0])];
+  unsigned char *line = new (std::nothrow) unsigned char[size_t(counts[0])];
   if (!line) ok = false;
   for (int32_t r = 0; ok && r < counts[1]; ++r) {
-    const float* row = values + size_t(r) * size_t(counts[0]);
+    const float *row = values + size_t(r) * size_t(counts[0]);
     for (int32_t c = 0; c < counts[0]; ++c) line[c] = sgi_channel_byte(row[c], low, high);
     ok = std::fwrite(line, 1, size_t(counts[0]), f) == size_t(counts[0]);
   }
@@ -88,7 +88,7 @@ int write_sgi_channel(const char* file_name, int32_t channel, const float* value
 
 // ---- grid dumps ------------------------------------------------------------
 
-void PGGrid::sample_lattice(int what, float* values, double x0, double y0, int32_t C, int32_t R,
+void PGGrid::sample_lattice(int what, float *values, double x0, double y0, int32_t C, int32_t R,
                             double sx, double sy) const {
   const int32_t zero = 0;
   for (int32_t r = 0; r < R; ++r) {
@@ -110,17 +110,17 @@ void PGGrid::sample_lattice(int what, float* values, double x0, double y0, int32
 
 namespace {
 
-float* allocate_lattice(int32_t C, int32_t R) {
+float *allocate_lattice(int32_t C, int32_t R) {
   if (C < 1 || R < 1 || C > 32767 || R > 32767) return nullptr;
   return new (std::nothrow) float[size_t(C) * size_t(R)];
 }
 
 }  // namespace
 
-int PGGrid::write_height_image(const char* file_name, double low, double high, double centre_x,
+int PGGrid::write_height_image(const char *file_name, double low, double high, double centre_x,
                                double centre_y, int32_t x_count, int32_t y_count, double step_x,
                                double step_y) const {
-  float* values = allocate_lattice(x_count, y_count);
+  float *values = allocate_lattice(x_count, y_count);
   if (!values) {
     no_op("unable to write height array ", 0, 0);
     return 0;
@@ -139,11 +139,11 @@ int PGGrid::write_height_image(const char* file_name, double low, double high, d
   return result;
 }
 
-int PGGrid::write_height_and_slope_image(const char* file_name, double height_low,
+int PGGrid::write_height_and_slope_image(const char *file_name, double height_low,
                                          double height_high, double slope_low, double slope_high,
                                          double centre_x, double centre_y, int32_t x_count,
                                          int32_t y_count, double step_x, double step_y) const {
-  float* values = allocate_lattice(x_count, y_count);
+  float *values = allocate_lattice(x_count, y_count);
   if (!values) {
     no_op("unable to write height array ", 0, 0);
     return 0;

@@ -4,7 +4,7 @@
 
 namespace osmira {
 
-PGOceanSurfaceGridElement_swell::PGOceanSurfaceGridElement_swell(const SwellElementParams& p)
+PGOceanSurfaceGridElement_swell::PGOceanSurfaceGridElement_swell(const SwellElementParams &p)
     : PGOceanSpectralElement(p) {
   type_ = -5;
   seed_ = p.swell_seed;
@@ -12,17 +12,14 @@ PGOceanSurfaceGridElement_swell::PGOceanSurfaceGridElement_swell(const SwellElem
                  &p.reference_time);
 }
 
-void PGOceanSurfaceGridElement_swell::set_parameters(const double* height,
-                                                     const double* wave_length,
-                                                     const double* long_width,
-                                                     const double* trans_width,
-                                                     const double* direction,
-                                                     const double* reference_time) {
+void PGOceanSurfaceGridElement_swell::set_parameters(
+    const double *height, const double *wave_length, const double *long_width,
+    const double *trans_width, const double *direction, const double *reference_time) {
   reference_time_ = *reference_time;
   // Values pushed again unchanged (every frame, by the plug-ins) keep the
   // cached spectrum; the reference time does not enter it.
-  if (shaped_ && *height == height_ && *wave_length == wave_length_ &&
-      *long_width == long_width_ && *trans_width == trans_width_ && *direction == direction_)
+  if (shaped_ && *height == height_ && *wave_length == wave_length_ && *long_width == long_width_ &&
+      *trans_width == trans_width_ && *direction == direction_)
     return;
   shaped_ = true;
   wave_length_ = *wave_length;
@@ -66,7 +63,8 @@ double PGOceanSurfaceGridElement_swell::spectrum(double kx, double ky) const {
 }
 
 int PGOceanSurfaceGridElement_swell::generate_kspace() {
-  return draw_initial_state(Draw::uniform_phase, "PGOceanSurfaceGridElement_swell::generate_kspace ");
+  return draw_initial_state(Draw::uniform_phase,
+                            "PGOceanSurfaceGridElement_swell::generate_kspace ");
 }
 
 }  // namespace osmira

@@ -8,13 +8,13 @@ namespace osmira {
 
 class PGOceanSurfaceGridElement_swell : public PGOceanSpectralElement {
  public:
-  explicit PGOceanSurfaceGridElement_swell(const SwellElementParams& p);
+  explicit PGOceanSurfaceGridElement_swell(const SwellElementParams &p);
 
   int generate_kspace() override;
   // Changes height, wave length, widths and direction; keeps the phases.
-  virtual void set_parameters(const double* height, const double* wave_length,
-                              const double* long_width, const double* trans_width,
-                              const double* direction, const double* reference_time);
+  virtual void set_parameters(const double *height, const double *wave_length,
+                              const double *long_width, const double *trans_width,
+                              const double *direction, const double *reference_time);
 
   double spectrum(double kx, double ky) const;
   double peak_kx() const { return kpx_; }

@@ -16,7 +16,7 @@ namespace {
 constexpr double kMinDamping = 1e-3;
 }  // namespace
 
-PGOceanSurfaceElement_wake::PGOceanSurfaceElement_wake(const WakeElementParams& p)
+PGOceanSurfaceElement_wake::PGOceanSurfaceElement_wake(const WakeElementParams &p)
     : PGOceanSurfaceElement(p),
       speed_(p.boat_speed),
       direction_(p.boat_direction),
@@ -50,9 +50,9 @@ int PGOceanSurfaceElement_wake::generate_kspace() {
   yc_ = ny_ * dy_ / 2.0;
   xc_ = nx_ * dx_ - length_ / 2.0;
   size_t n = size_t(nx_) * size_t(ny_);
-  float* unit = new (std::nothrow) float[n]();
+  float *unit = new (std::nothrow) float[n]();
   int32_t nx2 = 2 * nx_;
-  float* ext = new (std::nothrow) float[size_t(nx2 + 2) * size_t(ny_)]();
+  float *ext = new (std::nothrow) float[size_t(nx2 + 2) * size_t(ny_)]();
   if (!unit || !ext) {
     delete[] unit;
     delete[] ext;
@@ -84,7 +84,7 @@ int PGOceanSurfaceElement_wake::generate_kspace() {
   for (int32_t row = 0; row < ny_; ++row) {
     double Ky = (row <= ny_ / 2 ? row : -(ny_ - row)) * two_pi / (ny_ * dy_);
     for (int32_t col = 0; col < ncol; ++col) {
-      float* c = ext + 2 * (size_t(col) + size_t(ncol) * row);
+      float *c = ext + 2 * (size_t(col) + size_t(ncol) * row);
       if (col == 0) {
         c[0] = c[1] = 0.0f;
         continue;
@@ -126,25 +126,25 @@ void PGOceanSurfaceElement_wake::apply_depth() {
   for (size_t i = 0; i < n; ++i) data_[i] = unit_[i] * d;
 }
 
-void PGOceanSurfaceElement_wake::grid_offset_at(double* ox, double* oy, const double* time) {
+void PGOceanSurfaceElement_wake::grid_offset_at(double *ox, double *oy, const double *time) {
   double c = std::cos(direction_), s = std::sin(direction_);
   double d = speed_ * (*time - t0_);
   *ox = xc_ * c - yc_ * s - x0_ - c * d;
   *oy = xc_ * s + yc_ * c - y0_ - s * d;
 }
 
-void PGOceanSurfaceElement_wake::get_origin(const double* time, double* ox, double* oy) {
+void PGOceanSurfaceElement_wake::get_origin(const double *time, double *ox, double *oy) {
   grid_offset_at(ox, oy, time);
 }
 
-void PGOceanSurfaceElement_wake::get_position(double* x, double* y, const double* time) {
+void PGOceanSurfaceElement_wake::get_position(double *x, double *y, const double *time) {
   double d = speed_ * (*time - t0_);
   *x = x0_ + std::cos(direction_) * d;
   *y = y0_ + std::sin(direction_) * d;
 }
 
-void PGOceanSurfaceElement_wake::get_front_and_back(double* bow_x, double* bow_y, double* stern_x,
-                                                    double* stern_y, const double* time) {
+void PGOceanSurfaceElement_wake::get_front_and_back(double *bow_x, double *bow_y, double *stern_x,
+                                                    double *stern_y, const double *time) {
   double x, y;
   get_position(&x, &y, time);
   double hx = length_ / 2.0 * std::cos(direction_), hy = length_ / 2.0 * std::sin(direction_);
@@ -154,7 +154,7 @@ void PGOceanSurfaceElement_wake::get_front_and_back(double* bow_x, double* bow_y
   *stern_y = y - hy;
 }
 
-int PGOceanSurfaceElement_wake::is_inside_hull(const double* x, const double* y) {
+int PGOceanSurfaceElement_wake::is_inside_hull(const double *x, const double *y) {
   double ax = std::fabs(*x - xc_), ay = std::fabs(*y - yc_);
   if (hull_shape_ == 1) return ax <= length_ / 2.0 && ay <= width_ / 2.0;
   if (hull_shape_ == 2) {
@@ -165,9 +165,9 @@ int PGOceanSurfaceElement_wake::is_inside_hull(const double* x, const double* y)
   return 0;
 }
 
-void PGOceanSurfaceElement_wake::set_motion(const double* depth, const double* direction,
-                                            const double* x_start, const double* y_start,
-                                            const double* t_start) {
+void PGOceanSurfaceElement_wake::set_motion(const double *depth, const double *direction,
+                                            const double *x_start, const double *y_start,
+                                            const double *t_start) {
   x0_ = *x_start;
   y0_ = *y_start;
   t0_ = *t_start;
@@ -176,15 +176,15 @@ void PGOceanSurfaceElement_wake::set_motion(const double* depth, const double* d
   apply_depth();
 }
 
-void PGOceanSurfaceElement_wake::set_direction(const double* direction) { direction_ = *direction; }
+void PGOceanSurfaceElement_wake::set_direction(const double *direction) { direction_ = *direction; }
 
-void PGOceanSurfaceElement_wake::set_start_point(const double* x, const double* y) {
+void PGOceanSurfaceElement_wake::set_start_point(const double *x, const double *y) {
   x0_ = *x;
   y0_ = *y;
 }
 
-void PGOceanSurfaceElement_wake::get_acceleration(float* out, const double*, const double*,
-                                                  const double*, const double*) {
+void PGOceanSurfaceElement_wake::get_acceleration(float *out, const double *, const double *,
+                                                  const double *, const double *) {
   if (!out || !data_) return;
   if (!lattice_size_ok(nx_, ny_, "PGOceanSurfaceElement_wake::get_acceleration ")) return;
   size_t n = size_t(nx_) * size_t(ny_);
@@ -197,7 +197,7 @@ void PGOceanSurfaceElement_wake::get_acceleration(float* out, const double*, con
     for (int32_t col = 0; col < ncol; ++col) {
       double Kx = col * 6.2831853 / (nx_ * dx_);
       float f = float(-(speed_ * Kx) * (speed_ * Kx));
-      float* c = out + 2 * (size_t(col) + size_t(ncol) * row);
+      float *c = out + 2 * (size_t(col) + size_t(ncol) * row);
       c[0] *= f;
       c[1] *= f;
     }
@@ -205,7 +205,7 @@ void PGOceanSurfaceElement_wake::get_acceleration(float* out, const double*, con
   fourier_transform(out, dims, 2, -1, -1, work, 100);
   float scale = float(1.0 / double(n));
   for (int32_t j = 0; j < ny_; ++j) {
-    float* row = out + size_t(nx_) * j;
+    float *row = out + size_t(nx_) * j;
     for (int32_t i = 0; i < nx_; ++i) row[i] *= scale;
     for (int32_t i = 0; i < nx_ / 20; ++i) row[i] = 0.0f;
     row[nx_ - 1] = row[nx_ - 2] = 0.0f;

@@ -9,27 +9,27 @@ namespace osmira {
 
 class PGOceanSurfaceElement_wake : public PGOceanSurfaceElement {
  public:
-  explicit PGOceanSurfaceElement_wake(const WakeElementParams& p);
+  explicit PGOceanSurfaceElement_wake(const WakeElementParams &p);
   ~PGOceanSurfaceElement_wake() override;
 
-  void get_origin(const double* time, double* ox, double* oy) override;
+  void get_origin(const double *time, double *ox, double *oy) override;
   int evolve_to_time(double) override { return 1; }
   int generate_kspace() override;
   void update_heights() override {}
-  void get_acceleration(float* out, const double* time, const double* lx, const double* ly,
-                        const double* t_avg) override;
+  void get_acceleration(float *out, const double *time, const double *lx, const double *ly,
+                        const double *t_avg) override;
 
-  virtual void grid_offset_at(double* ox, double* oy, const double* time);
-  virtual void get_position(double* x, double* y, const double* time);
-  virtual void get_front_and_back(double* bow_x, double* bow_y, double* stern_x, double* stern_y,
-                                  const double* time);
-  virtual int is_inside_hull(const double* x, const double* y);
+  virtual void grid_offset_at(double *ox, double *oy, const double *time);
+  virtual void get_position(double *x, double *y, const double *time);
+  virtual void get_front_and_back(double *bow_x, double *bow_y, double *stern_x, double *stern_y,
+                                  const double *time);
+  virtual int is_inside_hull(const double *x, const double *y);
   // New hull depth, heading and start; the pattern is rescaled to the
   // depth, not recomputed.
-  virtual void set_motion(const double* depth, const double* direction, const double* x_start,
-                          const double* y_start, const double* t_start);
-  virtual void set_direction(const double* direction);
-  virtual void set_start_point(const double* x, const double* y);
+  virtual void set_motion(const double *depth, const double *direction, const double *x_start,
+                          const double *y_start, const double *t_start);
+  virtual void set_direction(const double *direction);
+  virtual void set_start_point(const double *x, const double *y);
 
   double hull_x() const { return xc_; }
   double hull_y() const { return yc_; }
@@ -46,7 +46,7 @@ class PGOceanSurfaceElement_wake : public PGOceanSurfaceElement {
   double length_, width_, depth_, damping_, reference_speed_;
   double xc_ = 0.0, yc_ = 0.0;
   double epsilon_ = 0.0;
-  float* unit_ = nullptr;  // the pattern of a hull of depth 1
+  float *unit_ = nullptr;  // the pattern of a hull of depth 1
 };
 
 }  // namespace osmira

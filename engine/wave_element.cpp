@@ -36,7 +36,7 @@ bool side_ok(int32_t n) {
 // Sine and cosine of w * t for a run of frequencies.  The phase is reduced
 // in double precision to a quarter turn, then evaluated by short series in
 // single precision (error below 4e-7), which keeps long times accurate.
-void sincos_run(const double* w, double t, float* c, float* s, int32_t n) {
+void sincos_run(const double *w, double t, float *c, float *s, int32_t n) {
   const double kTwoOverPi = 0.63661977236758134;
   const double kPiOver2Hi = 1.5707963267948966;
   const double kPiOver2Lo = 6.123233995736766e-17;
@@ -46,8 +46,11 @@ void sincos_run(const double* w, double t, float* c, float* s, int32_t n) {
     double q = (x * kTwoOverPi + kRound) - kRound;
     float r = float((x - q * kPiOver2Hi) - q * kPiOver2Lo);
     float r2 = r * r;
-    float sp = r + r * r2 * (-1.6666667e-1f + r2 * (8.3333338e-3f + r2 * (-1.9841270e-4f + r2 * 2.7557319e-6f)));
-    float cp = 1.0f + r2 * (-0.5f + r2 * (4.1666668e-2f + r2 * (-1.3888889e-3f + r2 * 2.4801587e-5f)));
+    float sp = r + r * r2 *
+                       (-1.6666667e-1f +
+                        r2 * (8.3333338e-3f + r2 * (-1.9841270e-4f + r2 * 2.7557319e-6f)));
+    float cp =
+        1.0f + r2 * (-0.5f + r2 * (4.1666668e-2f + r2 * (-1.3888889e-3f + r2 * 2.4801587e-5f)));
     int32_t qi = int32_t(q) & 3;
     float ss = (qi & 1) ? cp : sp;
     float cc = (qi & 1) ? sp : cp;
@@ -58,7 +61,7 @@ void sincos_run(const double* w, double t, float* c, float* s, int32_t n) {
 
 }  // namespace
 
-void ocean_report(const char* text) { no_op(text, 0, 0); }
+void ocean_report(const char *text) { no_op(text, 0, 0); }
 
 double quantise_frequency(double omega, int32_t loop_flag, double period) {
   if (!loop_flag) return omega;
@@ -66,7 +69,7 @@ double quantise_frequency(double omega, int32_t loop_flag, double period) {
   return (1.0 - std::trunc(-omega * period * 0.15915494309644432)) * 6.283185307 / period;
 }
 
-bool lattice_size_ok(int32_t nx, int32_t ny, const char* who) {
+bool lattice_size_ok(int32_t nx, int32_t ny, const char *who) {
   bool ok = side_ok(nx) && side_ok(ny) && int64_t(nx) * int64_t(ny) <= kMaxPoints;
   if (!ok) {
     ocean_report(who);
@@ -75,7 +78,7 @@ bool lattice_size_ok(int32_t nx, int32_t ny, const char* who) {
   return ok;
 }
 
-void make_half_spectrum_real(float* c, int32_t nkx, int32_t nky) {
+void make_half_spectrum_real(float *c, int32_t nkx, int32_t nky) {
   auto at = [&](int32_t kx, int32_t ky) { return c + 2 * (int64_t(kx) + int64_t(nkx) * ky); };
   at(0, 0)[0] = 0.0f;
   at(0, 0)[1] = 0.0f;
@@ -84,8 +87,8 @@ void make_half_spectrum_real(float* c, int32_t nkx, int32_t nky) {
   at(nkx - 1, nky / 2)[1] = 0.0f;
   for (int32_t ky = 1; ky < nky / 2; ++ky) {
     for (int32_t kx : {int32_t(0), nkx - 1}) {
-      const float* src = at(kx, ky);
-      float* dst = at(kx, nky - ky);
+      const float *src = at(kx, ky);
+      float *dst = at(kx, nky - ky);
       dst[0] = src[0];
       dst[1] = -src[1];
     }
@@ -94,16 +97,21 @@ void make_half_spectrum_real(float* c, int32_t nkx, int32_t nky) {
 
 // ---------------------------------------------------------------------------
 
-PGOceanSurfaceElement::PGOceanSurfaceElement(const PGOceanElementParams& p)
-    : nx_(p.nx), ny_(p.ny), dx_(p.dx), dy_(p.dy), data_(p.data),
-      loop_flag_(p.loop_flag), loop_period_(p.loop_period) {
+PGOceanSurfaceElement::PGOceanSurfaceElement(const PGOceanElementParams &p)
+    : nx_(p.nx),
+      ny_(p.ny),
+      dx_(p.dx),
+      dy_(p.dy),
+      data_(p.data),
+      loop_flag_(p.loop_flag),
+      loop_period_(p.loop_period) {
   std::memcpy(name_, p.name, sizeof name_);
   name_[sizeof name_ - 1] = '\0';
 }
 
 PGOceanSurfaceElement::~PGOceanSurfaceElement() = default;
 
-int PGOceanSurfaceElement::set_name(const char* text) {
+int PGOceanSurfaceElement::set_name(const char *text) {
   if (!text) return 0;
   size_t n = std::strlen(text);
   if (n > sizeof name_ - 1) n = sizeof name_ - 1;
@@ -112,21 +120,21 @@ int PGOceanSurfaceElement::set_name(const char* text) {
   return int(n) + 1;
 }
 
-void PGOceanSurfaceElement::get_grid_size(int32_t* nx, int32_t* ny, double* dx, double* dy) {
+void PGOceanSurfaceElement::get_grid_size(int32_t *nx, int32_t *ny, double *dx, double *dy) {
   *nx = nx_;
   *ny = ny_;
   *dx = dx_;
   *dy = dy_;
 }
 
-void PGOceanSurfaceElement::set_loop_period(const double* period) {
+void PGOceanSurfaceElement::set_loop_period(const double *period) {
   loop_flag_ = 1;
   loop_period_ = *period;
 }
 
 void PGOceanSurfaceElement::clear_loop_period() { loop_flag_ = 0; }
 
-void PGOceanSurfaceElement::get_origin(const double*, double* ox, double* oy) {
+void PGOceanSurfaceElement::get_origin(const double *, double *ox, double *oy) {
   *ox = nx_ * dx_ / 2.0;
   *oy = ny_ * dy_ / 2.0;
 }
@@ -134,25 +142,26 @@ void PGOceanSurfaceElement::get_origin(const double*, double* ox, double* oy) {
 int PGOceanSurfaceElement::evolve_to_time(double) { return 1; }
 
 namespace {
-void zero_heights(float* data, int32_t nx, int32_t ny) {
+void zero_heights(float *data, int32_t nx, int32_t ny) {
   if (data) std::memset(data, 0, sizeof(float) * size_t(nx) * size_t(ny));
 }
 }  // namespace
 
 void PGOceanSurfaceElement::update_heights() { zero_heights(data_, nx_, ny_); }
 
-void PGOceanSurfaceElement::get_acceleration(float* out, const double*, const double*,
-                                             const double*, const double*) {
+void PGOceanSurfaceElement::get_acceleration(float *out, const double *, const double *,
+                                             const double *, const double *) {
   if (out) std::memset(out, 0, sizeof(float) * size_t(nx_) * size_t(ny_));
 }
 
 // Kinds without a potential of their own answer 0, whatever their own
 // update_heights does.
-void PGOceanSurfaceElement::get_velocity_potential(const double*) {
+void PGOceanSurfaceElement::get_velocity_potential(const double *) {
   zero_heights(data_, nx_, ny_);
 }
 
-int PGOceanSurfaceElement::write_sgi_image(const char* file, const double* low, const double* high) {
+int PGOceanSurfaceElement::write_sgi_image(const char *file, const double *low,
+                                           const double *high) {
   if (!data_) return 0;
   int32_t counts[2] = {nx_, ny_};
   if (!write_sgi_header(file, counts, 1)) return 0;
@@ -161,7 +170,7 @@ int PGOceanSurfaceElement::write_sgi_image(const char* file, const double* low, 
 
 // ---------------------------------------------------------------------------
 
-PGOceanSpectralElement::PGOceanSpectralElement(const PGOceanElementParams& p)
+PGOceanSpectralElement::PGOceanSpectralElement(const PGOceanElementParams &p)
     : PGOceanSurfaceElement(p), seed_(p.random_seed) {
   nkx_ = nx_ / 2 + 1;
   nky_ = ny_;
@@ -188,7 +197,7 @@ void PGOceanSpectralElement::release_cache() {
   cache_valid_ = false;
 }
 
-void PGOceanSpectralElement::set_loop_period(const double* period) {
+void PGOceanSpectralElement::set_loop_period(const double *period) {
   PGOceanSurfaceElement::set_loop_period(period);
   invalidate_cache();
 }
@@ -215,9 +224,9 @@ float PGOceanSpectralElement::get_value_at(int32_t i, int32_t j) const {
   return data_[i + int64_t(j) * nx_];
 }
 
-int PGOceanSpectralElement::draw_initial_state(Draw draw, const char* who) {
+int PGOceanSpectralElement::draw_initial_state(Draw draw, const char *who) {
   size_t count = size_t(nkx_) * size_t(nky_) * 2;
-  float* fresh = new (std::nothrow) float[count]();
+  float *fresh = new (std::nothrow) float[count]();
   if (!fresh) {
     ocean_report(who);
     ocean_report("unable to allocate initial state array ");
@@ -273,7 +282,8 @@ int PGOceanSpectralElement::build_cache() {
       amplitude_[2 * i + 1] = initial_[2 * i + 1] * a;
       upwind_[i] = (Kx * dir_cos_ + Ky * dir_sin_ >= 0.0) ? 0 : 1;
       if (row <= nky_ / 2) {
-        double w = quantise_frequency(deep_water_omega(Kx * Kx + Ky * Ky), loop_flag_, loop_period_);
+        double w =
+            quantise_frequency(deep_water_omega(Kx * Kx + Ky * Ky), loop_flag_, loop_period_);
         omega_[size_t(col) + size_t(nkx_) * row] = w;
         if (std::fabs(w) > omega_max_) omega_max_ = std::fabs(w);
       }
@@ -285,8 +295,7 @@ int PGOceanSpectralElement::build_cache() {
 
 // dst = src * (cos wt - i s sin wt) for every component; rows r and nky - r
 // share their frequencies.
-void PGOceanSpectralElement::rotate_components(const float* src, float* dst,
-                                               double time) const {
+void PGOceanSpectralElement::rotate_components(const float *src, float *dst, double time) const {
   // Scratch of two rows of sines and cosines on the stack for the common
   // sizes, else computed one value at a time.
   constexpr int32_t kRun = 256;
@@ -295,7 +304,7 @@ void PGOceanSpectralElement::rotate_components(const float* src, float* dst,
   for (int32_t r = 0; r <= nky_ / 2; ++r) {
     int32_t rows[2] = {r, nky_ - r};
     int32_t nrows = (r == 0 || r == nky_ / 2) ? 1 : 2;
-    const double* w = omega_ + size_t(nkx_) * r;
+    const double *w = omega_ + size_t(nkx_) * r;
     for (int32_t c0 = 0; c0 < nkx_; c0 += kRun) {
       int32_t n = nkx_ - c0 < kRun ? nkx_ - c0 : kRun;
       if (fast) {
@@ -309,9 +318,9 @@ void PGOceanSpectralElement::rotate_components(const float* src, float* dst,
       }
       for (int32_t h = 0; h < nrows; ++h) {
         size_t base = size_t(nkx_) * rows[h] + c0;
-        const float* a = src + 2 * base;
-        float* d = dst + 2 * base;
-        const uint8_t* up = upwind_ + base;
+        const float *a = src + 2 * base;
+        float *d = dst + 2 * base;
+        const uint8_t *up = upwind_ + base;
         for (int32_t k = 0; k < n; ++k) {
           float s = up[k] ? -sn[k] : sn[k];
           float re = a[2 * k], im = a[2 * k + 1];
@@ -333,7 +342,7 @@ int PGOceanSpectralElement::evolve_to_time(double time) {
   return 1;
 }
 
-void PGOceanSpectralElement::transform_to_heights(float* a) const {
+void PGOceanSpectralElement::transform_to_heights(float *a) const {
   fft_real_2d(a, nx_, ny_, -1);
   double m = height_rescale();
   if (m != 1.0) {
@@ -369,37 +378,37 @@ void PGOceanSpectralElement::for_each_rotated(double time, Fn fn) const {
   }
 }
 
-void PGOceanSpectralElement::get_acceleration(float* out, const double* time, const double* lx,
-                                              const double* ly, const double* t_avg) {
+void PGOceanSpectralElement::get_acceleration(float *out, const double *time, const double *lx,
+                                              const double *ly, const double *t_avg) {
   if (!out || !initial_) return;
   const double pi = 3.1415926535;
   auto sinc = [](double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; };
-  for_each_rotated(*time, [&](size_t i, double kx, double ky, double, double, double re,
-                              double im) {
-    double k2 = kx * kx + ky * ky;
-    double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
-    double f = -6.2831853 * std::sqrt(96.2361 * (p > 0.0 ? p : 0.0) * k2) * sinc(pi * *lx * kx) *
-               sinc(pi * *ly * ky);
-    if (*t_avg > 0.0) f *= sinc(pi * *t_avg * std::sqrt(61.63804786167 * k2));
-    out[2 * i] = float(re * f);
-    out[2 * i + 1] = float(im * f);
-  });
+  for_each_rotated(*time,
+                   [&](size_t i, double kx, double ky, double, double, double re, double im) {
+                     double k2 = kx * kx + ky * ky;
+                     double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
+                     double f = -6.2831853 * std::sqrt(96.2361 * (p > 0.0 ? p : 0.0) * k2) *
+                                sinc(pi * *lx * kx) * sinc(pi * *ly * ky);
+                     if (*t_avg > 0.0) f *= sinc(pi * *t_avg * std::sqrt(61.63804786167 * k2));
+                     out[2 * i] = float(re * f);
+                     out[2 * i + 1] = float(im * f);
+                   });
   make_half_spectrum_real(out, nkx_, nky_);
   transform_to_heights(out);
 }
 
-void PGOceanSpectralElement::get_velocity_potential(const double* time) {
+void PGOceanSpectralElement::get_velocity_potential(const double *time) {
   if (!data_ || !initial_) return;
   evolved_ = false;
-  for_each_rotated(*time, [&](size_t i, double kx, double ky, double w0, double s, double re,
-                              double im) {
-    // times i s / omega, and the potential's spectral factor
-    double g = w0 > 0.0 ? s / w0 : 0.0;
-    double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
-    double f = -9.81 * std::sqrt(p > 0.0 ? p : 0.0);
-    data_[2 * i] = float(-im * g * f);
-    data_[2 * i + 1] = float(re * g * f);
-  });
+  for_each_rotated(*time,
+                   [&](size_t i, double kx, double ky, double w0, double s, double re, double im) {
+                     // times i s / omega, and the potential's spectral factor
+                     double g = w0 > 0.0 ? s / w0 : 0.0;
+                     double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
+                     double f = -9.81 * std::sqrt(p > 0.0 ? p : 0.0);
+                     data_[2 * i] = float(-im * g * f);
+                     data_[2 * i + 1] = float(re * g * f);
+                   });
   make_half_spectrum_real(data_, nkx_, nky_);
   ocean_report("upgrading potential field ");
   transform_to_heights(data_);

@@ -13,7 +13,7 @@
 namespace osmira {
 
 // Passes a failure text to the engine's diagnostic sink.
-void ocean_report(const char* text);
+void ocean_report(const char *text);
 
 // Frequency of a component when the surface loops with period T: the next
 // multiple of 2 pi / T above omega, so that every phase repeats after T.
@@ -23,7 +23,7 @@ double quantise_frequency(double omega, int32_t loop_flag, double period);
 // transform accept: both sides even, at least 4, no odd prime factor the
 // transform refuses, and a point count that keeps memory sane.  Reports
 // "<who> refused lattice size" when not.
-bool lattice_size_ok(int32_t nx, int32_t ny, const char* who);
+bool lattice_size_ok(int32_t nx, int32_t ny, const char *who);
 
 // Whether x is a finite number above 0.
 inline bool positive_finite(double x) { return x > 0.0 && x < 1e300; }
@@ -31,7 +31,7 @@ inline bool positive_finite(double x) { return x > 0.0 && x < 1e300; }
 // Makes an nkx x nky half spectrum (kx fastest, complex pairs) that of a
 // real field: zero at the origin, real on the self-conjugate components and
 // mirrored along the first and last columns.
-void make_half_spectrum_real(float* c, int32_t nkx, int32_t nky);
+void make_half_spectrum_real(float *c, int32_t nkx, int32_t nky);
 
 // Deep-water dispersion used by every spectral element: omega from the
 // squared angular wavenumber |K|^2 (rad/m), with the constant sqrt(9.81).
@@ -41,28 +41,28 @@ inline double deep_water_omega(double k_angular_sq) {
 
 class PGOceanSurfaceElement {
  public:
-  explicit PGOceanSurfaceElement(const PGOceanElementParams& p);
+  explicit PGOceanSurfaceElement(const PGOceanElementParams &p);
   virtual ~PGOceanSurfaceElement();
 
-  virtual void set_data(float* d) { data_ = d; }
-  virtual float* get_data() { return data_; }
-  virtual int set_name(const char* text);
-  virtual const char* get_name() { return name_; }
+  virtual void set_data(float *d) { data_ = d; }
+  virtual float *get_data() { return data_; }
+  virtual int set_name(const char *text);
+  virtual const char *get_name() { return name_; }
   virtual int32_t get_type() { return type_; }
-  virtual void get_grid_size(int32_t* nx, int32_t* ny, double* dx, double* dy);
-  virtual void set_loop_period(const double* period);
+  virtual void get_grid_size(int32_t *nx, int32_t *ny, double *dx, double *dy);
+  virtual void set_loop_period(const double *period);
   virtual void clear_loop_period();
-  virtual void get_origin(const double* time, double* ox, double* oy);
+  virtual void get_origin(const double *time, double *ox, double *oy);
   // Advances the element's state to a time; 1 on success, 0 when the
   // state could not be advanced (the next update_heights then leaves the
   // heights as they are).
   virtual int evolve_to_time(double time);
   virtual int generate_kspace() { return 1; }
   virtual void update_heights();
-  virtual void get_acceleration(float* out, const double* time, const double* lx,
-                                const double* ly, const double* t_avg);
-  virtual void get_velocity_potential(const double* time);
-  virtual int write_sgi_image(const char* file, const double* low, const double* high);
+  virtual void get_acceleration(float *out, const double *time, const double *lx, const double *ly,
+                                const double *t_avg);
+  virtual void get_velocity_potential(const double *time);
+  virtual int write_sgi_image(const char *file, const double *low, const double *high);
 
   int32_t nx() const { return nx_; }
   int32_t ny() const { return ny_; }
@@ -76,7 +76,7 @@ class PGOceanSurfaceElement {
   int32_t type_ = 0;
   int32_t nx_, ny_;
   double dx_, dy_;
-  float* data_;
+  float *data_;
   int32_t loop_flag_;
   double loop_period_;
 };
@@ -87,19 +87,19 @@ class PGOceanSurfaceElement {
 // loop or the lattice changes, so that a frame only advances phases.
 class PGOceanSpectralElement : public PGOceanSurfaceElement {
  public:
-  explicit PGOceanSpectralElement(const PGOceanElementParams& p);
+  explicit PGOceanSpectralElement(const PGOceanElementParams &p);
   ~PGOceanSpectralElement() override;
 
-  void set_loop_period(const double* period) override;
+  void set_loop_period(const double *period) override;
   void clear_loop_period() override;
   int evolve_to_time(double time) override;
   void update_heights() override;
-  void get_acceleration(float* out, const double* time, const double* lx, const double* ly,
-                        const double* t_avg) override;
-  void get_velocity_potential(const double* time) override;
+  void get_acceleration(float *out, const double *time, const double *lx, const double *ly,
+                        const double *t_avg) override;
+  void get_velocity_potential(const double *time) override;
 
   float get_value_at(int32_t i, int32_t j) const;
-  const float* initial_state() const { return initial_; }
+  const float *initial_state() const { return initial_; }
   int32_t nkx() const { return nkx_; }
   int32_t nky() const { return nky_; }
   double dkx() const { return dkx_; }
@@ -119,7 +119,7 @@ class PGOceanSpectralElement : public PGOceanSurfaceElement {
   // of magnitude sqrt(dkx dky) with uniform random phases.  The new state
   // replaces the old one only once it is complete.
   enum class Draw { gaussian, uniform_phase };
-  int draw_initial_state(Draw draw, const char* who);
+  int draw_initial_state(Draw draw, const char *who);
   // Sets the direction that decides each component's sense of travel; the
   // cached frequencies and senses are rebuilt only when it changes.
   void set_travel_direction(double angle);
@@ -131,23 +131,23 @@ class PGOceanSpectralElement : public PGOceanSurfaceElement {
   double dir_angle_ = 0.0, dir_cos_ = 1.0, dir_sin_ = 0.0;
   int32_t seed_;
   RandomGenerator rng_;
-  float* initial_ = nullptr;
+  float *initial_ = nullptr;
 
  private:
   int build_cache();
   void release_cache();
   double row_ky(int32_t row) const;
-  void rotate_components(const float* src, float* dst, double time) const;
-  void transform_to_heights(float* a) const;
+  void rotate_components(const float *src, float *dst, double time) const;
+  void transform_to_heights(float *a) const;
   template <class Fn>
   void for_each_rotated(double time, Fn fn) const;
 
   bool cache_valid_ = false;
   double omega_max_ = 0.0;
-  bool evolved_ = false;    // data holds a spectrum awaiting its transform
-  float* amplitude_ = nullptr;  // initial state times sqrt(power), complex
-  double* omega_ = nullptr;     // frequency per column and row 0..nky/2
-  uint8_t* upwind_ = nullptr;   // 1 where a component travels with s = -1
+  bool evolved_ = false;        // data holds a spectrum awaiting its transform
+  float *amplitude_ = nullptr;  // initial state times sqrt(power), complex
+  double *omega_ = nullptr;     // frequency per column and row 0..nky/2
+  uint8_t *upwind_ = nullptr;   // 1 where a component travels with s = -1
 };
 
 }  // namespace osmira

@@ -4,7 +4,7 @@
 
 namespace osmira {
 
-PGOceanSurfaceGridElement_primary::PGOceanSurfaceGridElement_primary(const WindSeaElementParams& p)
+PGOceanSurfaceGridElement_primary::PGOceanSurfaceGridElement_primary(const WindSeaElementParams &p)
     : PGOceanSpectralElement(p),
       kind_(int16_t(p.spectrum_kind)),
       band_low_(p.band_low),
@@ -23,11 +23,11 @@ void PGOceanSurfaceGridElement_primary::derive_normalisation() {
   if (!(norm_a_ < 1e300)) norm_a_ = 0.0;
 }
 
-void PGOceanSurfaceGridElement_primary::set_spectrum_parameters(const double* direction,
-                                                                const double* wind_speed,
-                                                                const double* glassy_scale,
-                                                                const double* linear_rescale,
-                                                                const double* reference_time) {
+void PGOceanSurfaceGridElement_primary::set_spectrum_parameters(const double *direction,
+                                                                const double *wind_speed,
+                                                                const double *glassy_scale,
+                                                                const double *linear_rescale,
+                                                                const double *reference_time) {
   // The plug-ins push their values every frame: the cached spectrum is
   // rebuilt only when the wind or the cutoff changes (the rescale and the
   // reference time do not enter it).

@@ -8,13 +8,13 @@ namespace osmira {
 
 class PGOceanSurfaceGridElement_primary : public PGOceanSpectralElement {
  public:
-  explicit PGOceanSurfaceGridElement_primary(const WindSeaElementParams& p);
+  explicit PGOceanSurfaceGridElement_primary(const WindSeaElementParams &p);
 
   int generate_kspace() override;
   // Changes the wind and the scaling without touching the random phases.
-  virtual void set_spectrum_parameters(const double* direction, const double* wind_speed,
-                                       const double* glassy_scale, const double* linear_rescale,
-                                       const double* reference_time);
+  virtual void set_spectrum_parameters(const double *direction, const double *wind_speed,
+                                       const double *glassy_scale, const double *linear_rescale,
+                                       const double *reference_time);
 
   // The spectrum S(kx, ky) (cycles per metre) before the normalisation A.
   double spectrum(double kx, double ky) const;

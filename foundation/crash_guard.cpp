@@ -68,11 +68,9 @@ const char *crash_kind_text(uint32_t code) {
 bool format_crash_message(uint32_t code, char *buffer, size_t size) {
   if (!buffer || size == 0) return false;
   const char *kind = crash_kind_text(code);
-  int written =
-      kind ? std::snprintf(buffer, size, "Fatal Exception: %s\n%s\n", kind,
-                           kTrailer)
-           : std::snprintf(buffer, size, "Fatal Exception: Unknown: %x\n%s\n",
-                           static_cast<unsigned>(code), kTrailer);
+  int written = kind ? std::snprintf(buffer, size, "Fatal Exception: %s\n%s\n", kind, kTrailer)
+                     : std::snprintf(buffer, size, "Fatal Exception: Unknown: %x\n%s\n",
+                                     static_cast<unsigned>(code), kTrailer);
   if (written < 0 || static_cast<size_t>(written) >= size) {
     buffer[0] = '\0';
     return false;

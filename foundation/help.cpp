@@ -38,8 +38,8 @@ bool help_page_path(const char *page, char *path, size_t size) {
   size_t length = std::strlen(directory);
   const char *separator = directory[length - 1] == '\\' ? "" : "\\";
   const char *product = product_name ? product_name : "Halcyra";
-  int written = std::snprintf(path, size, "%s%sOnlineDocs\\%s\\%s", directory,
-                              separator, product, page);
+  int written =
+      std::snprintf(path, size, "%s%sOnlineDocs\\%s\\%s", directory, separator, product, page);
   return written >= 0 && static_cast<size_t>(written) < size;
 }
 
@@ -48,8 +48,7 @@ void open_help(const char *page) {
   bool whole = help_page_path(page, path, sizeof path);
   // A cut path could name another file: it is never opened.
   if (whole) {
-    HINSTANCE result = ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr,
-                                     SW_SHOWNORMAL);
+    HINSTANCE result = ShellExecuteA(nullptr, nullptr, path, nullptr, nullptr, SW_SHOWNORMAL);
     if (reinterpret_cast<intptr_t>(result) > 32) return;
   }
   char message[kMessageBufferSize];

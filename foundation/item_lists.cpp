@@ -8,9 +8,7 @@ NamedItem *NamedItemList::find_by_name(const TextString &name) {
   return nullptr;
 }
 
-NamedItem *NamedItemList::find_by_name(const char *name) {
-  return find_by_name(TextString(name));
-}
+NamedItem *NamedItemList::find_by_name(const char *name) { return find_by_name(TextString(name)); }
 
 NamedItem *NamedItemList::find_by_name_nocase(const TextString &name) {
   for (void *item = next(1); item; item = next(0)) {

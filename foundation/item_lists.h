@@ -32,8 +32,7 @@ struct ItemNameEntry {
   TextString name;
 
   ItemNameEntry() = default;
-  ItemNameEntry(HostItemID id, const char *item_name)
-      : item_id(id), name(item_name) {}
+  ItemNameEntry(HostItemID id, const char *item_name) : item_id(id), name(item_name) {}
   virtual ~ItemNameEntry() = default;
 };
 

@@ -29,8 +29,7 @@ GeomVector read_param(HostItemID id, int code, double t) {
 // (an item scaled to nothing along it) is rebuilt from the other two; with
 // fewer than two usable axes the rotation is the identity.
 void axes_to_rotation(GeomVector r, GeomVector u, GeomVector f, double m[9]) {
-  const bool has_r = r.length() > 0.0, has_u = u.length() > 0.0,
-             has_f = f.length() > 0.0;
+  const bool has_r = r.length() > 0.0, has_u = u.length() > 0.0, has_f = f.length() > 0.0;
   r.normalize();
   u.normalize();
   f.normalize();
@@ -51,8 +50,7 @@ void axes_to_rotation(GeomVector r, GeomVector u, GeomVector f, double m[9]) {
 
 GeomQuaternion orientation_at(HostItemID id, double t) {
   double m[9];
-  axes_to_rotation(read_param(id, HOST_PARAM_RIGHT, t),
-                   read_param(id, HOST_PARAM_UP, t),
+  axes_to_rotation(read_param(id, HOST_PARAM_RIGHT, t), read_param(id, HOST_PARAM_UP, t),
                    read_param(id, HOST_PARAM_FORWARD, t), m);
   GeomQuaternion q;
   matrix_to_quaternion(m, q);
@@ -65,8 +63,7 @@ bool names_match(const TextString &name, const char *host_name) {
 
 }  // namespace
 
-TrackedItem::TrackedItem(const char *item_name)
-    : ItemNameEntry(HOST_ITEM_NONE, item_name) {
+TrackedItem::TrackedItem(const char *item_name) : ItemNameEntry(HOST_ITEM_NONE, item_name) {
   reset_cache();
 }
 
@@ -108,9 +105,22 @@ void TrackedItem::update(double t) {
   // A point p of the item maps to (p - pivot) x [R; U; F] + world position.
   double to_pivot[16], axes[16];
   make_translation(to_pivot, -pivot.x, -pivot.y, -pivot.z);
-  const double rows[16] = {r.x, r.y, r.z, 0.0, u.x, u.y, u.z, 0.0,
-                           f.x, f.y, f.z, 0.0, world_position.x,
-                           world_position.y, world_position.z, 1.0};
+  const double rows[16] = {r.x,
+                           r.y,
+                           r.z,
+                           0.0,
+                           u.x,
+                           u.y,
+                           u.z,
+                           0.0,
+                           f.x,
+                           f.y,
+                           f.z,
+                           0.0,
+                           world_position.x,
+                           world_position.y,
+                           world_position.z,
+                           1.0};
   std::copy(rows, rows + 16, axes);
   multiply4(to_pivot, axes, world_matrix);
 
@@ -142,22 +152,38 @@ double TrackedItem::channel(int c) const {
   if (c <= 11) return pick(world_velocity);
   if (c <= 14) return pick(world_angular_velocity);
   switch (c) {
-    case 15: return world_orientation.w;
-    case 16: return world_orientation.x;
-    case 17: return world_orientation.y;
-    case 18: return world_orientation.z;
-    case 19: return world_position.x;
-    case 20: return world_position.y;
-    case 21: return world_position.z;
-    case 22: return world_heading * kDegreesPerRadian;
-    case 23: return world_pitch * kDegreesPerRadian;
-    case 24: return world_bank * kDegreesPerRadian;
-    case 25: return world_scale.x;
-    case 26: return world_scale.y;
-    case 27: return world_scale.z;
-    case 28: return pivot.x;
-    case 29: return pivot.y;
-    default: return pivot.z;
+    case 15:
+      return world_orientation.w;
+    case 16:
+      return world_orientation.x;
+    case 17:
+      return world_orientation.y;
+    case 18:
+      return world_orientation.z;
+    case 19:
+      return world_position.x;
+    case 20:
+      return world_position.y;
+    case 21:
+      return world_position.z;
+    case 22:
+      return world_heading * kDegreesPerRadian;
+    case 23:
+      return world_pitch * kDegreesPerRadian;
+    case 24:
+      return world_bank * kDegreesPerRadian;
+    case 25:
+      return world_scale.x;
+    case 26:
+      return world_scale.y;
+    case 27:
+      return world_scale.z;
+    case 28:
+      return pivot.x;
+    case 29:
+      return pivot.y;
+    default:
+      return pivot.z;
   }
 }
 
@@ -197,8 +223,7 @@ void ItemTrackerRegistry::resolve_item(TrackedItem *record) {
 }
 
 void ItemTrackerRegistry::resolve_all() {
-  for (void *p = next(1); p; p = next(0))
-    resolve_item(static_cast<TrackedItem *>(p));
+  for (void *p = next(1); p; p = next(0)) resolve_item(static_cast<TrackedItem *>(p));
 }
 
 void build_item_name_list() {
@@ -213,8 +238,7 @@ void build_item_name_list() {
 }
 
 void clear_item_name_list() {
-  while (ItemNameEntry *entry =
-             static_cast<ItemNameEntry *>(scene_item_names.next(1))) {
+  while (ItemNameEntry *entry = static_cast<ItemNameEntry *>(scene_item_names.next(1))) {
     scene_item_names.remove_current();
     delete entry;
   }

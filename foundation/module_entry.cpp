@@ -12,8 +12,7 @@ int scene_loaded_flag = 1;
 uintptr_t module_startup() {
   product_name = "Halcyra";
   product_version = "1.0";
-  if (!item_tracker_registry)
-    item_tracker_registry = new (std::nothrow) ItemTrackerRegistry();
+  if (!item_tracker_registry) item_tracker_registry = new (std::nothrow) ItemTrackerRegistry();
   return item_tracker_registry ? 1 : 0;
 }
 

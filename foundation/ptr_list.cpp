@@ -5,8 +5,10 @@ PtrList::~PtrList() { PtrList::clear(); }
 void PtrList::prepend(void *item) {
   PtrListNode *node = new PtrListNode(item);
   node->next = head_;
-  if (head_) head_->previous = node;
-  else tail_ = node;
+  if (head_)
+    head_->previous = node;
+  else
+    tail_ = node;
   head_ = node;
   current_ = node;
   ++count_;
@@ -15,8 +17,10 @@ void PtrList::prepend(void *item) {
 void PtrList::append(void *item) {
   PtrListNode *node = new PtrListNode(item);
   node->previous = tail_;
-  if (tail_) tail_->next = node;
-  else head_ = node;
+  if (tail_)
+    tail_->next = node;
+  else
+    head_ = node;
   tail_ = node;
   current_ = node;
   ++count_;
@@ -37,14 +41,18 @@ void PtrList::insert_before_current(void *item) {
 }
 
 void *PtrList::next(int restart) {
-  if (restart) current_ = head_;
-  else if (current_) current_ = current_->next;
+  if (restart)
+    current_ = head_;
+  else if (current_)
+    current_ = current_->next;
   return current();
 }
 
 void *PtrList::previous(int restart) {
-  if (restart) current_ = tail_;
-  else if (current_) current_ = current_->previous;
+  if (restart)
+    current_ = tail_;
+  else if (current_)
+    current_ = current_->previous;
   return current();
 }
 
@@ -70,10 +78,14 @@ int PtrList::index_of(const void *item) {
 void *PtrList::remove_current() {
   PtrListNode *node = current_;
   if (!node) return nullptr;
-  if (node->previous) node->previous->next = node->next;
-  else head_ = node->next;
-  if (node->next) node->next->previous = node->previous;
-  else tail_ = node->previous;
+  if (node->previous)
+    node->previous->next = node->next;
+  else
+    head_ = node->next;
+  if (node->next)
+    node->next->previous = node->previous;
+  else
+    tail_ = node->previous;
   current_ = node->next ? node->next : node->previous;
   void *item = node->item;
   delete node;

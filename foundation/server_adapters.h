@@ -48,9 +48,8 @@ HostInstance create(const char **error, HostItemID item) {
     Base *instance = Server::make(item);
     if (instance) return static_cast<HostInstance>(instance);
   } catch (const std::bad_alloc &) {
-    failure = std::is_same<Base, ImageFilterInstance>::value
-                  ? kNewImageFilterFailedText
-                  : kNewFailedText;
+    failure =
+        std::is_same<Base, ImageFilterInstance>::value ? kNewImageFilterFailedText : kNewFailedText;
   } catch (...) {
     failure = kOperationFailedText;
   }
@@ -102,8 +101,7 @@ const char *save(HostInstance instance, const SaveState *state) {
 }
 
 template <class Base>
-const char *displacement_new_time(HostInstance instance, HostItemID,
-                                  int frame, double time) {
+const char *displacement_new_time(HostInstance instance, HostItemID, int frame, double time) {
   try {
     refresh_tracked_items_if_loaded();
     instance_of<Base>(instance)->new_time(frame, time);
@@ -212,8 +210,7 @@ void fill_instance_slots(Table *table) {
 // version on) and the result of acquiring the host globals is returned.
 
 template <class Server>
-int displacement_handler_activate(int32_t version, HostGlobalFunc global,
-                                  void *local, void *) {
+int displacement_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
   using Base = typename Server::Base;
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
@@ -231,8 +228,7 @@ int displacement_handler_activate(int32_t version, HostGlobalFunc global,
 }
 
 template <class Server>
-int shader_handler_activate(int32_t version, HostGlobalFunc global,
-                            void *local, void *) {
+int shader_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
   using Base = typename Server::Base;
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
@@ -252,8 +248,7 @@ int shader_handler_activate(int32_t version, HostGlobalFunc global,
 }
 
 template <class Server>
-int pixel_filter_handler_activate(int32_t version, HostGlobalFunc global,
-                                  void *local, void *) {
+int pixel_filter_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
   using Base = typename Server::Base;
   namespace a = server_adapters;
   if (version < 2 || version > 4) return HOST_AFUNC_BAD_VERSION;
@@ -273,8 +268,7 @@ int pixel_filter_handler_activate(int32_t version, HostGlobalFunc global,
 }
 
 template <class Server>
-int image_filter_handler_activate(int32_t version, HostGlobalFunc global,
-                                  void *local, void *) {
+int image_filter_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
   using Base = typename Server::Base;
   namespace a = server_adapters;
   if (version < 2 || version > 4) return HOST_AFUNC_BAD_VERSION;
@@ -291,8 +285,7 @@ int image_filter_handler_activate(int32_t version, HostGlobalFunc global,
 }
 
 template <class Server>
-int item_motion_handler_activate(int32_t version, HostGlobalFunc global,
-                                 void *local, void *) {
+int item_motion_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
   using Base = typename Server::Base;
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
@@ -324,8 +317,7 @@ void run_options_guarded(Base *instance) {
 // Only version 1 opens the panel. The host globals are acquired first when
 // no handler activation has done so yet; without them no panel opens.
 template <class Base>
-int interface_activate(int32_t version, HostGlobalFunc global, void *local,
-                       void *) {
+int interface_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
   if (version != 1) return HOST_AFUNC_BAD_VERSION;
   int acquired = acquire_host_globals(global);
   if (acquired != HOST_AFUNC_OK) return acquired;

@@ -8,9 +8,7 @@ namespace {
 const int kDefaultBufferSize = 20;
 const int kFormatBufferSize = 256;
 
-int fold(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
-}
+int fold(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c; }
 
 }  // namespace
 
@@ -142,8 +140,7 @@ void TextString::truncate(int n) {
   // The text in the buffer ends at its first zero, and never past the
   // capacity: a cut beyond that keeps the text as it is.
   const void *zero = std::memchr(text_, '\0', capacity_);
-  int in_buffer = zero ? static_cast<int>(static_cast<const char *>(zero) - text_)
-                       : capacity_ - 1;
+  int in_buffer = zero ? static_cast<int>(static_cast<const char *>(zero) - text_) : capacity_ - 1;
   if (n < 0 || n > in_buffer) n = in_buffer;
   text_[n] = '\0';
   length_ = n;

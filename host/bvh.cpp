@@ -92,9 +92,8 @@ uint32_t TriangleBvh::build_node(uint32_t first, uint32_t count, std::vector<uin
   }
   uint32_t half = count / 2;
   std::nth_element(order.begin() + first, order.begin() + first + half,
-                   order.begin() + first + count, [&](uint32_t a, uint32_t b) {
-                     return centroids[a][axis] < centroids[b][axis];
-                   });
+                   order.begin() + first + count,
+                   [&](uint32_t a, uint32_t b) { return centroids[a][axis] < centroids[b][axis]; });
   build_node(first, half, order, centroids, bounds);  // the left child follows its parent
   uint32_t right = build_node(first + half, count - half, order, centroids, bounds);
   node.first = right;
@@ -108,9 +107,9 @@ bool TriangleBvh::intersect(const float origin[3], const float direction[3], flo
   if (nodes_.empty()) return false;
   float inverse[3];
   for (int k = 0; k < 3; ++k)
-    inverse[k] = direction[k] != 0 ? 1.0f / direction[k]
-                                   : std::copysign(std::numeric_limits<float>::infinity(),
-                                                   direction[k]);
+    inverse[k] = direction[k] != 0
+                     ? 1.0f / direction[k]
+                     : std::copysign(std::numeric_limits<float>::infinity(), direction[k]);
   auto box_entry = [&](const Node &n, float limit) {
     float t0 = t_min, t1 = limit;
     for (int k = 0; k < 3; ++k) {

@@ -11,8 +11,8 @@
 
 struct BvhHit {
   float t = 0;
-  float u = 0, v = 0;           // barycentric coordinates of corners 1 and 2
-  uint32_t triangle = 0;        // index into the triangles given to build
+  float u = 0, v = 0;     // barycentric coordinates of corners 1 and 2
+  uint32_t triangle = 0;  // index into the triangles given to build
 };
 
 class TriangleBvh {
@@ -23,8 +23,8 @@ class TriangleBvh {
              const std::vector<uint32_t> &triangles);
 
   // The nearest hit with t in (t_min, t_max); false when there is none.
-  bool intersect(const float origin[3], const float direction[3], float t_min,
-                 float t_max, BvhHit &hit) const;
+  bool intersect(const float origin[3], const float direction[3], float t_min, float t_max,
+                 BvhHit &hit) const;
 
   size_t triangle_count() const { return tris_.size(); }
   size_t node_count() const { return nodes_.size(); }

@@ -17,9 +17,7 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double dot(const double a[3], const double b[3]) {
-  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 void unit(std::array<double, 3> &v) {
   double length = std::sqrt(dot(v.data(), v.data()));
@@ -40,8 +38,7 @@ FrameRunner::FrameRunner(StandinHost &host, const LoadedModule &module)
 FrameRunner::~FrameRunner() {
   finish_render();
   // Destroyed in the reverse order of creation.
-  for (size_t i = instances_.size(); i-- > 0;)
-    instances_[i].server.destroy(instances_[i].handle);
+  for (size_t i = instances_.size(); i-- > 0;) instances_[i].server.destroy(instances_[i].handle);
   if (active_runner == this) active_runner = nullptr;
 }
 
@@ -71,8 +68,7 @@ bool FrameRunner::start(std::string &error) {
       error = where + error;
       return false;
     }
-    HostItemID owner =
-        block.owner >= 0 ? host_.item_id(scene.items[block.owner]) : HOST_ITEM_NONE;
+    HostItemID owner = block.owner >= 0 ? host_.item_id(scene.items[block.owner]) : HOST_ITEM_NONE;
     instance.handle = instance.server.create(owner, error);
     if (!instance.handle) {
       error = where + error;
@@ -93,9 +89,7 @@ bool FrameRunner::start(std::string &error) {
   return true;
 }
 
-double FrameRunner::frame_time(int frame) const {
-  return frame / host_.scene.frames_per_second;
-}
+double FrameRunner::frame_time(int frame) const { return frame / host_.scene.frames_per_second; }
 
 void FrameRunner::pose(size_t item, double position[3], double rotation[3]) const {
   for (int k = 0; k < 3; ++k) {
@@ -239,10 +233,8 @@ void FrameRunner::move_items(int frame) {
   double time = time_ = frame_time(frame);
   const Scene &scene = host_.scene;
   for (size_t item = 0; item < scene.items.size(); ++item) {
-    host_.item_param(scene.items[item], HOST_PARAM_POSITION, time,
-                     poses_[item].position.data());
-    host_.item_param(scene.items[item], HOST_PARAM_ROTATION, time,
-                     poses_[item].rotation.data());
+    host_.item_param(scene.items[item], HOST_PARAM_POSITION, time, poses_[item].position.data());
+    host_.item_param(scene.items[item], HOST_PARAM_ROTATION, time, poses_[item].rotation.data());
     poses_[item].moved = false;
   }
   FrameRunner *previous = active_runner;
@@ -422,8 +414,8 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     const HostImageFilterHandler &table = instance.server.tables().image_filter;
     if (!table.process) continue;
     ImageContext context{&buffers, buffers.bytes()};
-    HostFilterAccess access{buffers.width, buffers.height, frame, time, &context,
-                            image_float_row, image_byte_row, image_set};
+    HostFilterAccess access{buffers.width, buffers.height,  frame,          time,
+                            &context,      image_float_row, image_byte_row, image_set};
     table.process(instance.handle, &access);
   }
   timings.filters += seconds_since(start);
@@ -447,10 +439,9 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
     // Polygons as fans of triangles.
     for (const std::vector<int> &polygon : it.mesh.polygons)
       for (size_t k = 2; k < polygon.size(); ++k)
-        mesh.triangles.insert(mesh.triangles.end(),
-                              {static_cast<uint32_t>(polygon[0]),
-                               static_cast<uint32_t>(polygon[k - 1]),
-                               static_cast<uint32_t>(polygon[k])});
+        mesh.triangles.insert(mesh.triangles.end(), {static_cast<uint32_t>(polygon[0]),
+                                                     static_cast<uint32_t>(polygon[k - 1]),
+                                                     static_cast<uint32_t>(polygon[k])});
     meshes.push_back(std::move(mesh));
   }
   RenderScene render_scene;

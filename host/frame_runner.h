@@ -7,16 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "sdk/host_access.h"
 #include "host/module_loader.h"
 #include "host/plugin_server.h"
 #include "host/renderer.h"
 #include "host/standin_host.h"
+#include "sdk/host_access.h"
 
 // Seconds spent in each stage of the frames run so far.
 struct FrameTimings {
-  double displacement = 0, motion = 0, frame_calls = 0, build = 0, render = 0,
-         filters = 0;
+  double displacement = 0, motion = 0, frame_calls = 0, build = 0, render = 0, filters = 0;
 };
 
 class FrameRunner {
@@ -48,9 +47,7 @@ class FrameRunner {
 
   // The world positions of an item's points after the last displacement
   // (its mesh as placed, before any).
-  const std::vector<std::array<double, 3>> &points(size_t item) const {
-    return points_[item];
-  }
+  const std::vector<std::array<double, 3>> &points(size_t item) const { return points_[item]; }
   // An item's position and rotation (radians) at the last move_items.
   void pose(size_t item, double position[3], double rotation[3]) const;
 

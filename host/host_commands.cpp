@@ -44,9 +44,8 @@ int command_info(const LoadedModule &module, std::ostream &out) {
 // (through the binary encoding on the way when asked). Returns false when
 // the server made no instance or its load or save failed (its settings
 // would then be incomplete); the reason is in error.
-bool pass_block(const PluginServer &server, HostItemID owner,
-                const std::vector<std::string> &body, bool binary,
-                std::vector<std::string> &renewed, std::string &error) {
+bool pass_block(const PluginServer &server, HostItemID owner, const std::vector<std::string> &body,
+                bool binary, std::vector<std::string> &renewed, std::string &error) {
   HostInstance instance = server.create(owner, error);
   if (!instance) return false;
   TextStateBuffer input(body);
@@ -83,18 +82,17 @@ int command_resave(const LoadedModule &module, const std::string &scene_path,
   for (const ScenePluginBlock &block : host.scene.plugins) {
     PluginServer server;
     if (!server.activate(module, block.class_name, block.server_name, error)) {
-      err << "osmira-host: " << scene_path << ":" << block.header_line + 1 << ": "
-          << error << "\n";
+      err << "osmira-host: " << scene_path << ":" << block.header_line + 1 << ": " << error << "\n";
       return 1;
     }
-    HostItemID owner = block.owner >= 0 ? host.item_id(host.scene.items[block.owner])
-                                        : HOST_ITEM_NONE;
+    HostItemID owner =
+        block.owner >= 0 ? host.item_id(host.scene.items[block.owner]) : HOST_ITEM_NONE;
     std::vector<std::string> renewed;
     if (pass_block(server, owner, block.body, binary, renewed, error)) {
       bodies.push_back(renewed);
     } else {
-      err << "osmira-host: warning: " << scene_path << ":" << block.header_line + 1
-          << ": " << error << " Its settings are kept as they were.\n";
+      err << "osmira-host: warning: " << scene_path << ":" << block.header_line + 1 << ": " << error
+          << " Its settings are kept as they were.\n";
       bodies.push_back(block.body);
     }
   }
@@ -107,8 +105,7 @@ int command_resave(const LoadedModule &module, const std::string &scene_path,
 
 }  // namespace
 
-int run_host_command(int argc, char **argv, std::ostream &out,
-                     std::ostream &err) {
+int run_host_command(int argc, char **argv, std::ostream &out, std::ostream &err) {
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string module_path = default_module_path();
   std::vector<std::string> rest;
@@ -143,8 +140,10 @@ int run_host_command(int argc, char **argv, std::ostream &out,
     bool binary = false;
     std::vector<std::string> paths;
     for (size_t i = 1; i < rest.size(); ++i) {
-      if (rest[i] == "--binary") binary = true;
-      else paths.push_back(rest[i]);
+      if (rest[i] == "--binary")
+        binary = true;
+      else
+        paths.push_back(rest[i]);
     }
     if (paths.size() != 2) {
       print_usage(err);

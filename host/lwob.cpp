@@ -55,8 +55,7 @@ bool read_polygon(const unsigned char *body, uint64_t size, uint64_t &p, size_t 
   return true;
 }
 
-bool read_polygons(const unsigned char *body, uint64_t size, ObjectMesh &mesh,
-                   std::string &error) {
+bool read_polygons(const unsigned char *body, uint64_t size, ObjectMesh &mesh, std::string &error) {
   error = "object file has a malformed POLS chunk";
   if (size % 2 != 0) return false;
   for (uint64_t p = 0; p < size;) {
@@ -71,8 +70,7 @@ bool read_polygons(const unsigned char *body, uint64_t size, ObjectMesh &mesh,
       p += 2;
       if (details < 0) return false;
       for (int d = 0; d < details; ++d)
-        if (!read_polygon(body, size, p, mesh.points.size(), nullptr, surface, error))
-          return false;
+        if (!read_polygon(body, size, p, mesh.points.size(), nullptr, surface, error)) return false;
     }
     mesh.polygons.push_back(std::move(polygon));
   }
@@ -82,8 +80,7 @@ bool read_polygons(const unsigned char *body, uint64_t size, ObjectMesh &mesh,
 
 }  // namespace
 
-bool parse_lwob(const std::vector<unsigned char> &bytes, ObjectMesh &mesh,
-                std::string &error) {
+bool parse_lwob(const std::vector<unsigned char> &bytes, ObjectMesh &mesh, std::string &error) {
   mesh = ObjectMesh();
   if (bytes.size() < 12 || std::memcmp(bytes.data(), "FORM", 4) != 0 ||
       std::memcmp(bytes.data() + 8, "LWOB", 4) != 0) {
@@ -110,8 +107,7 @@ bool parse_lwob(const std::vector<unsigned char> &bytes, ObjectMesh &mesh,
         return false;
       }
       for (uint64_t i = 0; i < size; i += 12)
-        mesh.points.push_back({bits_to_float(be32(body + i)),
-                               bits_to_float(be32(body + i + 4)),
+        mesh.points.push_back({bits_to_float(be32(body + i)), bits_to_float(be32(body + i + 4)),
                                bits_to_float(be32(body + i + 8))});
     } else if (std::memcmp(chunk, "POLS", 4) == 0) {
       if (!read_polygons(body, size, mesh, error)) return false;
@@ -126,8 +122,7 @@ bool is_regular_file(const std::string &path) {
   return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
 }
 
-bool read_lwob_file(const std::string &path, ObjectMesh &mesh,
-                    std::string &error) {
+bool read_lwob_file(const std::string &path, ObjectMesh &mesh, std::string &error) {
   std::ifstream file;
   if (is_regular_file(path)) file.open(path, std::ios::binary);
   if (!file.is_open()) {

@@ -17,10 +17,8 @@ struct ObjectMesh {
 bool is_regular_file(const std::string &path);
 
 // Reads an object file. On failure returns false with a one-line reason.
-bool read_lwob_file(const std::string &path, ObjectMesh &mesh,
-                    std::string &error);
-bool parse_lwob(const std::vector<unsigned char> &bytes, ObjectMesh &mesh,
-                std::string &error);
+bool read_lwob_file(const std::string &path, ObjectMesh &mesh, std::string &error);
+bool parse_lwob(const std::vector<unsigned char> &bytes, ObjectMesh &mesh, std::string &error);
 
 // Writes an object of the given points and polygons.
 std::vector<unsigned char> make_lwob(const ObjectMesh &mesh);

@@ -32,9 +32,8 @@ int TextStateBuffer::read(void *data, char *buffer, int length) {
   }
   const std::string &line = self->lines_[self->next_line_++];
   if (!buffer || length <= 0) return 0;
-  size_t size = line.size() < static_cast<size_t>(length - 1)
-                    ? line.size()
-                    : static_cast<size_t>(length - 1);
+  size_t size =
+      line.size() < static_cast<size_t>(length - 1) ? line.size() : static_cast<size_t>(length - 1);
   std::memcpy(buffer, line.data(), size);
   buffer[size] = '\0';
   return static_cast<int>(size);

@@ -11,8 +11,7 @@
 class TextStateBuffer {
  public:
   TextStateBuffer() = default;
-  explicit TextStateBuffer(std::vector<std::string> lines)
-      : lines_(std::move(lines)) {}
+  explicit TextStateBuffer(std::vector<std::string> lines) : lines_(std::move(lines)) {}
 
   SaveState save_state();
   LoadState load_state();

@@ -16,15 +16,15 @@ bool LoadedModule::load(const std::string &path, std::string &error) {
     error = "cannot load module " + path + ": " + (reason ? reason : "unknown error");
     return false;
   }
-  descriptor_ = static_cast<const HostModuleDescriptor *>(
-      dlsym(handle_, HOST_MODULE_DESCRIPTOR_SYMBOL));
+  descriptor_ =
+      static_cast<const HostModuleDescriptor *>(dlsym(handle_, HOST_MODULE_DESCRIPTOR_SYMBOL));
   if (!descriptor_) {
     error = "module " + path + " has no " HOST_MODULE_DESCRIPTOR_SYMBOL;
   } else if (descriptor_->sync_word != HOST_MODULE_SYNC_WORD) {
     error = "module " + path + " has a wrong sync word";
   } else if (descriptor_->version != HOST_MODULE_VERSION) {
-    error = "module " + path + " has descriptor version " +
-            std::to_string(descriptor_->version) + ", not 2";
+    error = "module " + path + " has descriptor version " + std::to_string(descriptor_->version) +
+            ", not 2";
   } else if (descriptor_->machine != HOST_MODULE_MACHINE) {
     error = "module " + path + " is built for another machine";
   } else if (!descriptor_->servers) {
@@ -50,13 +50,11 @@ void LoadedModule::unload() {
   descriptor_ = nullptr;
 }
 
-const HostServerRecord *LoadedModule::find_server(
-    const std::string &class_name, const std::string &server_name) const {
+const HostServerRecord *LoadedModule::find_server(const std::string &class_name,
+                                                  const std::string &server_name) const {
   if (!descriptor_) return nullptr;
-  for (const HostServerRecord *record = descriptor_->servers;
-       record->class_name; ++record) {
-    if (class_name == record->class_name && server_name == record->server_name)
-      return record;
+  for (const HostServerRecord *record = descriptor_->servers; record->class_name; ++record) {
+    if (class_name == record->class_name && server_name == record->server_name) return record;
   }
   return nullptr;
 }
@@ -68,6 +66,5 @@ std::string default_module_path() {
   buffer[length] = '\0';
   std::string program(buffer);
   size_t slash = program.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) +
-         "/osmira.p";
+  return (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) + "/osmira.p";
 }

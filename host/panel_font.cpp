@@ -104,8 +104,7 @@ const uint8_t kUnknown[7] = {0x1F, 0x11, 0x11, 0x11, 0x11, 0x11, 0x1F};
 
 }  // namespace
 
-const uint8_t* font_glyph(unsigned char c)
-{
-    if (c < 32 || c > 126) return kUnknown;
-    return kGlyphs[c - 32];
+const uint8_t *font_glyph(unsigned char c) {
+  if (c < 32 || c > 126) return kUnknown;
+  return kGlyphs[c - 32];
 }

@@ -10,4 +10,4 @@ const int kFontGlyphRows = 7;
 
 // Seven rows of five bits (bit 4 is the left column) of a character; other
 // characters show as a filled box.
-const uint8_t* font_glyph(unsigned char c);
+const uint8_t *font_glyph(unsigned char c);

@@ -8,158 +8,148 @@
 #include <cstdio>
 #include <cstring>
 
-#include "sdk/win_messages.h"
 #include "host/panel_font.h"
 #include "host/platform/message_loop.h"
+#include "sdk/win_messages.h"
 
 namespace {
 
 struct PanelsState {
-    std::vector<std::unique_ptr<StandinPanel>> panels;
-    std::deque<StandinInput> script;
-    int64_t resume_ms = 0;
-    bool refuse_open = false;
-    int close_result = 1;
-    std::string stall_reason;
-    intptr_t next_window = 0x1000;
+  std::vector<std::unique_ptr<StandinPanel>> panels;
+  std::deque<StandinInput> script;
+  int64_t resume_ms = 0;
+  bool refuse_open = false;
+  int close_result = 1;
+  std::string stall_reason;
+  intptr_t next_window = 0x1000;
 };
 
-PanelsState& state()
-{
-    static PanelsState s;
-    return s;
+PanelsState &state() {
+  static PanelsState s;
+  return s;
 }
 
-StandinPanel* panel_of(LWPanelID id) { return static_cast<StandinPanel*>(id); }
+StandinPanel *panel_of(LWPanelID id) { return static_cast<StandinPanel *>(id); }
 
-uint32_t rgba(int r, int g, int b)
-{
-    return 0xff000000u | uint32_t(r & 255) | (uint32_t(g & 255) << 8) | (uint32_t(b & 255) << 16);
+uint32_t rgba(int r, int g, int b) {
+  return 0xff000000u | uint32_t(r & 255) | (uint32_t(g & 255) << 8) | (uint32_t(b & 255) << 16);
 }
 
 const int kBackground = 4098;
 
-void resize_raster(StandinPanel* p)
-{
-    int w = p->width > 0 ? p->width : 0, h = p->height > 0 ? p->height : 0;
-    if (w > 4096) w = 4096;
-    if (h > 4096) h = 4096;
-    if (w == p->raster_width && h == p->raster_height) return;
-    p->raster_width = w;
-    p->raster_height = h;
-    p->raster.assign(size_t(w) * size_t(h) * 4, 0);
-    const uint32_t c = standin_palette_rgba(kBackground);
-    for (size_t i = 0; i < size_t(w) * size_t(h); ++i) std::memcpy(&p->raster[i * 4], &c, 4);
+void resize_raster(StandinPanel *p) {
+  int w = p->width > 0 ? p->width : 0, h = p->height > 0 ? p->height : 0;
+  if (w > 4096) w = 4096;
+  if (h > 4096) h = 4096;
+  if (w == p->raster_width && h == p->raster_height) return;
+  p->raster_width = w;
+  p->raster_height = h;
+  p->raster.assign(size_t(w) * size_t(h) * 4, 0);
+  const uint32_t c = standin_palette_rgba(kBackground);
+  for (size_t i = 0; i < size_t(w) * size_t(h); ++i) std::memcpy(&p->raster[i * 4], &c, 4);
 }
 
-void put(StandinPanel* p, int x, int y, uint32_t c)
-{
-    if (x < 0 || y < 0 || x >= p->raster_width || y >= p->raster_height) return;
-    uint8_t* px = &p->raster[(size_t(y) * size_t(p->raster_width) + size_t(x)) * 4];
-    px[0] = c & 255;
-    px[1] = (c >> 8) & 255;
-    px[2] = (c >> 16) & 255;
-    px[3] = (c >> 24) & 255;
+void put(StandinPanel *p, int x, int y, uint32_t c) {
+  if (x < 0 || y < 0 || x >= p->raster_width || y >= p->raster_height) return;
+  uint8_t *px = &p->raster[(size_t(y) * size_t(p->raster_width) + size_t(x)) * 4];
+  px[0] = c & 255;
+  px[1] = (c >> 8) & 255;
+  px[2] = (c >> 16) & 255;
+  px[3] = (c >> 24) & 255;
 }
 
-void fill(StandinPanel* p, int x, int y, int w, int h, uint32_t c)
-{
-    for (int j = 0; j < h; ++j)
-        for (int i = 0; i < w; ++i) put(p, x + i, y + j, c);
+void fill(StandinPanel *p, int x, int y, int w, int h, uint32_t c) {
+  for (int j = 0; j < h; ++j)
+    for (int i = 0; i < w; ++i) put(p, x + i, y + j, c);
 }
 
 // A closed or destroyed panel is not drawn on (its last picture stays);
 // the call is still logged.
-bool drawable(StandinPanel* p) { return p && p->open && !p->destroyed; }
+bool drawable(StandinPanel *p) { return p && p->open && !p->destroyed; }
 
-void log_call(StandinPanel* p, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
-void log_call(StandinPanel* p, const char* fmt, ...)
-{
-    if (!p) return;
-    char buf[512];
-    va_list args;
-    va_start(args, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, args);
-    va_end(args);
-    p->draw_log.push_back(buf);
+void log_call(StandinPanel *p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+void log_call(StandinPanel *p, const char *fmt, ...) {
+  if (!p) return;
+  char buf[512];
+  va_list args;
+  va_start(args, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, args);
+  va_end(args);
+  p->draw_log.push_back(buf);
 }
 
 // ---- drawing functions ----
 
-void df_rgb_pixel(LWPanelID id, int r, int g, int b, int x, int y)
-{
-    StandinPanel* p = panel_of(id);
-    log_call(p, "rgbpixel %d %d %d %d %d", r, g, b, x, y);
-    if (drawable(p)) put(p, x, y, rgba(r, g, b));
+void df_rgb_pixel(LWPanelID id, int r, int g, int b, int x, int y) {
+  StandinPanel *p = panel_of(id);
+  log_call(p, "rgbpixel %d %d %d %d %d", r, g, b, x, y);
+  if (drawable(p)) put(p, x, y, rgba(r, g, b));
 }
 
-void df_line(LWPanelID id, int colour, int x1, int y1, int x2, int y2)
-{
-    StandinPanel* p = panel_of(id);
-    log_call(p, "line %d %d %d %d %d", colour, x1, y1, x2, y2);
-    if (!drawable(p)) return;
-    const uint32_t c = standin_palette_rgba(colour);
-    int dx = x2 > x1 ? x2 - x1 : x1 - x2, sx = x1 < x2 ? 1 : -1;
-    int dy = y2 > y1 ? y1 - y2 : y2 - y1, sy = y1 < y2 ? 1 : -1;
-    int err = dx + dy;
-    for (int n = 0; n < 100000; ++n) {
-        put(p, x1, y1, c);
-        if (x1 == x2 && y1 == y2) break;
-        int e2 = 2 * err;
-        if (e2 >= dy) err += dy, x1 += sx;
-        if (e2 <= dx) err += dx, y1 += sy;
-    }
+void df_line(LWPanelID id, int colour, int x1, int y1, int x2, int y2) {
+  StandinPanel *p = panel_of(id);
+  log_call(p, "line %d %d %d %d %d", colour, x1, y1, x2, y2);
+  if (!drawable(p)) return;
+  const uint32_t c = standin_palette_rgba(colour);
+  int dx = x2 > x1 ? x2 - x1 : x1 - x2, sx = x1 < x2 ? 1 : -1;
+  int dy = y2 > y1 ? y1 - y2 : y2 - y1, sy = y1 < y2 ? 1 : -1;
+  int err = dx + dy;
+  for (int n = 0; n < 100000; ++n) {
+    put(p, x1, y1, c);
+    if (x1 == x2 && y1 == y2) break;
+    int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x1 += sx;
+    if (e2 <= dx) err += dx, y1 += sy;
+  }
 }
 
-void df_box(LWPanelID id, int colour, int x, int y, int w, int h)
-{
-    StandinPanel* p = panel_of(id);
-    log_call(p, "box %d %d %d %d %d", colour, x, y, w, h);
-    if (drawable(p)) fill(p, x, y, w, h, standin_palette_rgba(colour));
+void df_box(LWPanelID id, int colour, int x, int y, int w, int h) {
+  StandinPanel *p = panel_of(id);
+  log_call(p, "box %d %d %d %d %d", colour, x, y, w, h);
+  if (drawable(p)) fill(p, x, y, w, h, standin_palette_rgba(colour));
 }
 
-void df_rgb_box(LWPanelID id, int r, int g, int b, int x, int y, int w, int h)
-{
-    StandinPanel* p = panel_of(id);
-    log_call(p, "rgbbox %d %d %d %d %d %d %d", r, g, b, x, y, w, h);
-    if (drawable(p)) fill(p, x, y, w, h, rgba(r, g, b));
+void df_rgb_box(LWPanelID id, int r, int g, int b, int x, int y, int w, int h) {
+  StandinPanel *p = panel_of(id);
+  log_call(p, "rgbbox %d %d %d %d %d %d %d", r, g, b, x, y, w, h);
+  if (drawable(p)) fill(p, x, y, w, h, rgba(r, g, b));
 }
 
 // A one-pixel frame: raised (light top and left) for a positive indent,
 // sunken for a negative one, plain dark for 0.
-void df_border(LWPanelID id, int indent, int x, int y, int w, int h)
-{
-    StandinPanel* p = panel_of(id);
-    log_call(p, "border %d %d %d %d %d", indent, x, y, w, h);
-    if (!drawable(p) || w <= 0 || h <= 0) return;
-    const uint32_t light = rgba(240, 240, 240), dark = rgba(64, 64, 64);
-    const uint32_t tl = indent > 0 ? light : dark, br = indent < 0 ? light : dark;
-    fill(p, x, y, w, 1, tl);
-    fill(p, x, y, 1, h, tl);
-    fill(p, x, y + h - 1, w, 1, br);
-    fill(p, x + w - 1, y, 1, h, br);
+void df_border(LWPanelID id, int indent, int x, int y, int w, int h) {
+  StandinPanel *p = panel_of(id);
+  log_call(p, "border %d %d %d %d %d", indent, x, y, w, h);
+  if (!drawable(p) || w <= 0 || h <= 0) return;
+  const uint32_t light = rgba(240, 240, 240), dark = rgba(64, 64, 64);
+  const uint32_t tl = indent > 0 ? light : dark, br = indent < 0 ? light : dark;
+  fill(p, x, y, w, 1, tl);
+  fill(p, x, y, 1, h, tl);
+  fill(p, x, y + h - 1, w, 1, br);
+  fill(p, x + w - 1, y, 1, h, br);
 }
 
-int df_text_width(LWPanelID, const char* text) { return text ? int(std::strlen(text)) * kFontCellWidth : 0; }
-
-void df_text(LWPanelID id, const char* text, int colour, int x, int y)
-{
-    StandinPanel* p = panel_of(id);
-    log_call(p, "text %d %d %d \"%s\"", colour, x, y, text ? text : "");
-    if (!drawable(p) || !text) return;
-    const uint32_t c = standin_palette_rgba(colour);
-    for (const char* s = text; *s; ++s, x += kFontCellWidth) {
-        const uint8_t* g = font_glyph(static_cast<unsigned char>(*s));
-        for (int row = 0; row < kFontGlyphRows; ++row)
-            for (int col = 0; col < 5; ++col)
-                if (g[row] & (0x10 >> col)) put(p, x + col, y + row, c);
-    }
+int df_text_width(LWPanelID, const char *text) {
+  return text ? int(std::strlen(text)) * kFontCellWidth : 0;
 }
 
-const LWPanelDisplayMetrics* df_metrics()
-{
-    static const LWPanelDisplayMetrics m{1280, 1024, 1, 1, 16777216, 24, kFontCellHeight, kFontGlyphRows};
-    return &m;
+void df_text(LWPanelID id, const char *text, int colour, int x, int y) {
+  StandinPanel *p = panel_of(id);
+  log_call(p, "text %d %d %d \"%s\"", colour, x, y, text ? text : "");
+  if (!drawable(p) || !text) return;
+  const uint32_t c = standin_palette_rgba(colour);
+  for (const char *s = text; *s; ++s, x += kFontCellWidth) {
+    const uint8_t *g = font_glyph(static_cast<unsigned char>(*s));
+    for (int row = 0; row < kFontGlyphRows; ++row)
+      for (int col = 0; col < 5; ++col)
+        if (g[row] & (0x10 >> col)) put(p, x + col, y + row, c);
+  }
+}
+
+const LWPanelDisplayMetrics *df_metrics() {
+  static const LWPanelDisplayMetrics m{1280,          1024, 1, 1, 16777216, 24, kFontCellHeight,
+                                       kFontGlyphRows};
+  return &m;
 }
 
 LWPanelDrawFuncs g_draw_funcs = {df_rgb_pixel, df_line,       df_box,  df_rgb_box,
@@ -167,325 +157,411 @@ LWPanelDrawFuncs g_draw_funcs = {df_rgb_pixel, df_line,       df_box,  df_rgb_bo
 
 // ---- controls ----
 
-StandinControl* control_of(LWPanelControl* c) { return reinterpret_cast<StandinControl*>(c); }
+StandinControl *control_of(LWPanelControl *c) { return reinterpret_cast<StandinControl *>(c); }
 
-void ctl_draw(LWPanelControl* c, int mode)
-{
-    StandinControl* sc = control_of(c);
-    if (drawable(sc->panel) && sc->draw_cb) sc->draw_cb(c, reinterpret_cast<void*>(sc->user_data), mode);
+void ctl_draw(LWPanelControl *c, int mode) {
+  StandinControl *sc = control_of(c);
+  if (drawable(sc->panel) && sc->draw_cb)
+    sc->draw_cb(c, reinterpret_cast<void *>(sc->user_data), mode);
 }
 
-void ctl_get(LWPanelControl* c, int attribute, LWPanelValue* v)
-{
-    StandinControl* sc = control_of(c);
-    v->type = LWVALUE_INT;
-    switch (attribute) {
-    case LWCTL_X: v->value = sc->x; break;
-    case LWCTL_Y: v->value = sc->y; break;
-    case LWCTL_WIDTH: v->value = sc->width; break;
-    case LWCTL_HEIGHT: v->value = sc->height; break;
-    case LWCTL_USER_DATA: v->value = sc->user_data; break;
-    default: v->value = 0; break;
-    }
+void ctl_get(LWPanelControl *c, int attribute, LWPanelValue *v) {
+  StandinControl *sc = control_of(c);
+  v->type = LWVALUE_INT;
+  switch (attribute) {
+    case LWCTL_X:
+      v->value = sc->x;
+      break;
+    case LWCTL_Y:
+      v->value = sc->y;
+      break;
+    case LWCTL_WIDTH:
+      v->value = sc->width;
+      break;
+    case LWCTL_HEIGHT:
+      v->value = sc->height;
+      break;
+    case LWCTL_USER_DATA:
+      v->value = sc->user_data;
+      break;
+    default:
+      v->value = 0;
+      break;
+  }
 }
 
-void ctl_set(LWPanelControl* c, int attribute, LWPanelValue* v)
-{
-    StandinControl* sc = control_of(c);
-    switch (attribute) {
-    case LWCTL_X: sc->x = int(v->value); break;
-    case LWCTL_Y: sc->y = int(v->value); break;
-    case LWCTL_WIDTH: sc->width = int(v->value); break;
-    case LWCTL_HEIGHT: sc->height = int(v->value); break;
-    case LWCTL_DRAW_FUNC: sc->draw_cb = reinterpret_cast<LWControlDrawFunc>(v->value); break;
-    case LWCTL_EVENT_FUNC: sc->event_cb = reinterpret_cast<LWControlEventFunc>(v->value); break;
-    case LWCTL_USER_DATA: sc->user_data = v->value; break;
-    default: break;
-    }
+void ctl_set(LWPanelControl *c, int attribute, LWPanelValue *v) {
+  StandinControl *sc = control_of(c);
+  switch (attribute) {
+    case LWCTL_X:
+      sc->x = int(v->value);
+      break;
+    case LWCTL_Y:
+      sc->y = int(v->value);
+      break;
+    case LWCTL_WIDTH:
+      sc->width = int(v->value);
+      break;
+    case LWCTL_HEIGHT:
+      sc->height = int(v->value);
+      break;
+    case LWCTL_DRAW_FUNC:
+      sc->draw_cb = reinterpret_cast<LWControlDrawFunc>(v->value);
+      break;
+    case LWCTL_EVENT_FUNC:
+      sc->event_cb = reinterpret_cast<LWControlEventFunc>(v->value);
+      break;
+    case LWCTL_USER_DATA:
+      sc->user_data = v->value;
+      break;
+    default:
+      break;
+  }
 }
 
 // ---- panels ----
 
-void close_panel(StandinPanel* p, int result)
-{
-    if (!p->open) return;
-    p->result = result;
-    p->open = false;
-    p->buttons = 0;
-    if (p->close_cb) p->close_cb(p, p->user_data);
+void close_panel(StandinPanel *p, int result) {
+  if (!p->open) return;
+  p->result = result;
+  p->open = false;
+  p->buttons = 0;
+  if (p->close_cb) p->close_cb(p, p->user_data);
 }
 
 // The host paints the panel's background, then lets the panel draw.
-void full_draw(StandinPanel* p)
-{
-    if (!drawable(p)) return;
-    fill(p, 0, 0, p->raster_width, p->raster_height, standin_palette_rgba(kBackground));
-    if (p->draw_cb) p->draw_cb(p, p->user_data, LWPAN_DRAW_FULL);
+void full_draw(StandinPanel *p) {
+  if (!drawable(p)) return;
+  fill(p, 0, 0, p->raster_width, p->raster_height, standin_palette_rgba(kBackground));
+  if (p->draw_cb) p->draw_cb(p, p->user_data, LWPAN_DRAW_FULL);
 }
 
-LWPanelID ps_create(const char* title, LWPanelServices*)
-{
-    PanelsState& s = state();
-    auto p = std::make_unique<StandinPanel>();
-    p->title = title ? title : "";
-    p->window = s.next_window++;
-    resize_raster(p.get());
-    s.panels.push_back(std::move(p));
-    return s.panels.back().get();
+LWPanelID ps_create(const char *title, LWPanelServices *) {
+  PanelsState &s = state();
+  auto p = std::make_unique<StandinPanel>();
+  p->title = title ? title : "";
+  p->window = s.next_window++;
+  resize_raster(p.get());
+  s.panels.push_back(std::move(p));
+  return s.panels.back().get();
 }
 
-void ps_destroy(LWPanelID id)
-{
-    StandinPanel* p = panel_of(id);
-    p->open = false;
-    p->destroyed = true;
-    // A destroyed window's timers stop with it.
-    standin_kill_window_timers(reinterpret_cast<HWND>(p->window));
+void ps_destroy(LWPanelID id) {
+  StandinPanel *p = panel_of(id);
+  p->open = false;
+  p->destroyed = true;
+  // A destroyed window's timers stop with it.
+  standin_kill_window_timers(reinterpret_cast<HWND>(p->window));
 }
 
-int ps_open(LWPanelID id, int flags)
-{
-    StandinPanel* p = panel_of(id);
-    p->open_flags = flags;
-    if (state().refuse_open || p->destroyed) return 0;
-    p->open = true;
-    p->result = 0;
-    // The full draw that follows the open callback covers what the
-    // callback asks to be redrawn.
-    p->opening = true;
-    if (p->open_cb) p->open_cb(p, p->user_data);
-    p->opening = false;
-    full_draw(p);
-    return 1;
+int ps_open(LWPanelID id, int flags) {
+  StandinPanel *p = panel_of(id);
+  p->open_flags = flags;
+  if (state().refuse_open || p->destroyed) return 0;
+  p->open = true;
+  p->result = 0;
+  // The full draw that follows the open callback covers what the
+  // callback asks to be redrawn.
+  p->opening = true;
+  if (p->open_cb) p->open_cb(p, p->user_data);
+  p->opening = false;
+  full_draw(p);
+  return 1;
 }
 
-void deliver(StandinPanel* p, const StandinInput& in)
-{
-    switch (in.kind) {
+void deliver(StandinPanel *p, const StandinInput &in) {
+  switch (in.kind) {
     case StandinInput::MOVE:
-        if (p->move_cb) p->move_cb(p, p->user_data, p->buttons, in.x, in.y);
-        break;
+      if (p->move_cb) p->move_cb(p, p->user_data, p->buttons, in.x, in.y);
+      break;
     case StandinInput::DOWN:
-        p->buttons |= in.value & 0x60;
-        if (p->button_cb) p->button_cb(p, p->user_data, 0x80 | p->buttons, in.x, in.y);
-        break;
+      p->buttons |= in.value & 0x60;
+      if (p->button_cb) p->button_cb(p, p->user_data, 0x80 | p->buttons, in.x, in.y);
+      break;
     case StandinInput::UP:
-        p->buttons &= ~in.value;
-        if (p->button_cb) p->button_cb(p, p->user_data, in.value & 0x60, in.x, in.y);
-        break;
+      p->buttons &= ~in.value;
+      if (p->button_cb) p->button_cb(p, p->user_data, in.value & 0x60, in.x, in.y);
+      break;
     case StandinInput::KEY_DOWN:
-        if (p->key_cb) p->key_cb(p, p->user_data, int16_t(in.value));
-        break;
+      if (p->key_cb) p->key_cb(p, p->user_data, int16_t(in.value));
+      break;
     case StandinInput::KEY_UP:
-        if (p->key_up_cb) p->key_up_cb(p, p->user_data, int16_t(in.value));
-        break;
-    case StandinInput::QUALIFIERS: p->qualifiers = in.value; break;
-    case StandinInput::HOST_OK: close_panel(p, 1); break;
-    case StandinInput::HOST_CANCEL: close_panel(p, 0); break;
+      if (p->key_up_cb) p->key_up_cb(p, p->user_data, int16_t(in.value));
+      break;
+    case StandinInput::QUALIFIERS:
+      p->qualifiers = in.value;
+      break;
+    case StandinInput::HOST_OK:
+      close_panel(p, 1);
+      break;
+    case StandinInput::HOST_CANCEL:
+      close_panel(p, 0);
+      break;
     case StandinInput::HOST_CALLBACK:
-        if (p->callback_cb) p->callback_cb(p, p->user_data);
-        break;
-    case StandinInput::WAIT: state().resume_ms = standin_clock_ms() + in.value; break;
-    }
+      if (p->callback_cb) p->callback_cb(p, p->user_data);
+      break;
+    case StandinInput::WAIT:
+      state().resume_ms = standin_clock_ms() + in.value;
+      break;
+  }
 }
 
-int ps_handle(LWPanelID id, int)
-{
-    PanelsState& s = state();
-    StandinPanel* p = panel_of(id);
-    if (!p->open || s.script.empty() || standin_clock_ms() < s.resume_ms) return p->open ? 1 : 0;
-    StandinInput in = s.script.front();
-    s.script.pop_front();
-    deliver(p, in);
-    return p->open ? 1 : 0;
+int ps_handle(LWPanelID id, int) {
+  PanelsState &s = state();
+  StandinPanel *p = panel_of(id);
+  if (!p->open || s.script.empty() || standin_clock_ms() < s.resume_ms) return p->open ? 1 : 0;
+  StandinInput in = s.script.front();
+  s.script.pop_front();
+  deliver(p, in);
+  return p->open ? 1 : 0;
 }
 
-void ps_draw(LWPanelID id, int mode)
-{
-    StandinPanel* p = panel_of(id);
-    if (p->opening) return;
-    if (mode == LWPAN_DRAW_FULL) {
-        full_draw(p);
-    } else if (drawable(p) && p->draw_cb) {
-        p->draw_cb(p, p->user_data, mode);
-    }
+void ps_draw(LWPanelID id, int mode) {
+  StandinPanel *p = panel_of(id);
+  if (p->opening) return;
+  if (mode == LWPAN_DRAW_FULL) {
+    full_draw(p);
+  } else if (drawable(p) && p->draw_cb) {
+    p->draw_cb(p, p->user_data, mode);
+  }
 }
 
 void ps_close(LWPanelID id) { close_panel(panel_of(id), state().close_result); }
 
-void ps_get(LWPanelID id, int attribute, void* result)
-{
-    StandinPanel* p = panel_of(id);
-    int* as_int = static_cast<int*>(result);
-    switch (attribute) {
-    case LWPAN_X: *as_int = p->x; break;
-    case LWPAN_Y: *as_int = p->y; break;
-    case LWPAN_WIDTH: *as_int = p->width; break;
-    case LWPAN_HEIGHT: *as_int = p->height; break;
-    case LWPAN_ATTR_18: *as_int = p->attribute_18; break;
-    case LWPAN_RESULT: *as_int = p->result; break;
-    case LWPAN_QUALIFIERS: *as_int = p->qualifiers; break;
-    case LWPAN_ATTR_23: *as_int = p->attribute_23; break;
-    case LWPAN_NATIVE_WINDOW: *static_cast<intptr_t*>(result) = p->window; break;
-    case LWPAN_TITLE: *static_cast<const char**>(result) = p->title.c_str(); break;
-    case LWPAN_USER_DATA: *static_cast<void**>(result) = p->user_data; break;
-    default: break;
-    }
+void ps_get(LWPanelID id, int attribute, void *result) {
+  StandinPanel *p = panel_of(id);
+  int *as_int = static_cast<int *>(result);
+  switch (attribute) {
+    case LWPAN_X:
+      *as_int = p->x;
+      break;
+    case LWPAN_Y:
+      *as_int = p->y;
+      break;
+    case LWPAN_WIDTH:
+      *as_int = p->width;
+      break;
+    case LWPAN_HEIGHT:
+      *as_int = p->height;
+      break;
+    case LWPAN_ATTR_18:
+      *as_int = p->attribute_18;
+      break;
+    case LWPAN_RESULT:
+      *as_int = p->result;
+      break;
+    case LWPAN_QUALIFIERS:
+      *as_int = p->qualifiers;
+      break;
+    case LWPAN_ATTR_23:
+      *as_int = p->attribute_23;
+      break;
+    case LWPAN_NATIVE_WINDOW:
+      *static_cast<intptr_t *>(result) = p->window;
+      break;
+    case LWPAN_TITLE:
+      *static_cast<const char **>(result) = p->title.c_str();
+      break;
+    case LWPAN_USER_DATA:
+      *static_cast<void **>(result) = p->user_data;
+      break;
+    default:
+      break;
+  }
 }
 
-void ps_set(LWPanelID id, int attribute, void* value)
-{
-    StandinPanel* p = panel_of(id);
-    const int* as_int = static_cast<const int*>(value);
-    switch (attribute) {
-    case LWPAN_X: p->x = *as_int; break;
-    case LWPAN_Y: p->y = *as_int; break;
-    case LWPAN_WIDTH: p->width = *as_int; resize_raster(p); break;
-    case LWPAN_HEIGHT: p->height = *as_int; resize_raster(p); break;
-    case LWPAN_QUALIFIERS: p->qualifiers = *as_int; break;
-    case LWPAN_ATTR_23: p->attribute_23 = int(reinterpret_cast<intptr_t>(value)); break;
-    case LWPAN_TITLE: p->title = value ? static_cast<const char*>(value) : ""; break;
-    case LWPAN_USER_DATA: p->user_data = value; break;
-    case LWPAN_DRAW_FUNC: p->draw_cb = reinterpret_cast<LWPanelDrawFunc>(value); break;
-    case LWPAN_CALLBACK: p->callback_cb = reinterpret_cast<LWPanelHookFunc>(value); break;
-    case LWPAN_OPEN_FUNC: p->open_cb = reinterpret_cast<LWPanelHookFunc>(value); break;
-    case LWPAN_CLOSE_FUNC: p->close_cb = reinterpret_cast<LWPanelHookFunc>(value); break;
-    case LWPAN_KEY_FUNC: p->key_cb = reinterpret_cast<LWPanelKeyFunc>(value); break;
-    case LWPAN_KEY_UP_FUNC: p->key_up_cb = reinterpret_cast<LWPanelKeyFunc>(value); break;
-    case LWPAN_MOUSE_BUTTON_FUNC: p->button_cb = reinterpret_cast<LWPanelMouseFunc>(value); break;
-    case LWPAN_MOUSE_MOVE_FUNC: p->move_cb = reinterpret_cast<LWPanelMouseFunc>(value); break;
-    default: break;
-    }
+void ps_set(LWPanelID id, int attribute, void *value) {
+  StandinPanel *p = panel_of(id);
+  const int *as_int = static_cast<const int *>(value);
+  switch (attribute) {
+    case LWPAN_X:
+      p->x = *as_int;
+      break;
+    case LWPAN_Y:
+      p->y = *as_int;
+      break;
+    case LWPAN_WIDTH:
+      p->width = *as_int;
+      resize_raster(p);
+      break;
+    case LWPAN_HEIGHT:
+      p->height = *as_int;
+      resize_raster(p);
+      break;
+    case LWPAN_QUALIFIERS:
+      p->qualifiers = *as_int;
+      break;
+    case LWPAN_ATTR_23:
+      p->attribute_23 = int(reinterpret_cast<intptr_t>(value));
+      break;
+    case LWPAN_TITLE:
+      p->title = value ? static_cast<const char *>(value) : "";
+      break;
+    case LWPAN_USER_DATA:
+      p->user_data = value;
+      break;
+    case LWPAN_DRAW_FUNC:
+      p->draw_cb = reinterpret_cast<LWPanelDrawFunc>(value);
+      break;
+    case LWPAN_CALLBACK:
+      p->callback_cb = reinterpret_cast<LWPanelHookFunc>(value);
+      break;
+    case LWPAN_OPEN_FUNC:
+      p->open_cb = reinterpret_cast<LWPanelHookFunc>(value);
+      break;
+    case LWPAN_CLOSE_FUNC:
+      p->close_cb = reinterpret_cast<LWPanelHookFunc>(value);
+      break;
+    case LWPAN_KEY_FUNC:
+      p->key_cb = reinterpret_cast<LWPanelKeyFunc>(value);
+      break;
+    case LWPAN_KEY_UP_FUNC:
+      p->key_up_cb = reinterpret_cast<LWPanelKeyFunc>(value);
+      break;
+    case LWPAN_MOUSE_BUTTON_FUNC:
+      p->button_cb = reinterpret_cast<LWPanelMouseFunc>(value);
+      break;
+    case LWPAN_MOUSE_MOVE_FUNC:
+      p->move_cb = reinterpret_cast<LWPanelMouseFunc>(value);
+      break;
+    default:
+      break;
+  }
 }
 
-LWPanelControl* ps_add_control(LWPanelID id, const char* type, void* descriptor, const char* label)
-{
-    StandinPanel* p = panel_of(id);
-    auto c = std::make_unique<StandinControl>();
-    c->record = LWPanelControl{ctl_draw, ctl_get, ctl_set, c.get()};
-    c->panel = p;
-    c->type = type ? type : "";
-    c->label = label ? label : "";
-    if (descriptor) c->desc = *static_cast<const LWPanelControlDesc*>(descriptor);
-    p->controls.push_back(std::move(c));
-    return &p->controls.back()->record;
+LWPanelControl *ps_add_control(LWPanelID id, const char *type, void *descriptor,
+                               const char *label) {
+  StandinPanel *p = panel_of(id);
+  auto c = std::make_unique<StandinControl>();
+  c->record = LWPanelControl{ctl_draw, ctl_get, ctl_set, c.get()};
+  c->panel = p;
+  c->type = type ? type : "";
+  c->label = label ? label : "";
+  if (descriptor) c->desc = *static_cast<const LWPanelControlDesc *>(descriptor);
+  p->controls.push_back(std::move(c));
+  return &p->controls.back()->record;
 }
 
-LWPanelServices g_services = {ps_create, ps_destroy, ps_open, ps_handle,      ps_draw,  ps_close,
-                              ps_get,    ps_set,     ps_add_control, nullptr, &g_draw_funcs};
+LWPanelServices g_services = {ps_create,      ps_destroy, ps_open,      ps_handle,
+                              ps_draw,        ps_close,   ps_get,       ps_set,
+                              ps_add_control, nullptr,    &g_draw_funcs};
 
 // ---- the message wait's view of the script ----
 
-bool input_probe(int64_t* ready_ms)
-{
-    PanelsState& s = state();
-    bool any_open = false;
-    for (auto& p : s.panels) any_open = any_open || p->open;
-    if (s.script.empty() || !any_open) return false;
-    *ready_ms = s.resume_ms;
-    return true;
+bool input_probe(int64_t *ready_ms) {
+  PanelsState &s = state();
+  bool any_open = false;
+  for (auto &p : s.panels) any_open = any_open || p->open;
+  if (s.script.empty() || !any_open) return false;
+  *ready_ms = s.resume_ms;
+  return true;
 }
 
-void on_stall(const std::string& why)
-{
-    PanelsState& s = state();
-    s.stall_reason = why;
-    s.script.clear();
-    for (auto& p : s.panels) close_panel(p.get(), 0);
+void on_stall(const std::string &why) {
+  PanelsState &s = state();
+  s.stall_reason = why;
+  s.script.clear();
+  for (auto &p : s.panels) close_panel(p.get(), 0);
 }
 
 }  // namespace
 
-uint32_t StandinPanel::pixel(int px, int py) const
-{
-    if (px < 0 || py < 0 || px >= raster_width || py >= raster_height) return 0;
-    const uint8_t* p = &raster[(size_t(py) * size_t(raster_width) + size_t(px)) * 4];
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+uint32_t StandinPanel::pixel(int px, int py) const {
+  if (px < 0 || py < 0 || px >= raster_width || py >= raster_height) return 0;
+  const uint8_t *p = &raster[(size_t(py) * size_t(raster_width) + size_t(px)) * 4];
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-LWPanelServices* standin_panel_services()
-{
-    standin_set_message_sources(input_probe, on_stall);
-    return &g_services;
+LWPanelServices *standin_panel_services() {
+  standin_set_message_sources(input_probe, on_stall);
+  return &g_services;
 }
 
-void standin_panels_reset()
-{
-    PanelsState& s = state();
-    s.panels.clear();
-    s.script.clear();
-    s.resume_ms = 0;
-    s.refuse_open = false;
-    s.close_result = 1;
-    s.stall_reason.clear();
+void standin_panels_reset() {
+  PanelsState &s = state();
+  s.panels.clear();
+  s.script.clear();
+  s.resume_ms = 0;
+  s.refuse_open = false;
+  s.close_result = 1;
+  s.stall_reason.clear();
 }
 
-StandinPanel* standin_panel(LWPanelID id) { return panel_of(id); }
+StandinPanel *standin_panel(LWPanelID id) { return panel_of(id); }
 
-StandinPanel* standin_last_panel()
-{
-    PanelsState& s = state();
-    return s.panels.empty() ? nullptr : s.panels.back().get();
+StandinPanel *standin_last_panel() {
+  PanelsState &s = state();
+  return s.panels.empty() ? nullptr : s.panels.back().get();
 }
 
-void standin_set_script(const std::vector<StandinInput>& items)
-{
-    PanelsState& s = state();
-    s.script.assign(items.begin(), items.end());
-    s.resume_ms = 0;
+void standin_set_script(const std::vector<StandinInput> &items) {
+  PanelsState &s = state();
+  s.script.assign(items.begin(), items.end());
+  s.resume_ms = 0;
 }
 
 size_t standin_script_left() { return state().script.size(); }
 void standin_refuse_open(bool refuse) { state().refuse_open = refuse; }
 void standin_set_close_result(int result) { state().close_result = result; }
-const std::string& standin_stall_reason() { return state().stall_reason; }
+const std::string &standin_stall_reason() { return state().stall_reason; }
 
-uint32_t standin_palette_rgba(int index)
-{
-    if (index == 4098) return rgba(192, 192, 192);  // panel background
-    if (index == 0) return rgba(0, 0, 0);
-    // Every other index gets its own hue, spread by the golden ratio, and
-    // one of three brightnesses, so that indices used together differ
-    // clearly.
-    double h = double(uint32_t(index) * 2654435761u) / 4294967296.0 * 6.0;
-    int sector = int(h) % 6;
-    double f = h - double(int(h));
-    const double levels[3] = {230.0, 170.0, 110.0};
-    const double v = levels[uint32_t(index) % 3], lo = v * 0.25;
-    double up = lo + (v - lo) * f, down = v - (v - lo) * f;
-    double r, g, b;
-    switch (sector) {
-    case 0: r = v, g = up, b = lo; break;
-    case 1: r = down, g = v, b = lo; break;
-    case 2: r = lo, g = v, b = up; break;
-    case 3: r = lo, g = down, b = v; break;
-    case 4: r = up, g = lo, b = v; break;
-    default: r = v, g = lo, b = down; break;
-    }
-    return rgba(int(r), int(g), int(b));
+uint32_t standin_palette_rgba(int index) {
+  if (index == 4098) return rgba(192, 192, 192);  // panel background
+  if (index == 0) return rgba(0, 0, 0);
+  // Every other index gets its own hue, spread by the golden ratio, and
+  // one of three brightnesses, so that indices used together differ
+  // clearly.
+  double h = double(uint32_t(index) * 2654435761u) / 4294967296.0 * 6.0;
+  int sector = int(h) % 6;
+  double f = h - double(int(h));
+  const double levels[3] = {230.0, 170.0, 110.0};
+  const double v = levels[uint32_t(index) % 3], lo = v * 0.25;
+  double up = lo + (v - lo) * f, down = v - (v - lo) * f;
+  double r, g, b;
+  switch (sector) {
+    case 0:
+      r = v, g = up, b = lo;
+      break;
+    case 1:
+      r = down, g = v, b = lo;
+      break;
+    case 2:
+      r = lo, g = v, b = up;
+      break;
+    case 3:
+      r = lo, g = down, b = v;
+      break;
+    case 4:
+      r = up, g = lo, b = v;
+      break;
+    default:
+      r = v, g = lo, b = down;
+      break;
+  }
+  return rgba(int(r), int(g), int(b));
 }
 
-bool standin_write_png(const StandinPanel* panel, const std::string& path)
-{
-    if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, info ? &info : nullptr);
-        std::fclose(f);
-        std::remove(path.c_str());
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, png_uint_32(panel->raster_width), png_uint_32(panel->raster_height), 8,
-                 PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < panel->raster_height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&panel->raster[size_t(y) * size_t(panel->raster_width) * 4]));
-    png_write_end(png, info);
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0;
+bool standin_write_png(const StandinPanel *panel, const std::string &path) {
+  if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) return false;
+  FILE *f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    std::fclose(f);
+    std::remove(path.c_str());
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, png_uint_32(panel->raster_width), png_uint_32(panel->raster_height), 8,
+               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < panel->raster_height; ++y)
+    png_write_row(
+        png, const_cast<png_bytep>(&panel->raster[size_t(y) * size_t(panel->raster_width) * 4]));
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
 }

@@ -13,17 +13,32 @@
 
 // One item of the input script.
 struct StandinInput {
-    enum Kind { MOVE, DOWN, UP, KEY_DOWN, KEY_UP, QUALIFIERS, HOST_OK, HOST_CANCEL, HOST_CALLBACK, WAIT };
-    Kind kind;
-    int x = 0;
-    int y = 0;
-    int value = 0;  // buttons (0x20 A, 0x40 B), key, qualifier bits or milliseconds
+  enum Kind {
+    MOVE,
+    DOWN,
+    UP,
+    KEY_DOWN,
+    KEY_UP,
+    QUALIFIERS,
+    HOST_OK,
+    HOST_CANCEL,
+    HOST_CALLBACK,
+    WAIT
+  };
+  Kind kind;
+  int x = 0;
+  int y = 0;
+  int value = 0;  // buttons (0x20 A, 0x40 B), key, qualifier bits or milliseconds
 };
 
 namespace standin_input {
 inline StandinInput move(int x, int y) { return {StandinInput::MOVE, x, y, 0}; }
-inline StandinInput down(int x, int y, int buttons = 0x20) { return {StandinInput::DOWN, x, y, buttons}; }
-inline StandinInput up(int x, int y, int buttons = 0x20) { return {StandinInput::UP, x, y, buttons}; }
+inline StandinInput down(int x, int y, int buttons = 0x20) {
+  return {StandinInput::DOWN, x, y, buttons};
+}
+inline StandinInput up(int x, int y, int buttons = 0x20) {
+  return {StandinInput::UP, x, y, buttons};
+}
 inline StandinInput key_down(int key) { return {StandinInput::KEY_DOWN, 0, 0, key}; }
 inline StandinInput key_up(int key) { return {StandinInput::KEY_UP, 0, 0, key}; }
 inline StandinInput qualifiers(int bits) { return {StandinInput::QUALIFIERS, 0, 0, bits}; }
@@ -38,61 +53,61 @@ inline StandinInput wait(int ms) { return {StandinInput::WAIT, 0, 0, ms}; }
 struct StandinControl;
 
 struct StandinPanel {
-    std::string title;
-    int x = 200, y = 150, width = 320, height = 240;
-    int open_flags = -1;
-    bool open = false;
-    bool opening = false;
-    bool destroyed = false;
-    int result = 0;       // attribute 19
-    int attribute_18 = 0;
-    int attribute_23 = 0;
-    int qualifiers = 0;   // attribute 22
-    int buttons = 0;      // mouse buttons held
-    intptr_t window = 0;  // attribute 20
-    void* user_data = nullptr;
-    LWPanelDrawFunc draw_cb = nullptr;
-    LWPanelHookFunc callback_cb = nullptr, open_cb = nullptr, close_cb = nullptr;
-    LWPanelKeyFunc key_cb = nullptr, key_up_cb = nullptr;
-    LWPanelMouseFunc button_cb = nullptr, move_cb = nullptr;
-    std::vector<std::unique_ptr<StandinControl>> controls;
-    std::vector<std::string> draw_log;
-    std::vector<uint8_t> raster;  // RGBA, raster_width x raster_height
-    int raster_width = 0, raster_height = 0;
+  std::string title;
+  int x = 200, y = 150, width = 320, height = 240;
+  int open_flags = -1;
+  bool open = false;
+  bool opening = false;
+  bool destroyed = false;
+  int result = 0;  // attribute 19
+  int attribute_18 = 0;
+  int attribute_23 = 0;
+  int qualifiers = 0;   // attribute 22
+  int buttons = 0;      // mouse buttons held
+  intptr_t window = 0;  // attribute 20
+  void *user_data = nullptr;
+  LWPanelDrawFunc draw_cb = nullptr;
+  LWPanelHookFunc callback_cb = nullptr, open_cb = nullptr, close_cb = nullptr;
+  LWPanelKeyFunc key_cb = nullptr, key_up_cb = nullptr;
+  LWPanelMouseFunc button_cb = nullptr, move_cb = nullptr;
+  std::vector<std::unique_ptr<StandinControl>> controls;
+  std::vector<std::string> draw_log;
+  std::vector<uint8_t> raster;  // RGBA, raster_width x raster_height
+  int raster_width = 0, raster_height = 0;
 
-    uint32_t pixel(int px, int py) const;  // 0xAABBGGRR, 0 outside
+  uint32_t pixel(int px, int py) const;  // 0xAABBGGRR, 0 outside
 };
 
 struct StandinControl {
-    LWPanelControl record;  // first: the module sees this
-    StandinPanel* panel = nullptr;
-    std::string type, label;
-    LWPanelControlDesc desc{};
-    int x = 0, y = 0, width = 0, height = 0;
-    LWControlDrawFunc draw_cb = nullptr;
-    LWControlEventFunc event_cb = nullptr;
-    intptr_t user_data = 0;
+  LWPanelControl record;  // first: the module sees this
+  StandinPanel *panel = nullptr;
+  std::string type, label;
+  LWPanelControlDesc desc{};
+  int x = 0, y = 0, width = 0, height = 0;
+  LWControlDrawFunc draw_cb = nullptr;
+  LWControlEventFunc event_cb = nullptr;
+  intptr_t user_data = 0;
 };
 
 // The services record the module gets for "LWPanelServices".
-LWPanelServices* standin_panel_services();
+LWPanelServices *standin_panel_services();
 // Forgets every panel, the script and the switches.
 void standin_panels_reset();
-StandinPanel* standin_panel(LWPanelID id);
+StandinPanel *standin_panel(LWPanelID id);
 // The panel created last (none before the first).
-StandinPanel* standin_last_panel();
+StandinPanel *standin_last_panel();
 
 // The input script; one item is delivered per handle call.
-void standin_set_script(const std::vector<StandinInput>& items);
+void standin_set_script(const std::vector<StandinInput> &items);
 size_t standin_script_left();
 // While set, open refuses every panel.
 void standin_refuse_open(bool refuse);
 // The result a panel gets when the module closes it (Enter); 1 by default.
 void standin_set_close_result(int result);
 // Why the last wait would have blocked forever (empty when none did).
-const std::string& standin_stall_reason();
+const std::string &standin_stall_reason();
 
 // The colour a palette index is drawn with (opaque RGBA, 0xAABBGGRR).
 uint32_t standin_palette_rgba(int index);
 // Writes a panel's raster as PNG; false on failure.
-bool standin_write_png(const StandinPanel* panel, const std::string& path);
+bool standin_write_png(const StandinPanel *panel, const std::string &path);

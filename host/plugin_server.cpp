@@ -6,12 +6,18 @@
 #include "host/standin_host.h"
 
 bool handler_kind_of(const std::string &class_name, HandlerKind &kind) {
-  if (class_name == HOST_CLASS_DISPLACEMENT_HANDLER) kind = HandlerKind::Displacement;
-  else if (class_name == HOST_CLASS_SHADER_HANDLER) kind = HandlerKind::Shader;
-  else if (class_name == HOST_CLASS_PIXEL_FILTER_HANDLER) kind = HandlerKind::PixelFilter;
-  else if (class_name == HOST_CLASS_IMAGE_FILTER_HANDLER) kind = HandlerKind::ImageFilter;
-  else if (class_name == HOST_CLASS_ITEM_MOTION_HANDLER) kind = HandlerKind::ItemMotion;
-  else return false;
+  if (class_name == HOST_CLASS_DISPLACEMENT_HANDLER)
+    kind = HandlerKind::Displacement;
+  else if (class_name == HOST_CLASS_SHADER_HANDLER)
+    kind = HandlerKind::Shader;
+  else if (class_name == HOST_CLASS_PIXEL_FILTER_HANDLER)
+    kind = HandlerKind::PixelFilter;
+  else if (class_name == HOST_CLASS_IMAGE_FILTER_HANDLER)
+    kind = HandlerKind::ImageFilter;
+  else if (class_name == HOST_CLASS_ITEM_MOTION_HANDLER)
+    kind = HandlerKind::ItemMotion;
+  else
+    return false;
   return true;
 }
 
@@ -33,11 +39,11 @@ bool PluginServer::activate(const LoadedModule &module, const std::string &class
     return false;
   }
   std::memset(&tables_, 0, sizeof tables_);
-  int result = record->activate(handler_version(kind_), StandinHost::global_func(),
-                                &tables_, nullptr);
+  int result =
+      record->activate(handler_version(kind_), StandinHost::global_func(), &tables_, nullptr);
   if (result != HOST_AFUNC_OK) {
-    error = "server '" + server_name + "' refused activation (result " +
-            std::to_string(result) + ")";
+    error =
+        "server '" + server_name + "' refused activation (result " + std::to_string(result) + ")";
     return false;
   }
   SharedSlots slots = shared();
@@ -51,9 +57,12 @@ bool PluginServer::activate(const LoadedModule &module, const std::string &class
 PluginServer::SharedSlots PluginServer::shared() const {
   // Every table starts with the same five slots.
   static_assert(offsetof(HostShaderHandler, save) == offsetof(HostDisplacementHandler, save), "");
-  static_assert(offsetof(HostPixelFilterHandler, save) == offsetof(HostDisplacementHandler, save), "");
-  static_assert(offsetof(HostImageFilterHandler, save) == offsetof(HostDisplacementHandler, save), "");
-  static_assert(offsetof(HostItemMotionHandler, save) == offsetof(HostDisplacementHandler, save), "");
+  static_assert(offsetof(HostPixelFilterHandler, save) == offsetof(HostDisplacementHandler, save),
+                "");
+  static_assert(offsetof(HostImageFilterHandler, save) == offsetof(HostDisplacementHandler, save),
+                "");
+  static_assert(offsetof(HostItemMotionHandler, save) == offsetof(HostDisplacementHandler, save),
+                "");
   const HostDisplacementHandler &t = tables_.displacement;
   return SharedSlots{t.create, t.destroy, t.copy, t.load, t.save};
 }
@@ -61,8 +70,7 @@ PluginServer::SharedSlots PluginServer::shared() const {
 HostInstance PluginServer::create(HostItemID item, std::string &error) const {
   const char *text = nullptr;
   HostInstance instance = shared().create(&text, item);
-  if (!instance)
-    error = name_ + ": " + (text ? text : "the server created no instance");
+  if (!instance) error = name_ + ": " + (text ? text : "the server created no instance");
   return instance;
 }
 

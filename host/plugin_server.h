@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "sdk/host_handlers.h"
 #include "host/module_loader.h"
+#include "sdk/host_handlers.h"
 
 enum class HandlerKind { Displacement, Shader, PixelFilter, ImageFilter, ItemMotion };
 

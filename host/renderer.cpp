@@ -18,8 +18,7 @@ void normalise(float v[3]) {
 void shade_rows(const RenderScene &scene, const RenderCamera &camera,
                 const std::vector<RenderLight> &lights, const RenderSettings &settings,
                 FrameBuffers &buffers, int row_begin, int row_end) {
-  float forward[3] = {float(camera.forward[0]), float(camera.forward[1]),
-                      float(camera.forward[2])};
+  float forward[3] = {float(camera.forward[0]), float(camera.forward[1]), float(camera.forward[2])};
   for (int y = row_begin; y < row_end; ++y) {
     for (int x = 0; x < buffers.width; ++x) {
       size_t pixel = static_cast<size_t>(y) * buffers.width + x;
@@ -95,8 +94,7 @@ void RenderScene::build(const std::vector<RenderMesh> &meshes) {
     colours_.push_back(mesh.colour);
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
       uint32_t a = mesh.triangles[t], b = mesh.triangles[t + 1], c = mesh.triangles[t + 2];
-      if (a >= mesh.points.size() || b >= mesh.points.size() || c >= mesh.points.size())
-        continue;
+      if (a >= mesh.points.size() || b >= mesh.points.size() || c >= mesh.points.size()) continue;
       a += base, b += base, c += base;
       triangles_.insert(triangles_.end(), {a, b, c});
       triangle_mesh_.push_back(static_cast<uint32_t>(m));
@@ -187,7 +185,8 @@ bool write_png(const std::string &path, int width, int height,
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   volatile bool ok = png && info;
-  if (ok && setjmp(png_jmpbuf(png))) ok = false;
+  if (ok && setjmp(png_jmpbuf(png)))
+    ok = false;
   else if (ok) {
     png_init_io(png, file);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,

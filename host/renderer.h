@@ -80,13 +80,13 @@ class RenderScene {
 };
 
 // The camera ray through the centre of pixel (x, y).
-void camera_ray(const RenderCamera &camera, int width, int height, double x,
-                double y, float origin[3], float direction[3]);
+void camera_ray(const RenderCamera &camera, int width, int height, double x, double y,
+                float origin[3], float direction[3]);
 
 // Renders the whole frame into buffers (already sized).
 void render_frame(const RenderScene &scene, const RenderCamera &camera,
-                  const std::vector<RenderLight> &lights,
-                  const RenderSettings &settings, FrameBuffers &buffers);
+                  const std::vector<RenderLight> &lights, const RenderSettings &settings,
+                  FrameBuffers &buffers);
 
 // Writes 8-bit RGB rows as a PNG file, through a temporary file so that
 // nothing is half-written. On failure returns false with a reason.

@@ -92,15 +92,15 @@ class SceneParser {
 
   bool need(const std::vector<std::string> &words, size_t count) {
     if (words.size() >= count) return true;
-    return fail(index_, "'" + words[0] + "' needs " + std::to_string(count - 1) +
-                            " value(s)");
+    return fail(index_, "'" + words[0] + "' needs " + std::to_string(count - 1) + " value(s)");
   }
 
   bool ints(const std::vector<std::string> &words, std::initializer_list<int *> out) {
     if (!need(words, out.size() + 1)) return false;
     size_t k = 1;
     for (int *value : out)
-      if (!to_int(words[k++], *value)) return fail(index_, "'" + words[0] + "' needs a whole number");
+      if (!to_int(words[k++], *value))
+        return fail(index_, "'" + words[0] + "' needs a whole number");
     return true;
   }
 
@@ -196,13 +196,14 @@ class SceneParser {
     }
     if (key == "FramesPerSecond") {
       if (!doubles(words, {&scene_.frames_per_second})) return false;
-      if (!(scene_.frames_per_second > 0)) return fail(index_, "'FramesPerSecond' must be positive");
+      if (!(scene_.frames_per_second > 0))
+        return fail(index_, "'FramesPerSecond' must be positive");
       return true;
     }
     if (key == "FrameSize") {
       if (!ints(words, {&scene_.frame_width, &scene_.frame_height})) return false;
-      if (scene_.frame_width <= 0 || scene_.frame_height <= 0 ||
-          scene_.frame_width > 16384 || scene_.frame_height > 16384)
+      if (scene_.frame_width <= 0 || scene_.frame_height <= 0 || scene_.frame_width > 16384 ||
+          scene_.frame_height > 16384)
         return fail(index_, "'FrameSize' out of range");
       return true;
     }
@@ -280,11 +281,10 @@ class SceneParser {
       if (end == words[1].c_str() || *end != '\0' || errno || value > 0xFFFFFFFFul || top < 1 ||
           top > 3)
         return fail(index_, "'ParentItem' needs an item id");
-      SceneItemKind kind = top == 1 ? SceneItemKind::Object
+      SceneItemKind kind = top == 1   ? SceneItemKind::Object
                            : top == 2 ? SceneItemKind::Light
                                       : SceneItemKind::Camera;
-      scene_.items[current_].parent =
-          scene_item_id(kind, static_cast<int>(value & 0x0FFFFFFFul));
+      scene_.items[current_].parent = scene_item_id(kind, static_cast<int>(value & 0x0FFFFFFFul));
       parent_lines_.push_back({current_, index_});
       return true;
     }
@@ -373,8 +373,8 @@ std::string scene_file_path(const std::string &folder, const std::string &name,
   std::string relative = name;
   for (char &c : relative)
     if (c == '\\') c = '/';
-  bool absolute = !relative.empty() &&
-                  (relative[0] == '/' || (relative.size() > 1 && relative[1] == ':'));
+  bool absolute =
+      !relative.empty() && (relative[0] == '/' || (relative.size() > 1 && relative[1] == ':'));
   bool climbs = false;
   std::istringstream parts(relative);
   std::string part;

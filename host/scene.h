@@ -74,8 +74,7 @@ uint32_t scene_item_id(SceneItemKind kind, int index);
 
 // Checks that a name the scene gives stays inside its folder; returns the
 // full path, or an empty text with a reason in error.
-std::string scene_file_path(const std::string &folder, const std::string &name,
-                            std::string &error);
+std::string scene_file_path(const std::string &folder, const std::string &name, std::string &error);
 
 // Reads a scene and the objects it loads. On failure returns false with a
 // one-line reason ("scene.lws:12: ...").
@@ -88,5 +87,5 @@ std::vector<std::string> scene_text_with_blocks(
 
 // Writes lines to path through a temporary file, so that nothing is
 // half-written.
-bool write_text_file(const std::string &path,
-                     const std::vector<std::string> &lines, std::string &error);
+bool write_text_file(const std::string &path, const std::vector<std::string> &lines,
+                     std::string &error);

@@ -1,7 +1,7 @@
 #include "host/scene_commands.h"
 
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -44,8 +44,8 @@ bool parse_range(const std::string &text, int &first, int &last) {
 bool parse_size(const std::string &text, int &width, int &height) {
   size_t x = text.find('x');
   return x != std::string::npos && parse_int(text.substr(0, x), width) &&
-         parse_int(text.substr(x + 1), height) && width > 0 && height > 0 &&
-         width <= 16384 && height <= 16384;
+         parse_int(text.substr(x + 1), height) && width > 0 && height > 0 && width <= 16384 &&
+         height <= 16384;
 }
 
 // The output path of a frame: "%d" numbers it (at most one, and no other
@@ -178,8 +178,7 @@ int run_scene_command(const std::string &command, const std::vector<std::string>
       double position[3], rotation[3];
       runner.pose(static_cast<size_t>(target), position, rotation);
       std::snprintf(line, sizeof line, "%d %.17g %.17g %.17g %.17g %.17g %.17g\n", frame,
-                    position[0], position[1], position[2], rotation[0], rotation[1],
-                    rotation[2]);
+                    position[0], position[1], position[2], rotation[0], rotation[1], rotation[2]);
       out << line;
     }
     return out ? 0 : 1;
@@ -192,8 +191,8 @@ int run_scene_command(const std::string &command, const std::vector<std::string>
   std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
   for (int frame = options.first; frame <= options.last; ++frame) {
     if (frames > 1)
-      err << "osmira-host: frame " << frame << " (" << frame - options.first + 1 << " of "
-          << frames << ")\n";
+      err << "osmira-host: frame " << frame << " (" << frame - options.first + 1 << " of " << frames
+          << ")\n";
     runner.render(frame, scene.frame_width, scene.frame_height, buffers);
     std::string path;
     frame_path(options.out, frame, path);
@@ -211,8 +210,8 @@ int run_scene_command(const std::string &command, const std::vector<std::string>
                 "osmira-host: %d frame(s) in %.2f s: displacement %.2f s, motion %.2f s, "
                 "frame calls %.2f s, hierarchy %.2f s, render %.2f s, filters %.2f s, "
                 "PNG %.2f s\n",
-                frames, seconds(start), t.displacement, t.motion, t.frame_calls, t.build,
-                t.render, t.filters, png_seconds);
+                frames, seconds(start), t.displacement, t.motion, t.frame_calls, t.build, t.render,
+                t.filters, png_seconds);
   err << timing;
   return 0;
 }

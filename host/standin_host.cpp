@@ -15,8 +15,8 @@ void add_message(const char *kind, const char *text, const char *second) {
   if (!current_host) return;
   HostMessage message{kind, text ? text : "", second ? second : ""};
   if (current_host->echo_messages)
-    std::fprintf(stderr, "[%s] %s%s%s\n", kind, message.text.c_str(),
-                 second ? " " : "", message.second.c_str());
+    std::fprintf(stderr, "[%s] %s%s%s\n", kind, message.text.c_str(), second ? " " : "",
+                 message.second.c_str());
   current_host->messages.push_back(message);
 }
 
@@ -34,13 +34,11 @@ const char *directory(const char *kind) {
 
 const HostDirectoryInfo kDirectories = {directory};
 
-const SceneItem *item_of(HostItemID id) {
-  return current_host ? current_host->item(id) : nullptr;
-}
+const SceneItem *item_of(HostItemID id) { return current_host ? current_host->item(id) : nullptr; }
 
 SceneItemKind kind_of_type(int type, bool &valid) {
   valid = type >= HOST_ITEM_OBJECT && type <= HOST_ITEM_CAMERA;
-  return type == HOST_ITEM_LIGHT ? SceneItemKind::Light
+  return type == HOST_ITEM_LIGHT    ? SceneItemKind::Light
          : type == HOST_ITEM_CAMERA ? SceneItemKind::Camera
                                     : SceneItemKind::Object;
 }
@@ -66,7 +64,7 @@ HostItemID item_next(HostItemID id) {
 int item_type(HostItemID id) {
   const SceneItem *item = item_of(id);
   if (!item) return -1;
-  return item->kind == SceneItemKind::Light ? HOST_ITEM_LIGHT
+  return item->kind == SceneItemKind::Light    ? HOST_ITEM_LIGHT
          : item->kind == SceneItemKind::Camera ? HOST_ITEM_CAMERA
                                                : HOST_ITEM_OBJECT;
 }
@@ -156,16 +154,15 @@ const HostSceneInfo *scene_info() {
   return &scene_info_record;
 }
 
-void monitor_start(void *, int steps, int, int, int, const char *title,
-                   const char *text, const char *status) {
+void monitor_start(void *, int steps, int, int, int, const char *title, const char *text,
+                   const char *status) {
   if (!current_host) return;
   current_host->monitor_steps_taken = 0;
   current_host->monitor_steps_total = steps;
   current_host->monitor_log.push_back("start " + std::to_string(steps) + " " +
                                       (title ? title : ""));
   if (current_host->echo_monitor)
-    std::fprintf(stderr, "%s: %s %s\n", title ? title : "", text ? text : "",
-                 status ? status : "");
+    std::fprintf(stderr, "%s: %s %s\n", title ? title : "", text ? text : "", status ? status : "");
 }
 
 int monitor_step(void *, int steps) {
@@ -194,22 +191,30 @@ void *global(const char *name, int) {
   current_host->requests.push_back(service);
   if (current_host->withheld.count(service)) return nullptr;
   const void *record = nullptr;
-  if (service == HOST_SERVICE_MESSAGES) record = &kMessages;
-  else if (service == HOST_SERVICE_DIRECTORY) record = &kDirectories;
-  else if (service == HOST_SERVICE_ITEM_INFO) record = &kItems;
-  else if (service == HOST_SERVICE_LIGHT_INFO) record = &kLights;
-  else if (service == HOST_SERVICE_CAMERA_INFO) record = &kCameras;
-  else if (service == HOST_SERVICE_OBJECT_INFO) record = &kObjects;
-  else if (service == LWPANEL_SERVICES_NAME) record = standin_panel_services();
-  else if (service == HOST_SERVICE_SCENE_INFO) record = scene_info();
-  else if (service == HOST_SERVICE_MONITOR) record = &kMonitor;
+  if (service == HOST_SERVICE_MESSAGES)
+    record = &kMessages;
+  else if (service == HOST_SERVICE_DIRECTORY)
+    record = &kDirectories;
+  else if (service == HOST_SERVICE_ITEM_INFO)
+    record = &kItems;
+  else if (service == HOST_SERVICE_LIGHT_INFO)
+    record = &kLights;
+  else if (service == HOST_SERVICE_CAMERA_INFO)
+    record = &kCameras;
+  else if (service == HOST_SERVICE_OBJECT_INFO)
+    record = &kObjects;
+  else if (service == LWPANEL_SERVICES_NAME)
+    record = standin_panel_services();
+  else if (service == HOST_SERVICE_SCENE_INFO)
+    record = scene_info();
+  else if (service == HOST_SERVICE_MONITOR)
+    record = &kMonitor;
   return const_cast<void *>(record);
 }
 
 }  // namespace
 
-void rotation_axes(double h, double p, double b, double right[3], double up[3],
-                   double forward[3]) {
+void rotation_axes(double h, double p, double b, double right[3], double up[3], double forward[3]) {
   double ch = std::cos(h), sh = std::sin(h), cp = std::cos(p), sp = std::sin(p);
   double cb = std::cos(b), sb = std::sin(b);
   right[0] = ch * cb + sh * sp * sb, right[1] = cp * sb, right[2] = -sh * cb + ch * sp * sb;
@@ -283,8 +288,7 @@ void world_frame(const Scene &scene, const SceneItem &item, double time, double 
 
 }  // namespace
 
-void StandinHost::item_param(const SceneItem &item, int code, double time,
-                             double out[3]) const {
+void StandinHost::item_param(const SceneItem &item, int code, double time, double out[3]) const {
   out[0] = out[1] = out[2] = 0;
   switch (code) {
     case HOST_PARAM_POSITION:
@@ -305,7 +309,8 @@ void StandinHost::item_param(const SceneItem &item, int code, double time,
     case HOST_PARAM_WORLD_POSITION: {
       double axes[3][3], origin[3];
       world_frame(scene, item, time, axes, origin);
-      const double *row = code == HOST_PARAM_WORLD_POSITION ? origin : axes[code - HOST_PARAM_RIGHT];
+      const double *row =
+          code == HOST_PARAM_WORLD_POSITION ? origin : axes[code - HOST_PARAM_RIGHT];
       for (int i = 0; i < 3; ++i) out[i] = row[i];
       break;
     }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "host/scene.h"
 #include "sdk/host_module.h"
 #include "sdk/host_scene_services.h"
 #include "sdk/host_services.h"
-#include "host/scene.h"
 
 struct HostMessage {
   std::string kind;  // "info", "error" or "warning"
@@ -19,8 +19,8 @@ struct HostMessage {
 
 // The unit axes (right, up, forward) of a rotation by heading (about y),
 // pitch (about x) and bank (about z), in radians.
-void rotation_axes(double heading, double pitch, double bank, double right[3],
-                   double up[3], double forward[3]);
+void rotation_axes(double heading, double pitch, double bank, double right[3], double up[3],
+                   double forward[3]);
 
 class StandinHost {
  public:
@@ -58,8 +58,7 @@ class StandinHost {
   HostItemID item_id(const SceneItem &item) const;
   const SceneItem *item(HostItemID id) const;
   // The item's parameter by code at a time (see HOST_PARAM_...).
-  void item_param(const SceneItem &item, int code, double time,
-                  double out[3]) const;
+  void item_param(const SceneItem &item, int code, double time, double out[3]) const;
 
  private:
   StandinHost *previous_;

@@ -1,8 +1,8 @@
 // The one record the host reads from the module.
-#include "foundation/module_entry.h"
-#include "sdk/host_module.h"
-#include "plugins/servers.h"
 #include "engine/fourier_transform.h"
+#include "foundation/module_entry.h"
+#include "plugins/servers.h"
+#include "sdk/host_module.h"
 
 #if defined(_WIN32)
 #define MODULE_EXPORT __declspec(dllexport)

@@ -18,5 +18,4 @@ ImageFilterInstance *make_gamma_filter_instance();
 ItemMotionInstance *make_floatwise_instance(HostItemID item);
 
 // The scene exporter's "LayoutGeneric" entry.
-int scene_export_activate(int32_t version, HostGlobalFunc global, void *local,
-                          void *server_data);
+int scene_export_activate(int32_t version, HostGlobalFunc global, void *local, void *server_data);

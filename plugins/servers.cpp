@@ -1,8 +1,8 @@
 #include "plugins/servers.h"
 
 #include "foundation/server_adapters.h"
-#include "sdk/host_handlers.h"
 #include "plugins/server_factories.h"
+#include "sdk/host_handlers.h"
 
 namespace {
 
@@ -41,13 +41,13 @@ struct FloatwiseServer {
 
 }  // namespace
 
-#define HANDLER(name, kind, Server)                                        \
+#define HANDLER(name, kind, Server)                                           \
   int name(int32_t version, HostGlobalFunc global, void *local, void *data) { \
-    return kind##_handler_activate<Server>(version, global, local, data);  \
+    return kind##_handler_activate<Server>(version, global, local, data);     \
   }
-#define INTERFACE(name, Base)                                              \
+#define INTERFACE(name, Base)                                                 \
   int name(int32_t version, HostGlobalFunc global, void *local, void *data) { \
-    return interface_activate<Base>(version, global, local, data);         \
+    return interface_activate<Base>(version, global, local, data);            \
   }
 
 HANDLER(cloud_filter_handler_activate, pixel_filter, CloudFilterServer)

@@ -47,8 +47,10 @@ void scan_settings_line(const char *text, SettingsLine &line) {
   std::memcpy(line.number, number, length);
   line.number[length] = '\0';
   line.has_number = true;
-  if (*end) line.mark = *end;  // a mark written against the number
-  else if (items == 3) line.mark = mark;
+  if (*end)
+    line.mark = *end;  // a mark written against the number
+  else if (items == 3)
+    line.mark = mark;
 }
 
 bool read_settings_line(const LoadState *state, SettingsLine &line) {

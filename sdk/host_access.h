@@ -38,8 +38,7 @@ struct HostPixelAccess {
   /* A float buffer (depth) at the pixel. */
   float (*get_float)(const HostPixelAccess *access, int buffer);
   /* The colour buffer at the pixel: three bytes, red, green, blue. */
-  void (*get_bytes)(const HostPixelAccess *access, int buffer,
-                    unsigned char rgb[3]);
+  void (*get_bytes)(const HostPixelAccess *access, int buffer, unsigned char rgb[3]);
   /* Writes the pixel's colour. */
   void (*set_rgb)(const HostPixelAccess *access, const unsigned char rgb[3]);
 };
@@ -51,14 +50,11 @@ struct HostFilterAccess {
   double time;
   void *data; /* the host's own */
   /* A row of a float buffer (depth), width values. */
-  const float *(*get_float_row)(const HostFilterAccess *access, int buffer,
-                                int y);
+  const float *(*get_float_row)(const HostFilterAccess *access, int buffer, int y);
   /* A row of the colour buffer, width × 3 bytes. */
-  const unsigned char *(*get_byte_row)(const HostFilterAccess *access,
-                                       int buffer, int y);
+  const unsigned char *(*get_byte_row)(const HostFilterAccess *access, int buffer, int y);
   /* Writes the colour of one pixel. */
-  void (*set_rgb)(const HostFilterAccess *access, int x, int y,
-                  const unsigned char rgb[3]);
+  void (*set_rgb)(const HostFilterAccess *access, int x, int y, const unsigned char rgb[3]);
 };
 
 #ifdef __cplusplus

@@ -27,112 +27,103 @@ typedef struct HostItemMotionAccess HostItemMotionAccess;
 typedef HostInstance (*HostCreateFunc)(const char **error, HostItemID item);
 typedef void (*HostDestroyFunc)(HostInstance instance);
 typedef const char *(*HostCopyFunc)(HostInstance from, HostInstance to);
-typedef const char *(*HostLoadFunc)(HostInstance instance,
-                                    const LoadState *state);
-typedef const char *(*HostSaveFunc)(HostInstance instance,
-                                    const SaveState *state);
+typedef const char *(*HostLoadFunc)(HostInstance instance, const LoadState *state);
+typedef const char *(*HostSaveFunc)(HostInstance instance, const SaveState *state);
 typedef const char *(*HostInitFunc)(HostInstance instance);
 typedef void (*HostCleanupFunc)(HostInstance instance);
-typedef const char *(*HostNewTimeFunc)(HostInstance instance, int frame,
-                                       double time);
+typedef const char *(*HostNewTimeFunc)(HostInstance instance, int frame, double time);
 /* The displacement's new time has a second argument that the module does
  * not use. */
-typedef const char *(*HostDisplacementNewTimeFunc)(HostInstance instance,
-                                                   HostItemID object,
+typedef const char *(*HostDisplacementNewTimeFunc)(HostInstance instance, HostItemID object,
                                                    int frame, double time);
 typedef int (*HostFlagsFunc)(HostInstance instance);
 typedef const char *(*HostDescribeFunc)(HostInstance instance);
 /* A list of item ids ended by none. */
 typedef const HostItemID *(*HostUseItemsFunc)(HostInstance instance);
 /* Pairs of (old id, new id), ended by none. */
-typedef void (*HostChangeIdFunc)(HostInstance instance,
-                                 const HostItemID *id_pairs);
+typedef void (*HostChangeIdFunc)(HostInstance instance, const HostItemID *id_pairs);
 
-typedef void (*HostDisplacementEvaluateFunc)(HostInstance instance,
-                                             HostDisplacementAccess *access);
-typedef void (*HostShaderEvaluateFunc)(HostInstance instance,
-                                       HostShaderAccess *access);
-typedef void (*HostPixelProcessFunc)(HostInstance instance,
-                                     const HostPixelAccess *access);
-typedef void (*HostImageProcessFunc)(HostInstance instance,
-                                     const HostFilterAccess *access);
+typedef void (*HostDisplacementEvaluateFunc)(HostInstance instance, HostDisplacementAccess *access);
+typedef void (*HostShaderEvaluateFunc)(HostInstance instance, HostShaderAccess *access);
+typedef void (*HostPixelProcessFunc)(HostInstance instance, const HostPixelAccess *access);
+typedef void (*HostImageProcessFunc)(HostInstance instance, const HostFilterAccess *access);
 typedef void (*HostItemMotionEvaluateFunc)(HostInstance instance,
                                            const HostItemMotionAccess *access);
 
 /* "DisplacementHandler", versions 1 to 3. */
 typedef struct HostDisplacementHandler {
-  HostCreateFunc create;                  /* 0 */
-  HostDestroyFunc destroy;                /* 1 */
-  HostCopyFunc copy;                      /* 2 */
-  HostLoadFunc load;                      /* 3 */
-  HostSaveFunc save;                      /* 4 */
-  HostDisplacementNewTimeFunc new_time;   /* 5 */
-  HostDisplacementEvaluateFunc evaluate;  /* 6 */
-  HostFlagsFunc flags;                    /* 7 */
-  HostDescribeFunc describe;              /* 8, version 2 on */
-  HostUseItemsFunc use_items;             /* 9, version 3 on */
-  HostChangeIdFunc change_id;             /* 10, version 3 on */
-} HostDisplacementHandler;
-
-/* "ShaderHandler", versions 1 to 3. */
-typedef struct HostShaderHandler {
-  HostCreateFunc create;             /* 0 */
-  HostDestroyFunc destroy;           /* 1 */
-  HostCopyFunc copy;                 /* 2 */
-  HostLoadFunc load;                 /* 3 */
-  HostSaveFunc save;                 /* 4 */
-  HostInitFunc init;                 /* 5 */
-  HostCleanupFunc cleanup;           /* 6 */
-  HostNewTimeFunc new_time;          /* 7 */
-  HostShaderEvaluateFunc evaluate;   /* 8 */
-  HostFlagsFunc flags;               /* 9 */
-  HostDescribeFunc describe;         /* 10, version 2 on */
-  HostUseItemsFunc use_items;        /* 11, version 3 on */
-  HostChangeIdFunc change_id;        /* 12, version 3 on */
-} HostShaderHandler;
-
-/* "PixelFilterHandler", versions 2 to 4. */
-typedef struct HostPixelFilterHandler {
-  HostCreateFunc create;             /* 0 */
-  HostDestroyFunc destroy;           /* 1 */
-  HostCopyFunc copy;                 /* 2 */
-  HostLoadFunc load;                 /* 3 */
-  HostSaveFunc save;                 /* 4 */
-  HostInitFunc init;                 /* 5 */
-  HostCleanupFunc cleanup;           /* 6 */
-  HostNewTimeFunc new_time;          /* 7 */
-  HostPixelProcessFunc process;      /* 8 */
-  HostFlagsFunc flags;               /* 9 */
-  HostDescribeFunc describe;         /* 10 */
-  HostUseItemsFunc use_items;        /* 11, version 3 on */
-  HostChangeIdFunc change_id;        /* 12, version 3 on */
-} HostPixelFilterHandler;
-
-/* "ImageFilterHandler", versions 2 to 4. */
-typedef struct HostImageFilterHandler {
-  HostCreateFunc create;             /* 0 */
-  HostDestroyFunc destroy;           /* 1 */
-  HostCopyFunc copy;                 /* 2 */
-  HostLoadFunc load;                 /* 3 */
-  HostSaveFunc save;                 /* 4 */
-  HostImageProcessFunc process;      /* 5 */
-  HostFlagsFunc flags;               /* 6 */
-  HostDescribeFunc describe;         /* 7 */
-  HostUseItemsFunc use_items;        /* 8, version 3 on */
-  HostChangeIdFunc change_id;        /* 9, version 3 on */
-} HostImageFilterHandler;
-
-/* "ItemMotionHandler", versions 1 to 3. */
-typedef struct HostItemMotionHandler {
   HostCreateFunc create;                 /* 0 */
   HostDestroyFunc destroy;               /* 1 */
   HostCopyFunc copy;                     /* 2 */
   HostLoadFunc load;                     /* 3 */
   HostSaveFunc save;                     /* 4 */
-  HostItemMotionEvaluateFunc evaluate;   /* 5 */
-  HostDescribeFunc describe;             /* 6, version 2 on */
-  HostUseItemsFunc use_items;            /* 7, version 3 on */
-  HostChangeIdFunc change_id;            /* 8, version 3 on */
+  HostDisplacementNewTimeFunc new_time;  /* 5 */
+  HostDisplacementEvaluateFunc evaluate; /* 6 */
+  HostFlagsFunc flags;                   /* 7 */
+  HostDescribeFunc describe;             /* 8, version 2 on */
+  HostUseItemsFunc use_items;            /* 9, version 3 on */
+  HostChangeIdFunc change_id;            /* 10, version 3 on */
+} HostDisplacementHandler;
+
+/* "ShaderHandler", versions 1 to 3. */
+typedef struct HostShaderHandler {
+  HostCreateFunc create;           /* 0 */
+  HostDestroyFunc destroy;         /* 1 */
+  HostCopyFunc copy;               /* 2 */
+  HostLoadFunc load;               /* 3 */
+  HostSaveFunc save;               /* 4 */
+  HostInitFunc init;               /* 5 */
+  HostCleanupFunc cleanup;         /* 6 */
+  HostNewTimeFunc new_time;        /* 7 */
+  HostShaderEvaluateFunc evaluate; /* 8 */
+  HostFlagsFunc flags;             /* 9 */
+  HostDescribeFunc describe;       /* 10, version 2 on */
+  HostUseItemsFunc use_items;      /* 11, version 3 on */
+  HostChangeIdFunc change_id;      /* 12, version 3 on */
+} HostShaderHandler;
+
+/* "PixelFilterHandler", versions 2 to 4. */
+typedef struct HostPixelFilterHandler {
+  HostCreateFunc create;        /* 0 */
+  HostDestroyFunc destroy;      /* 1 */
+  HostCopyFunc copy;            /* 2 */
+  HostLoadFunc load;            /* 3 */
+  HostSaveFunc save;            /* 4 */
+  HostInitFunc init;            /* 5 */
+  HostCleanupFunc cleanup;      /* 6 */
+  HostNewTimeFunc new_time;     /* 7 */
+  HostPixelProcessFunc process; /* 8 */
+  HostFlagsFunc flags;          /* 9 */
+  HostDescribeFunc describe;    /* 10 */
+  HostUseItemsFunc use_items;   /* 11, version 3 on */
+  HostChangeIdFunc change_id;   /* 12, version 3 on */
+} HostPixelFilterHandler;
+
+/* "ImageFilterHandler", versions 2 to 4. */
+typedef struct HostImageFilterHandler {
+  HostCreateFunc create;        /* 0 */
+  HostDestroyFunc destroy;      /* 1 */
+  HostCopyFunc copy;            /* 2 */
+  HostLoadFunc load;            /* 3 */
+  HostSaveFunc save;            /* 4 */
+  HostImageProcessFunc process; /* 5 */
+  HostFlagsFunc flags;          /* 6 */
+  HostDescribeFunc describe;    /* 7 */
+  HostUseItemsFunc use_items;   /* 8, version 3 on */
+  HostChangeIdFunc change_id;   /* 9, version 3 on */
+} HostImageFilterHandler;
+
+/* "ItemMotionHandler", versions 1 to 3. */
+typedef struct HostItemMotionHandler {
+  HostCreateFunc create;               /* 0 */
+  HostDestroyFunc destroy;             /* 1 */
+  HostCopyFunc copy;                   /* 2 */
+  HostLoadFunc load;                   /* 3 */
+  HostSaveFunc save;                   /* 4 */
+  HostItemMotionEvaluateFunc evaluate; /* 5 */
+  HostDescribeFunc describe;           /* 6, version 2 on */
+  HostUseItemsFunc use_items;          /* 7, version 3 on */
+  HostChangeIdFunc change_id;          /* 8, version 3 on */
 } HostItemMotionHandler;
 
 /* Slots of each table by interface version (0 for a version the class does

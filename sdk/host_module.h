@@ -18,15 +18,11 @@ enum { HOST_GLOBAL_TRANSIENT = 0, HOST_GLOBAL_ACQUIRE = 1 };
 
 /* A server's activation: (interface version, global-service function, the
  * class's local record, the server's own data) -> result code. */
-typedef int (*HostActivateFunc)(int32_t version, HostGlobalFunc global,
-                                void *local, void *server_data);
+typedef int (*HostActivateFunc)(int32_t version, HostGlobalFunc global, void *local,
+                                void *server_data);
 
 /* Activation results. */
-enum {
-  HOST_AFUNC_OK = 0,
-  HOST_AFUNC_BAD_VERSION = 1,
-  HOST_AFUNC_BAD_GLOBAL = 2
-};
+enum { HOST_AFUNC_OK = 0, HOST_AFUNC_BAD_VERSION = 1, HOST_AFUNC_BAD_GLOBAL = 2 };
 
 /* One server of the module; the table ends with a record of three zeros. */
 typedef struct HostServerRecord {

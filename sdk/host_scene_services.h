@@ -11,12 +11,12 @@ extern "C" {
 
 /* "LW Scene Info 2": a record of values, current when it is handed out. */
 typedef struct HostSceneInfo {
-  const char *name;     /* the scene's file name */
+  const char *name; /* the scene's file name */
   int first_frame;
   int last_frame;
   int frame_step;
   double frames_per_second;
-  int frame_width;      /* pixels */
+  int frame_width; /* pixels */
   int frame_height;
 } HostSceneInfo;
 
@@ -25,8 +25,8 @@ typedef struct HostSceneInfo {
  * returns -1 when the user cancelled, else 0; finish(data) closes it. */
 typedef struct HostMonitorFuncs {
   void *data;
-  void (*start)(void *data, int steps, int x, int y, int flags,
-                const char *title, const char *text, const char *status);
+  void (*start)(void *data, int steps, int x, int y, int flags, const char *title, const char *text,
+                const char *status);
   int (*step)(void *data, int steps);
   void (*finish)(void *data);
 } HostMonitorFuncs;

@@ -13,12 +13,7 @@ typedef struct HostItem *HostItemID;
 #define HOST_ITEM_NONE ((HostItemID)0)
 
 /* Item types. */
-enum {
-  HOST_ITEM_OBJECT = 0,
-  HOST_ITEM_LIGHT = 1,
-  HOST_ITEM_CAMERA = 2,
-  HOST_ITEM_BONE = 3
-};
+enum { HOST_ITEM_OBJECT = 0, HOST_ITEM_LIGHT = 1, HOST_ITEM_CAMERA = 2, HOST_ITEM_BONE = 3 };
 
 /* Item parameter codes. */
 enum {
@@ -63,11 +58,7 @@ typedef struct HostItemInfo {
 } HostItemInfo;
 
 /* Light types. */
-enum {
-  HOST_LIGHT_DISTANT = 0,
-  HOST_LIGHT_POINT = 1,
-  HOST_LIGHT_SPOT = 2
-};
+enum { HOST_LIGHT_DISTANT = 0, HOST_LIGHT_POINT = 1, HOST_LIGHT_SPOT = 2 };
 
 /* "LW Light Info 2". */
 typedef struct HostLightInfo {
@@ -80,8 +71,7 @@ typedef struct HostLightInfo {
 typedef struct HostCameraInfo {
   double (*zoom_factor)(HostItemID camera, double time);
   /* Horizontal and vertical field of view in radians. */
-  void (*fov)(HostItemID camera, double time, double *horizontal,
-              double *vertical);
+  void (*fov)(HostItemID camera, double time, double *horizontal, double *vertical);
 } HostCameraInfo;
 
 /* "LW Object Info". */

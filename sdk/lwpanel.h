@@ -17,60 +17,60 @@ typedef struct LWPanelServices LWPanelServices;
 
 /* Panel attributes (get and set). */
 enum {
-    LWPAN_X = 0,
-    LWPAN_Y = 1,
-    LWPAN_WIDTH = 2,
-    LWPAN_HEIGHT = 3,
-    LWPAN_DRAW_FUNC = 7,
-    LWPAN_CALLBACK = 8,
-    LWPAN_OPEN_FUNC = 9,
-    LWPAN_CLOSE_FUNC = 10,
-    LWPAN_TITLE = 11,
-    LWPAN_USER_DATA = 12,
-    LWPAN_KEY_FUNC = 13,
-    LWPAN_MOUSE_BUTTON_FUNC = 15,
-    LWPAN_MOUSE_MOVE_FUNC = 16,
-    LWPAN_ATTR_18 = 18,
-    LWPAN_RESULT = 19,
-    LWPAN_NATIVE_WINDOW = 20,
-    LWPAN_KEY_UP_FUNC = 21,
-    LWPAN_QUALIFIERS = 22,
-    LWPAN_ATTR_23 = 23
+  LWPAN_X = 0,
+  LWPAN_Y = 1,
+  LWPAN_WIDTH = 2,
+  LWPAN_HEIGHT = 3,
+  LWPAN_DRAW_FUNC = 7,
+  LWPAN_CALLBACK = 8,
+  LWPAN_OPEN_FUNC = 9,
+  LWPAN_CLOSE_FUNC = 10,
+  LWPAN_TITLE = 11,
+  LWPAN_USER_DATA = 12,
+  LWPAN_KEY_FUNC = 13,
+  LWPAN_MOUSE_BUTTON_FUNC = 15,
+  LWPAN_MOUSE_MOVE_FUNC = 16,
+  LWPAN_ATTR_18 = 18,
+  LWPAN_RESULT = 19,
+  LWPAN_NATIVE_WINDOW = 20,
+  LWPAN_KEY_UP_FUNC = 21,
+  LWPAN_QUALIFIERS = 22,
+  LWPAN_ATTR_23 = 23
 };
 
 /* Control attributes. */
 enum {
-    LWCTL_X = 0,
-    LWCTL_Y = 1,
-    LWCTL_WIDTH = 2,
-    LWCTL_HEIGHT = 3,
-    LWCTL_DRAW_FUNC = 13,
-    LWCTL_EVENT_FUNC = 14,
-    LWCTL_USER_DATA = 16
+  LWCTL_X = 0,
+  LWCTL_Y = 1,
+  LWCTL_WIDTH = 2,
+  LWCTL_HEIGHT = 3,
+  LWCTL_DRAW_FUNC = 13,
+  LWCTL_EVENT_FUNC = 14,
+  LWCTL_USER_DATA = 16
 };
 
 /* Open flags, draw modes and handle modes used by the toolkit. */
 enum {
-    LWPAN_OPEN_FLAGS = 28,
-    LWPAN_OPEN_FLAGS_STYLED = 30,
-    LWPAN_DRAW_FULL = 1,
-    LWPAN_DRAW_UPDATE = 3,
-    LWPAN_HANDLE_PENDING = 2
+  LWPAN_OPEN_FLAGS = 28,
+  LWPAN_OPEN_FLAGS_STYLED = 30,
+  LWPAN_DRAW_FULL = 1,
+  LWPAN_DRAW_UPDATE = 3,
+  LWPAN_HANDLE_PENDING = 2
 };
 
 /* Value record of a control attribute; type 2 carries an integer or a
  * pointer. */
 enum { LWVALUE_INT = 2 };
 typedef struct LWPanelValue {
-    int32_t type;
-    intptr_t value;
+  int32_t type;
+  intptr_t value;
 } LWPanelValue;
 
 /* Descriptor handed to add control: {15, 1, 1} for the drawing area. */
 typedef struct LWPanelControlDesc {
-    int32_t type;
-    int32_t width;
-    int32_t height;
+  int32_t type;
+  int32_t width;
+  int32_t height;
 } LWPanelControlDesc;
 
 /* Panel callbacks; each gets the panel and the panel's user data. */
@@ -85,56 +85,56 @@ typedef void (*LWControlEventFunc)(LWPanelControl *control, void *user_data);
 
 /* A control the host put on a panel. */
 struct LWPanelControl {
-    void (*draw)(LWPanelControl *control, int mode);
-    void (*get)(LWPanelControl *control, int attribute, LWPanelValue *value);
-    void (*set)(LWPanelControl *control, int attribute, LWPanelValue *value);
-    void *host_data;
+  void (*draw)(LWPanelControl *control, int mode);
+  void (*get)(LWPanelControl *control, int attribute, LWPanelValue *value);
+  void (*set)(LWPanelControl *control, int attribute, LWPanelValue *value);
+  void *host_data;
 };
 
 /* Display metrics; the seventh field is the height of a text line. */
 typedef struct LWPanelDisplayMetrics {
-    int32_t width;
-    int32_t height;
-    int32_t pixel_width;
-    int32_t pixel_height;
-    int32_t max_colours;
-    int32_t depth;
-    int32_t text_height;
-    int32_t text_ascent;
+  int32_t width;
+  int32_t height;
+  int32_t pixel_width;
+  int32_t pixel_height;
+  int32_t max_colours;
+  int32_t depth;
+  int32_t text_height;
+  int32_t text_ascent;
 } LWPanelDisplayMetrics;
 
 /* Drawing on a panel, in panel coordinates.  Colours are palette indices
  * or red, green and blue components of 0 to 255. */
 typedef struct LWPanelDrawFuncs {
-    void (*draw_rgb_pixel)(LWPanelID panel, int red, int green, int blue, int x, int y);
-    void (*draw_line)(LWPanelID panel, int colour, int x1, int y1, int x2, int y2);
-    void (*draw_box)(LWPanelID panel, int colour, int x, int y, int width, int height);
-    void (*draw_rgb_box)(LWPanelID panel, int red, int green, int blue, int x, int y,
-                         int width, int height);
-    void (*draw_border)(LWPanelID panel, int indent, int x, int y, int width, int height);
-    int (*text_width)(LWPanelID panel, const char *text);
-    void (*draw_text)(LWPanelID panel, const char *text, int colour, int x, int y);
-    const LWPanelDisplayMetrics *(*display_metrics)(void);
+  void (*draw_rgb_pixel)(LWPanelID panel, int red, int green, int blue, int x, int y);
+  void (*draw_line)(LWPanelID panel, int colour, int x1, int y1, int x2, int y2);
+  void (*draw_box)(LWPanelID panel, int colour, int x, int y, int width, int height);
+  void (*draw_rgb_box)(LWPanelID panel, int red, int green, int blue, int x, int y, int width,
+                       int height);
+  void (*draw_border)(LWPanelID panel, int indent, int x, int y, int width, int height);
+  int (*text_width)(LWPanelID panel, const char *text);
+  void (*draw_text)(LWPanelID panel, const char *text, int colour, int x, int y);
+  const LWPanelDisplayMetrics *(*display_metrics)(void);
 } LWPanelDrawFuncs;
 
 struct LWPanelServices {
-    LWPanelID (*create)(const char *title, LWPanelServices *services);
-    void (*destroy)(LWPanelID panel);
-    int (*open)(LWPanelID panel, int flags);
-    int (*handle)(LWPanelID panel, int mode);
-    void (*draw)(LWPanelID panel, int mode);
-    void (*close)(LWPanelID panel);
-    /* Attributes 0 to 3, 18, 19, 22 and 23 read into an int, 20 into a
-     * pointer-sized window handle, 11 and 12 into a pointer. */
-    void (*get)(LWPanelID panel, int attribute, void *result);
-    /* Attributes 0 to 3 and 22 from a pointer to an int, 11 from a text,
-     * 23, the user data and the callbacks from the value itself (panels
-     * set 23 to 0 after a file request, the About box and help). */
-    void (*set)(LWPanelID panel, int attribute, void *value);
-    LWPanelControl *(*add_control)(LWPanelID panel, const char *type, void *descriptor,
-                                   const char *label);
-    void *reserved;
-    LWPanelDrawFuncs *draw_funcs;
+  LWPanelID (*create)(const char *title, LWPanelServices *services);
+  void (*destroy)(LWPanelID panel);
+  int (*open)(LWPanelID panel, int flags);
+  int (*handle)(LWPanelID panel, int mode);
+  void (*draw)(LWPanelID panel, int mode);
+  void (*close)(LWPanelID panel);
+  /* Attributes 0 to 3, 18, 19, 22 and 23 read into an int, 20 into a
+   * pointer-sized window handle, 11 and 12 into a pointer. */
+  void (*get)(LWPanelID panel, int attribute, void *result);
+  /* Attributes 0 to 3 and 22 from a pointer to an int, 11 from a text,
+   * 23, the user data and the callbacks from the value itself (panels
+   * set 23 to 0 after a file request, the About box and help). */
+  void (*set)(LWPanelID panel, int attribute, void *value);
+  LWPanelControl *(*add_control)(LWPanelID panel, const char *type, void *descriptor,
+                                 const char *label);
+  void *reserved;
+  LWPanelDrawFuncs *draw_funcs;
 };
 
 #ifdef __cplusplus

@@ -10,8 +10,8 @@ extern "C" {
 #endif
 
 #if defined(_WIN32)
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #else
 
 typedef void *HWND;
@@ -27,12 +27,10 @@ typedef int INT;
 
 #define OS_IMPORT __attribute__((visibility("default")))
 
-OS_IMPORT int MessageBoxA(HWND owner, const char *text, const char *caption,
-                          UINT type);
+OS_IMPORT int MessageBoxA(HWND owner, const char *text, const char *caption, UINT type);
 /* Returns a value above 32 on success. */
-OS_IMPORT HINSTANCE ShellExecuteA(HWND owner, const char *verb,
-                                  const char *file, const char *parameters,
-                                  const char *directory, INT show);
+OS_IMPORT HINSTANCE ShellExecuteA(HWND owner, const char *verb, const char *file,
+                                  const char *parameters, const char *directory, INT show);
 
 #endif
 

@@ -21,17 +21,17 @@ typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
 
 typedef struct tagPOINT {
-    int32_t x;
-    int32_t y;
+  int32_t x;
+  int32_t y;
 } POINT;
 
 typedef struct tagMSG {
-    HWND hwnd;
-    UINT message;
-    WPARAM wParam;
-    LPARAM lParam;
-    DWORD time;
-    POINT pt;
+  HWND hwnd;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+  DWORD time;
+  POINT pt;
 } MSG;
 
 typedef void (*TIMERPROC)(HWND window, UINT message, UINT_PTR id, DWORD time);

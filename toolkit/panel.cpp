@@ -6,332 +6,317 @@ int16_t escape_flag = 0;
 
 namespace {
 
-Panel* panel_of(void* user_data) { return static_cast<Panel*>(user_data); }
+Panel *panel_of(void *user_data) { return static_cast<Panel *>(user_data); }
 
-void on_host_draw(LWPanelID, void* user_data, int)
-{
-    Panel* p = panel_of(user_data);
-    p->mark_for_redraw();
-    p->send_event(EV_PAINT, 0, 0);
+void on_host_draw(LWPanelID, void *user_data, int) {
+  Panel *p = panel_of(user_data);
+  p->mark_for_redraw();
+  p->send_event(EV_PAINT, 0, 0);
 }
 
-void on_host_callback(LWPanelID, void* user_data) { panel_of(user_data)->send_event(EV_PANEL_CALLBACK, 0, 0); }
-
-void on_host_open(LWPanelID, void* user_data)
-{
-    Panel* p = panel_of(user_data);
-    p->set_hidden(0);
-    p->send_event(EV_PANEL_SHOWN, 0, 0);
+void on_host_callback(LWPanelID, void *user_data) {
+  panel_of(user_data)->send_event(EV_PANEL_CALLBACK, 0, 0);
 }
 
-void on_host_close(LWPanelID, void* user_data)
-{
-    Panel* p = panel_of(user_data);
-    p->send_event(EV_PANEL_CLOSED, 0, 0);
-    clear_focus();
-    p->set_hidden(1);
+void on_host_open(LWPanelID, void *user_data) {
+  Panel *p = panel_of(user_data);
+  p->set_hidden(0);
+  p->send_event(EV_PANEL_SHOWN, 0, 0);
 }
 
-void send_key(void* user_data, uint32_t type, int16_t key)
-{
-    Control* target = focused_control();
-    if (!target) target = panel_of(user_data);
-    target->send_event(type, EventArg(int32_t(key)), 0);
+void on_host_close(LWPanelID, void *user_data) {
+  Panel *p = panel_of(user_data);
+  p->send_event(EV_PANEL_CLOSED, 0, 0);
+  clear_focus();
+  p->set_hidden(1);
 }
 
-void on_host_key(LWPanelID, void* user_data, int16_t key) { send_key(user_data, EV_KEY, key); }
-void on_host_key_up(LWPanelID, void* user_data, int16_t key) { send_key(user_data, EV_KEY_UP, key); }
-
-void on_host_mouse_move(LWPanelID, void* user_data, int flags, int x, int y)
-{
-    Control* target = capture_control();
-    if (!target) target = panel_of(user_data);
-    Point p{x, y};
-    target->send_event(EV_MOUSE_MOVE, flags, reinterpret_cast<EventArg>(&p));
+void send_key(void *user_data, uint32_t type, int16_t key) {
+  Control *target = focused_control();
+  if (!target) target = panel_of(user_data);
+  target->send_event(type, EventArg(int32_t(key)), 0);
 }
 
-void on_host_mouse_button(LWPanelID, void* user_data, int flags, int x, int y)
-{
-    Point p{x, y};
-    panel_of(user_data)->send_event(EV_MOUSE_BUTTON, flags, reinterpret_cast<EventArg>(&p));
+void on_host_key(LWPanelID, void *user_data, int16_t key) { send_key(user_data, EV_KEY, key); }
+void on_host_key_up(LWPanelID, void *user_data, int16_t key) {
+  send_key(user_data, EV_KEY_UP, key);
 }
 
-void on_area_draw(LWPanelControl* area, void*, int)
-{
-    LWPanelValue v{LWVALUE_INT, 0};
-    area->get(area, LWCTL_USER_DATA, &v);
-    if (Control* c = reinterpret_cast<Control*>(v.value)) c->send_event(EV_PAINT, 0, 0);
+void on_host_mouse_move(LWPanelID, void *user_data, int flags, int x, int y) {
+  Control *target = capture_control();
+  if (!target) target = panel_of(user_data);
+  Point p{x, y};
+  target->send_event(EV_MOUSE_MOVE, flags, reinterpret_cast<EventArg>(&p));
 }
 
-void on_area_event(LWPanelControl*, void*) {}
+void on_host_mouse_button(LWPanelID, void *user_data, int flags, int x, int y) {
+  Point p{x, y};
+  panel_of(user_data)->send_event(EV_MOUSE_BUTTON, flags, reinterpret_cast<EventArg>(&p));
+}
+
+void on_area_draw(LWPanelControl *area, void *, int) {
+  LWPanelValue v{LWVALUE_INT, 0};
+  area->get(area, LWCTL_USER_DATA, &v);
+  if (Control *c = reinterpret_cast<Control *>(v.value)) c->send_event(EV_PAINT, 0, 0);
+}
+
+void on_area_event(LWPanelControl *, void *) {}
 
 template <class F>
-void* as_value(F f)
-{
-    return reinterpret_cast<void*>(f);
+void *as_value(F f) {
+  return reinterpret_cast<void *>(f);
 }
 
-void set_area_int(LWPanelControl* area, int attribute, intptr_t value)
-{
-    LWPanelValue v{LWVALUE_INT, value};
-    area->set(area, attribute, &v);
+void set_area_int(LWPanelControl *area, int attribute, intptr_t value) {
+  LWPanelValue v{LWVALUE_INT, value};
+  area->set(area, attribute, &v);
 }
 
 }  // namespace
 
-Panel::Panel(HostGlobalFunc lookup) : Control(nullptr)
-{
-    if (lookup) global_lookup = lookup;
-    auto* messages =
-        global_lookup ? static_cast<const HostMessageFuncs*>(global_lookup(HOST_SERVICE_MESSAGES, 0)) : nullptr;
-    panel_services = global_lookup ? static_cast<LWPanelServices*>(global_lookup(LWPANEL_SERVICES_NAME, 0))
-                                   : nullptr;
-    if (!panel_services) {
-        if (messages && messages->error)
-            messages->error("Unable to activate global LWPanelServices", "     please add plugin lwpanels.p");
-        return;
+Panel::Panel(HostGlobalFunc lookup) : Control(nullptr) {
+  if (lookup) global_lookup = lookup;
+  auto *messages =
+      global_lookup ? static_cast<const HostMessageFuncs *>(global_lookup(HOST_SERVICE_MESSAGES, 0))
+                    : nullptr;
+  panel_services = global_lookup
+                       ? static_cast<LWPanelServices *>(global_lookup(LWPANEL_SERVICES_NAME, 0))
+                       : nullptr;
+  if (!panel_services) {
+    if (messages && messages->error)
+      messages->error("Unable to activate global LWPanelServices",
+                      "     please add plugin lwpanels.p");
+    return;
+  }
+  host_panel_ = panel_services->create("<No Title>", panel_services);
+  if (!host_panel_) return;
+  get_rect(&rect_);
+  style_bits_ |= 1;
+  opaque_ = 1;
+  panel_services->set(host_panel_, LWPAN_USER_DATA, this);
+  panel_services->set(host_panel_, LWPAN_OPEN_FUNC, as_value<LWPanelHookFunc>(on_host_open));
+  panel_services->set(host_panel_, LWPAN_CALLBACK, as_value<LWPanelHookFunc>(on_host_callback));
+  panel_services->set(host_panel_, LWPAN_DRAW_FUNC, as_value<LWPanelDrawFunc>(on_host_draw));
+  panel_services->set(host_panel_, LWPAN_CLOSE_FUNC, as_value<LWPanelHookFunc>(on_host_close));
+  panel_services->set(host_panel_, LWPAN_KEY_FUNC, as_value<LWPanelKeyFunc>(on_host_key));
+  panel_services->set(host_panel_, LWPAN_KEY_UP_FUNC, as_value<LWPanelKeyFunc>(on_host_key_up));
+  panel_services->set(host_panel_, LWPAN_MOUSE_MOVE_FUNC,
+                      as_value<LWPanelMouseFunc>(on_host_mouse_move));
+  panel_services->set(host_panel_, LWPAN_MOUSE_BUTTON_FUNC,
+                      as_value<LWPanelMouseFunc>(on_host_mouse_button));
+  if (!area_) {
+    LWPanelControlDesc desc{15, 1, 1};
+    area_ = panel_services->add_control(host_panel_, "AreaControl", &desc, "");
+    if (area_) {
+      set_area_int(area_, LWCTL_DRAW_FUNC, reinterpret_cast<intptr_t>(&on_area_draw));
+      set_area_int(area_, LWCTL_EVENT_FUNC, reinterpret_cast<intptr_t>(&on_area_event));
+      set_area_int(area_, LWCTL_X, -7);
+      set_area_int(area_, LWCTL_Y, -7);
+      set_area_int(area_, LWCTL_WIDTH, 0);
+      set_area_int(area_, LWCTL_HEIGHT, 0);
     }
-    host_panel_ = panel_services->create("<No Title>", panel_services);
-    if (!host_panel_) return;
-    get_rect(&rect_);
-    style_bits_ |= 1;
-    opaque_ = 1;
-    panel_services->set(host_panel_, LWPAN_USER_DATA, this);
-    panel_services->set(host_panel_, LWPAN_OPEN_FUNC, as_value<LWPanelHookFunc>(on_host_open));
-    panel_services->set(host_panel_, LWPAN_CALLBACK, as_value<LWPanelHookFunc>(on_host_callback));
-    panel_services->set(host_panel_, LWPAN_DRAW_FUNC, as_value<LWPanelDrawFunc>(on_host_draw));
-    panel_services->set(host_panel_, LWPAN_CLOSE_FUNC, as_value<LWPanelHookFunc>(on_host_close));
-    panel_services->set(host_panel_, LWPAN_KEY_FUNC, as_value<LWPanelKeyFunc>(on_host_key));
-    panel_services->set(host_panel_, LWPAN_KEY_UP_FUNC, as_value<LWPanelKeyFunc>(on_host_key_up));
-    panel_services->set(host_panel_, LWPAN_MOUSE_MOVE_FUNC, as_value<LWPanelMouseFunc>(on_host_mouse_move));
-    panel_services->set(host_panel_, LWPAN_MOUSE_BUTTON_FUNC,
-                        as_value<LWPanelMouseFunc>(on_host_mouse_button));
-    if (!area_) {
-        LWPanelControlDesc desc{15, 1, 1};
-        area_ = panel_services->add_control(host_panel_, "AreaControl", &desc, "");
-        if (area_) {
-            set_area_int(area_, LWCTL_DRAW_FUNC, reinterpret_cast<intptr_t>(&on_area_draw));
-            set_area_int(area_, LWCTL_EVENT_FUNC, reinterpret_cast<intptr_t>(&on_area_event));
-            set_area_int(area_, LWCTL_X, -7);
-            set_area_int(area_, LWCTL_Y, -7);
-            set_area_int(area_, LWCTL_WIDTH, 0);
-            set_area_int(area_, LWCTL_HEIGHT, 0);
-        }
-    }
-    clear_focus();
-    set_capture(nullptr);
-    set_hidden(1);
+  }
+  clear_focus();
+  set_capture(nullptr);
+  set_hidden(1);
 }
 
 Panel::~Panel() { destroy_host_panel(); }
 
-void Panel::destroy_host_panel()
-{
-    if (host_panel_ && panel_services) panel_services->destroy(host_panel_);
-    host_panel_ = nullptr;
-    area_ = nullptr;
+void Panel::destroy_host_panel() {
+  if (host_panel_ && panel_services) panel_services->destroy(host_panel_);
+  host_panel_ = nullptr;
+  area_ = nullptr;
 }
 
-int Panel::host_int(int attribute)
-{
-    int value = 0;
-    if (panel_services && host_panel_) panel_services->get(host_panel_, attribute, &value);
-    return value;
+int Panel::host_int(int attribute) {
+  int value = 0;
+  if (panel_services && host_panel_) panel_services->get(host_panel_, attribute, &value);
+  return value;
 }
 
-void Panel::set_host_int(int attribute, int value)
-{
-    if (panel_services && host_panel_) panel_services->set(host_panel_, attribute, &value);
+void Panel::set_host_int(int attribute, int value) {
+  if (panel_services && host_panel_) panel_services->set(host_panel_, attribute, &value);
 }
 
 // ---- rectangle ----
 
-void Panel::get_rect(Rect* out)
-{
-    const int x = host_int(LWPAN_X), y = host_int(LWPAN_Y);
-    const int w = host_int(LWPAN_WIDTH), h = host_int(LWPAN_HEIGHT);
-    host_rect_ = Rect(x, y, x + w - 1, y + h - 1);
-    rect_ = Rect(0, 0, x > 1 ? w - 1 : x + w - 1, y > 2 ? h - 1 : y + h - 1);
-    *out = rect_;
+void Panel::get_rect(Rect *out) {
+  const int x = host_int(LWPAN_X), y = host_int(LWPAN_Y);
+  const int w = host_int(LWPAN_WIDTH), h = host_int(LWPAN_HEIGHT);
+  host_rect_ = Rect(x, y, x + w - 1, y + h - 1);
+  rect_ = Rect(0, 0, x > 1 ? w - 1 : x + w - 1, y > 2 ? h - 1 : y + h - 1);
+  *out = rect_;
 }
 
-int32_t Panel::set_rect(const Rect& r)
-{
-    const int w = r.width(), h = r.height();
-    const int x = host_rect_.left, y = host_rect_.top;
-    set_host_int(LWPAN_X, x);
-    set_host_int(LWPAN_Y, y);
-    set_host_int(LWPAN_WIDTH, x > 1 ? w : w - x);
-    set_host_int(LWPAN_HEIGHT, y > 2 ? h : h - y);
-    return Control::set_rect(Rect(0, 0, w - 1, h - 1));
+int32_t Panel::set_rect(const Rect &r) {
+  const int w = r.width(), h = r.height();
+  const int x = host_rect_.left, y = host_rect_.top;
+  set_host_int(LWPAN_X, x);
+  set_host_int(LWPAN_Y, y);
+  set_host_int(LWPAN_WIDTH, x > 1 ? w : w - x);
+  set_host_int(LWPAN_HEIGHT, y > 2 ? h : h - y);
+  return Control::set_rect(Rect(0, 0, w - 1, h - 1));
 }
 
-void Panel::move_by(int32_t dx, int32_t dy)
-{
-    Rect r = rect_;
-    r.offset(dx, dy);
-    set_rect(r);
+void Panel::move_by(int32_t dx, int32_t dy) {
+  Rect r = rect_;
+  r.offset(dx, dy);
+  set_rect(r);
 }
 
-int32_t Panel::left()
-{
-    Rect r;
-    get_rect(&r);
-    return r.left;
+int32_t Panel::left() {
+  Rect r;
+  get_rect(&r);
+  return r.left;
 }
 
-int32_t Panel::top()
-{
-    Rect r;
-    get_rect(&r);
-    return r.top;
+int32_t Panel::top() {
+  Rect r;
+  get_rect(&r);
+  return r.top;
 }
 
-int32_t Panel::width()
-{
-    Rect r;
-    get_rect(&r);
-    return r.width();
+int32_t Panel::width() {
+  Rect r;
+  get_rect(&r);
+  return r.width();
 }
 
-int32_t Panel::height()
-{
-    Rect r;
-    get_rect(&r);
-    return r.height();
+int32_t Panel::height() {
+  Rect r;
+  get_rect(&r);
+  return r.height();
 }
 
-void Panel::set_home_position()
-{
-    host_rect_.left = 1;
-    host_rect_.top = 2;
+void Panel::set_home_position() {
+  host_rect_.left = 1;
+  host_rect_.top = 2;
 }
 
 // ---- host attributes and drawing ----
 
 int32_t Panel::host_attribute_18() { return host_int(LWPAN_ATTR_18); }
 
-void Panel::set_title(const char* text)
-{
-    if (panel_services && host_panel_) panel_services->set(host_panel_, LWPAN_TITLE, const_cast<char*>(text));
+void Panel::set_title(const char *text) {
+  if (panel_services && host_panel_)
+    panel_services->set(host_panel_, LWPAN_TITLE, const_cast<char *>(text));
 }
 
-const char* Panel::title() { return nullptr; }
+const char *Panel::title() { return nullptr; }
 
-void Panel::invalidate()
-{
-    if (panel_services && host_panel_) panel_services->draw(host_panel_, LWPAN_DRAW_UPDATE);
+void Panel::invalidate() {
+  if (panel_services && host_panel_) panel_services->draw(host_panel_, LWPAN_DRAW_UPDATE);
 }
 
-void Panel::redraw_all()
-{
-    if (panel_services && host_panel_) panel_services->draw(host_panel_, LWPAN_DRAW_FULL);
+void Panel::redraw_all() {
+  if (panel_services && host_panel_) panel_services->draw(host_panel_, LWPAN_DRAW_FULL);
 }
 
 // ---- events ----
 
-int32_t Panel::handle_event(uint32_t type, EventArg a, EventArg b)
-{
-    if (type >= EV_PANEL_OK && type <= EV_PANEL_CLOSED) return on_event(type, a, b);
-    return Control::handle_event(type, a, b);
+int32_t Panel::handle_event(uint32_t type, EventArg a, EventArg b) {
+  if (type >= EV_PANEL_OK && type <= EV_PANEL_CLOSED) return on_event(type, a, b);
+  return Control::handle_event(type, a, b);
 }
 
-int32_t Panel::on_event(uint32_t type, EventArg a, EventArg b)
-{
-    int32_t result = Control::on_event(type, a, b);
-    if (result) return result;
-    switch (type) {
-    case EV_PANEL_OK: on_ok(); return result + 1;
-    case EV_PANEL_CANCEL: on_cancel(); return result + 1;
-    case EV_PANEL_OPENED: on_opened(); return result + 1;
-    case EV_PANEL_CALLBACK: on_activated(); return result + 1;
-    default: return result;
-    }
+int32_t Panel::on_event(uint32_t type, EventArg a, EventArg b) {
+  int32_t result = Control::on_event(type, a, b);
+  if (result) return result;
+  switch (type) {
+    case EV_PANEL_OK:
+      on_ok();
+      return result + 1;
+    case EV_PANEL_CANCEL:
+      on_cancel();
+      return result + 1;
+    case EV_PANEL_OPENED:
+      on_opened();
+      return result + 1;
+    case EV_PANEL_CALLBACK:
+      on_activated();
+      return result + 1;
+    default:
+      return result;
+  }
 }
 
-int32_t Panel::on_key(int32_t key)
-{
-    if (key == KEY_ENTER || key == KEY_ESCAPE) {
-        escape_flag = key == KEY_ESCAPE ? 1 : 0;
-        close();
-        return 1;
-    }
-    return Control::on_key(key);
+int32_t Panel::on_key(int32_t key) {
+  if (key == KEY_ENTER || key == KEY_ESCAPE) {
+    escape_flag = key == KEY_ESCAPE ? 1 : 0;
+    close();
+    return 1;
+  }
+  return Control::on_key(key);
 }
 
-void Panel::on_ok()
-{
-    int16_t flag = 1;
-    update_values(&flag);
+void Panel::on_ok() {
+  int16_t flag = 1;
+  update_values(&flag);
 }
 
 void Panel::on_cancel() {}
 
-void Panel::on_activated()
-{
-    if (!is_shown()) return;
-    set_capture(nullptr);
-    mark_for_redraw();
-    invalidate();
+void Panel::on_activated() {
+  if (!is_shown()) return;
+  set_capture(nullptr);
+  mark_for_redraw();
+  invalidate();
 }
 
-void Panel::on_opened()
-{
-    int16_t flag = 0;
-    update_values(&flag);
-    if (Control* first = next_focusable(this)) first->set_focus();
+void Panel::on_opened() {
+  int16_t flag = 0;
+  update_values(&flag);
+  if (Control *first = next_focusable(this)) first->set_focus();
 }
 
 // ---- the modal loop ----
 
-int Panel::open()
-{
-    if (!panel_services || !host_panel_) return 0;
-    int opened = panel_services->open(host_panel_, (style_bits_ & 1) ? LWPAN_OPEN_FLAGS_STYLED : LWPAN_OPEN_FLAGS);
-    if (opened) send_event(EV_PANEL_OPENED, 0, 0);
-    return opened;
+int Panel::open() {
+  if (!panel_services || !host_panel_) return 0;
+  int opened = panel_services->open(host_panel_,
+                                    (style_bits_ & 1) ? LWPAN_OPEN_FLAGS_STYLED : LWPAN_OPEN_FLAGS);
+  if (opened) send_event(EV_PANEL_OPENED, 0, 0);
+  return opened;
 }
 
-void Panel::close()
-{
-    if (panel_services && host_panel_) panel_services->close(host_panel_);
+void Panel::close() {
+  if (panel_services && host_panel_) panel_services->close(host_panel_);
 }
 
-void Panel::pump_host()
-{
-    if (panel_services && host_panel_) panel_services->handle(host_panel_, LWPAN_HANDLE_PENDING);
+void Panel::pump_host() {
+  if (panel_services && host_panel_) panel_services->handle(host_panel_, LWPAN_HANDLE_PENDING);
 }
 
-int32_t Panel::run()
-{
-    int32_t result = -1;
-    if (!open()) return -1;
-    while (result < 0) {
-        if (!is_shown()) return result;
-        HWND window = reinterpret_cast<HWND>(host_window());
-        MSG msg;
-        while (PeekMessageA(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
-            dispatch_timer(uint32_t(msg.wParam));
-            pump_host();
-        }
-        pump_host();
-        while (is_shown() && queued_event_count() > 0) pump_events(1);
-        if (!is_shown()) {
-            // What the user did last (a value typed, a field left) is still
-            // queued as notifications: deliver it before OK or cancel is
-            // acted upon.
-            pump_events(0);
-            if (escape_flag) {
-                result = 0;
-                escape_flag = 0;
-            } else {
-                result = host_int(LWPAN_RESULT);
-                if (result < 0) result = 0;
-            }
-            send_event(result ? EV_PANEL_OK : EV_PANEL_CANCEL, 0, 0);
-            break;
-        }
-        WaitMessage();
+int32_t Panel::run() {
+  int32_t result = -1;
+  if (!open()) return -1;
+  while (result < 0) {
+    if (!is_shown()) return result;
+    HWND window = reinterpret_cast<HWND>(host_window());
+    MSG msg;
+    while (PeekMessageA(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
+      dispatch_timer(uint32_t(msg.wParam));
+      pump_host();
     }
-    return result;
+    pump_host();
+    while (is_shown() && queued_event_count() > 0) pump_events(1);
+    if (!is_shown()) {
+      // What the user did last (a value typed, a field left) is still
+      // queued as notifications: deliver it before OK or cancel is
+      // acted upon.
+      pump_events(0);
+      if (escape_flag) {
+        result = 0;
+        escape_flag = 0;
+      } else {
+        result = host_int(LWPAN_RESULT);
+        if (result < 0) result = 0;
+      }
+      send_event(result ? EV_PANEL_OK : EV_PANEL_CANCEL, 0, 0);
+      break;
+    }
+    WaitMessage();
+  }
+  return result;
 }

@@ -10,53 +10,53 @@
 #include "toolkit/control.h"
 
 class Panel : public Control {
-public:
-    explicit Panel(HostGlobalFunc lookup = nullptr);
-    ~Panel() override;
+ public:
+  explicit Panel(HostGlobalFunc lookup = nullptr);
+  ~Panel() override;
 
-    int32_t handle_event(uint32_t type, EventArg a, EventArg b) override;
-    int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
-    void get_rect(Rect* out) override;
-    int32_t set_rect(const Rect& rect) override;
-    int32_t on_key(int32_t key) override;
-    void invalidate() override;
+  int32_t handle_event(uint32_t type, EventArg a, EventArg b) override;
+  int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
+  void get_rect(Rect *out) override;
+  int32_t set_rect(const Rect &rect) override;
+  int32_t on_key(int32_t key) override;
+  void invalidate() override;
 
-    virtual int32_t host_attribute_18();
-    virtual void set_title(const char* text);
-    virtual const char* title();
-    virtual void move_by(int32_t dx, int32_t dy);
-    virtual int32_t left();
-    virtual int32_t top();
-    virtual int32_t height();
-    virtual int32_t width();
-    virtual void set_home_position();
-    virtual void redraw_all();
-    virtual void on_ok();
-    virtual void on_cancel();
-    virtual void on_activated();
-    virtual void on_opened();
+  virtual int32_t host_attribute_18();
+  virtual void set_title(const char *text);
+  virtual const char *title();
+  virtual void move_by(int32_t dx, int32_t dy);
+  virtual int32_t left();
+  virtual int32_t top();
+  virtual int32_t height();
+  virtual int32_t width();
+  virtual void set_home_position();
+  virtual void redraw_all();
+  virtual void on_ok();
+  virtual void on_cancel();
+  virtual void on_activated();
+  virtual void on_opened();
 
-    // Opens the host panel without blocking; sends EV_PANEL_OPENED when
-    // the host opened it.  Returns the host's result.
-    int open();
-    void close();
-    void pump_host();
-    // The modal loop: the host's non-zero result for OK, 0 for cancel, -1
-    // when the host did not open the panel.  Use panel_accepted() to read
-    // it.
-    int32_t run();
-    void destroy_host_panel();
+  // Opens the host panel without blocking; sends EV_PANEL_OPENED when
+  // the host opened it.  Returns the host's result.
+  int open();
+  void close();
+  void pump_host();
+  // The modal loop: the host's non-zero result for OK, 0 for cancel, -1
+  // when the host did not open the panel.  Use panel_accepted() to read
+  // it.
+  int32_t run();
+  void destroy_host_panel();
 
-    bool has_host_panel() const { return host_panel_ != nullptr; }
-    const Rect& host_rect() const { return host_rect_; }
+  bool has_host_panel() const { return host_panel_ != nullptr; }
+  const Rect &host_rect() const { return host_rect_; }
 
-protected:
-    uint32_t style_bits_ = 0;
-    Rect host_rect_;
+ protected:
+  uint32_t style_bits_ = 0;
+  Rect host_rect_;
 
-private:
-    int host_int(int attribute);
-    void set_host_int(int attribute, int value);
+ private:
+  int host_int(int attribute);
+  void set_host_int(int attribute, int value);
 };
 
 // True for the results of Panel::run that mean OK: a refused panel (-1) is

@@ -29,19 +29,27 @@ uint32_t code_of(int signal_number, const siginfo_t *info) {
       return 0xC0000005u;  // access violation
     case SIGFPE:
       switch (detail) {
-        case FPE_INTDIV: return 0xC0000094u;
-        case FPE_INTOVF: return 0xC0000095u;
-        case FPE_FLTDIV: return 0xC000008Eu;
-        case FPE_FLTOVF: return 0xC0000091u;
-        case FPE_FLTUND: return 0xC0000093u;
-        case FPE_FLTRES: return 0xC000008Fu;
-        case FPE_FLTINV: return 0xC0000090u;
-        case FPE_FLTSUB: return 0xC000008Cu;
-        default: return 0xC0000090u;
+        case FPE_INTDIV:
+          return 0xC0000094u;
+        case FPE_INTOVF:
+          return 0xC0000095u;
+        case FPE_FLTDIV:
+          return 0xC000008Eu;
+        case FPE_FLTOVF:
+          return 0xC0000091u;
+        case FPE_FLTUND:
+          return 0xC0000093u;
+        case FPE_FLTRES:
+          return 0xC000008Fu;
+        case FPE_FLTINV:
+          return 0xC0000090u;
+        case FPE_FLTSUB:
+          return 0xC000008Cu;
+        default:
+          return 0xC0000090u;
       }
     case SIGILL:
-      return (detail == ILL_PRVOPC || detail == ILL_PRVREG) ? 0xC0000096u
-                                                            : 0xC000001Du;
+      return (detail == ILL_PRVOPC || detail == ILL_PRVREG) ? 0xC0000096u : 0xC000001Du;
     case SIGBUS:
       return detail == BUS_ADRALN ? 0x80000002u : 0xC0000006u;
     case SIGTRAP:
@@ -83,8 +91,7 @@ extern "C" uint32_t OsGuardedCall(OsGuardedBody body, void *context) {
   if (!innermost) stack_set = sigaltstack(&stack, &old_stack) == 0;
 
   struct sigaction old_actions[kSignalCount];
-  for (int i = 0; i < kSignalCount; ++i)
-    sigaction(kGuardedSignals[i], &action, &old_actions[i]);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kGuardedSignals[i], &action, &old_actions[i]);
 
   GuardFrame frame;
   frame.code = 0;
@@ -98,8 +105,7 @@ extern "C" uint32_t OsGuardedCall(OsGuardedBody body, void *context) {
   }
   innermost = frame.outer;
 
-  for (int i = 0; i < kSignalCount; ++i)
-    sigaction(kGuardedSignals[i], &old_actions[i], nullptr);
+  for (int i = 0; i < kSignalCount; ++i) sigaction(kGuardedSignals[i], &old_actions[i], nullptr);
   if (stack_set) sigaltstack(&old_stack, nullptr);
   return result;
 }

@@ -24,11 +24,11 @@ int standin_timer_count();
 
 // Where the message wait learns of input: returns true when input is
 // pending and sets *ready_ms to the clock time at which it can be taken.
-using StandinInputProbe = bool (*)(int64_t* ready_ms);
+using StandinInputProbe = bool (*)(int64_t *ready_ms);
 // Called when a wait would block forever (no input left, no timer due
 // within the idle limit): it must end the wait, for example by closing the
 // panel.  The text says why.
-using StandinStallHandler = void (*)(const std::string& why);
+using StandinStallHandler = void (*)(const std::string &why);
 void standin_set_message_sources(StandinInputProbe probe, StandinStallHandler stall);
 // How long the clock may run with timers but no input before a wait counts
 // as stalled (default 60 s of virtual time).

@@ -1,8 +1,8 @@
 #include "host/platform/os_standin.h"
 
+#include <sys/stat.h>
 #include <cstdint>
 #include <cstdio>
-#include <sys/stat.h>
 
 namespace {
 
@@ -33,21 +33,19 @@ void os_force_shell_result(int result) {
 
 void os_echo_message_boxes(bool echo) { echo_boxes = echo; }
 
-extern "C" int MessageBoxA(HWND, const char *text, const char *caption,
-                           UINT type) {
+extern "C" int MessageBoxA(HWND, const char *text, const char *caption, UINT type) {
   OsMessageBox box;
   box.title = caption ? caption : "";
   box.text = text ? text : "";
   box.type = type;
   if (echo_boxes)
-    std::fprintf(stderr, "[message box] %s: %s\n", box.title.c_str(),
-                 box.text.c_str());
+    std::fprintf(stderr, "[message box] %s: %s\n", box.title.c_str(), box.text.c_str());
   message_boxes.push_back(box);
   return IDOK;
 }
 
-extern "C" HINSTANCE ShellExecuteA(HWND, const char *verb, const char *file,
-                                   const char *, const char *, INT show) {
+extern "C" HINSTANCE ShellExecuteA(HWND, const char *verb, const char *file, const char *,
+                                   const char *, INT show) {
   OsShellOpen open;
   open.verb = verb ? verb : "";
   open.file = file ? file : "";
@@ -58,8 +56,7 @@ extern "C" HINSTANCE ShellExecuteA(HWND, const char *verb, const char *file,
     result = forced_shell_result;
   } else {
     struct stat status;
-    result = (file && stat(file, &status) == 0) ? kShellSuccess
-                                                : kShellFileNotFound;
+    result = (file && stat(file, &status) == 0) ? kShellSuccess : kShellFileNotFound;
   }
   return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(result));
 }

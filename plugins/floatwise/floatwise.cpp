@@ -5,20 +5,17 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
-#include "sdk/host_access.h"
-#include "sdk/host_scene_services.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
+#include "sdk/host_access.h"
+#include "sdk/host_scene_services.h"
 
 FloatwiseInstance *current_floatwise_instance = nullptr;
 
 namespace {
 
-
 const double kDegreesPerRadian = 57.29577951471995;
-
-
 
 OceanDisplacementInstance *first_ocean() {
   return static_cast<OceanDisplacementInstance *>(ocean_displacement_instances.at(0));
@@ -31,7 +28,9 @@ void report(const char *text, const char *second) {
 }  // namespace
 
 FloatwiseInstance::FloatwiseInstance(HostItemID item)
-    : ItemMotionInstance(item), basesize(new_constant_value(10000.0)), changeposition(new_constant_value(1.0)),
+    : ItemMotionInstance(item),
+      basesize(new_constant_value(10000.0)),
+      changeposition(new_constant_value(1.0)),
       changerotation(new_constant_value(1.0)) {}
 
 FloatwiseInstance::~FloatwiseInstance() {
@@ -61,10 +60,14 @@ void FloatwiseInstance::load(const LoadState &state) {
   while (read_settings_line(&state, line)) {
     if (!line.has_number) {
       // a key without its number changes nothing
-    } else if (line.is("basesize")) basesize->set_constant(line.real());
-    else if (line.is("basesize2")) read_param_value(&state, basesize);
-    else if (line.is("changeposition2")) read_param_value(&state, changeposition);
-    else if (line.is("changerotation2")) read_param_value(&state, changerotation);
+    } else if (line.is("basesize"))
+      basesize->set_constant(line.real());
+    else if (line.is("basesize2"))
+      read_param_value(&state, basesize);
+    else if (line.is("changeposition2"))
+      read_param_value(&state, changeposition);
+    else if (line.is("changerotation2"))
+      read_param_value(&state, changerotation);
     if (line.mark == ';') return;
   }
 }
@@ -91,10 +94,10 @@ void FloatwiseInstance::evaluate(const HostItemMotionAccess *access) {
 }
 
 int FloatwiseInstance::record_motion_file(const char *path) {
-  const HostSceneInfo *scene =
-      host_global_func ? static_cast<const HostSceneInfo *>(
-                             host_global_func(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
-                       : nullptr;
+  const HostSceneInfo *scene = host_global_func
+                                   ? static_cast<const HostSceneInfo *>(host_global_func(
+                                         HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
+                                   : nullptr;
   if (!scene || !host_item_info) return 0;
   int first = scene->first_frame, last = scene->last_frame, step = scene->frame_step;
   double fps = scene->frames_per_second;
@@ -115,10 +118,10 @@ int FloatwiseInstance::record_motion_file(const char *path) {
   }
   // The frames the loop writes; none when the range is empty.
   int count = last >= first ? (last - first) / step + 1 : 0;
-  const HostMonitorFuncs *monitor =
-      host_global_func ? static_cast<const HostMonitorFuncs *>(
-                             host_global_func(HOST_SERVICE_MONITOR, HOST_GLOBAL_TRANSIENT))
-                       : nullptr;
+  const HostMonitorFuncs *monitor = host_global_func
+                                        ? static_cast<const HostMonitorFuncs *>(host_global_func(
+                                              HOST_SERVICE_MONITOR, HOST_GLOBAL_TRANSIENT))
+                                        : nullptr;
   if (monitor && monitor->start)
     monitor->start(monitor->data, count, -1, -1, 1, "Record Floatwise", "Please standby...",
                    "Calculating");

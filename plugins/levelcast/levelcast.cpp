@@ -5,14 +5,12 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
-#include "sdk/host_access.h"
-#include "sdk/host_scene_services.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
+#include "sdk/host_access.h"
+#include "sdk/host_scene_services.h"
 
 namespace {
-
-
 
 // t in [0, 1]; a NaN is outside.
 bool in_unit_range(double t) { return t >= 0.0 && t <= 1.0; }
@@ -20,7 +18,9 @@ bool in_unit_range(double t) { return t >= 0.0 && t <= 1.0; }
 }  // namespace
 
 LevelcastInstance::LevelcastInstance(HostItemID item)
-    : DisplacementInstance(item), farclip(new_constant_value(10000.0)), beyondrange(new_constant_value(100.0)) {}
+    : DisplacementInstance(item),
+      farclip(new_constant_value(10000.0)),
+      beyondrange(new_constant_value(100.0)) {}
 
 LevelcastInstance::~LevelcastInstance() {
   delete farclip;
@@ -52,11 +52,16 @@ void LevelcastInstance::load(const LoadState &state) {
   while (read_settings_line(&state, line)) {
     if (!line.has_number) {
       // a key without its number changes nothing
-    } else if (line.is("fittoview")) fittoview = line.integer();
-    else if (line.is("farclip")) farclip->set_constant(line.real());
-    else if (line.is("beyondrange")) beyondrange->set_constant(line.real());
-    else if (line.is("farclip2")) read_param_value(&state, farclip);
-    else if (line.is("beyondrange2")) read_param_value(&state, beyondrange);
+    } else if (line.is("fittoview"))
+      fittoview = line.integer();
+    else if (line.is("farclip"))
+      farclip->set_constant(line.real());
+    else if (line.is("beyondrange"))
+      beyondrange->set_constant(line.real());
+    else if (line.is("farclip2"))
+      read_param_value(&state, farclip);
+    else if (line.is("beyondrange2"))
+      read_param_value(&state, beyondrange);
     if (line.mark == ';') return;
   }
 }
@@ -65,10 +70,9 @@ const HostItemID *LevelcastInstance::use_items() { return single_item_list(item_
 
 void LevelcastInstance::change_id(const HostItemID *pairs) { change_item_id(item_id, pairs); }
 
-void LevelcastInstance::ground_corners(const double position[3], double bank,
-                                       const double right[3], const double up[3],
-                                       const double forward[3], double zoom, double aspect,
-                                       double far, double beyond, double out[4][3]) {
+void LevelcastInstance::ground_corners(const double position[3], double bank, const double right[3],
+                                       const double up[3], const double forward[3], double zoom,
+                                       double aspect, double far, double beyond, double out[4][3]) {
   double d[4][3] = {{-aspect, 1, zoom}, {aspect, 1, zoom}, {aspect, -1, zoom}, {-aspect, -1, zoom}};
   double s = std::sin(-bank), c = std::cos(-bank);
   double min_x = 0, max_x = 0, min_y = 0, max_y = 0;
@@ -139,14 +143,14 @@ void LevelcastInstance::new_time(int, double time) {
     host_item_info->param(camera, HOST_PARAM_FORWARD, time, camera_forward);
     zoom = host_camera_info ? host_camera_info->zoom_factor(camera, time) : 1.0;
     double aspect = 1.0;
-    const HostSceneInfo *scene =
-        host_global_func ? static_cast<const HostSceneInfo *>(
-                               host_global_func(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
-                         : nullptr;
+    const HostSceneInfo *scene = host_global_func
+                                     ? static_cast<const HostSceneInfo *>(host_global_func(
+                                           HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
+                                     : nullptr;
     if (scene && scene->frame_height > 0)
       aspect = static_cast<double>(scene->frame_width) / static_cast<double>(scene->frame_height);
-    ground_corners(camera_position, camera_rotation[2], camera_right, camera_up,
-                   camera_forward, zoom, aspect, far, beyond, corners);
+    ground_corners(camera_position, camera_rotation[2], camera_right, camera_up, camera_forward,
+                   zoom, aspect, far, beyond, corners);
     int points = host_object_info ? host_object_info->num_points(item_id) : 0;
     grid_width = points > 0 ? static_cast<int>(std::sqrt(static_cast<double>(points))) : 0;
     computed_ = true;

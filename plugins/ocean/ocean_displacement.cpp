@@ -7,9 +7,9 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
-#include "sdk/host_access.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
+#include "sdk/host_access.h"
 
 using osmira::PGOceanEnvironment;
 using osmira::PGOceanSurface;
@@ -21,8 +21,6 @@ namespace {
 
 const double kHalfPi = 1.57079632675;
 
-
-
 template <class T>
 bool holds(const std::vector<T *> &list, const T *record) {
   return std::find(list.begin(), list.end(), record) != list.end();
@@ -32,7 +30,6 @@ template <class T>
 void drop(std::vector<T *> &list, const T *record) {
   list.erase(std::remove(list.begin(), list.end(), record), list.end());
 }
-
 
 // Deletes every removed record that the panel no longer lists; one that the
 // instance lists leaves the engine (leave) and the list first.
@@ -51,8 +48,7 @@ void remove_records(const std::vector<T *> &removed, const std::vector<T *> &lis
 
 }  // namespace
 
-OceanDisplacementInstance::OceanDisplacementInstance(HostItemID item)
-    : DisplacementInstance(item) {
+OceanDisplacementInstance::OceanDisplacementInstance(HostItemID item) : DisplacementInstance(item) {
   environment.radius_of_surface = 1.0;
   environment.time_period = 0.0;
   primary.lattice_size = 128;
@@ -197,8 +193,7 @@ void OceanDisplacementInstance::surface_normal(double x, double z, double normal
 }
 
 void OceanDisplacementInstance::float_pose(const double p[3], const double r[3], double size,
-                                           double out_position[3],
-                                           double out_rotation[3]) const {
+                                           double out_position[3], double out_rotation[3]) const {
   if (!ready_) {
     for (int k = 0; k < 3; ++k) out_position[k] = p[k], out_rotation[k] = r[k];
     return;
@@ -217,7 +212,9 @@ void OceanDisplacementInstance::float_pose(const double p[3], const double r[3],
 
 const HostItemID *OceanDisplacementInstance::use_items() { return single_item_list(item_id); }
 
-void OceanDisplacementInstance::change_id(const HostItemID *pairs) { change_item_id(item_id, pairs); }
+void OceanDisplacementInstance::change_id(const HostItemID *pairs) {
+  change_item_id(item_id, pairs);
+}
 
 // ---- options ----
 
@@ -272,8 +269,7 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
         else if (wake->change_flags & OCEAN_RESET_PARAMETERS)
           surface_->reset_wake_parameters(&wake->element_id, &wake->params.x_start,
                                           &wake->params.y_start, &wake->params.t_start,
-                                          &wake->params.boat_direction,
-                                          &wake->params.boat_depth);
+                                          &wake->params.boat_direction, &wake->params.boat_depth);
       } else {
         if (!listed) wakes.push_back(wake);
         wake->element_id = surface_->add_new_wake(&wake->params);
@@ -305,10 +301,8 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
           surface_->reallocate_swell(&swell->element_id, &swell->params);
         else if (swell->change_flags & OCEAN_RESET_PARAMETERS)
           surface_->reset_swell_parameters(&swell->element_id, &swell->params.height,
-                                           &swell->params.wave_length,
-                                           &swell->params.long_width,
-                                           &swell->params.trans_width,
-                                           &swell->params.direction,
+                                           &swell->params.wave_length, &swell->params.long_width,
+                                           &swell->params.trans_width, &swell->params.direction,
                                            &swell->params.reference_time);
       } else {
         if (!listed) swells.push_back(swell);
@@ -326,8 +320,7 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
         surface_->remove_reflecting_line(&reflector->line[0], &reflector->line[1],
                                          &reflector->line[2]);
       reflector->current_line(reflector->line);
-      surface_->add_reflecting_line(&reflector->line[0], &reflector->line[1],
-                                    &reflector->line[2]);
+      surface_->add_reflecting_line(&reflector->line[0], &reflector->line[1], &reflector->line[2]);
       reflector->registered = 1;
       reflector->change_flags = 0;
     }
@@ -446,17 +439,28 @@ void OceanDisplacementInstance::load(const LoadState &state) {
   while (!header_ended && read_settings_line(&state, line)) {
     // A key without its number leaves its field as it is.
     bool number = line.has_number;
-    if (number && line.is("worldcoords")) world_coordinates = line.integer();
-    else if (number && line.is("disabled")) disabled = line.integer();
-    else if (number && line.is("surface_type_flag")) environment.surface_type_flag = line.integer();
-    else if (number && line.is("radius_of_surface")) environment.radius_of_surface = line.real();
-    else if (number && line.is("time_periodic_flag")) environment.time_periodic_flag = line.integer();
-    else if (number && line.is("time_period")) environment.time_period = line.real();
-    else if (number && line.is("lattice_size")) primary.lattice_size = line.integer();
-    else if (number && line.is("small_lattice_spacing")) primary.small_lattice_spacing = line.real();
-    else if (number && line.is("large_lattice_spacing")) primary.large_lattice_spacing = line.real();
-    else if (number && line.is("random_seed_small")) primary.random_seed_small = line.integer();
-    else if (number && line.is("random_seed_large")) primary.random_seed_large = line.integer();
+    if (number && line.is("worldcoords"))
+      world_coordinates = line.integer();
+    else if (number && line.is("disabled"))
+      disabled = line.integer();
+    else if (number && line.is("surface_type_flag"))
+      environment.surface_type_flag = line.integer();
+    else if (number && line.is("radius_of_surface"))
+      environment.radius_of_surface = line.real();
+    else if (number && line.is("time_periodic_flag"))
+      environment.time_periodic_flag = line.integer();
+    else if (number && line.is("time_period"))
+      environment.time_period = line.real();
+    else if (number && line.is("lattice_size"))
+      primary.lattice_size = line.integer();
+    else if (number && line.is("small_lattice_spacing"))
+      primary.small_lattice_spacing = line.real();
+    else if (number && line.is("large_lattice_spacing"))
+      primary.large_lattice_spacing = line.real();
+    else if (number && line.is("random_seed_small"))
+      primary.random_seed_small = line.integer();
+    else if (number && line.is("random_seed_large"))
+      primary.random_seed_large = line.integer();
     else
       for (const ValueKey &v : values) {
         if (line.is(v.key)) {

@@ -30,8 +30,7 @@ struct OceanOptionsResult {
   osmira::PGOceanEnvironment environment;
   osmira::PrimaryWaveParams primary;
   ParamValue *wind_speed = nullptr, *wind_direction = nullptr, *glassiness = nullptr,
-             *linear_rescale = nullptr, *reference_time = nullptr,
-             *distance_cutoff = nullptr;
+             *linear_rescale = nullptr, *reference_time = nullptr, *distance_cutoff = nullptr;
   int world_coordinates = 1;
   int disabled = 0;
   std::vector<OceanWake *> wakes;

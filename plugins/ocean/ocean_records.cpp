@@ -13,7 +13,6 @@ using osmira::PGOceanSurface;
 
 namespace {
 
-
 ParamValue *copy_value(const ParamValue *value) { return new ParamValue(*value); }
 
 // One numbered field of a block.
@@ -143,15 +142,23 @@ void OceanRecord::set_name(const char *name) {
 // ---- swell ----
 
 OceanSwell::OceanSwell()
-    : height(new_constant_value(5.0)), wave_length(new_constant_value(10.0)), long_width(new_constant_value(10.0)),
-      trans_width(new_constant_value(10.0)), direction(new_constant_value(0.0)), reference_time(new_constant_value(0.0)) {
+    : height(new_constant_value(5.0)),
+      wave_length(new_constant_value(10.0)),
+      long_width(new_constant_value(10.0)),
+      trans_width(new_constant_value(10.0)),
+      direction(new_constant_value(0.0)),
+      reference_time(new_constant_value(0.0)) {
   params.direction = 0.0;
 }
 
 OceanSwell::OceanSwell(const OceanSwell &other)
-    : OceanRecord(other), params(other.params), height(copy_value(other.height)),
-      wave_length(copy_value(other.wave_length)), long_width(copy_value(other.long_width)),
-      trans_width(copy_value(other.trans_width)), direction(copy_value(other.direction)),
+    : OceanRecord(other),
+      params(other.params),
+      height(copy_value(other.height)),
+      wave_length(copy_value(other.wave_length)),
+      long_width(copy_value(other.long_width)),
+      trans_width(copy_value(other.trans_width)),
+      direction(copy_value(other.direction)),
       reference_time(copy_value(other.reference_time)) {}
 
 OceanSwell::~OceanSwell() {
@@ -188,15 +195,12 @@ void OceanSwell::write_engine_form() {
 
 namespace {
 std::vector<TagField> swell_fields(OceanSwell &s) {
-  return {{TagField::INT, 1, &s.params.lattice_size},
-          {TagField::REAL, 2, &s.params.lattice_spacing},
-          {TagField::INT, 3, &s.params.random_seed},
-          {TagField::VALUE, 4, s.height},
-          {TagField::VALUE, 5, s.direction},
-          {TagField::VALUE, 6, s.wave_length},
-          {TagField::VALUE, 7, s.long_width},
-          {TagField::VALUE, 8, s.trans_width},
-          {TagField::VALUE, 9, s.reference_time}};
+  return {
+      {TagField::INT, 1, &s.params.lattice_size}, {TagField::REAL, 2, &s.params.lattice_spacing},
+      {TagField::INT, 3, &s.params.random_seed},  {TagField::VALUE, 4, s.height},
+      {TagField::VALUE, 5, s.direction},          {TagField::VALUE, 6, s.wave_length},
+      {TagField::VALUE, 7, s.long_width},         {TagField::VALUE, 8, s.trans_width},
+      {TagField::VALUE, 9, s.reference_time}};
 }
 }  // namespace
 
@@ -207,25 +211,27 @@ void OceanSwell::save(const SaveState &state) const {
 
 void OceanSwell::load(const LoadState &state) {
   if (!load_name_record(state, *this)) return;
-  load_fields(state, swell_fields(*this),
-              {int_key("lattice_size", &params.lattice_size),
-               int_key("random_seed", &params.random_seed),
-               real_key("lattice_spacing", &params.lattice_spacing),
-               value_key("height", height), value_key("wave_length", wave_length),
-               value_key("direction", direction), value_key("long_width", long_width),
-               value_key("trans_width", trans_width),
-               value_key("reference_time", reference_time)});
+  load_fields(
+      state, swell_fields(*this),
+      {int_key("lattice_size", &params.lattice_size), int_key("random_seed", &params.random_seed),
+       real_key("lattice_spacing", &params.lattice_spacing), value_key("height", height),
+       value_key("wave_length", wave_length), value_key("direction", direction),
+       value_key("long_width", long_width), value_key("trans_width", trans_width),
+       value_key("reference_time", reference_time)});
 }
 
 // ---- ripple ----
 
 OceanRipple::OceanRipple()
-    : x_impact_location(new_constant_value(0.0)), y_impact_location(new_constant_value(0.0)),
-      impact_time(new_constant_value(0.0)), expansion_rate(new_constant_value(1.0)),
+    : x_impact_location(new_constant_value(0.0)),
+      y_impact_location(new_constant_value(0.0)),
+      impact_time(new_constant_value(0.0)),
+      expansion_rate(new_constant_value(1.0)),
       linear_rescale(new_constant_value(1.0)) {}
 
 OceanRipple::OceanRipple(const OceanRipple &other)
-    : OceanRecord(other), params(other.params),
+    : OceanRecord(other),
+      params(other.params),
       x_impact_location(copy_value(other.x_impact_location)),
       y_impact_location(copy_value(other.y_impact_location)),
       impact_time(copy_value(other.impact_time)),
@@ -283,27 +289,32 @@ void OceanRipple::save(const SaveState &state) const {
 
 void OceanRipple::load(const LoadState &state) {
   if (!load_name_record(state, *this)) return;
-  load_fields(state, ripple_fields(*this),
-              {int_key("lattice_size", &params.lattice_size),
-               int_key("periodicity_flag", &params.periodicity_flag),
-               real_key("lattice_spacing", &params.lattice_spacing),
-               real_key("radius", &params.radius),
-               real_key("impact_velocity", &params.impact_velocity),
-               value_key("impact_time", impact_time),
-               value_key("x_impact_location", x_impact_location),
-               value_key("y_impact_location", y_impact_location),
-               value_key("expansion_rate", expansion_rate)});
+  load_fields(
+      state, ripple_fields(*this),
+      {int_key("lattice_size", &params.lattice_size),
+       int_key("periodicity_flag", &params.periodicity_flag),
+       real_key("lattice_spacing", &params.lattice_spacing), real_key("radius", &params.radius),
+       real_key("impact_velocity", &params.impact_velocity), value_key("impact_time", impact_time),
+       value_key("x_impact_location", x_impact_location),
+       value_key("y_impact_location", y_impact_location),
+       value_key("expansion_rate", expansion_rate)});
 }
 
 // ---- wake ----
 
 OceanWake::OceanWake()
-    : x_start(new_constant_value(0.0)), y_start(new_constant_value(0.0)), t_start(new_constant_value(0.0)),
-      boat_direction(new_constant_value(0.0)), boat_depth(new_constant_value(2.0)) {}
+    : x_start(new_constant_value(0.0)),
+      y_start(new_constant_value(0.0)),
+      t_start(new_constant_value(0.0)),
+      boat_direction(new_constant_value(0.0)),
+      boat_depth(new_constant_value(2.0)) {}
 
 OceanWake::OceanWake(const OceanWake &other)
-    : OceanRecord(other), params(other.params), x_start(copy_value(other.x_start)),
-      y_start(copy_value(other.y_start)), t_start(copy_value(other.t_start)),
+    : OceanRecord(other),
+      params(other.params),
+      x_start(copy_value(other.x_start)),
+      y_start(copy_value(other.y_start)),
+      t_start(copy_value(other.t_start)),
       boat_direction(copy_value(other.boat_direction)),
       boat_depth(copy_value(other.boat_depth)) {}
 
@@ -388,10 +399,14 @@ void OceanWake::load(const LoadState &state) {
 // ---- reflector ----
 
 OceanReflector::OceanReflector()
-    : xpos(new_constant_value(0.0)), ypos(new_constant_value(0.0)), angle(new_constant_value(0.0)) {}
+    : xpos(new_constant_value(0.0)),
+      ypos(new_constant_value(0.0)),
+      angle(new_constant_value(0.0)) {}
 
 OceanReflector::OceanReflector(const OceanReflector &other)
-    : OceanRecord(other), xpos(copy_value(other.xpos)), ypos(copy_value(other.ypos)),
+    : OceanRecord(other),
+      xpos(copy_value(other.xpos)),
+      ypos(copy_value(other.ypos)),
       angle(copy_value(other.angle)) {}
 
 OceanReflector::~OceanReflector() {
@@ -417,8 +432,8 @@ void OceanReflector::update(double time, PGOceanSurface *surface) {
 
 namespace {
 std::vector<TagField> reflector_fields(OceanReflector &r) {
-  return {{TagField::VALUE, 1, r.xpos}, {TagField::VALUE, 2, r.ypos},
-          {TagField::VALUE, 3, r.angle}};
+  return {
+      {TagField::VALUE, 1, r.xpos}, {TagField::VALUE, 2, r.ypos}, {TagField::VALUE, 3, r.angle}};
 }
 }  // namespace
 
@@ -434,9 +449,9 @@ void OceanReflector::load(const LoadState &state) {
   char text[kFixedLineBytes];
   if (load_string(&state, text, sizeof text) < 0) return;
   set_name(text);
-  load_fields(state, reflector_fields(*this),
-              {value_key("xpos", xpos), value_key("ypos", ypos),
-               {"angle", [this](const SettingsLine &l) {
-                  angle->set_constant(ocean_degrees(l.real()));
-                }}});
+  load_fields(
+      state, reflector_fields(*this),
+      {value_key("xpos", xpos),
+       value_key("ypos", ypos),
+       {"angle", [this](const SettingsLine &l) { angle->set_constant(ocean_degrees(l.real())); }}});
 }

@@ -56,8 +56,7 @@ class OceanSwell : public OceanRecord {
 
   osmira::SwellParams params;
   int element_id = 0;
-  ParamValue *height, *wave_length, *long_width, *trans_width, *direction,
-      *reference_time;
+  ParamValue *height, *wave_length, *long_width, *trans_width, *direction, *reference_time;
 };
 
 class OceanRipple : public OceanRecord {
@@ -73,8 +72,7 @@ class OceanRipple : public OceanRecord {
 
   osmira::RippleParams params;
   int element_id = 0;
-  ParamValue *x_impact_location, *y_impact_location, *impact_time,
-      *expansion_rate, *linear_rescale;
+  ParamValue *x_impact_location, *y_impact_location, *impact_time, *expansion_rate, *linear_rescale;
 };
 
 class OceanWake : public OceanRecord {

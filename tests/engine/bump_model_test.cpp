@@ -19,9 +19,11 @@ BumpParams small_bumps() {
   return p;
 }
 
-struct Normal { double x, y, z; };
+struct Normal {
+  double x, y, z;
+};
 
-Normal tilted(PGOceanBumpModel& m, double x, double y, double step = 0.01) {
+Normal tilted(PGOceanBumpModel &m, double x, double y, double step = 0.01) {
   Normal n{0.0, 0.0, 1.0};
   m.tilt_normal_numeric(&step, &step, &x, &y, &n.x, &n.y, &n.z);
   return n;
@@ -34,18 +36,18 @@ TEST(BumpModel, BandLimitsAndDeterminism) {
   BumpParams other = small_bumps();
   other.random_seed = 7892;
   PGOceanBumpModel c(other);
-  for (auto* m : {&a, &b, &c}) ASSERT_EQ(1, m->initialize_bump_map());
+  for (auto *m : {&a, &b, &c}) ASSERT_EQ(1, m->initialize_bump_map());
   EXPECT_DOUBLE_EQ(a.k_low(), 1.0 / 0.6);
   EXPECT_DOUBLE_EQ(a.k_high(), 1.0 / 0.1);
 
   // The element's components lie in the band 1/max wave .. 1/min wave.
-  PGOceanSurfaceGridElement_bump* e = a.element();
+  PGOceanSurfaceGridElement_bump *e = a.element();
   ASSERT_EQ(1, e->evolve_to_time(0.7));
-  const float* d = e->get_data();
+  const float *d = e->get_data();
   int live = 0;
   for (int row = 0; row < 64; ++row)
     for (int col = 0; col < 33; ++col) {
-      const float* z = d + 2 * (col + 33 * row);
+      const float *z = d + 2 * (col + 33 * row);
       if (z[0] == 0.0f && z[1] == 0.0f) continue;
       ++live;
       double kx = col / (64 * 0.03), ky = (row <= 32 ? row : row - 64) / (64 * 0.03);
@@ -56,7 +58,7 @@ TEST(BumpModel, BandLimitsAndDeterminism) {
   EXPECT_GT(live, 20);
 
   double t = 1.5;
-  for (auto* m : {&a, &b, &c}) ASSERT_EQ(1, m->evolve_to_time(&t));
+  for (auto *m : {&a, &b, &c}) ASSERT_EQ(1, m->evolve_to_time(&t));
   Normal na = tilted(a, 0.2, 0.3), nb = tilted(b, 0.2, 0.3), nc = tilted(c, 0.2, 0.3);
   EXPECT_EQ(na.x, nb.x);
   EXPECT_EQ(na.y, nb.y);

@@ -18,13 +18,13 @@ class DiagnosticCapture {
     osmira::set_diagnostic_hook(previous_);
     texts().clear();
   }
-  static std::vector<std::string>& texts() {
+  static std::vector<std::string> &texts() {
     static std::vector<std::string> t;
     return t;
   }
 
  private:
-  static void hook(const char* text, int, int) { texts().push_back(text ? text : ""); }
+  static void hook(const char *text, int, int) { texts().push_back(text ? text : ""); }
   osmira::DiagnosticHook previous_;
 };
 

@@ -18,7 +18,7 @@ struct Grid {
   ~Grid() { delete e; }
   DisturbanceGridElementParams p;
   std::vector<float> data;
-  PGOceanSurfaceElement_disturbance_grid* e;
+  PGOceanSurfaceElement_disturbance_grid *e;
 };
 
 DisturbanceGridElementParams grid_params(int n = 64, double d = 1.0, double dt = 0.1) {
@@ -30,7 +30,7 @@ DisturbanceGridElementParams grid_params(int n = 64, double d = 1.0, double dt =
   return p;
 }
 
-BoatTrack straight_track(std::vector<double>& keys) {
+BoatTrack straight_track(std::vector<double> &keys) {
   keys = {0.0, 10.0, -20.0, 20.0, 0.0, 0.0};  // times, x, y
   BoatTrack t;
   t.length = 6.0;
@@ -75,14 +75,18 @@ TEST(DisturbanceGrid, StableSchemeRestartsAndCatchesUp) {
   ASSERT_EQ(1, a.e->evolve_to_time(4.05));
   EXPECT_EQ(before, a.e->current_time());
   // A jump of more steps than one call may take is taken in part.
-  EXPECT_EQ(0, a.e->evolve_to_time(4.0 + 0.1 * (PGOceanSurfaceElement_disturbance_grid::kMaxStepsPerCall + 10)));
-  EXPECT_NEAR(a.e->current_time(), 4.0 + 0.1 * PGOceanSurfaceElement_disturbance_grid::kMaxStepsPerCall, 1e-6);
+  EXPECT_EQ(0, a.e->evolve_to_time(
+                   4.0 + 0.1 * (PGOceanSurfaceElement_disturbance_grid::kMaxStepsPerCall + 10)));
+  EXPECT_NEAR(a.e->current_time(),
+              4.0 + 0.1 * PGOceanSurfaceElement_disturbance_grid::kMaxStepsPerCall, 1e-6);
 }
 
 TEST(DisturbanceGrid, RefusesUnstableStepsAndBadLattices) {
-  struct Case { int n; double d, dt; } bad[] = {
-      {64, 1.0, 0.5}, {64, 0.1, 0.1}, {64, 1.0, 0.0}, {64, 1.0, -0.1}, {63, 1.0, 0.1}, {2, 1.0, 0.1},
-      {64, 0.0, 0.1}};
+  struct Case {
+    int n;
+    double d, dt;
+  } bad[] = {{64, 1.0, 0.5}, {64, 0.1, 0.1}, {64, 1.0, 0.0}, {64, 1.0, -0.1},
+             {63, 1.0, 0.1}, {2, 1.0, 0.1},  {64, 0.0, 0.1}};
   for (auto c : bad) {
     Grid g(grid_params(c.n, c.d, c.dt));
     EXPECT_EQ(0, g.e->generate_kspace()) << c.n << " " << c.d << " " << c.dt;

@@ -13,7 +13,7 @@ namespace {
 
 // Separable naive DFT in double precision over [ny][nx] complex values
 // (first dimension fastest), exp(sign 2 pi i j k / n) per dimension.
-std::vector<cd> naive_dft(const std::vector<cd>& in, const std::vector<int>& dims, int sign) {
+std::vector<cd> naive_dft(const std::vector<cd> &in, const std::vector<int> &dims, int sign) {
   std::vector<cd> a = in;
   size_t inner = 1, total = a.size();
   for (int n : dims) {
@@ -23,7 +23,7 @@ std::vector<cd> naive_dft(const std::vector<cd>& in, const std::vector<int>& dim
     std::vector<cd> line(n);
     for (size_t o = 0; o < outer; ++o)
       for (size_t c = 0; c < inner; ++c) {
-        cd* base = a.data() + o * n * inner + c;
+        cd *base = a.data() + o * n * inner + c;
         for (int k = 0; k < n; ++k) {
           cd s = 0;
           for (int j = 0; j < n; ++j) s += base[j * inner] * w[(size_t(j) * k) % n];
@@ -40,11 +40,11 @@ std::vector<double> random_values(size_t count, int seed) {
   osmira::RandomGenerator g;
   g.seed(seed);
   std::vector<double> v(count);
-  for (double& x : v) x = g.uniform() * 2.0 - 1.0;
+  for (double &x : v) x = g.uniform() * 2.0 - 1.0;
   return v;
 }
 
-double rel_error(const std::vector<float>& got, const std::vector<double>& ref) {
+double rel_error(const std::vector<float> &got, const std::vector<double> &ref) {
   double e = 0, n = 0;
   for (size_t i = 0; i < ref.size(); ++i) {
     e += (got[i] - ref[i]) * (got[i] - ref[i]);
@@ -54,7 +54,7 @@ double rel_error(const std::vector<float>& got, const std::vector<double>& ref) 
 }
 
 // Half spectrum (nx/2 + 1 per row) of real data, in double.
-std::vector<cd> half_spectrum(const std::vector<double>& real, const std::vector<int>& dims,
+std::vector<cd> half_spectrum(const std::vector<double> &real, const std::vector<int> &dims,
                               int sign) {
   std::vector<cd> full(real.begin(), real.end());
   full = naive_dft(full, dims, sign);
@@ -67,7 +67,7 @@ std::vector<cd> half_spectrum(const std::vector<double>& real, const std::vector
 }
 
 // Full spectrum from a half spectrum by the conjugate mirror.
-std::vector<cd> mirror(const std::vector<cd>& half, const std::vector<int>& dims) {
+std::vector<cd> mirror(const std::vector<cd> &half, const std::vector<int> &dims) {
   const int nx = dims[0], h = nx / 2 + 1;
   size_t rows = half.size() / h;
   std::vector<cd> full(rows * nx);
@@ -92,7 +92,7 @@ struct Shape {
 
 const Shape kShapes[] = {{{8, 4}}, {{12, 6}}, {{128, 128}}, {{1536, 16}}, {{6, 10, 4}}};
 
-size_t product(const std::vector<int>& d) {
+size_t product(const std::vector<int> &d) {
   size_t p = 1;
   for (int n : d) p *= n;
   return p;
@@ -102,7 +102,7 @@ size_t product(const std::vector<int>& d) {
 
 TEST(FourierTransform, ComplexFormMatchesNaiveDft) {
   float work[200];
-  for (const Shape& s : kShapes) {
+  for (const Shape &s : kShapes) {
     for (int sign : {-1, 1}) {
       size_t n = product(s.dims);
       std::vector<double> v = random_values(2 * n, 11);
@@ -129,12 +129,12 @@ TEST(FourierTransform, ComplexFormMatchesNaiveDft) {
 
 TEST(FourierTransform, RealFormsMatchNaiveDft) {
   float work[200];
-  for (const Shape& s : kShapes) {
+  for (const Shape &s : kShapes) {
     const int nx = s.dims[0];
     const size_t n = product(s.dims), rows = n / nx, h = nx / 2 + 1;
     for (int sign : {-1, 1}) {
       std::vector<double> real = random_values(n, 5);
-      for (double& x : real) x = float(x);
+      for (double &x : real) x = float(x);
       // form 0: real to half spectrum
       std::vector<float> data((nx + 2) * rows, 0.0f);
       for (size_t i = 0; i < n; ++i) data[i] = float(real[i]);
@@ -170,16 +170,16 @@ TEST(FourierTransform, RealFormsMatchNaiveDft) {
 }
 
 TEST(FourierTransform, FftReal2dMatchesNaiveAndRoundTrips) {
-  for (const Shape& s : kShapes) {
+  for (const Shape &s : kShapes) {
     if (s.dims.size() != 2) continue;
     const int nx = s.dims[0], ny = s.dims[1];
     const size_t n = size_t(nx) * ny;
     std::vector<double> real = random_values(n, 3);
-    for (double& x : real) x = float(x);
+    for (double &x : real) x = float(x);
     // One float of offset exercises arrays that are not SIMD-aligned.
     for (int offset : {0, 1}) {
       std::vector<float> store((nx + 2) * ny + offset, 0.0f);
-      float* data = store.data() + offset;
+      float *data = store.data() + offset;
       for (size_t i = 0; i < n; ++i) data[i] = float(real[i]);
       ASSERT_EQ(osmira::fft_real_2d(data, nx, ny, 1), 1);
       std::vector<cd> half = half_spectrum(real, s.dims, -1);
@@ -233,9 +233,9 @@ TEST(FourierTransform, RefusesOddRealLengthsAndLargeOddFactors) {
     std::vector<double> ref;
     for (int r = 0; r < ny; ++r) {
       std::vector<double> row(real.begin() + r * nx, real.begin() + (r + 1) * nx);
-      for (double& x : row) x = float(x);
+      for (double &x : row) x = float(x);
       std::vector<cd> h = half_spectrum(row, {nx}, -1);
-      for (const cd& c : h) {
+      for (const cd &c : h) {
         ref.push_back(c.real());
         ref.push_back(c.imag());
       }

@@ -17,11 +17,11 @@ using osmira_test::DiagnosticCapture;
 
 namespace {
 
-std::string temp_path(const char* name) { return ::testing::TempDir() + "osmira_" + name; }
+std::string temp_path(const char *name) { return ::testing::TempDir() + "osmira_" + name; }
 
-std::vector<unsigned char> read_file(const std::string& path) {
+std::vector<unsigned char> read_file(const std::string &path) {
   std::vector<unsigned char> bytes;
-  std::FILE* f = std::fopen(path.c_str(), "rb");
+  std::FILE *f = std::fopen(path.c_str(), "rb");
   if (!f) return bytes;
   unsigned char buf[4096];
   size_t n;
@@ -30,8 +30,8 @@ std::vector<unsigned char> read_file(const std::string& path) {
   return bytes;
 }
 
-void write_file(const std::string& path, const unsigned char* bytes, size_t n) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
+void write_file(const std::string &path, const unsigned char *bytes, size_t n) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
   if (n) {
     ASSERT_EQ(std::fwrite(bytes, 1, n, f), n);
@@ -39,24 +39,24 @@ void write_file(const std::string& path, const unsigned char* bytes, size_t n) {
   std::fclose(f);
 }
 
-uint32_t be32(const unsigned char* p) {
+uint32_t be32(const unsigned char *p) {
   return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
-int be16(const unsigned char* p) { return (p[0] << 8) | p[1]; }
+int be16(const unsigned char *p) { return (p[0] << 8) | p[1]; }
 
 // A composite with two aux grids of different rules and two lines.
-void build(PGGridMulti& g) {
+void build(PGGridMulti &g) {
   for (int k = 0; k < 12 * 6; ++k) g.data[k] = std::sin(0.37f * k);
   g.wrap_y = 0;
   g.curvature_on = 1;
   g.surface_radius = 6371000.0;
   AuxGrid a{5, 3, 0.25, 0.5, 0, 2, 1, 0.6};
-  float* d = g.add_aux_grid(&a);
+  float *d = g.add_aux_grid(&a);
   for (int k = 0; k < 15; ++k) d[k] = 1.0f + 0.01f * k;
   const double ox = 1.5, oy = -0.25;
   g.set_aux_grid_offset(d, &ox, &oy);
   AuxGrid r{7, 1, 0.3, 0.3, 1, 1, 0, 0.0};
-  float* e = g.add_aux_grid(&r);
+  float *e = g.add_aux_grid(&r);
   for (int k = 0; k < 7; ++k) e[k] = 0.5f * k;
   const double lx = 0.5, ly = 1.0, la = 0.9, mx = -1.0, my = 0.0, ma = -2.0;
   g.add_reflecting_line(&lx, &ly, &la);
@@ -138,7 +138,7 @@ TEST(PggFile, TruncatedCorruptAndAbsurdFilesAreRefused) {
   struct Patch {
     size_t offset;
     uint32_t value;
-    const char* what;
+    const char *what;
   };
   const size_t line_count_at = 4 * (13 + 72);
   const size_t aux_count_at = line_count_at + 4 * 9;
@@ -154,7 +154,7 @@ TEST(PggFile, TruncatedCorruptAndAbsurdFilesAreRefused) {
       {aux_count_at + 4, 0x10000u, "huge aux nx"},
       {aux_count_at + 8, 0xFFFFFFF0u, "negative aux ny"},
   };
-  for (const Patch& p : patches) {
+  for (const Patch &p : patches) {
     std::vector<unsigned char> bad = bytes;
     bad[p.offset] = p.value >> 24;
     bad[p.offset + 1] = (p.value >> 16) & 0xFF;
@@ -189,7 +189,7 @@ TEST(PggFile, FailedWritesAreFailures) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(g.write_pgg_file(temp_path("no/such/dir/x.pgg").c_str()), 0);
   testing::internal::GetCapturedStdout();
-  std::FILE* probe = std::fopen("/dev/full", "wb");
+  std::FILE *probe = std::fopen("/dev/full", "wb");
   if (probe) {
     std::fclose(probe);
     DiagnosticCapture capture;
@@ -243,7 +243,7 @@ TEST(SgiImage, HeaderPlanesAndScaling) {
   const Case cases[] = {{-1.0f, -1.0, 3.0, 0}, {3.0f, -1.0, 3.0, 255}, {9.0f, -1.0, 3.0, 255},
                         {-5.0f, -1.0, 3.0, 0}, {1.0f, -1.0, 3.0, 127}, {NAN, 0.0, 1.0, 0},
                         {2.0f, 2.0, 2.0, 0},   {2.5f, 2.0, 2.0, 255},  {1.5f, 2.0, 2.0, 0}};
-  for (const Case& c : cases)
+  for (const Case &c : cases)
     EXPECT_EQ(osmira::sgi_channel_byte(c.v, c.lo, c.hi), c.byte) << c.v << " " << c.lo;
 
   // Refusals: a missing file for a channel, sizes out of the format's range.

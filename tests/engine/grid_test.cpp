@@ -20,19 +20,19 @@ const double kInf = 99999999.0;
 const int32_t kNoSkip = 0;
 const int32_t kSkip = 1;
 
-void fill(float* d, int nx, int ny, const std::function<double(int, int)>& f) {
+void fill(float *d, int nx, int ny, const std::function<double(int, int)> &f) {
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) d[i + nx * j] = static_cast<float>(f(i, j));
 }
 
-double height(const PGGrid& g, double x, double y) { return g.get_height(x, y, &kNoSkip); }
+double height(const PGGrid &g, double x, double y) { return g.get_height(x, y, &kNoSkip); }
 
-void gradient(const PGGrid& g, double x, double y, double* gx, double* gy) {
+void gradient(const PGGrid &g, double x, double y, double *gx, double *gy) {
   g.get_gradient(x, y, gx, gy, &kNoSkip);
 }
 
 // Central differences of the height, for slopes of smooth fields.
-void numeric(const PGGrid& g, double x, double y, double h, double* gx, double* gy) {
+void numeric(const PGGrid &g, double x, double y, double h, double *gx, double *gy) {
   *gx = (height(g, x + h, y) - height(g, x - h, y)) / (2 * h);
   *gy = (height(g, x, y + h) - height(g, x, y - h)) / (2 * h);
 }
@@ -188,7 +188,7 @@ namespace {
 // centred on (8, 8) at the origin of the surface plane.
 struct Composite {
   PGGridMulti g{GridParams{64, 64, 1.0, 1.0, 1}};
-  float* aux = nullptr;
+  float *aux = nullptr;
   double angle = 0.0;
 
   static double primary(double x, double y) { return 0.5 + 0.02 * (x + 32) - 0.03 * (y + 32); }
@@ -205,7 +205,7 @@ struct Composite {
     EXPECT_EQ(g.set_aux_grid_offset(aux, &ox, &oy), 0);
   }
   // Aux-local position of a surface point.
-  void local(double x, double y, double* u, double* v) const {
+  void local(double x, double y, double *u, double *v) const {
     const double c = std::cos(angle), s = std::sin(angle);
     const double ox = 8 * c + 8 * s, oy = -8 * s + 8 * c;
     const double a = x + ox, b = y + oy;
@@ -276,7 +276,7 @@ TEST(PGGridMulti, RotatedGradientsMatchNumericDifferences) {
       PGGridMulti g(GridParams{64, 64, 0.01, 0.01, 1});
       fill(g.data, 64, 64, [](int, int) { return 2.0; });
       AuxGrid rec{200, 1, 0.05, 0.05, 1, type, angle != 0.0, angle};
-      float* d = g.add_aux_grid(&rec);
+      float *d = g.add_aux_grid(&rec);
       ASSERT_NE(d, nullptr);
       for (int k = 0; k < 200; ++k) d[k] = static_cast<float>(std::cos(k * 0.05 * 0.4));
       const double ox = 1.0, oy = -2.0;
@@ -316,7 +316,7 @@ TEST(PGGridMulti, AuxGridBordersAndRadialLimits) {
   for (int type : {0, 2}) {
     PGGridMulti g(GridParams{8, 8, 1.0, 1.0, 1});
     AuxGrid rec{4, 4, 1.0, 1.0, 0, type, 0, 0.0};
-    float* d = g.add_aux_grid(&rec);
+    float *d = g.add_aux_grid(&rec);
     fill(d, 4, 4, [](int, int) { return 3.0; });
     fill(g.data, 8, 8, [](int, int) { return 1.0; });
     const double outside = type == 0 ? 1.0 : 1.0;  // primary 1 (+0 or *1)
@@ -334,7 +334,7 @@ TEST(PGGridMulti, AuxGridBordersAndRadialLimits) {
   for (int type : {1, 3}) {
     PGGridMulti g(GridParams{8, 8, 1.0, 1.0, 1});
     AuxGrid rec{5, 1, 0.5, 0.5, 1, type, 0, 0.0};
-    float* d = g.add_aux_grid(&rec);
+    float *d = g.add_aux_grid(&rec);
     for (int k = 0; k < 5; ++k) d[k] = static_cast<float>(10 + k);
     const double zero = 0.0;
     g.set_aux_grid_offset(d, &zero, &zero);
@@ -349,11 +349,11 @@ TEST(PGGridMulti, AuxGridBordersAndRadialLimits) {
 }
 
 TEST(PGGridMulti, ReflectingLinesMirrorTheField) {
-  auto build = [](PGGridMulti& g) {
+  auto build = [](PGGridMulti &g) {
     fill(g.data, 32, 32,
          [](int i, int j) { return std::sin(2 * M_PI * i / 32) + std::cos(2 * M_PI * j / 32); });
     AuxGrid rec{16, 16, 1.0, 1.0, 1, 0, 1, 0.5};
-    float* d = g.add_aux_grid(&rec);
+    float *d = g.add_aux_grid(&rec);
     fill(d, 16, 16, [](int i, int j) { return 0.5 * std::cos(2 * M_PI * (i - j) / 16); });
   };
   PGGridMulti plain(GridParams{32, 32, 1.0, 1.0, 1});
@@ -415,13 +415,13 @@ TEST(PGGridMulti, TableLimitsAndBookkeeping) {
   {
     DiagnosticCapture capture;
     AuxGrid rec{4, 4, 1.0, 1.0, 1, 0, 0, 0.0};
-    std::vector<float*> grids;
+    std::vector<float *> grids;
     for (int k = 1; k < 100; ++k) grids.push_back(g.add_aux_grid(&rec));
     EXPECT_EQ(g.aux_count, 100);
     EXPECT_EQ(g.add_aux_grid(&rec), nullptr);
     EXPECT_TRUE(DiagnosticCapture::texts().empty());
     // Removal closes the gap and keeps the others' arrays.
-    float* third = grids[2];
+    float *third = grids[2];
     ASSERT_EQ(g.remove_aux_grid(grids[1]), 1);
     EXPECT_EQ(g.find_aux_grid(third), 2);
     EXPECT_EQ(g.find_aux_grid(grids[1]), -1);
@@ -497,7 +497,7 @@ TEST(PGGridMulti, TableLimitsAndBookkeeping) {
   // An unknown type contributes nothing and says so.
   PGGridMulti h(GridParams{4, 4, 1.0, 1.0, 1});
   AuxGrid odd{4, 4, 1.0, 1.0, 1, 7, 0, 0.0};
-  float* od = h.add_aux_grid(&odd);
+  float *od = h.add_aux_grid(&odd);
   fill(od, 4, 4, [](int, int) { return 5.0; });
   DiagnosticCapture c2;
   EXPECT_EQ(height(h, 0.0, 0.0), 0.0);

@@ -96,10 +96,10 @@ TEST(RandomGenerator, Type901IsTheClassicRecurrence) {
   m.set_type(901);
   EXPECT_DOUBLE_EQ(m.uniform(), 41 * 3.051850947599719e-05);
   RandomGenerator small, large;
-  for (RandomGenerator* r : {&small, &large}) r->set_type(901);
+  for (RandomGenerator *r : {&small, &large}) r->set_type(901);
   small.seed(5);
   large.seed(2000000000);
-  for (RandomGenerator* r : {&small, &large}) r->set_type(902);
+  for (RandomGenerator *r : {&small, &large}) r->set_type(902);
   for (int k = 0; k < 200; ++k) ASSERT_EQ(small.uniform(), large.uniform()) << k;
 }
 
@@ -168,7 +168,11 @@ TEST(Interpolation, FloorIndexAndWeights) {
   EXPECT_EQ(osmira::floor_index(-0.5), -1);
   EXPECT_EQ(osmira::floor_index(-2.0), -3);  // whole negatives: one less
   // Beyond the int range and NaN: bounded indices, no overflow.
-  const double big[] = {1e300, -1e300, 3e9, -3e9, std::numeric_limits<double>::infinity(),
+  const double big[] = {1e300,
+                        -1e300,
+                        3e9,
+                        -3e9,
+                        std::numeric_limits<double>::infinity(),
                         -std::numeric_limits<double>::infinity(),
                         std::numeric_limits<double>::quiet_NaN()};
   for (double x : big) {
@@ -179,13 +183,17 @@ TEST(Interpolation, FloorIndexAndWeights) {
   const double inv[2] = {0.5, 0.25};  // dx 2, dy 4
   int cols[4], rows[4];
   double w[4];
-  struct Case { double x, y; int i, j; double fu, fv; };
-  const Case cases[] = {
-      {4.0, 8.0, 2, 2, 0.0, 0.0},     // a node: all weight on (i, j)
-      {5.0, 9.0, 2, 2, 0.5, 0.25},
-      {-1.0, -4.0, -1, -2, 0.5, 1.0}, // whole negative v: weight on the upper row
+  struct Case {
+    double x, y;
+    int i, j;
+    double fu, fv;
   };
-  for (const Case& c : cases) {
+  const Case cases[] = {
+      {4.0, 8.0, 2, 2, 0.0, 0.0},  // a node: all weight on (i, j)
+      {5.0, 9.0, 2, 2, 0.5, 0.25},
+      {-1.0, -4.0, -1, -2, 0.5, 1.0},  // whole negative v: weight on the upper row
+  };
+  for (const Case &c : cases) {
     EXPECT_EQ(osmira::bilinear_weights(c.x, c.y, inv, cols, rows, w), 4);
     const int ci[4] = {c.i, c.i, c.i + 1, c.i + 1}, rj[4] = {c.j, c.j + 1, c.j, c.j + 1};
     const double ew[4] = {(1 - c.fu) * (1 - c.fv), (1 - c.fu) * c.fv, c.fu * (1 - c.fv),
@@ -238,13 +246,15 @@ TEST(KeyFrameTable, InterpolatesAndExtrapolatesLinearly) {
   const double times[] = {0.0, 1.0, 3.0};
   const double ch1[] = {0.0, 10.0, 30.0};
   const double ch2[] = {5.0, 5.0, 1.0};
-  const double* rows[] = {times, ch1, ch2};
+  const double *rows[] = {times, ch1, ch2};
   osmira::KeyFrameTable table;
   ASSERT_EQ(table.set_keys(3, 2, rows), 1);
-  struct Case { double t, v1, v2; };
-  const Case cases[] = {{-1.0, -10.0, 5.0}, {0.0, 0.0, 5.0}, {0.5, 5.0, 5.0}, {1.0, 10.0, 5.0},
+  struct Case {
+    double t, v1, v2;
+  };
+  const Case cases[] = {{-1.0, -10.0, 5.0}, {0.0, 0.0, 5.0},  {0.5, 5.0, 5.0},  {1.0, 10.0, 5.0},
                         {2.0, 20.0, 3.0},   {3.0, 30.0, 1.0}, {5.0, 50.0, -3.0}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     double out[2];
     table.evaluate(c.t, out);
     EXPECT_DOUBLE_EQ(out[0], c.v1) << c.t;
@@ -254,7 +264,7 @@ TEST(KeyFrameTable, InterpolatesAndExtrapolatesLinearly) {
   EXPECT_EQ(table.keys(), 0);
 
   const double t1[] = {2.0}, v1[] = {7.0};
-  const double* one[] = {t1, v1};
+  const double *one[] = {t1, v1};
   ASSERT_EQ(table.set_keys(1, 1, one), 1);
   double out = 0.0;
   table.evaluate(-100.0, &out);
@@ -272,7 +282,7 @@ TEST(KeyFrameTable, NoKeysAndEqualTimesStayFinite) {
   // Equal key times: a step, never a division by zero.
   const double times[] = {1.0, 1.0, 1.0};
   const double vals[] = {2.0, 4.0, 8.0};
-  const double* rows[] = {times, vals};
+  const double *rows[] = {times, vals};
   ASSERT_EQ(table.set_keys(3, 1, rows), 1);
   for (double t : {0.0, 1.0, 2.0}) {
     double v;
@@ -287,7 +297,7 @@ TEST(KeyFrameTable, NoKeysAndEqualTimesStayFinite) {
   // A step inside the table.
   const double t2[] = {0.0, 1.0, 1.0, 2.0};
   const double v2[] = {0.0, 1.0, 5.0, 6.0};
-  const double* rows2[] = {t2, v2};
+  const double *rows2[] = {t2, v2};
   ASSERT_EQ(table.set_keys(4, 1, rows2), 1);
   table.evaluate(1.5, &v);
   EXPECT_DOUBLE_EQ(v, 5.5);

@@ -4,8 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include "engine/ocean_surface.h"
 #include "engine/disturbance_grid.h"
+#include "engine/ocean_surface.h"
 #include "engine/wake.h"
 #include "engine/wind_sea.h"
 #include "tests/engine/diagnostic_capture.h"
@@ -35,7 +35,7 @@ SwellParams small_swell() {
   return s;
 }
 
-std::unique_ptr<PGOceanSurface> make_surface(const PGOceanEnvironment& env = PGOceanEnvironment(),
+std::unique_ptr<PGOceanSurface> make_surface(const PGOceanEnvironment &env = PGOceanEnvironment(),
                                              double wind = 7.5) {
   auto s = std::make_unique<PGOceanSurface>(env);
   PrimaryWaveParams p = small_sea(wind);
@@ -43,7 +43,7 @@ std::unique_ptr<PGOceanSurface> make_surface(const PGOceanEnvironment& env = PGO
   return s;
 }
 
-double height(PGOceanSurface& s, double x, double y) { return s.get_height(&x, &y); }
+double height(PGOceanSurface &s, double x, double y) { return s.get_height(&x, &y); }
 
 }  // namespace
 
@@ -81,7 +81,8 @@ TEST(OceanSurface, PrimaryWaveLifecycle) {
     osmira_test::DiagnosticCapture capture;
     EXPECT_EQ(0, s.allocate_primary_waves(&p));  // already there
     ASSERT_EQ(1u, capture.texts().size());
-    EXPECT_EQ(" PGOceanSurface::allocate_primary_waves  waves already allocated", capture.texts()[0]);
+    EXPECT_EQ(" PGOceanSurface::allocate_primary_waves  waves already allocated",
+              capture.texts()[0]);
   }
   double t = 3.0;
   s.evolve_to_time(&t);
@@ -117,15 +118,19 @@ TEST(OceanSurface, PrimaryWavesAreTheRecordsWindSeas) {
   ASSERT_EQ(1, s.allocate_primary_waves(&p));
   double t = 7.25;
   s.evolve_to_time(&t);
-  PGGridMulti* grid = nullptr;
+  PGGridMulti *grid = nullptr;
   s.get_grid(&grid);
   ASSERT_NE(nullptr, grid);
 
   const int n = p.lattice_size;
-  struct Case { double dx, other_dx; int32_t seed; const float* got; } cases[] = {
+  struct Case {
+    double dx, other_dx;
+    int32_t seed;
+    const float *got;
+  } cases[] = {
       {p.small_lattice_spacing, p.large_lattice_spacing, p.random_seed_small, grid->data},
       {p.large_lattice_spacing, p.small_lattice_spacing, p.random_seed_large, grid->aux_data[0]}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     std::vector<float> data(size_t(n + 2) * n, 0.0f);
     WindSeaElementParams e;
     e.nx = e.ny = n;
@@ -145,7 +150,8 @@ TEST(OceanSurface, PrimaryWavesAreTheRecordsWindSeas) {
     ASSERT_EQ(1, sea.generate_kspace());
     ASSERT_EQ(1, sea.evolve_to_time(t));
     sea.update_heights();
-    for (int i = 0; i < n * n; ++i) ASSERT_EQ(data[i], c.got[i]) << "seed " << c.seed << " at " << i;
+    for (int i = 0; i < n * n; ++i)
+      ASSERT_EQ(data[i], c.got[i]) << "seed " << c.seed << " at " << i;
   }
 }
 
@@ -222,22 +228,22 @@ TEST(OceanSurface, FailurePathsTable) {
   bad_swells[3].lattice_size = 1 << 14;
   bad_swells[4].lattice_spacing = 0.0;
   bad_swells[5].lattice_spacing = -5.0;
-  for (auto& b : bad_swells) EXPECT_EQ(0, s->add_new_swell(&b)) << b.lattice_size;
+  for (auto &b : bad_swells) EXPECT_EQ(0, s->add_new_swell(&b)) << b.lattice_size;
 
   std::vector<RippleParams> bad_ripples(4);
   bad_ripples[0].lattice_size = 2;
   bad_ripples[1].lattice_size = -1;
   bad_ripples[2].lattice_spacing = 0.0;
   bad_ripples[3].lattice_size = 1 << 20;
-  for (auto& b : bad_ripples) EXPECT_EQ(0, s->add_new_ripple(&b));
+  for (auto &b : bad_ripples) EXPECT_EQ(0, s->add_new_ripple(&b));
 
   std::vector<WakeParams> bad_wakes(4);
-  for (auto& w : bad_wakes) w.lattice_size = 64;
+  for (auto &w : bad_wakes) w.lattice_size = 64;
   bad_wakes[0].lattice_size = 65;
   bad_wakes[1].lattice_spacing = 0.0;
   bad_wakes[2].lattice_size = 0;
   bad_wakes[3].lattice_size = 1 << 15;
-  for (auto& b : bad_wakes) EXPECT_EQ(0, s->add_new_wake(&b));
+  for (auto &b : bad_wakes) EXPECT_EQ(0, s->add_new_wake(&b));
 
   DisturbanceGridParams dg;
   dg.nx = dg.ny = 32;
@@ -258,7 +264,7 @@ TEST(OceanSurface, FailurePathsTable) {
       EXPECT_EQ(0, s->remove_swell(&id));
       EXPECT_EQ(0, s->reallocate_swell(&id, &sw));
       EXPECT_EQ(0, s->evolve_disturbance_to_time(&id, &v));
-      PGOceanSurfaceElement* e = nullptr;
+      PGOceanSurfaceElement *e = nullptr;
       EXPECT_EQ(0, s->get_bare_pointer(&id, &e));
     }
     EXPECT_EQ(0, s->reset_ripple_parameters(&id, &v, &v, &v, &v, &v));
@@ -344,12 +350,14 @@ TEST(OceanSurface, ReflectingLineMirrorsTheSurface) {
   double t = 5.5;
   s->evolve_to_time(&t);
   const double lx = 3.0, ly = -2.0, la = 0.4;
-  auto mirror = [&](double x, double y, double* mx, double* my) {
+  auto mirror = [&](double x, double y, double *mx, double *my) {
     double e = (x - lx) * std::cos(la) + (y - ly) * std::sin(la);
     *mx = 2 * (lx + e * std::cos(la)) - x;
     *my = 2 * (ly + e * std::sin(la)) - y;
   };
-  struct P { double x, y; } pts[] = {{0, 0}, {10, 4}, {-7, 13}, {25, -30}};
+  struct P {
+    double x, y;
+  } pts[] = {{0, 0}, {10, 4}, {-7, 13}, {25, -30}};
   std::vector<double> plain;
   for (auto p : pts) {
     double mx, my;
@@ -407,9 +415,9 @@ TEST(OceanSurface, RotatedElementsLieWhereTheyArePlaced) {
   wk.y_start = -10.0;
   int32_t id = s->add_new_wake(&wk);
   ASSERT_GT(id, 0);
-  PGOceanSurfaceElement* bare = nullptr;
+  PGOceanSurfaceElement *bare = nullptr;
   ASSERT_EQ(1, s->get_bare_pointer(&id, &bare));
-  auto* wake = dynamic_cast<PGOceanSurfaceElement_wake*>(bare);
+  auto *wake = dynamic_cast<PGOceanSurfaceElement_wake *>(bare);
   ASSERT_NE(nullptr, wake);
   for (double dir : {0.7, -2.0}) {
     double zero = 0.0, x0 = 20.0, y0 = -10.0, depth = 1.0;
@@ -419,7 +427,7 @@ TEST(OceanSurface, RotatedElementsLieWhereTheyArePlaced) {
     double px, py;
     wake->get_position(&px, &py, &t);
     double c = std::cos(dir), sn = std::sin(dir);
-    const float* data = wake->get_data();
+    const float *data = wake->get_data();
     double peak = 0.0;
     for (int j = 30; j < 100; j += 7) {
       for (int i = 10; i < 120; i += 9) {
@@ -566,9 +574,9 @@ TEST(OceanSurface, DisturbanceGridThroughTheSurface) {
   still.angle = 2.1;
   int32_t id2 = s->add_new_disturbance_grid(&still);
   ASSERT_GT(id2, 0);
-  PGOceanSurfaceElement* bare = nullptr;
+  PGOceanSurfaceElement *bare = nullptr;
   ASSERT_EQ(1, s->get_bare_pointer(&id2, &bare));
-  auto* grid = dynamic_cast<PGOceanSurfaceElement_disturbance_grid*>(bare);
+  auto *grid = dynamic_cast<PGOceanSurfaceElement_disturbance_grid *>(bare);
   ASSERT_NE(nullptr, grid);
   // Node (10, 20) of the lattice centred on (16, 16), turned by the angle.
   double c = std::cos(2.1), sn = std::sin(2.1);
@@ -597,9 +605,9 @@ TEST(OceanSurface, RippleSitsOnItsImpactPoint) {
   ASSERT_GT(id, 0);
   double t = 1.5;
   s->evolve_to_time(&t);
-  PGOceanSurfaceElement* e = nullptr;
+  PGOceanSurfaceElement *e = nullptr;
   ASSERT_EQ(1, s->get_bare_pointer(&id, &e));
-  const float* profile = e->get_data();
+  const float *profile = e->get_data();
   ASSERT_NE(0.0f, profile[0]);
   EXPECT_NEAR(height(*s, 10.0, -5.0), profile[0], 1e-7);
   // Rings: the same height at the same distance in any direction.

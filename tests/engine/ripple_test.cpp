@@ -21,7 +21,7 @@ struct Ripple {
   ~Ripple() { delete e; }
   RippleElementParams p;
   std::vector<float> data;
-  PGOceanSurfaceElement_ripple* e;
+  PGOceanSurfaceElement_ripple *e;
 };
 
 RippleElementParams ripple(int n = 401, double dr = 0.2) {
@@ -102,14 +102,17 @@ TEST(Ripple, TimeAndPlacement) {
   ASSERT_EQ(1, b.e->generate_kspace());
   ASSERT_EQ(1, a.e->evolve_to_time(2.0 + 2 * 1.3));
   ASSERT_EQ(1, b.e->evolve_to_time(2.0 + 1.3));
-  for (double r : {0.0, 0.35, 3.0, 12.0, 19.5}) EXPECT_FLOAT_EQ(a.e->height_at_radius(r), b.e->height_at_radius(r));
+  for (double r : {0.0, 0.35, 3.0, 12.0, 19.5})
+    EXPECT_FLOAT_EQ(a.e->height_at_radius(r), b.e->height_at_radius(r));
   EXPECT_EQ(0.0, a.e->height_at_radius(201 * 0.1 + 1e-9));
   EXPECT_EQ(0.0, a.e->height_at(30.0, 0.0));
 }
 
 TEST(Ripple, RefusesLatticesWithoutACentre) {
-  struct Case { int n; double dr; } bad[] = {{2, 0.2}, {0, 0.2}, {-4, 0.2}, {100, 0.0}, {100, -1.0},
-                                              {100000, 0.1}, {401, NAN}};
+  struct Case {
+    int n;
+    double dr;
+  } bad[] = {{2, 0.2}, {0, 0.2}, {-4, 0.2}, {100, 0.0}, {100, -1.0}, {100000, 0.1}, {401, NAN}};
   for (auto c : bad) {
     RippleElementParams p = ripple(3, 0.2);
     p.nx = c.n;

@@ -17,7 +17,7 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kG = 9.81;
 
 struct WakeFixture {
-  explicit WakeFixture(const WakeElementParams& base) : p(base) {
+  explicit WakeFixture(const WakeElementParams &base) : p(base) {
     data.assign(size_t(p.nx + 2) * p.ny, 0.0f);
     p.data = data.data();
     wake = new PGOceanSurfaceElement_wake(p);
@@ -26,7 +26,7 @@ struct WakeFixture {
   float h(int i, int j) const { return data[size_t(i) + size_t(p.nx) * j]; }
   WakeElementParams p;
   std::vector<float> data;
-  PGOceanSurfaceElement_wake* wake;
+  PGOceanSurfaceElement_wake *wake;
 };
 
 WakeElementParams default_wake() {
@@ -42,9 +42,9 @@ WakeElementParams default_wake() {
 }
 
 // One steady wake of the default record, computed once for the tests below.
-const WakeFixture& steady_wake() {
-  static WakeFixture* f = [] {
-    auto* w = new WakeFixture(default_wake());
+const WakeFixture &steady_wake() {
+  static WakeFixture *f = [] {
+    auto *w = new WakeFixture(default_wake());
     EXPECT_EQ(1, w->wake->generate_kspace());
     return w;
   }();
@@ -54,7 +54,7 @@ const WakeFixture& steady_wake() {
 }  // namespace
 
 TEST(Wake, KelvinPatternTrailsBehindTheStern) {
-  const WakeFixture& f = steady_wake();
+  const WakeFixture &f = steady_wake();
   const int n = f.p.nx;
   const double dx = f.p.dx;
   double stern = f.wake->hull_x() - f.p.boat_length / 2.0;
@@ -138,8 +138,12 @@ TEST(Wake, MotionAlongThePathAndDepthScaling) {
 }
 
 TEST(Wake, DegenerateHullsAndLatticesGiveFiniteHeights) {
-  struct Case { double length, width, depth, damping, speed, spacing; int n; int result; } cases[] = {
-      {0.0, 5.0, 1.0, 0.03, 12.0, 2.0, 128, 1}, {20.0, 0.0, 1.0, 0.03, 12.0, 2.0, 128, 1},
+  struct Case {
+    double length, width, depth, damping, speed, spacing;
+    int n;
+    int result;
+  } cases[] = {
+      {0.0, 5.0, 1.0, 0.03, 12.0, 2.0, 128, 1},  {20.0, 0.0, 1.0, 0.03, 12.0, 2.0, 128, 1},
       {20.0, 5.0, 0.0, 0.03, 12.0, 2.0, 128, 1}, {20.0, 5.0, 1.0, 0.0, 12.0, 2.0, 128, 1},
       {20.0, 5.0, 1.0, -0.2, 12.0, 2.0, 128, 1}, {20.0, 5.0, 1.0, 0.03, 0.0, 2.0, 128, 1},
       {20.0, 5.0, 1.0, 0.03, 12.0, 0.0, 128, 0}, {20.0, 5.0, 1.0, 0.03, 12.0, 2.0, 127, 0},
@@ -155,7 +159,8 @@ TEST(Wake, DegenerateHullsAndLatticesGiveFiniteHeights) {
     p.boat_speed = c.speed;
     WakeFixture f(p);
     EXPECT_EQ(c.result, f.wake->generate_kspace()) << c.n << " " << c.spacing;
-    for (float v : f.data) ASSERT_TRUE(std::isfinite(v)) << c.length << " " << c.width << " " << c.damping;
+    for (float v : f.data)
+      ASSERT_TRUE(std::isfinite(v)) << c.length << " " << c.width << " " << c.damping;
   }
 }
 
@@ -184,11 +189,15 @@ TEST(WaveElements, WithoutAPotentialTheHeightsAreZero) {
   ASSERT_EQ(1, bump.generate_kspace());
   ASSERT_EQ(1, bump.evolve_to_time(1.0));  // a spectrum awaiting its transform
 
-  struct Case { const char* what; PGOceanSurfaceElement* e; float* data; int count; } cases[] = {
-      {"wake", wake.wake, wake.data.data(), 64 * 64},
-      {"ripple", &ripple, ripple_data.data(), rp.nx},
-      {"bumps", &bump, bump_data.data(), 32 * 32}};
-  for (const Case& c : cases) {
+  struct Case {
+    const char *what;
+    PGOceanSurfaceElement *e;
+    float *data;
+    int count;
+  } cases[] = {{"wake", wake.wake, wake.data.data(), 64 * 64},
+               {"ripple", &ripple, ripple_data.data(), rp.nx},
+               {"bumps", &bump, bump_data.data(), 32 * 32}};
+  for (const Case &c : cases) {
     if (c.e == &ripple) ripple.update_heights();
     ASSERT_TRUE(std::any_of(c.data, c.data + c.count, [](float h) { return h != 0.0f; })) << c.what;
     double t = 2.0;

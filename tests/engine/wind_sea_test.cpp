@@ -42,7 +42,7 @@ struct Lattice {
   }
   P p;
   std::vector<float> data;
-  E* e;
+  E *e;
 };
 
 WindSeaElementParams sea(int n, double dx, double wind, int seed = 5) {
@@ -67,7 +67,9 @@ TEST(WindSea, ModePhaseAdvancesByDeepWaterFrequency) {
   Sea s(p);
   ASSERT_EQ(1, s.e->generate_kspace());
   const double t1 = 1.25, t2 = 4.0;
-  struct Case { int col, row; } cases[] = {{3, 5}, {3, 64 - 5}, {10, 2}, {1, 30}, {7, 20}};
+  struct Case {
+    int col, row;
+  } cases[] = {{3, 5}, {3, 64 - 5}, {10, 2}, {1, 30}, {7, 20}};
   ASSERT_EQ(1, s.e->evolve_to_time(t1));
   std::vector<std::complex<double>> a;
   for (auto c : cases) a.push_back(s.mode(c.col, c.row));
@@ -198,7 +200,7 @@ TEST(WindSea, ParametersScaleAndCutTheSpectrum) {
 
 TEST(WindSea, SameSeedSameSeaNewSeedNewSea) {
   Sea a(sea(32, 1.0, 8.0, 11)), b(sea(32, 1.0, 8.0, 11)), c(sea(32, 1.0, 8.0, 12));
-  for (Sea* s : {&a, &b, &c}) {
+  for (Sea *s : {&a, &b, &c}) {
     ASSERT_EQ(1, s->e->generate_kspace());
     s->frame(3.0);
   }
@@ -223,7 +225,9 @@ SwellElementParams swell(int n, double dx) {
 }  // namespace
 
 TEST(Swell, MeanSquareHeightIsHeightSquaredAtEveryTime) {
-  struct Case { double height, length, direction, lw, tw; } cases[] = {
+  struct Case {
+    double height, length, direction, lw, tw;
+  } cases[] = {
       {5.0, 100.0, 0.0, 0.25, 0.25}, {2.0, 60.0, 0.7, 0.1, 0.4}, {1.0, 150.0, -2.0, 0.3, 0.05}};
   for (auto c : cases) {
     SwellElementParams p = swell(512, 5.0);
@@ -236,7 +240,8 @@ TEST(Swell, MeanSquareHeightIsHeightSquaredAtEveryTime) {
     ASSERT_EQ(1, s.e->generate_kspace());
     for (double t : {0.0, 3.5, 41.0}) {
       s.frame(t);
-      if (t == 3.5) std::printf("swell mean square %.5f (H^2 %.5f)\n", s.mean_square(), c.height * c.height);
+      if (t == 3.5)
+        std::printf("swell mean square %.5f (H^2 %.5f)\n", s.mean_square(), c.height * c.height);
       EXPECT_NEAR(s.mean_square(), c.height * c.height, 0.01 * c.height * c.height)
           << "height " << c.height << " t " << t;
     }
@@ -245,7 +250,7 @@ TEST(Swell, MeanSquareHeightIsHeightSquaredAtEveryTime) {
 
 TEST(Swell, PeakSnapsToNearestLatticePoint) {
   SwellElementParams p = swell(512, 5.0);  // dk = 1/2560
-  p.wave_length = 100.0;  // 0.01 cycles/m = 25.6 steps
+  p.wave_length = 100.0;                   // 0.01 cycles/m = 25.6 steps
   p.direction = 0.0;
   Swell s(p);
   EXPECT_DOUBLE_EQ(s.e->peak_kx(), 26.0 / 2560.0);
@@ -253,9 +258,14 @@ TEST(Swell, PeakSnapsToNearestLatticePoint) {
 }
 
 TEST(Swell, DegenerateWidthsAndLengthsGiveFiniteHeights) {
-  struct Case { double length, lw, tw; bool flat; } cases[] = {
-      {100.0, 0.0, 0.0, false}, {100.0, 0.0, 0.3, false}, {0.0, 0.25, 0.25, true},
-      {-5.0, 0.25, 0.25, true}, {1.0, 0.25, 0.25, false}};
+  struct Case {
+    double length, lw, tw;
+    bool flat;
+  } cases[] = {{100.0, 0.0, 0.0, false},
+               {100.0, 0.0, 0.3, false},
+               {0.0, 0.25, 0.25, true},
+               {-5.0, 0.25, 0.25, true},
+               {1.0, 0.25, 0.25, false}};
   for (auto c : cases) {
     SwellElementParams p = swell(64, 5.0);
     p.wave_length = c.length;
@@ -294,9 +304,14 @@ TEST(SpectralElements, InitialStateIsTheSeededDrawSequence) {
   Sea w(wp);
   Swell sw(sp);
   Lattice<PGOceanSurfaceGridElement_bump, BumpElementParams> b(bp);
-  struct Case { const char* what; PGOceanSpectralElement* e; int seed; bool gaussian; } cases[] = {
+  struct Case {
+    const char *what;
+    PGOceanSpectralElement *e;
+    int seed;
+    bool gaussian;
+  } cases[] = {
       {"wind sea", w.e, 101, true}, {"swell", sw.e, 3345, false}, {"bumps", b.e, 7891, true}};
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     ASSERT_EQ(1, c.e->generate_kspace()) << c.what;
     RandomGenerator rng;
     rng.seed(c.seed);
@@ -312,7 +327,7 @@ TEST(SpectralElements, InitialStateIsTheSeededDrawSequence) {
         expect[i + 1] = float(dk * std::sin(phi));
       }
     }
-    const float* got = c.e->initial_state();
+    const float *got = c.e->initial_state();
     for (int row = 0; row < n; ++row)
       for (int col = 1; col < nkx - 1; ++col) {
         size_t i = 2 * (size_t(col) + size_t(nkx) * row);
@@ -353,29 +368,34 @@ TEST(SpectralElements, ResetsActOnlyThroughTheirValues) {
   const double height_a = 1.0, height_b = 2.5, length = 40.0, width = 0.25, swell_dir = 0.0;
   const double k_low_a = 2.0, k_low_b = 5.0, k_high = 99999999.0;
   struct Case {
-    const char* what;
-    std::vector<float>* a;
-    std::vector<float>* b;
+    const char *what;
+    std::vector<float> *a;
+    std::vector<float> *b;
     std::function<void(bool changed)> reset;
     std::function<void(double t)> frame_a, frame_b;
   } cases[] = {
       {"wind sea", &sea_a.data, &sea_b.data,
-       [&](bool c) { sea_a.e->set_spectrum_parameters(&dir, c ? &speed_b : &sea_a.p.wind_speed,
-                                                      &glassy, &one, &zero); },
+       [&](bool c) {
+         sea_a.e->set_spectrum_parameters(&dir, c ? &speed_b : &sea_a.p.wind_speed, &glassy, &one,
+                                          &zero);
+       },
        [&](double t) { sea_a.frame(t); }, [&](double t) { sea_b.frame(t); }},
       {"swell", &swell_a.data, &swell_b.data,
-       [&](bool c) { swell_a.e->set_parameters(c ? &height_b : &height_a, &length, &width, &width,
-                                               &swell_dir, &one); },
+       [&](bool c) {
+         swell_a.e->set_parameters(c ? &height_b : &height_a, &length, &width, &width, &swell_dir,
+                                   &one);
+       },
        [&](double t) { swell_a.frame(t); }, [&](double t) { swell_b.frame(t); }},
       {"bumps", &bump_a.data, &bump_b.data,
-       [&](bool c) { bump_a.e->set_spectrum_parameters(&one, c ? &k_low_b : &k_low_a, &k_high,
-                                                       &zero, &one); },
+       [&](bool c) {
+         bump_a.e->set_spectrum_parameters(&one, c ? &k_low_b : &k_low_a, &k_high, &zero, &one);
+       },
        [&](double t) { bump_a.frame(t); }, [&](double t) { bump_b.frame(t); }},
   };
-  for (Sea* s : {&sea_a, &sea_b}) ASSERT_EQ(1, s->e->generate_kspace());
-  for (Swell* s : {&swell_a, &swell_b}) ASSERT_EQ(1, s->e->generate_kspace());
-  for (Bumps* s : {&bump_a, &bump_b}) ASSERT_EQ(1, s->e->generate_kspace());
-  for (Case& c : cases) {
+  for (Sea *s : {&sea_a, &sea_b}) ASSERT_EQ(1, s->e->generate_kspace());
+  for (Swell *s : {&swell_a, &swell_b}) ASSERT_EQ(1, s->e->generate_kspace());
+  for (Bumps *s : {&bump_a, &bump_b}) ASSERT_EQ(1, s->e->generate_kspace());
+  for (Case &c : cases) {
     c.frame_a(2.0);
     std::vector<float> before = *c.a;
     c.reset(false);

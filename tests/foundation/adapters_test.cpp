@@ -28,7 +28,8 @@ class Adapters : public ::testing::Test {
 
 TEST_F(Adapters, DisplacementCallbacksReachTheInstanceInOrder) {
   HostDisplacementHandler t = {};
-  ASSERT_EQ(displacement_handler_activate<TestDisplacementServer>(3, FakeHost::global, &t, nullptr), 0);
+  ASSERT_EQ(displacement_handler_activate<TestDisplacementServer>(3, FakeHost::global, &t, nullptr),
+            0);
   const char *error = nullptr;
   HostInstance instance = t.create(&error, item);
   ASSERT_NE(instance, nullptr);
@@ -59,12 +60,13 @@ TEST_F(Adapters, ShaderPixelImageAndMotionCallbacksReachTheirOperations) {
   EXPECT_EQ(s.flags(shader), 5);
   EXPECT_EQ(s.use_items(shader), test_item_list());
   s.destroy(shader);
-  EXPECT_EQ(InstanceLog::calls(), (Calls{"init", "new_time 3", "evaluate", "cleanup", "flags",
-                                         "use_items", "destroy"}));
+  EXPECT_EQ(InstanceLog::calls(),
+            (Calls{"init", "new_time 3", "evaluate", "cleanup", "flags", "use_items", "destroy"}));
 
   InstanceLog::reset();
   HostPixelFilterHandler p = {};
-  ASSERT_EQ(pixel_filter_handler_activate<TestPixelFilterServer>(4, FakeHost::global, &p, nullptr), 0);
+  ASSERT_EQ(pixel_filter_handler_activate<TestPixelFilterServer>(4, FakeHost::global, &p, nullptr),
+            0);
   HostInstance pixel = p.create(&error, item);
   p.init(pixel);
   p.process(pixel, nullptr);
@@ -77,7 +79,8 @@ TEST_F(Adapters, ShaderPixelImageAndMotionCallbacksReachTheirOperations) {
 
   InstanceLog::reset();
   HostImageFilterHandler i = {};
-  ASSERT_EQ(image_filter_handler_activate<TestImageFilterServer>(4, FakeHost::global, &i, nullptr), 0);
+  ASSERT_EQ(image_filter_handler_activate<TestImageFilterServer>(4, FakeHost::global, &i, nullptr),
+            0);
   HostInstance image = i.create(&error, item);
   i.process(image, nullptr);
   EXPECT_EQ(i.flags(image), 5);
@@ -86,7 +89,8 @@ TEST_F(Adapters, ShaderPixelImageAndMotionCallbacksReachTheirOperations) {
 
   InstanceLog::reset();
   HostItemMotionHandler m = {};
-  ASSERT_EQ(item_motion_handler_activate<TestItemMotionServer>(3, FakeHost::global, &m, nullptr), 0);
+  ASSERT_EQ(item_motion_handler_activate<TestItemMotionServer>(3, FakeHost::global, &m, nullptr),
+            0);
   HostInstance motion = m.create(&error, item);
   EXPECT_EQ(static_cast<ItemMotionInstance *>(motion)->item_id, item);
   m.evaluate(motion, nullptr);
@@ -158,9 +162,9 @@ TEST_F(Adapters, SceneLoadedFlagIsSetByRenderingLoadsAndClearedByTheNextFrame) {
     c.next_frame_clears();
     EXPECT_EQ(scene_loaded_flag, 0);
   }
-  for (auto pair : {std::make_pair(d.destroy, di), std::make_pair(s.destroy, si),
-                    std::make_pair(p.destroy, pi), std::make_pair(i.destroy, ii),
-                    std::make_pair(m.destroy, mi)})
+  for (auto pair :
+       {std::make_pair(d.destroy, di), std::make_pair(s.destroy, si), std::make_pair(p.destroy, pi),
+        std::make_pair(i.destroy, ii), std::make_pair(m.destroy, mi)})
     pair.first(pair.second);
 }
 
@@ -201,11 +205,11 @@ TEST_F(Adapters, NoExceptionLeavesAnAdapter) {
   for (const char *operation : {"copy", "load", "save", "init", "new_time 1"}) {
     InstanceLog::throw_in() = operation;
     scene_loaded_flag = 0;
-    const char *result = std::string(operation) == "copy" ? t.copy(a, b)
+    const char *result = std::string(operation) == "copy"   ? t.copy(a, b)
                          : std::string(operation) == "load" ? t.load(a, &load_state)
                          : std::string(operation) == "save" ? t.save(a, &save_state)
                          : std::string(operation) == "init" ? t.init(a)
-                                                           : t.new_time(a, 1, 0);
+                                                            : t.new_time(a, 1, 0);
     EXPECT_STREQ(result, kOperationFailedText) << operation;
     // A failed load still makes the next frame re-bind the items.
     if (std::string(operation) == "load") {

@@ -20,11 +20,11 @@ TEST(CrashGuard, MessagesNameTheKindOfEachCode) {
     uint32_t code;
     const char *kind;
   } cases[] = {
-      {0xC0000005u, "Access Violation"},        {0x80000002u, "Datatype Misalignment"},
-      {0x80000004u, "Single-step"},             {0xC000001Du, "Illegal Instruction"},
-      {0xC000008Eu, "Float Divide By Zero"},    {0xC0000094u, "Integer Divide By Zero"},
-      {0xC0000096u, "Private Instruction"},     {0xC00000FDu, "Stack Overflow"},
-      {0xE06D7363u, "Unknown: e06d7363"},       {0x1u, "Unknown: 1"},
+      {0xC0000005u, "Access Violation"},     {0x80000002u, "Datatype Misalignment"},
+      {0x80000004u, "Single-step"},          {0xC000001Du, "Illegal Instruction"},
+      {0xC000008Eu, "Float Divide By Zero"}, {0xC0000094u, "Integer Divide By Zero"},
+      {0xC0000096u, "Private Instruction"},  {0xC00000FDu, "Stack Overflow"},
+      {0xE06D7363u, "Unknown: e06d7363"},    {0x1u, "Unknown: 1"},
   };
   for (const auto &c : cases) {
     char buffer[256];

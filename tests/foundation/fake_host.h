@@ -11,8 +11,8 @@
 #include "foundation/host_globals.h"
 #include "foundation/item_tracker.h"
 #include "foundation/module_entry.h"
-#include "sdk/host_services.h"
 #include "host/platform/os_standin.h"
+#include "sdk/host_services.h"
 
 struct FakeItem {
   int type;
@@ -59,9 +59,7 @@ struct FakeHost {
     return HOST_ITEM_NONE;
   }
   static int type(HostItemID id) { return current()->items[index_of(id)].type; }
-  static const char *name(HostItemID id) {
-    return current()->items[index_of(id)].name.c_str();
-  }
+  static const char *name(HostItemID id) { return current()->items[index_of(id)].name.c_str(); }
   static void param(HostItemID id, int code, double time, double out[3]) {
     FakeHost *h = current();
     ++h->param_queries;
@@ -92,12 +90,18 @@ struct FakeHost {
     h->requests.push_back(service);
     if (h->withheld.count(service)) return nullptr;
     const void *record = nullptr;
-    if (service == HOST_SERVICE_MESSAGES) record = &messages;
-    else if (service == HOST_SERVICE_ITEM_INFO) record = &item_info;
-    else if (service == HOST_SERVICE_LIGHT_INFO) record = &light_info;
-    else if (service == HOST_SERVICE_CAMERA_INFO) record = &camera_info;
-    else if (service == HOST_SERVICE_OBJECT_INFO) record = &object_info;
-    else if (service == HOST_SERVICE_DIRECTORY && h->directory_service) record = &directory_info;
+    if (service == HOST_SERVICE_MESSAGES)
+      record = &messages;
+    else if (service == HOST_SERVICE_ITEM_INFO)
+      record = &item_info;
+    else if (service == HOST_SERVICE_LIGHT_INFO)
+      record = &light_info;
+    else if (service == HOST_SERVICE_CAMERA_INFO)
+      record = &camera_info;
+    else if (service == HOST_SERVICE_OBJECT_INFO)
+      record = &object_info;
+    else if (service == HOST_SERVICE_DIRECTORY && h->directory_service)
+      record = &directory_info;
     return const_cast<void *>(record);
   }
 

@@ -45,9 +45,9 @@ TEST(HostGlobals, AMissingServiceIsAFailureNotANullCallLater) {
     FakeHost host;
     host.withheld = {service};
     HostDisplacementHandler table = {};
-    EXPECT_EQ(displacement_handler_activate<TestDisplacementServer>(3, FakeHost::global, &table,
-                                                                    nullptr),
-              2);
+    EXPECT_EQ(
+        displacement_handler_activate<TestDisplacementServer>(3, FakeHost::global, &table, nullptr),
+        2);
     EXPECT_EQ(host_messages, nullptr);
     EXPECT_EQ(host_item_info, nullptr);
     EXPECT_EQ(host_global_func, nullptr);

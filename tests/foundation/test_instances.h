@@ -41,43 +41,43 @@ inline const HostItemID *test_item_list() {
   return ids;
 }
 
-#define TEST_INSTANCE_COMMON(Class, Base)                                              \
-  ~Class() override { InstanceLog::calls().push_back("destroy"); }                     \
-  void copy(const Base &source) override {                                             \
-    InstanceLog::call("copy");                                                         \
-    value = static_cast<const Class &>(source).value;                                  \
-  }                                                                                    \
-  void save(const SaveState &) override { InstanceLog::call("save"); }                 \
-  void load(const LoadState &) override {                                              \
-    InstanceLog::call("load");                                                         \
-    value = 99;                                                                        \
-  }                                                                                    \
-  const char *describe() override {                                                    \
-    InstanceLog::call("describe");                                                     \
-    return #Class;                                                                     \
-  }                                                                                    \
-  void options() override {                                                            \
-    InstanceLog::call("options");                                                      \
-    if (InstanceLog::options_action()) InstanceLog::options_action()();                \
-  }                                                                                    \
+#define TEST_INSTANCE_COMMON(Class, Base)                               \
+  ~Class() override { InstanceLog::calls().push_back("destroy"); }      \
+  void copy(const Base &source) override {                              \
+    InstanceLog::call("copy");                                          \
+    value = static_cast<const Class &>(source).value;                   \
+  }                                                                     \
+  void save(const SaveState &) override { InstanceLog::call("save"); }  \
+  void load(const LoadState &) override {                               \
+    InstanceLog::call("load");                                          \
+    value = 99;                                                         \
+  }                                                                     \
+  const char *describe() override {                                     \
+    InstanceLog::call("describe");                                      \
+    return #Class;                                                      \
+  }                                                                     \
+  void options() override {                                             \
+    InstanceLog::call("options");                                       \
+    if (InstanceLog::options_action()) InstanceLog::options_action()(); \
+  }                                                                     \
   int value = 0;
 
-#define TEST_INSTANCE_ITEMS                                                            \
-  const HostItemID *use_items() override {                                             \
-    InstanceLog::call("use_items");                                                    \
-    return test_item_list();                                                           \
-  }                                                                                    \
+#define TEST_INSTANCE_ITEMS                \
+  const HostItemID *use_items() override { \
+    InstanceLog::call("use_items");        \
+    return test_item_list();               \
+  }                                        \
   void change_id(const HostItemID *) override { InstanceLog::call("change_id"); }
 
-#define TEST_INSTANCE_RENDER                                                           \
-  void init() override { InstanceLog::call("init"); }                                  \
-  void cleanup() override { InstanceLog::call("cleanup"); }                            \
-  void new_time(int frame, double) override {                                          \
-    InstanceLog::call("new_time " + std::to_string(frame));                            \
-  }                                                                                    \
-  int flags() override {                                                               \
-    InstanceLog::call("flags");                                                        \
-    return 5;                                                                          \
+#define TEST_INSTANCE_RENDER                                \
+  void init() override { InstanceLog::call("init"); }       \
+  void cleanup() override { InstanceLog::call("cleanup"); } \
+  void new_time(int frame, double) override {               \
+    InstanceLog::call("new_time " + std::to_string(frame)); \
+  }                                                         \
+  int flags() override {                                    \
+    InstanceLog::call("flags");                             \
+    return 5;                                               \
   }
 
 class TestDisplacement : public DisplacementInstance {
@@ -143,10 +143,14 @@ struct TestServer {
   using Base = InstanceBase;
   static Base *make(HostItemID item) {
     switch (factory_mode()) {
-      case FactoryMode::Missing: return nullptr;
-      case FactoryMode::OutOfMemory: throw std::bad_alloc();
-      case FactoryMode::Throws: throw std::logic_error("factory");
-      default: return new Instance(item);
+      case FactoryMode::Missing:
+        return nullptr;
+      case FactoryMode::OutOfMemory:
+        throw std::bad_alloc();
+      case FactoryMode::Throws:
+        throw std::logic_error("factory");
+      default:
+        return new Instance(item);
     }
   }
 };

@@ -97,11 +97,14 @@ TEST(BadObject, CorruptObjectsAreRefusedWithAReason) {
       {"point count absurd", object_file(3, {0xFFFF, 0, 1, 2, 1}), "malformed POLS"},
       {"point index beyond the points", object_file(3, {3, 0, 1, 3, 1}), "out of range"},
       {"polygons before points", object_file(0, {3, 0, 1, 2, 1}), "out of range"},
-      {"detail count absurd", object_file(3, {3, 0, 1, 2, 0xFFFF, 0x7FFF, 3, 0, 1, 2, 1}), "malformed POLS"},
+      {"detail count absurd", object_file(3, {3, 0, 1, 2, 0xFFFF, 0x7FFF, 3, 0, 1, 2, 1}),
+       "malformed POLS"},
       {"detail count cut off", object_file(3, {3, 0, 1, 2, 0xFFFF}), "malformed POLS"},
-      {"detail polygon cut off", object_file(3, {3, 0, 1, 2, 0xFFFF, 1, 3, 0, 1}), "malformed POLS"},
+      {"detail polygon cut off", object_file(3, {3, 0, 1, 2, 0xFFFF, 1, 3, 0, 1}),
+       "malformed POLS"},
       {"polygon cut off", object_file(3, {3, 0, 1, 2}), "malformed POLS"},
-      {"odd word left over", [] {
+      {"odd word left over",
+       [] {
          std::vector<unsigned char> b = object_file(3, {3, 0, 1, 2, 1, 0});
          b[b.size() - 12 - 1] = 11;  // the POLS size, made odd
          return b;
@@ -131,9 +134,9 @@ TEST(Lwob, PolygonsAreReadInTheObjectLayout) {
 
   // A negative surface announces detail polygons, which are skipped; the
   // point indices are unsigned, so the whole 16-bit range is reachable.
-  ASSERT_TRUE(parse_lwob(object_file(3, {3, 0, 1, 2, 0xFFFF, 2, 3, 2, 1, 0, 1, 2, 0, 1, 1,
-                                         4, 0, 1, 2, 0, 2}),
-                         mesh, error))
+  ASSERT_TRUE(parse_lwob(
+      object_file(3, {3, 0, 1, 2, 0xFFFF, 2, 3, 2, 1, 0, 1, 2, 0, 1, 1, 4, 0, 1, 2, 0, 2}), mesh,
+      error))
       << error;
   EXPECT_EQ(mesh.polygons, (std::vector<std::vector<int>>{{0, 1, 2}, {0, 1, 2, 0}}));
   std::vector<uint16_t> far_words = {3, 0xFFFF, 0, 1, 1};

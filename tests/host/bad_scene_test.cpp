@@ -71,7 +71,8 @@ TEST(BadScene, CorruptScenesAreReadOrRefusedWithAReason) {
     bool read;
   } cases[] = {
       {head + "NumChannels 1000000000\nChannel 1000000000\n{ Envelope\n  1000000000\n"
-              "  Key 1 0 0 0 0 0 0 0 0\n}\n", true},
+              "  Key 1 0 0 0 0 0 0 0 0\n}\n",
+       true},
       {head + "Channel -1\n{ Envelope\n  -5\n}\n", true},
       {head + "Channel 99999999999999999999\n{ Envelope\n}\n", false},
       {head + "Channel 0\n{ Envelope\n  1\n  Key one 0\n}\n", false},
@@ -108,7 +109,6 @@ TEST(BadScene, CorruptScenesAreReadOrRefusedWithAReason) {
   }
 }
 
-
 TEST(BadScene, ParentChainsAreBoundedAndAnsweredWithoutDeepRecursion) {
   SceneFolder folder;
   // A chain of nulls, each the child of the one before and one unit along
@@ -117,7 +117,8 @@ TEST(BadScene, ParentChainsAreBoundedAndAnsweredWithoutDeepRecursion) {
     std::string text = "LWSC\n3\n";
     char line[128];
     for (int i = 0; i < nulls; ++i) {
-      std::snprintf(line, sizeof line, "AddNullObject N%d\nChannel 0\n{ Envelope\n  1\n  Key 1 0\n}\n", i);
+      std::snprintf(line, sizeof line,
+                    "AddNullObject N%d\nChannel 0\n{ Envelope\n  1\n  Key 1 0\n}\n", i);
       text += line;
       if (i > 0) {
         std::snprintf(line, sizeof line, "ParentItem %X\n", 0x10000000 + i - 1);

@@ -104,7 +104,7 @@ TEST(HostProgram, ResaveKeepsAScenesContentWhileNoInstanceExists) {
   ScratchFolder folder;
   // The scene's one block names a server whose class is not built yet.
   CommandRun r = run({"--module", OSMIRA_MODULE_PATH, "resave", kExamples + "/unavailable.lws",
-               folder.file("out.lws")});
+                      folder.file("out.lws")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(read_file(folder.file("out.lws")), read_file(kExamples + "/unavailable.lws"));
   EXPECT_NE(r.err.find("KV_HalcyraOceanShader: This Halcyra plug-in is not available"),
@@ -116,7 +116,7 @@ TEST(HostProgram, ResavePassesEveryBlockThroughItsInstance) {
   ScratchFolder folder;
   for (bool binary : {false, true}) {
     std::vector<std::string> args = {"--module", OSMIRA_PASS_THROUGH_MODULE_PATH, "resave",
-                                      kExamples + "/basic.lws", folder.file("out.lws")};
+                                     kExamples + "/basic.lws", folder.file("out.lws")};
     if (binary) args.push_back("--binary");
     CommandRun r = run(args);
     ASSERT_EQ(r.code, 0) << r.err;
@@ -136,7 +136,7 @@ TEST(HostProgram, ResaveKeepsABlockWhoseLoadOrSaveFailed) {
                           "\nlast\nEndPlugin\n";
       write_file(folder.file("in.lws"), scene);
       std::vector<std::string> args = {"--module", OSMIRA_PASS_THROUGH_MODULE_PATH, "resave",
-                                        folder.file("in.lws"), folder.file("out.lws")};
+                                       folder.file("in.lws"), folder.file("out.lws")};
       if (binary) args.push_back("--binary");
       CommandRun r = run(args);
       EXPECT_EQ(r.code, 0) << r.err;

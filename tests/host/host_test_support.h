@@ -33,7 +33,8 @@ inline void write_file(const std::string &path, const std::string &text) {
 
 inline void write_bytes(const std::string &path, const std::vector<unsigned char> &bytes) {
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char *>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
 }
 
 inline std::string read_file(const std::string &path) {

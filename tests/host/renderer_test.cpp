@@ -57,8 +57,8 @@ TEST(TriangleBvh, FindsTheSameNearestHitsAsTestingEveryTriangle) {
     EXPECT_FLOAT_EQ(hit.t, expected) << r;
     const uint32_t *c = &triangles[3 * hit.triangle];
     for (int k = 0; k < 3; ++k) {
-      float on = (1 - hit.u - hit.v) * points[c[0]][k] + hit.u * points[c[1]][k] +
-                 hit.v * points[c[2]][k];
+      float on =
+          (1 - hit.u - hit.v) * points[c[0]][k] + hit.u * points[c[1]][k] + hit.v * points[c[2]][k];
       EXPECT_NEAR(on, o[k] + hit.t * d[k], 1e-3f);
     }
   }

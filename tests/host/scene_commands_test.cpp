@@ -204,8 +204,8 @@ TEST(SceneCommands, MotionFollowsTheSurfacesFloatingPose) {
     ExampleSurface surface(t);
     // The buoy is keyed from x = 3 at 0 s to x = 1 at 2 s, at z = 22.
     double x = 22, y = -(3 - t), z = 0, a = 1.57079632675, b = 0, c = 0, size = 3, o[6];
-    surface.surface().fit_object(&x, &y, &z, &a, &b, &c, &size, &o[0], &o[1], &o[2], &o[3],
-                                 &o[4], &o[5]);
+    surface.surface().fit_object(&x, &y, &z, &a, &b, &c, &size, &o[0], &o[1], &o[2], &o[3], &o[4],
+                                 &o[5]);
     const double expected[6] = {-o[1], o[2], o[0], -o[4], o[3] - 1.57079632675, -o[5]};
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(row[1 + k], expected[k], 1e-9) << frame << " " << k;
   }

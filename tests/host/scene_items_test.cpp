@@ -29,7 +29,6 @@ const std::string kScene = "LWSC\n3\n\nAddNullObject Rig\nObjectMotion\nNumChann
                            channel(6, "  Key 2 0 0 0 0 0 0 0 0\n", 1) +
                            "PivotPosition 0.5 0 0\n\nAddLight\nLightName Sun\n\nAddCamera\n";
 
-
 const HostItemInfo *item_service() {
   return static_cast<const HostItemInfo *>(StandinHost::global_func()(HOST_SERVICE_ITEM_INFO, 0));
 }
@@ -55,7 +54,9 @@ TEST(SceneItems, ParametersFromKeyedChannelsThroughParents) {
   ScratchFolder dir;
   StandinHost host;
   std::string error;
-  ASSERT_TRUE(read_scene((write_file(dir.file("rig.lws"), kScene), dir.file("rig.lws")), host.scene, error)) << error;
+  ASSERT_TRUE(
+      read_scene((write_file(dir.file("rig.lws"), kScene), dir.file("rig.lws")), host.scene, error))
+      << error;
   const HostItemInfo *info = item_service();
   ASSERT_NE(info, nullptr);
 
@@ -102,7 +103,9 @@ TEST(SceneItems, ParentErrors) {
   for (const Case &c : cases) {
     Scene scene;
     std::string error;
-    EXPECT_FALSE(read_scene((write_file(dir.file("bad.lws"), c.text), dir.file("bad.lws")), scene, error)) << c.name;
+    EXPECT_FALSE(
+        read_scene((write_file(dir.file("bad.lws"), c.text), dir.file("bad.lws")), scene, error))
+        << c.name;
     EXPECT_NE(error.find("ParentItem"), std::string::npos) << c.name << ": " << error;
   }
 }

@@ -65,11 +65,11 @@ TEST(Scene, WritesBackEveryLineWithRenewedBlocks) {
   ASSERT_TRUE(write_text_file(folder.file("same.lws"), same, error));
   EXPECT_EQ(read_file(folder.file("same.lws")), text);
   std::vector<std::string> renewed = scene_text_with_blocks(scene, {{"new"}, {"a", "b"}});
-  EXPECT_EQ(renewed, (std::vector<std::string>{
-                         "LWSC", "3", "", "AddNullObject Boat", "SomeUnknownLine 1 2 3",
-                         "Plugin ItemMotionHandler 1 KV_HalcyraFloatwise", "new", "EndPlugin",
-                         "Plugin PixelFilterHandler 1 KV_HalcyraAir", "a", "b", "EndPlugin",
-                         "  trailing"}));
+  EXPECT_EQ(renewed,
+            (std::vector<std::string>{
+                "LWSC", "3", "", "AddNullObject Boat", "SomeUnknownLine 1 2 3",
+                "Plugin ItemMotionHandler 1 KV_HalcyraFloatwise", "new", "EndPlugin",
+                "Plugin PixelFilterHandler 1 KV_HalcyraAir", "a", "b", "EndPlugin", "  trailing"}));
 }
 
 TEST(Scene, FileAndItemNamesMayHoldSpaces) {
@@ -110,7 +110,8 @@ TEST(Scene, MalformedScenesAreRefusedWithTheirLine) {
       {"LWSC\n3\nAddNullObject N\nChannel 0\n{ Envelope\n  1\n  Key 0\n}\n",
        ":7: 'Key' needs a value and a time"},
       {"LWSC\n3\nAddNullObject N\nChannel 0\n{ Envelope\n  1\n", ":5: envelope without"},
-      {"LWSC\n3\nAddNullObject N\nChannel 0\nNumChannels 1\n", ":4: 'Channel' without its envelope"},
+      {"LWSC\n3\nAddNullObject N\nChannel 0\nNumChannels 1\n",
+       ":4: 'Channel' without its envelope"},
       {"LWSC\n3\nAddNullObject N\nPlugin DisplacementHandler 1 KV_HalcyraOcean\nx\n",
        ":4: plug-in block without its 'EndPlugin'"},
       {"LWSC\n3\nPlugin DisplacementHandler 1 KV_HalcyraOcean\nEndPlugin\n",
@@ -221,11 +222,16 @@ TEST(MemoryStates, TextIsOneLinePerWriteAndReadWithAClearEnd) {
 
   BinaryStateBuffer binary;
   SaveState bsave = binary.save_state();
-  bsave.write(bsave.data, "\x00\x04" "abc\0", 6);
+  bsave.write(bsave.data,
+              "\x00\x04"
+              "abc\0",
+              6);
   LoadState bload = binary.load_state();
   char bytes[4];
   EXPECT_EQ(bload.read(bload.data, bytes, 4), 4);
-  EXPECT_EQ(std::string(bytes, 4), std::string("\x00\x04" "ab", 4));
+  EXPECT_EQ(std::string(bytes, 4), std::string("\x00\x04"
+                                               "ab",
+                                               4));
   EXPECT_EQ(bload.read(bload.data, bytes, 4), 2);  // what is left
   EXPECT_EQ(bload.read(bload.data, bytes, 4), -1);
 }

@@ -1,18 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
-#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/envelope.h"
-#include "sdk/host_access.h"
 #include "plugins/floatwise/floatwise.h"
 #include "plugins/ocean/ocean_displacement.h"
+#include "sdk/host_access.h"
 #include "tests/plugins/plugin_host.h"
 
 namespace {

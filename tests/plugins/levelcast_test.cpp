@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "sdk/host_access.h"
 #include "host/lwob.h"
 #include "plugins/levelcast/levelcast.h"
+#include "sdk/host_access.h"
 #include "tests/plugins/plugin_host.h"
 
 namespace {
@@ -169,9 +169,9 @@ TEST_F(LevelcastTest, SettingsRoundTripAndOlderKeys) {
   l.beyondrange->set_constant(150.0);
   TextStateBuffer text;
   l.save(text.save_state());
-  EXPECT_EQ(text.lines(), (std::vector<std::string>{"Levelcast", "fittoview 0", "beyondrange2 0",
-                                                   "C 150.000000", "farclip2 0 ;",
-                                                   "C 1234.500000"}));
+  EXPECT_EQ(text.lines(),
+            (std::vector<std::string>{"Levelcast", "fittoview 0", "beyondrange2 0", "C 150.000000",
+                                      "farclip2 0 ;", "C 1234.500000"}));
   for (bool binary : {false, true}) {
     LevelcastInstance back(HOST_ITEM_NONE);
     BinaryStateBuffer bytes;

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <memory>
 
-#include "sdk/host_access.h"
 #include "plugins/ocean/ocean_displacement.h"
+#include "sdk/host_access.h"
 #include "tests/plugins/plugin_host.h"
 
 using osmira::PGOceanSurface;
@@ -54,9 +54,9 @@ TEST_F(OceanTest, EvaluateLiftsPointsInsideTheCutoffByTheEngineHeightAtZMinusX) 
     bool lifted;
   } cases[] = {
       {4.5, 0.0, -7.25, true},
-      {1.0 + 50.0, 2.0, 3.0, false},           // exactly at the cutoff
-      {1.0 + 49.999999, 2.0, 3.0, true},       // just inside
-      {1.0, 2.0, 3.0 - 50.000001, false},      // just beyond
+      {1.0 + 50.0, 2.0, 3.0, false},       // exactly at the cutoff
+      {1.0 + 49.999999, 2.0, 3.0, true},   // just inside
+      {1.0, 2.0, 3.0 - 50.000001, false},  // just beyond
   };
   for (const Case &c : cases) {
     HostDisplacementAccess a = {{9, 9, 9}, {c.x, c.y, c.z}};
@@ -303,8 +303,14 @@ TEST_F(OceanTest, UseItemsAndChangeId) {
   EXPECT_EQ(items[0], scene.id(object_));
   EXPECT_EQ(items[1], HOST_ITEM_NONE);
   HostItemID a = reinterpret_cast<HostItemID>(uintptr_t(7));
-  HostItemID pairs[] = {a, a, scene.id(object_), a, scene.id(object_), HOST_ITEM_NONE,
-                        HOST_ITEM_NONE, HOST_ITEM_NONE};
+  HostItemID pairs[] = {a,
+                        a,
+                        scene.id(object_),
+                        a,
+                        scene.id(object_),
+                        HOST_ITEM_NONE,
+                        HOST_ITEM_NONE,
+                        HOST_ITEM_NONE};
   ocean->change_id(pairs);
   EXPECT_EQ(ocean->item_id, a);
   EXPECT_STREQ(ocean->describe(), "KV Halcyra Ocean Displacement");

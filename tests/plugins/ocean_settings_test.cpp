@@ -93,16 +93,35 @@ TEST(OceanSettings, BothEncodingsReproduceTheBlockExactly) {
 
 TEST(OceanSettings, OlderBlocksLoadTheirNamedKeys) {
   PluginHost host;
-  std::vector<std::string> old = {
-      "Osmira Ocean", "lattice_size 256.000000", "random_seed_small 4567",
-      "wind_speed 8.500000", "wind_direction 1.000000", "glassy_scale 0.250000",
-      "linear_rescale 2.000000", "reference_time 3.000000", "random_seed_large 99 ;",
-      "OceanWake", "Old boat", "lattice_size 64", "boat_speed 4.000000",
-      "boat_direction 1.000000", "x_start 5.000000 ;",
-      "OceanSwell", "Old swell", "height 2.000000", "direction 30.000000", "random_seed 17 ;",
-      "OceanRipple", "Old ripple", "x_impact_location 3.000000", "periodicity_flag 1 ;",
-      "OceanReflector", "Old line", "angle 0.500000", "xpos 4.000000 ;",
-      "EndOsmiraOcean"};
+  std::vector<std::string> old = {"Osmira Ocean",
+                                  "lattice_size 256.000000",
+                                  "random_seed_small 4567",
+                                  "wind_speed 8.500000",
+                                  "wind_direction 1.000000",
+                                  "glassy_scale 0.250000",
+                                  "linear_rescale 2.000000",
+                                  "reference_time 3.000000",
+                                  "random_seed_large 99 ;",
+                                  "OceanWake",
+                                  "Old boat",
+                                  "lattice_size 64",
+                                  "boat_speed 4.000000",
+                                  "boat_direction 1.000000",
+                                  "x_start 5.000000 ;",
+                                  "OceanSwell",
+                                  "Old swell",
+                                  "height 2.000000",
+                                  "direction 30.000000",
+                                  "random_seed 17 ;",
+                                  "OceanRipple",
+                                  "Old ripple",
+                                  "x_impact_location 3.000000",
+                                  "periodicity_flag 1 ;",
+                                  "OceanReflector",
+                                  "Old line",
+                                  "angle 0.500000",
+                                  "xpos 4.000000 ;",
+                                  "EndOsmiraOcean"};
   TextStateBuffer in(old);
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   ocean.load(in.load_state());
@@ -137,9 +156,9 @@ TEST(OceanSettings, OlderBlocksLoadTheirNamedKeys) {
 
 TEST(OceanSettings, TagZeroEndsARecordAndAnUnknownTagSkipsNothing) {
   PluginHost host;
-  std::vector<std::string> lines = {"Osmira Ocean", "random_seed_large 1 ;", "OceanSwell",
-                                    "S", " 77", " 3", " 12", " 0", " 3", " 99",
-                                    "EndOsmiraOcean"};
+  std::vector<std::string> lines = {
+      "Osmira Ocean", "random_seed_large 1 ;", "OceanSwell", "S", " 77", " 3", " 12", " 0", " 3",
+      " 99",          "EndOsmiraOcean"};
   TextStateBuffer in(lines);
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   ocean.load(in.load_state());
@@ -204,8 +223,11 @@ TEST(OceanSettings, TruncatedBlocksLoadWhatTheyHave) {
     EXPECT_LE(back.swells.size(), 2u);
   }
   // Garbage in place of tags and values.
-  std::vector<std::string> garbled = {"Osmira Ocean", "lattice_size x", ";;;", "random_seed_large 5 ;",
-                                      "OceanWake", "W", "zz", "-1", "1e99", "OceanRipple"};
+  std::vector<std::string> garbled = {"Osmira Ocean", "lattice_size x",
+                                      ";;;",          "random_seed_large 5 ;",
+                                      "OceanWake",    "W",
+                                      "zz",           "-1",
+                                      "1e99",         "OceanRipple"};
   TextStateBuffer in(garbled);
   OceanDisplacementInstance back(HOST_ITEM_NONE);
   back.load(in.load_state());

@@ -109,8 +109,8 @@ TEST(ServerActivation, EveryHandlerWithEveryVersionFillsExactlyItsSlots) {
       for (int slot = 0; slot < kSlots; ++slot) {
         bool untouched = std::memcmp(&table[slot], sentinel, sizeof(Slot)) == 0;
         bool cleared = written >= 0 && version >= expectation->cleared_from &&
-                       std::find(expectation->cleared.begin(), expectation->cleared.end(),
-                                 slot) != expectation->cleared.end();
+                       std::find(expectation->cleared.begin(), expectation->cleared.end(), slot) !=
+                           expectation->cleared.end();
         if (slot >= std::max(written, 0)) {
           EXPECT_TRUE(untouched) << "slot " << slot;
         } else if (cleared) {
@@ -148,7 +148,8 @@ TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
   for (const HostServerRecord *record = halcyra_servers; record->class_name; ++record) {
     if (!std::strstr(record->class_name, "Handler")) continue;
     bool has_class = false;
-    for (const char *name : built) has_class = has_class || std::strcmp(name, record->server_name) == 0;
+    for (const char *name : built)
+      has_class = has_class || std::strcmp(name, record->server_name) == 0;
     // Every table starts with create.
     HostShaderHandler table = {};
     ASSERT_EQ(record->activate(std::strstr(record->class_name, "Filter") ? 3 : 2, full_global,

@@ -4,145 +4,140 @@
 
 namespace {
 
-bool records_point(uint32_t type)
-{
-    return type == EV_MOUSE_MOVE || type == EV_MOUSE_BUTTON || (type >= EV_DOUBLE_CLICK_A && type <= EV_RELEASE_AB);
+bool records_point(uint32_t type) {
+  return type == EV_MOUSE_MOVE || type == EV_MOUSE_BUTTON ||
+         (type >= EV_DOUBLE_CLICK_A && type <= EV_RELEASE_AB);
 }
 
-StandinHost* g_host = nullptr;
+StandinHost *g_host = nullptr;
 
 }  // namespace
 
-StandinHost& test_host()
-{
-    if (!g_host) g_host = new StandinHost;
-    return *g_host;
+StandinHost &test_host() {
+  if (!g_host) g_host = new StandinHost;
+  return *g_host;
 }
 
-void* test_global_lookup(const char* name, int use) { return test_host().global_func()(name, use); }
+void *test_global_lookup(const char *name, int use) { return test_host().global_func()(name, use); }
 
-void reset_panel_world()
-{
-    delete g_host;
-    g_host = nullptr;
-    test_host();
-    standin_panels_reset();
-    standin_timers_reset();
-    standin_set_idle_limit(60000);
-    pump_events(0);
-    reset_control_globals();
-    escape_flag = 0;
+void reset_panel_world() {
+  delete g_host;
+  g_host = nullptr;
+  test_host();
+  standin_panels_reset();
+  standin_timers_reset();
+  standin_set_idle_limit(60000);
+  pump_events(0);
+  reset_control_globals();
+  escape_flag = 0;
 }
 
-Probe::Probe(Control* parent, const Rect& r, const char* n) : Control(parent), name(n)
-{
-    set_rect(r);
-    seen.clear();
+Probe::Probe(Control *parent, const Rect &r, const char *n) : Control(parent), name(n) {
+  set_rect(r);
+  seen.clear();
 }
 
-int32_t Probe::on_event(uint32_t type, EventArg a, EventArg b)
-{
-    SeenEvent e{type, a, b, Point{0, 0}};
-    if (records_point(type) && b) e.point = *reinterpret_cast<const Point*>(b);
-    seen.push_back(e);
-    int32_t result = Control::on_event(type, a, b);
-    if (on_any) on_any(*this, type, a, b);
-    switch (type) {
+int32_t Probe::on_event(uint32_t type, EventArg a, EventArg b) {
+  SeenEvent e{type, a, b, Point{0, 0}};
+  if (records_point(type) && b) e.point = *reinterpret_cast<const Point *>(b);
+  seen.push_back(e);
+  int32_t result = Control::on_event(type, a, b);
+  if (on_any) on_any(*this, type, a, b);
+  switch (type) {
     case EV_PAINT:
-        if (paint_colour) draw_box(Rect(0, 0, rect_.width() - 1, rect_.height() - 1), paint_colour);
-        if (paint) paint(*this);
-        return result + 1;
-    case EV_MOUSE_BUTTON: return take_raw_button ? 1 : result;
+      if (paint_colour) draw_box(Rect(0, 0, rect_.width() - 1, rect_.height() - 1), paint_colour);
+      if (paint) paint(*this);
+      return result + 1;
+    case EV_MOUSE_BUTTON:
+      return take_raw_button ? 1 : result;
     case EV_PRESS_A:
-        if (capture_on_press) set_capture(this);
-        return result + 1;
+      if (capture_on_press) set_capture(this);
+      return result + 1;
     case EV_RELEASE_A:
-        if (capture_on_press) release_capture(this);
-        return result + 1;
-    default: return result;
-    }
+      if (capture_on_press) release_capture(this);
+      return result + 1;
+    default:
+      return result;
+  }
 }
 
-int32_t Probe::on_key(int32_t k)
-{
-    ++key_hook_calls;
-    return Control::on_key(k);
+int32_t Probe::on_key(int32_t k) {
+  ++key_hook_calls;
+  return Control::on_key(k);
 }
 
-int32_t Probe::on_key_up(int32_t k)
-{
-    ++key_up_hook_calls;
-    return Control::on_key_up(k);
+int32_t Probe::on_key_up(int32_t k) {
+  ++key_up_hook_calls;
+  return Control::on_key_up(k);
 }
 
-int Probe::count(uint32_t type) const
-{
-    int n = 0;
-    for (const SeenEvent& e : seen) n += e.type == type;
-    return n;
+int Probe::count(uint32_t type) const {
+  int n = 0;
+  for (const SeenEvent &e : seen) n += e.type == type;
+  return n;
 }
 
-std::vector<uint32_t> Probe::types() const
-{
-    std::vector<uint32_t> out;
-    for (const SeenEvent& e : seen) out.push_back(e.type);
-    return out;
+std::vector<uint32_t> Probe::types() const {
+  std::vector<uint32_t> out;
+  for (const SeenEvent &e : seen) out.push_back(e.type);
+  return out;
 }
 
-std::vector<uint32_t> Probe::input_types() const
-{
-    std::vector<uint32_t> out;
-    for (const SeenEvent& e : seen)
-        if (e.type != EV_PAINT && e.type != EV_REDRAW && e.type != EV_HIDDEN_CHANGED &&
-            e.type != EV_PARENT_HIDDEN_CHANGED)
-            out.push_back(e.type);
-    return out;
+std::vector<uint32_t> Probe::input_types() const {
+  std::vector<uint32_t> out;
+  for (const SeenEvent &e : seen)
+    if (e.type != EV_PAINT && e.type != EV_REDRAW && e.type != EV_HIDDEN_CHANGED &&
+        e.type != EV_PARENT_HIDDEN_CHANGED)
+      out.push_back(e.type);
+  return out;
 }
 
 TestPanel::TestPanel(HostGlobalFunc lookup) : Panel(lookup) {}
 
-int32_t TestPanel::on_event(uint32_t type, EventArg a, EventArg b)
-{
-    if (type == EV_NOTIFY) notices.push_back(Notice{reinterpret_cast<Control*>(a), uint32_t(b)});
-    if (type >= EV_PANEL_OK && type <= EV_PANEL_CLOSED) panel_events.push_back(type);
-    if (type == EV_PANEL_OK || type == EV_PANEL_CANCEL) notices_at_close = notices.size();
-    return Panel::on_event(type, a, b);
+int32_t TestPanel::on_event(uint32_t type, EventArg a, EventArg b) {
+  if (type == EV_NOTIFY) notices.push_back(Notice{reinterpret_cast<Control *>(a), uint32_t(b)});
+  if (type >= EV_PANEL_OK && type <= EV_PANEL_CLOSED) panel_events.push_back(type);
+  if (type == EV_PANEL_OK || type == EV_PANEL_CANCEL) notices_at_close = notices.size();
+  return Panel::on_event(type, a, b);
 }
 
-PanelRunResult run_panel(const std::function<void(TestPanel&)>& build, const std::vector<StandinInput>& script,
-                         int width, int height)
-{
-    PanelRunResult out;
-    {
-        TestPanel panel(test_global_lookup);
-        panel.set_rect(Rect(0, 0, width - 1, height - 1));
-        if (build) build(panel);
-        StandinPanel* host = standin_panel(panel.host_panel());
-        if (host) host->draw_log.clear();
-        standin_set_script(script);
-        out.result = panel.run();
-        out.notices = panel.notices;
-        out.panel_events = panel.panel_events;
-        out.notices_at_close = panel.notices_at_close;
-        if (host) {
-            out.draw_log = host->draw_log;
-            out.picture.raster = host->raster;
-            out.picture.raster_width = host->raster_width;
-            out.picture.raster_height = host->raster_height;
-            out.picture.open = host->open;
-            out.picture.result = host->result;
-        }
-        out.stall = standin_stall_reason();
+PanelRunResult run_panel(const std::function<void(TestPanel &)> &build,
+                         const std::vector<StandinInput> &script, int width, int height) {
+  PanelRunResult out;
+  {
+    TestPanel panel(test_global_lookup);
+    panel.set_rect(Rect(0, 0, width - 1, height - 1));
+    if (build) build(panel);
+    StandinPanel *host = standin_panel(panel.host_panel());
+    if (host) host->draw_log.clear();
+    standin_set_script(script);
+    out.result = panel.run();
+    out.notices = panel.notices;
+    out.panel_events = panel.panel_events;
+    out.notices_at_close = panel.notices_at_close;
+    if (host) {
+      out.draw_log = host->draw_log;
+      out.picture.raster = host->raster;
+      out.picture.raster_width = host->raster_width;
+      out.picture.raster_height = host->raster_height;
+      out.picture.open = host->open;
+      out.picture.result = host->result;
     }
-    return out;
+    out.stall = standin_stall_reason();
+  }
+  return out;
 }
 
-std::vector<StandinInput> click(int x, int y) { return {standin_input::down(x, y), standin_input::up(x, y)}; }
+std::vector<StandinInput> click(int x, int y) {
+  return {standin_input::down(x, y), standin_input::up(x, y)};
+}
 
-std::vector<StandinInput> key(int k) { return {standin_input::key_down(k), standin_input::key_up(k)}; }
+std::vector<StandinInput> key(int k) {
+  return {standin_input::key_down(k), standin_input::key_up(k)};
+}
 
-std::vector<StandinInput> operator+(std::vector<StandinInput> a, const std::vector<StandinInput>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+std::vector<StandinInput> operator+(std::vector<StandinInput> a,
+                                    const std::vector<StandinInput> &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }

@@ -11,68 +11,68 @@
 #include "toolkit/panel.h"
 
 struct SeenEvent {
-    uint32_t type;
-    EventArg a;
-    EventArg b;
-    Point point;  // the local point of mouse, press, release and double-click events
+  uint32_t type;
+  EventArg a;
+  EventArg b;
+  Point point;  // the local point of mouse, press, release and double-click events
 };
 
 // A control that records every event it is handed and can be told how to
 // react.
 class Probe : public Control {
-public:
-    explicit Probe(Control* parent, const Rect& r = Rect(), const char* name = "");
+ public:
+  explicit Probe(Control *parent, const Rect &r = Rect(), const char *name = "");
 
-    int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
-    int32_t on_key(int32_t key) override;
-    int32_t on_key_up(int32_t key) override;
+  int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
+  int32_t on_key(int32_t key) override;
+  int32_t on_key_up(int32_t key) override;
 
-    std::string name;
-    std::vector<SeenEvent> seen;
-    int key_hook_calls = 0;
-    int key_up_hook_calls = 0;
-    bool take_raw_button = false;  // returns 1 for EV_MOUSE_BUTTON
-    bool capture_on_press = false; // takes the capture on EV_PRESS_A, releases on EV_RELEASE_A
-    int paint_colour = 0;          // fills its rect with this palette colour when painted
-    std::function<void(Probe&, uint32_t type, EventArg a, EventArg b)> on_any;
-    std::function<void(Probe&)> paint;
+  std::string name;
+  std::vector<SeenEvent> seen;
+  int key_hook_calls = 0;
+  int key_up_hook_calls = 0;
+  bool take_raw_button = false;   // returns 1 for EV_MOUSE_BUTTON
+  bool capture_on_press = false;  // takes the capture on EV_PRESS_A, releases on EV_RELEASE_A
+  int paint_colour = 0;           // fills its rect with this palette colour when painted
+  std::function<void(Probe &, uint32_t type, EventArg a, EventArg b)> on_any;
+  std::function<void(Probe &)> paint;
 
-    int count(uint32_t type) const;
-    std::vector<uint32_t> types() const;
-    // The types received other than painting and visibility changes.
-    std::vector<uint32_t> input_types() const;
+  int count(uint32_t type) const;
+  std::vector<uint32_t> types() const;
+  // The types received other than painting and visibility changes.
+  std::vector<uint32_t> input_types() const;
 };
 
 // The root panel of a test; records notifications and panel events.
 class TestPanel : public Panel {
-public:
-    explicit TestPanel(HostGlobalFunc lookup);
-    int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
+ public:
+  explicit TestPanel(HostGlobalFunc lookup);
+  int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
 
-    struct Notice {
-        Control* sender;
-        uint32_t code;
-    };
-    std::vector<Notice> notices;
-    std::vector<uint32_t> panel_events;  // 768 to 773 in the order received
-    size_t notices_at_close = 0;         // notices seen when OK or cancel arrived
+  struct Notice {
+    Control *sender;
+    uint32_t code;
+  };
+  std::vector<Notice> notices;
+  std::vector<uint32_t> panel_events;  // 768 to 773 in the order received
+  size_t notices_at_close = 0;         // notices seen when OK or cancel arrived
 };
 
 struct PanelRunResult {
-    int32_t result = 0;
-    std::vector<TestPanel::Notice> notices;
-    std::vector<uint32_t> panel_events;
-    size_t notices_at_close = 0;
-    std::vector<std::string> draw_log;
-    StandinPanel picture;  // the panel's state and raster when the run ended
-    std::string stall;     // why a wait would have blocked, when one would
+  int32_t result = 0;
+  std::vector<TestPanel::Notice> notices;
+  std::vector<uint32_t> panel_events;
+  size_t notices_at_close = 0;
+  std::vector<std::string> draw_log;
+  StandinPanel picture;  // the panel's state and raster when the run ended
+  std::string stall;     // why a wait would have blocked, when one would
 };
 
 // The stand-in host that answers the panels' global-service requests (its
 // messages and withheld services are the tests' to read and set), and its
 // global-service function.
-StandinHost& test_host();
-void* test_global_lookup(const char* name, int use);
+StandinHost &test_host();
+void *test_global_lookup(const char *name, int use);
 
 // A fresh stand-in host; resets the panel services, the clock and the
 // toolkit's globals.
@@ -81,10 +81,12 @@ void reset_panel_world();
 // Builds a TestPanel of the given size at host position (200, 150), lets
 // build add controls, runs the script through Panel::run, then destroys the
 // panel.  The draw log starts after the build.
-PanelRunResult run_panel(const std::function<void(TestPanel&)>& build, const std::vector<StandinInput>& script,
-                         int width = 160, int height = 120);
+PanelRunResult run_panel(const std::function<void(TestPanel &)> &build,
+                         const std::vector<StandinInput> &script, int width = 160,
+                         int height = 120);
 
 // A click of button A at a panel point: down, then up.
 std::vector<StandinInput> click(int x, int y);
 std::vector<StandinInput> key(int k);
-std::vector<StandinInput> operator+(std::vector<StandinInput> a, const std::vector<StandinInput>& b);
+std::vector<StandinInput> operator+(std::vector<StandinInput> a,
+                                    const std::vector<StandinInput> &b);
