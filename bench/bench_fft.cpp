@@ -19,7 +19,7 @@ struct Sizes {
 };
 
 void set_sizes(benchmark::internal::Benchmark *b) {
-  b->Args({128, 128})->Args({512, 512})->Args({1024, 1024})->Args({1536, 768});
+  b->Args({256, 256})->Args({512, 512})->Args({1024, 1024})->Args({1536, 768});
 }
 
 std::vector<float> heights(int nx, int ny) {
@@ -103,7 +103,7 @@ void BM_Fftw_Forward(benchmark::State &state) {
   const std::vector<float> src = heights(nx, ny);
   float *in = fftwf_alloc_real(size_t(nx) * ny);
   fftwf_complex *out = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
-  fftwf_plan p = fftwf_plan_dft_r2c_2d(ny, nx, in, out, FFTW_MEASURE);
+  fftwf_plan p = fftwf_plan_dft_r2c_2d(ny, nx, in, out, FFTW_ESTIMATE);
   for (auto _ : state) {
     std::memcpy(in, src.data(), sizeof(float) * size_t(nx) * ny);
     fftwf_execute(p);
@@ -119,7 +119,7 @@ void BM_Fftw_Inverse(benchmark::State &state) {
   const std::vector<float> src = spectrum(nx, ny);
   fftwf_complex *in = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
   float *out = fftwf_alloc_real(size_t(nx) * ny);
-  fftwf_plan p = fftwf_plan_dft_c2r_2d(ny, nx, in, out, FFTW_MEASURE);
+  fftwf_plan p = fftwf_plan_dft_c2r_2d(ny, nx, in, out, FFTW_ESTIMATE);
   for (auto _ : state) {
     std::memcpy(in, src.data(), sizeof(float) * src.size());
     fftwf_execute(p);

@@ -506,6 +506,43 @@ bool real_inverse_rows(float *data, int nx, size_t rows, int sign, C *work) {
   return true;
 }
 
+// A half spectrum holds its kx = 0 and kx = nx/2 planes whole, so they
+// need not be conjugate-symmetric over the other dimensions as a spectrum
+// of real data is.  Each backend would read such a plane its own way; every
+// one first replaces it by its conjugate-symmetric part, (X(k) + conj X(-k))
+// / 2, so the real output is the real part of the full complex inverse.
+void make_edges_symmetric(float *data, const int *dims, int ndim) {
+  const int nx = dims[0];
+  const size_t half = size_t(nx / 2 + 1);
+  size_t rows = 1;
+  for (int d = 1; d < ndim; ++d) rows *= size_t(dims[d]);
+  for (size_t r = 0; r < rows; ++r) {
+    // The row with every other index negated.
+    size_t rest = r, mirror = 0, place = 1;
+    for (int d = 1; d < ndim; ++d) {
+      const size_t n = size_t(dims[d]), j = rest % n;
+      rest /= n;
+      mirror += ((n - j) % n) * place;
+      place *= n;
+    }
+    if (mirror < r) continue;
+    const size_t edges[2] = {0, size_t(nx / 2)};
+    for (size_t kx : edges) {
+      float *a = data + 2 * (r * half + kx);
+      float *b = data + 2 * (mirror * half + kx);
+      if (mirror == r) {
+        a[1] = 0.0f;
+      } else {
+        const float re = 0.5f * (a[0] + b[0]), im = 0.5f * (a[1] - b[1]);
+        a[0] = re;
+        a[1] = im;
+        b[0] = re;
+        b[1] = -im;
+      }
+    }
+  }
+}
+
 bool dimension_allowed(int n, const float *work, int work_limit) {
   int f = largest_odd_factor(n);
   if (f == 1) return true;
@@ -558,15 +595,18 @@ int fourier_transform(float *data, const int *dims, int ndim, int sign, int form
   }
 
   // form -1: dimensions in reverse order, the real one last.
+  // The edge planes are made symmetric once the first dimension runs.
   size_t inner = half * rows;
   size_t outer = 1;
   for (int d = ndim - 1; d >= 1; --d) {
     if (!dimension_allowed(dims[d], work, work_limit)) return 0;
+    if (d == ndim - 1) make_edges_symmetric(data, dims, ndim);
     inner /= size_t(dims[d]);
     if (!complex_dimension(cdata, dims[d], inner, outer, sign, cwork)) return 0;
     outer *= size_t(dims[d]);
   }
   if (!dimension_allowed(nx, work, work_limit)) return 0;
+  if (ndim == 1) make_edges_symmetric(data, dims, ndim);
   if (!real_inverse_rows(data, nx, rows, sign, cwork)) return 0;
   return 1;
 }
@@ -618,14 +658,16 @@ fftwf_plan get_fftw_plan(int nx, int ny, int direction, int aligned) {
   }
   const size_t floats = size_t(nx + 2) * size_t(ny);
   float *scratch = fftw_scratch(floats);
-  // Planning measures on arrays of the caller's layout and alignment; the
-  // plan is then applied to the caller's array with the new-array interface.
+  // Plans are estimated, never measured: a measured plan depends on the
+  // timings of the moment, and with it the rounding of every result.  The
+  // plan is made on arrays of the caller's layout and alignment and then
+  // applied to the caller's array with the new-array interface.
   float *real = fftwf_alloc_real(floats);
   if (!scratch || !real) {
     fftwf_free(real);
     return nullptr;
   }
-  const unsigned flags = FFTW_MEASURE | (aligned ? 0u : FFTW_UNALIGNED);
+  const unsigned flags = FFTW_ESTIMATE | (aligned ? 0u : FFTW_UNALIGNED);
   fftwf_complex *half_spectrum = reinterpret_cast<fftwf_complex *>(scratch);
   fftwf_plan plan = direction == 1 ? fftwf_plan_dft_r2c_2d(ny, nx, real, half_spectrum, flags)
                                    : fftwf_plan_dft_c2r_2d(ny, nx, half_spectrum, real, flags);
@@ -646,6 +688,8 @@ bool fftw_real_2d(float *data, int nx, int ny, int direction) {
     fftwf_execute_dft_r2c(plan, data, half_spectrum);
     std::memcpy(data, scratch, sizeof(float) * floats);
   } else {
+    const int dims[2] = {nx, ny};
+    make_edges_symmetric(data, dims, 2);
     std::memcpy(scratch, data, sizeof(float) * floats);
     fftwf_execute_dft_c2r(plan, half_spectrum, data);
   }
@@ -680,6 +724,13 @@ void fft_release_plans() {
   release_workspace();
 #ifdef OSMIRA_USE_FFTW
   release_fftw_plans();
+#endif
+}
+
+void fft_release_library_state() {
+  fft_release_plans();
+#ifdef OSMIRA_USE_FFTW
+  fftwf_cleanup();
 #endif
 }
 
