@@ -653,7 +653,7 @@ int32_t PGCloudOptics::integrate_view_ray(const double *x, const double *y, cons
         correction = (dens[q] + n) * d_step / 2.0 + fine - col[q];
         scale = (d_step / e_step) / 2.0;
       }
-      double fix[3];
+      double fix[3] = {0.0, 0.0, 0.0};
       for (int c = 0; c < 3; ++c) {
         fix[c] = alias[c] == c ? std::exp(-correction * kappa[c]) : fix[alias[c]];
         integrand[c][q] *= fix[c];
@@ -664,7 +664,7 @@ int32_t PGCloudOptics::integrate_view_ray(const double *x, const double *y, cons
   *light_r = light[0];
   *light_g = light[1];
   *light_b = light[2];
-  double tr[3];
+  double tr[3] = {0.0, 0.0, 0.0};
   for (int c = 0; c < 3; ++c) tr[c] = alias[c] == c ? std::exp(-kappa[c] * column) : tr[alias[c]];
   *trans_r = tr[0];
   *trans_g = tr[1];

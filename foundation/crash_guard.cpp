@@ -4,6 +4,10 @@
 
 #include "sdk/os_calls.h"
 
+#if defined(_WIN32)
+#include <csetjmp>
+#endif
+
 namespace {
 
 struct CrashKind {
@@ -57,6 +61,74 @@ uint32_t run_body(void *guarded) {
   return 0;
 }
 
+#if defined(_WIN32)
+// On Windows the module guards itself: a vectored exception handler sees a
+// fault of a named kind raised on a thread inside a guarded call, records
+// its code and resumes that thread in a function that jumps back out of
+// the call.  Nothing of the host is needed.
+struct WindowsGuardFrame {
+  std::jmp_buf jump;
+  volatile uint32_t code;
+  WindowsGuardFrame *outer;
+};
+
+thread_local WindowsGuardFrame *innermost_frame = nullptr;
+
+bool is_named_fault(uint32_t code);
+
+[[noreturn]] void leave_faulted_call() { std::longjmp(innermost_frame->jump, 1); }
+
+LONG CALLBACK on_exception(EXCEPTION_POINTERS *exception) {
+  WindowsGuardFrame *frame = innermost_frame;
+  const uint32_t code = exception->ExceptionRecord->ExceptionCode;
+  if (!frame || !is_named_fault(code)) return EXCEPTION_CONTINUE_SEARCH;
+  frame->code = code;
+  // Resume on the faulted stack, a little below where the fault left it
+  // (aligned as at a call), in the function that leaves the guarded call.
+  CONTEXT *context = exception->ContextRecord;
+#if defined(_M_X64) || defined(__x86_64__)
+  context->Rsp = ((context->Rsp - 256) & ~uintptr_t(15)) - 8;
+  context->Rip = reinterpret_cast<uintptr_t>(&leave_faulted_call);
+#else
+  context->Esp = ((context->Esp - 256) & ~DWORD(15)) - 4;
+  context->Eip = reinterpret_cast<DWORD>(&leave_faulted_call);
+#endif
+  return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// The jump's landing place, kept apart so that no local of the caller
+// lives across the jump.
+__attribute__((noinline)) uint32_t run_framed(WindowsGuardFrame *frame, uint32_t (*body)(void *),
+                                              void *context) {
+  innermost_frame = frame;
+  if (setjmp(frame->jump) != 0) return frame->code;
+  return body(context);
+}
+
+uint32_t guarded_call(uint32_t (*body)(void *), void *context) {
+  PVOID handler = nullptr;
+  if (!innermost_frame) handler = AddVectoredExceptionHandler(1, on_exception);
+  WindowsGuardFrame frame;
+  frame.code = 0;
+  frame.outer = innermost_frame;
+  const uint32_t result = run_framed(&frame, body, context);
+  innermost_frame = frame.outer;
+  if (handler) RemoveVectoredExceptionHandler(handler);
+  return result;
+}
+#else
+// Elsewhere the host process provides the guard.
+uint32_t guarded_call(uint32_t (*body)(void *), void *context) {
+  return OsGuardedCall(body, context);
+}
+#endif
+
+bool is_named_fault(uint32_t code) {
+  for (const CrashKind &kind : kCrashKinds)
+    if (kind.code == code) return true;
+  return false;
+}
+
 }  // namespace
 
 const char *crash_kind_text(uint32_t code) {
@@ -80,7 +152,7 @@ bool format_crash_message(uint32_t code, char *buffer, size_t size) {
 
 uint32_t run_under_crash_guard(void (*body)(void *), void *context) {
   GuardedBody call = {body, context};
-  uint32_t code = OsGuardedCall(run_body, &call);
+  uint32_t code = guarded_call(run_body, &call);
   if (code != 0) {
     char message[kMessageBufferSize];
     format_crash_message(code, message, sizeof message);
