@@ -123,11 +123,13 @@ uint32_t guarded_call(uint32_t (*body)(void *), void *context) {
 }
 #endif
 
+#if defined(_WIN32)
 bool is_named_fault(uint32_t code) {
   for (const CrashKind &kind : kCrashKinds)
     if (kind.code == code) return true;
   return false;
 }
+#endif
 
 }  // namespace
 
