@@ -97,7 +97,11 @@ const HostServerRecord servers[] = {
 
 }  // namespace
 
+#if defined(_WIN32)
+extern "C" __declspec(dllexport) HostModuleDescriptor _mod_descrip;
+#else
 extern "C" __attribute__((visibility("default"))) HostModuleDescriptor _mod_descrip;
+#endif
 HostModuleDescriptor _mod_descrip = {HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION,
                                      HOST_MODULE_MACHINE,   module_startup,
                                      module_shutdown,       servers};
