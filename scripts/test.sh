@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build, then an
-# AddressSanitizer + UndefinedBehaviorSanitizer build with leak detection.
+# Installs what the build lacks, then builds and runs every test twice: a
+# normal build, then an AddressSanitizer + UndefinedBehaviorSanitizer build
+# with leak detection.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/prerequisites.sh
+install_prerequisites test
 jobs=$(nproc)
 
 run_suite() {

@@ -1,5 +1,6 @@
-// The same scene gives the same bytes: two runs of the program, and renders
-// on any number of threads.
+// The program's runs: every example runs cleanly, and the same scene gives
+// the same bytes in two runs of the program and on any number of threads.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -44,6 +45,46 @@ TEST(ReproducibleOutput, TwoRunsOfTheProgramWriteTheSameBytes) {
   ASSERT_GT(points.size(), 1000u);
   EXPECT_TRUE(picture == read_file(folder.file("ocean2.png")));
   EXPECT_TRUE(points == read_file(folder.file("points2.txt")));
+}
+
+// The program as a user runs it on every example: load the module, run the
+// scene's plug-ins, unload the module and exit 0.  Under the sanitizer
+// builds this also shows that nothing is left allocated behind, FFTW's
+// planner state included.
+TEST(ProgramRuns, EveryExampleRendersAndGivesPointsAndMotionWithExitZero) {
+  ScratchFolder folder;
+  DIR *examples = opendir(OSMIRA_EXAMPLES_DIR);
+  ASSERT_NE(examples, nullptr);
+  std::vector<std::string> scenes;
+  while (dirent *entry = readdir(examples)) {
+    const std::string name = entry->d_name;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".lws") == 0)
+      scenes.push_back(std::string(OSMIRA_EXAMPLES_DIR) + "/" + name);
+  }
+  closedir(examples);
+  ASSERT_FALSE(scenes.empty());
+  for (const std::string &scene : scenes) {
+    StandinHost host;
+    std::string error;
+    ASSERT_TRUE(read_scene(scene, host.scene, error)) << error;
+    const std::string quoted = "'" + scene + "'";
+    EXPECT_EQ(
+        run_program("render " + quoted + " --size 160x90 -o '" + folder.file("frame.png") + "'",
+                    folder.file("out.txt")),
+        0)
+        << scene;
+    for (const SceneItem &item : host.scene.items) {
+      if (item.kind != SceneItemKind::Object) continue;
+      EXPECT_EQ(run_program("points " + quoted + " --object '" + item.name + "' --frame 2",
+                            folder.file("out.txt")),
+                0)
+          << scene << " " << item.name;
+      EXPECT_EQ(run_program("motion " + quoted + " --item '" + item.name + "' --frames 1-3",
+                            folder.file("out.txt")),
+                0)
+          << scene << " " << item.name;
+    }
+  }
 }
 
 TEST(ReproducibleOutput, ARenderIsTheSameOnAnyNumberOfThreads) {
