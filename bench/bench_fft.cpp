@@ -1,8 +1,12 @@
 // The engine's 2-D real transforms beside FFTW's single-precision
 // out-of-place real transforms of the same size (the usual choice of FFT
-// ocean libraries), forward and inverse.  Every iteration first copies the
-// input into place (the engine's transform works in place, FFTW's inverse
-// destroys its input), for both; BM_Copy measures that copy alone.
+// ocean libraries), forward and inverse, in one run.  FFTW's plans are
+// estimated, as the engine's FFTW option makes them (measured plans differ
+// from run to run, and so would the results).  Every iteration first copies
+// the input into place (the engine's transform works in place, FFTW's
+// inverse destroys its input), for both; BM_Copy measures that copy alone.
+// BM_Engine_* run fft_real_2d on the build's backend, BM_EngineOwn_* the
+// engine's own transform whatever the build.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -143,10 +147,10 @@ void BM_Copy(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_Engine_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Fftw_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Engine_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Fftw_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineOwn_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fftw_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineOwn_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fftw_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Copy)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);

@@ -23,14 +23,6 @@ namespace {
 
 using C = ComplexF;
 
-// The butterflies' loops over independent sequences carry no dependence
-// between iterations.
-#if defined(__GNUC__) && !defined(__clang__)
-#define OSMIRA_IVDEP _Pragma("GCC ivdep")
-#else
-#define OSMIRA_IVDEP
-#endif
-
 constexpr int kMaxStages = 40;
 constexpr int kMaxPlans = 32;
 // Rows and columns transformed together (multiples of four, the lanes of
@@ -220,6 +212,7 @@ inline V4 operator+(V4 a, V4 b) { return {_mm_add_ps(a.v, b.v)}; }
 inline V4 operator-(V4 a, V4 b) { return {_mm_sub_ps(a.v, b.v)}; }
 inline V4 operator*(V4 a, V4 b) { return {_mm_mul_ps(a.v, b.v)}; }
 inline V4 zero4() { return {_mm_setzero_ps()}; }
+inline V4 neg(V4 a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
 #else
 struct V4 {
   float f[4];
@@ -239,6 +232,7 @@ inline V4 operator*(V4 a, V4 b) {
   return {{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}};
 }
 inline V4 zero4() { return splat(0.0f); }
+inline V4 neg(V4 a) { return {{-a.f[0], -a.f[1], -a.f[2], -a.f[3]}}; }
 #endif
 
 // Four lanes of complex values, and their product with one complex value.
@@ -256,21 +250,20 @@ inline CV twiddled(CV y, V4 wr, V4 wi) { return {y.re * wr - y.im * wi, y.re * w
 
 // One radix-4 butterfly group: s sequences, inputs sm apart, outputs s
 // apart, multiplied by the twiddles w[0..2] when Twiddle.
-template <bool Twiddle>
-inline void radix4_block(Split a, size_t ia, Split b, size_t ib, size_t s, size_t sm, const C *w,
-                         float sg) {
+template <bool Twiddle, int Sign>
+inline void radix4_block(Split a, size_t ia, Split b, size_t ib, size_t s, size_t sm, const C *w) {
   V4 w1r, w1i, w2r, w2i, w3r, w3i;
   if (Twiddle) {
     w1r = splat(w[0].re), w1i = splat(w[0].im);
     w2r = splat(w[1].re), w2i = splat(w[1].im);
     w3r = splat(w[2].re), w3i = splat(w[2].im);
   }
-  const V4 nsg = splat(-sg), psg = splat(sg);
   for (size_t q = 0; q < s; q += 4) {
     const CV x0 = cload(a, ia + q), x1 = cload(a, ia + q + sm);
     const CV x2 = cload(a, ia + q + 2 * sm), x3 = cload(a, ia + q + 3 * sm);
     const CV s0 = x0 + x2, d0 = x0 - x2, s1 = x1 + x3, d1 = x1 - x3;
-    const CV j = {nsg * d1.im, psg * d1.re};  // sign * i * d1
+    // sign * i * d1
+    const CV j = Sign > 0 ? CV{neg(d1.im), d1.re} : CV{d1.im, neg(d1.re)};
     const CV y1 = d0 + j, y2 = s0 - s1, y3 = d0 - j;
     cstore(b, ib + q, s0 + s1);
     if (Twiddle) {
@@ -299,9 +292,15 @@ Split run_line(const LinePlan *p, Split x, Split y, int batch, C *work) {
     const size_t sm = s * size_t(m);
     if (r == 4) {
       // k = 0 has unit twiddles (the whole of the last stage).
-      radix4_block<false>(a, 0, b, 0, s, sm, tw, sg);
-      for (int k = 1; k < m; ++k)
-        radix4_block<true>(a, s * k, b, s * (4 * size_t(k)), s, sm, tw + 3 * k, sg);
+      if (p->sign > 0) {
+        radix4_block<false, 1>(a, 0, b, 0, s, sm, tw);
+        for (int k = 1; k < m; ++k)
+          radix4_block<true, 1>(a, s * k, b, s * (4 * size_t(k)), s, sm, tw + 3 * k);
+      } else {
+        radix4_block<false, -1>(a, 0, b, 0, s, sm, tw);
+        for (int k = 1; k < m; ++k)
+          radix4_block<true, -1>(a, s * k, b, s * (4 * size_t(k)), s, sm, tw + 3 * k);
+      }
     } else if (r == 2) {
       for (int k = 0; k < m; ++k) {
         const V4 wr = splat(tw[k].re), wi = splat(tw[k].im);
