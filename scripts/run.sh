@@ -8,6 +8,6 @@ source scripts/prerequisites.sh
 install_prerequisites main
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DOSMIRA_BUILD_TESTS=OFF -DOSMIRA_BUILD_BENCH=OFF >/dev/null
-cmake --build build --parallel "$(nproc)" --target osmira-host
+cmake --build build --parallel "${OSMIRA_JOBS:-$(nproc)}" --target osmira-host
 build/host/osmira-host render examples/ocean.lws --frame 1 -o build/ocean.png
 echo "rendered: build/ocean.png"

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/prerequisites.sh
 install_prerequisites test
-jobs=$(nproc)
+jobs=${OSMIRA_JOBS:-$(nproc)}
 
 run_suite() {
   local dir=$1; shift
