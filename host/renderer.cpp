@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/platform/replace_file.h"
+
 namespace {
 
 void normalise(float v[3]) {
@@ -198,7 +200,7 @@ bool write_png(const std::string &path, int width, int height,
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   ok = std::fclose(file) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!ok || !replace_file(temporary, path)) {
     std::remove(temporary.c_str());
     error = "cannot write " + path;
     return false;

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "host/platform/replace_file.h"
+
 namespace {
 
 std::vector<std::string> split(const std::string &line) {
@@ -450,7 +452,7 @@ bool write_text_file(const std::string &path, const std::vector<std::string> &li
       return false;
     }
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!replace_file(temporary, path)) {
     error = "cannot write " + path;
     std::remove(temporary.c_str());
     return false;

@@ -5,7 +5,8 @@
 # - osmira.p is a PE32 DLL that exports only _mod_descrip and imports only
 #   the system's DLLs; so is the stand-in host's program;
 # - `osmira-host.exe info` lists what the Linux build lists;
-# - `render` of the example writes the Linux build's picture;
+# - `render` of the example writes the Linux build's picture (and the same
+#   bytes in two runs, the second replacing the first's file);
 # - a fault inside a module's options is caught and the host goes on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,10 +47,16 @@ run_wine() { wine "$@" | tr -d '\r'; }
 diff <(run_wine "$win/host/osmira-host.exe" info) <("$linux/host/osmira-host" info)
 echo "info: the same descriptor and servers as the Linux build"
 
+# Twice: the second run replaces the first one's picture, with the same
+# bytes.
+rm -f "$win/ocean.png"
 run_wine "$win/host/osmira-host.exe" render examples/ocean.lws --frame 1 -o "$win/ocean.png"
+cp "$win/ocean.png" "$win/ocean-first.png"
+run_wine "$win/host/osmira-host.exe" render examples/ocean.lws --frame 1 -o "$win/ocean.png"
+cmp "$win/ocean.png" "$win/ocean-first.png"
 "$linux/host/osmira-host" render examples/ocean.lws --frame 1 -o "$win/ocean-linux.png"
 python3 scripts/compare_png.py "$win/ocean.png" "$win/ocean-linux.png"
-echo "render: the Linux build's picture"
+echo "render: the same bytes twice, and the Linux build's picture"
 
 run_wine "$win/tests/windows/options_fault_smoke.exe" "$win/tests/windows/pass_through_module.p" \
     tests/host/scenes/basic.lws
