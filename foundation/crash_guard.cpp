@@ -83,14 +83,21 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS *exception) {
   const uint32_t code = exception->ExceptionRecord->ExceptionCode;
   if (!frame || !is_named_fault(code)) return EXCEPTION_CONTINUE_SEARCH;
   frame->code = code;
-  // Resume on the faulted stack, a little below where the fault left it
-  // (aligned as at a call), in the function that leaves the guarded call.
+  // Resume, in the function that leaves the guarded call, on the faulted
+  // call's stack: a little below where the fault left it, or for a deep
+  // fault (a stack overflow leaves no room below) 4 KB under the guard's
+  // frame, in the stack the faulted call had used.  Aligned as at a call.
   CONTEXT *context = exception->ContextRecord;
+  const uintptr_t near_frame = reinterpret_cast<uintptr_t>(frame) - 4096;
 #if defined(_M_X64) || defined(__x86_64__)
-  context->Rsp = ((context->Rsp - 256) & ~uintptr_t(15)) - 8;
+  uintptr_t stack = context->Rsp - 256;
+  if (stack < near_frame) stack = near_frame;
+  context->Rsp = (stack & ~uintptr_t(15)) - 8;
   context->Rip = reinterpret_cast<uintptr_t>(&leave_faulted_call);
 #else
-  context->Esp = ((context->Esp - 256) & ~DWORD(15)) - 4;
+  uintptr_t stack = context->Esp - 256;
+  if (stack < near_frame) stack = near_frame;
+  context->Esp = DWORD((stack & ~uintptr_t(15)) - 4);
   context->Eip = reinterpret_cast<DWORD>(&leave_faulted_call);
 #endif
   return EXCEPTION_CONTINUE_EXECUTION;

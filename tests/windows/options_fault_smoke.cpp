@@ -1,7 +1,8 @@
 // The Windows build's smoke test of the crash guard, run under Wine: a
 // module whose options fault (a write through null, an integer division by
-// zero, a C++ exception) is loaded, each fault is caught inside the module
-// and the host goes on, and the instance still saves its settings.
+// zero, a C++ exception, a stack overflow) is loaded, each fault is caught
+// inside the module and the host goes on, and the instance still saves its
+// settings.
 //   options_fault_smoke MODULE SCENE
 // Prints one line per fault and exits 0 when every one was caught.
 #include <cstdio>
@@ -29,7 +30,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   int failures = 0;
-  for (const char *setting : {"fault null", "fault divide", "fault throw"}) {
+  for (const char *setting : {"fault null", "fault divide", "fault throw", "fault stack"}) {
     HostInstance instance = server.create(host.item_id(host.scene.items[0]), error);
     if (!instance) {
       std::fprintf(stderr, "options_fault_smoke: %s\n", error.c_str());

@@ -18,8 +18,8 @@ using deliberate_faults::divide_by_zero;
 using deliberate_faults::write_through_null;
 
 // The instance's options fault as its settings say ("fault null", "fault
-// divide", "fault throw"); its load and save fail after a line "fail load"
-// or "fail save".
+// divide", "fault throw", "fault stack"); its load and save fail after a
+// line "fail load" or "fail save".
 class PassThrough : public DisplacementInstance {
  public:
   explicit PassThrough(HostItemID item) : DisplacementInstance(item) {}
@@ -69,6 +69,7 @@ class PassThrough : public DisplacementInstance {
       if (line == "fault null") write_through_null();
       if (line == "fault divide") divide_by_zero();
       if (line == "fault throw") throw std::runtime_error("options");
+      if (line == "fault stack") deliberate_faults::overflow_stack(0);
     }
   }
 
