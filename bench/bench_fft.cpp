@@ -22,8 +22,11 @@ struct Sizes {
   int nx, ny;
 };
 
+// A short warm-up first, so that the first size measured (and the first
+// benchmark of the run) does not pay for the clock's ramp or fresh pages.
 void set_sizes(benchmark::internal::Benchmark *b) {
   b->Args({256, 256})->Args({512, 512})->Args({1024, 1024})->Args({1536, 768});
+  b->MinWarmUpTime(0.1);
 }
 
 std::vector<float> heights(int nx, int ny) {
