@@ -353,16 +353,21 @@ unsigned char to_byte(float c) {
   return static_cast<unsigned char>(std::lround(c * 255.0f));
 }
 
-void pixel_bytes(const HostPixelAccess *access, int buffer, unsigned char rgb[3]) {
+void pixel_bytes(const HostPixelAccess *access, int buffer, unsigned char rgba[4]) {
   const PixelContext *c = static_cast<const PixelContext *>(access->data);
   const float *colour = &c->buffers->colour[3 * pixel_index(access)];
-  for (int k = 0; k < 3; ++k) rgb[k] = buffer == HOST_BUFFER_COLOR ? to_byte(colour[k]) : 0;
+  for (int k = 0; k < 3; ++k) rgba[k] = buffer == HOST_BUFFER_COLOR ? to_byte(colour[k]) : 0;
+  rgba[3] = buffer == HOST_BUFFER_COLOR && c->buffers->depth[pixel_index(access)] < 1e29f ? 255 : 0;
 }
 
 void pixel_set(const HostPixelAccess *access, const unsigned char rgb[3]) {
   const PixelContext *c = static_cast<const PixelContext *>(access->data);
   float *colour = &c->buffers->colour[3 * pixel_index(access)];
   for (int k = 0; k < 3; ++k) colour[k] = rgb[k] / 255.0f;
+}
+
+void pixel_set_rgba(const HostPixelAccess *access, const unsigned char rgba[4]) {
+  pixel_set(access, rgba);
 }
 
 struct ImageContext {
@@ -401,7 +406,7 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     const HostPixelFilterHandler &table = instance.server.tables().pixel_filter;
     if (!table.process) continue;
     PixelContext context{&buffers, 0, 0};
-    HostPixelAccess access{0, 0, &context, pixel_float, pixel_bytes, pixel_set};
+    HostPixelAccess access{0, 0, &context, pixel_float, pixel_bytes, pixel_set, pixel_set_rgba};
     for (context.y = 0; context.y < buffers.height; ++context.y)
       for (context.x = 0; context.x < buffers.width; ++context.x) {
         access.sx = context.x;
