@@ -542,8 +542,10 @@ int CloudLayer::read_particles(float *grid, int frame, double strength, double s
 
 void splat_particle(const double c[3], double R, double s, float *grid, const CloudGridDims &dims) {
   // A size from a particle file may be anything: only a finite positive
-  // radius at a finite centre adds to the grid.
-  if (!(R > 0.0) || !std::isfinite(R) || !std::isfinite(s)) return;
+  // radius at a finite centre adds to the grid. A particle of no strength
+  // (a fully transparent one) adds nothing; it would otherwise lower the
+  // cells it covers to its strength of 0.
+  if (!(R > 0.0) || !std::isfinite(R) || !(s > 0.0) || !std::isfinite(s)) return;
   for (int a = 0; a < 3; ++a)
     if (!std::isfinite(c[a])) return;
   const int32_t n[3] = {dims.nx, dims.ny, dims.nz};
