@@ -25,7 +25,6 @@ AirFilterInstance *current_air_instance = nullptr;
 
 namespace {
 
-const double kDegreesToRadians = 3.1415926535 / 180.0;
 const double kRadiansToDegrees = 57.29577951471995;
 
 struct ValueSetup {
@@ -179,7 +178,7 @@ void AirFilterInstance::new_time(int, double t) {
   params.surface_height = v[AIR_SURFACE_HEIGHT];
   params.rainbow_strength = v[AIR_RAINBOW_STRENGTH];
   params.rainbow_overlap = v[AIR_RAINBOW_OVERLAP];
-  params.rainbow_radius = v[AIR_RAINBOW_RADIUS] * kDegreesToRadians;
+  params.rainbow_radius = v[AIR_RAINBOW_RADIUS] * 3.1415926535 / 180.0;
   atmosphere->set_parameters(&params);
   if (host_item_info) {
     host_item_info->param(camera, HOST_PARAM_WORLD_POSITION, t, camera_position);
@@ -409,7 +408,7 @@ void AirFilterInstance::load(const LoadState &state) {
             params.surface_height = v;
             break;
           case AIR_RAINBOW_RADIUS:
-            params.rainbow_radius = v * kDegreesToRadians;
+            params.rainbow_radius = v * 3.1415926535 / 180.0;
             break;
           case AIR_RAINBOW_STRENGTH:
             params.rainbow_strength = v;
