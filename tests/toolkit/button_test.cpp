@@ -74,6 +74,7 @@ TEST_F(ButtonTest, PushButtonClicksOnceOnAReleaseInsideAndTracksThePointer) {
       {"out and back in", {down(30, 25), move(100, 90), move(31, 26), up(31, 26)}, 1},
   };
   for (const Case &c : cases) {
+    TearDown();
     SetUp();
     LabelButton *b = new LabelButton(listener);
     b->set_rect(Rect(20, 20, 79, 37));
@@ -82,9 +83,7 @@ TEST_F(ButtonTest, PushButtonClicksOnceOnAReleaseInsideAndTracksThePointer) {
     EXPECT_FALSE(b->is_on()) << c.what;
     EXPECT_FALSE(b->is_held()) << c.what;
     EXPECT_EQ(capture_control(), nullptr) << c.what;
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(ButtonTest, TrackingShowsThePushButtonPressedOnlyWhileThePointerIsInside) {
@@ -109,6 +108,7 @@ TEST_F(ButtonTest, NotifyOnPressAndToggleMode) {
   run(click(20, 15));
   EXPECT_EQ(listener->count(NOTIFY_CLICKED), 2) << "on the press and on the release inside";
 
+  TearDown();
   SetUp();
   LabelButton *toggle = new LabelButton(listener);
   toggle->set_rect(Rect(10, 10, 49, 27));

@@ -102,6 +102,7 @@ TEST_F(PopupTest, KeysAndMouseChooseOrClose) {
       {"press outside", {up(120, 100), down(120, 100)}, {NOTIFY_POPUP_CLOSED}, -1},
   };
   for (const Case &c : cases) {
+    TearDown();
     SetUp();
     fill(4);
     PopupList *list = new PopupList(panel);
@@ -113,9 +114,7 @@ TEST_F(PopupTest, KeysAndMouseChooseOrClose) {
     run(c.script);
     EXPECT_EQ(codes(), c.codes) << c.what;
     EXPECT_EQ(list->selection(), c.selection) << c.what;
-    TearDown();
   }
-  SetUp();
 }
 
 TEST_F(PopupTest, TheReleaseOfTheOpeningPressLeavesTheListOpenUntilThePointerWasInside) {
