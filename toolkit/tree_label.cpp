@@ -12,7 +12,7 @@ TreeLabel::~TreeLabel() {
   while (OutlineNode *child = outline_first_child()) {
     child->OutlineNode::detach();
     TreeLabel *label = dynamic_cast<TreeLabel *>(child);
-    if (label && !label->parent()) delete label;
+    if (label && !label->TreeNode::parent()) delete label;
   }
 }
 
