@@ -90,6 +90,7 @@ TEST_F(TextTest, TypingPastTheEdgeKeepsTheCaretInsideTheMarginsAndUndoRestores) 
   EXPECT_GE(caret_x, 10);
   EXPECT_GT(edit->first_at_loss, 0);
   EXPECT_EQ(edit->first_shown(), 0) << "back at its start without the focus";
+  TearDown();
   SetUp();
   run(click(30, 15) + type("gone") + std::vector<StandinInput>{qualifiers(1)} + key('z') +
       std::vector<StandinInput>{qualifiers(0)});
@@ -147,6 +148,12 @@ TEST(TextAreaTest, WrapsAtBlanksBreaksLongWordsAndUsesTheWholeWidthWhenItFits) {
     area->on_key(KEY_DOWN);
     EXPECT_EQ(area->first_line(), 2);
     EXPECT_EQ(area->scroll_bar()->position(), 2);
+    // Made tall enough for all of it, the text shows from its first line
+    // again, with nothing left to scroll.
+    area->set_rect(Rect(0, 60, 99, 189));
+    EXPECT_EQ(area->scroll_bar()->is_hidden(), 1);
+    EXPECT_EQ(area->first_line(), 0);
+    EXPECT_EQ(area->line(2), "abcdefghijklmnop") << "re-wrapped to the whole width";
   }
   reset_panel_world();
 }
