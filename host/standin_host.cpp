@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/panel_services.h"
+#include "host/particle_player.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ const HostCameraInfo kCameras = {camera_zoom, camera_fov};
 
 const char *object_filename(HostItemID id) {
   const SceneItem *item = item_of(id);
-  return item && item->kind == SceneItemKind::Object ? item->file.c_str() : nullptr;
+  if (!item || item->kind != SceneItemKind::Object) return nullptr;
+  return item->file_path.empty() ? item->file.c_str() : item->file_path.c_str();
 }
 
 int object_points(HostItemID id) {
@@ -226,6 +228,8 @@ void *global(const char *name, int) {
     record = scene_info();
   else if (service == HOST_SERVICE_MONITOR)
     record = &kMonitor;
+  else if (service == HOST_SERVICE_PARTICLES)
+    record = standin_particle_services();
   return const_cast<void *>(record);
 }
 

@@ -52,7 +52,8 @@ class CloudLayer {
   CloudLayer &operator=(const CloudLayer &) = delete;
 
   void save(const SaveState *state) const;
-  void load(const LoadState *state);
+  // Returns 0 when the settings data had ended before the block.
+  int load(const LoadState *state);
 
   int init_render();
   int new_time(double time, int frame);
