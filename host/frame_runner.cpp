@@ -463,7 +463,8 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   const Scene &scene = host_.scene;
   for (size_t item = 0; item < scene.items.size(); ++item) {
     const SceneItem &it = scene.items[item];
-    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty()) continue;
+    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty() || it.unseen_by_camera)
+      continue;
     RenderMesh mesh;
     mesh.points.resize(points_[item].size());
     for (size_t i = 0; i < mesh.points.size(); ++i)
