@@ -11,6 +11,7 @@
 #include "foundation/server_adapters.h"
 #include "sdk/host_access.h"
 #include "sdk/host_module.h"
+#include "sdk/host_scene_services.h"
 #include "tests/foundation/deliberate_faults.h"
 
 namespace {
@@ -84,7 +85,9 @@ struct PassThroughServer {
 
 // A pixel filter that shows what the host's pixel access gives: it writes
 // red = the alpha it read, green = the column, blue = 255 when the depth is
-// sky and 0 else, and alpha = 255 - the alpha it read.
+// sky and 0 else, and alpha = 255 - the alpha it read. It asks for the
+// scene's frame width at every pixel, and writes green 0 where the answer
+// is not the frame's.
 class PixelProbe : public PixelFilterInstance {
  public:
   void copy(const PixelFilterInstance &) override {}
@@ -98,7 +101,11 @@ class PixelProbe : public PixelFilterInstance {
     unsigned char rgba[4];
     access->get_bytes(access, HOST_BUFFER_COLOR, rgba);
     float depth = access->get_float(access, HOST_BUFFER_DEPTH);
-    unsigned char out[4] = {rgba[3], static_cast<unsigned char>(static_cast<int>(access->sx) & 255),
+    const HostSceneInfo *scene = static_cast<const HostSceneInfo *>(
+        host_global_func(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT));
+    bool width_known = scene && scene->frame_width == 300;
+    unsigned char column = static_cast<unsigned char>(static_cast<int>(access->sx) & 255);
+    unsigned char out[4] = {rgba[3], width_known ? column : static_cast<unsigned char>(0),
                             static_cast<unsigned char>(depth >= 1.29e12f ? 255 : 0),
                             static_cast<unsigned char>(255 - rgba[3])};
     access->set_rgba(access, out);
