@@ -5,8 +5,8 @@
 # - osmira.p is a PE32 DLL that exports only _mod_descrip and imports only
 #   the system's DLLs; so is the stand-in host's program;
 # - `osmira-host.exe info` lists what the Linux build lists;
-# - `render` of the example writes the Linux build's picture (and the same
-#   bytes in two runs, the second replacing the first's file);
+# - `render` of every example writes the Linux build's picture (and the
+#   same bytes in two runs, the second replacing the first's file);
 # - a fault inside a module's options is caught and the host goes on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -54,9 +54,15 @@ run_wine "$win/host/osmira-host.exe" render examples/ocean.lws --frame 1 -o "$wi
 cp "$win/ocean.png" "$win/ocean-first.png"
 run_wine "$win/host/osmira-host.exe" render examples/ocean.lws --frame 1 -o "$win/ocean.png"
 cmp "$win/ocean.png" "$win/ocean-first.png"
-"$linux/host/osmira-host" render examples/ocean.lws --frame 1 -o "$win/ocean-linux.png"
-python3 scripts/compare_png.py "$win/ocean.png" "$win/ocean-linux.png"
-echo "render: the same bytes twice, and the Linux build's picture"
+echo "render: the same bytes in two runs"
+for scene in examples/*.lws; do
+  name=$(basename "$scene" .lws)
+  run_wine "$win/host/osmira-host.exe" render "$scene" -o "$win/$name.png"
+  "$linux/host/osmira-host" render "$scene" -o "$win/$name-linux.png"
+  echo -n "$name: "
+  python3 scripts/compare_png.py "$win/$name.png" "$win/$name-linux.png"
+done
+echo "render: every example's picture is the Linux build's"
 
 run_wine "$win/tests/windows/options_fault_smoke.exe" "$win/tests/windows/pass_through_module.p" \
     tests/host/scenes/basic.lws
