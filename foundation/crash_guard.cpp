@@ -62,10 +62,14 @@ uint32_t run_body(void *guarded) {
 }
 
 #if defined(_WIN32)
-// On Windows the module guards itself: a vectored exception handler sees a
-// fault of a named kind raised on a thread inside a guarded call, records
-// its code and resumes that thread in a function that jumps back out of
-// the call.  Nothing of the host is needed.
+// On Windows the module guards itself with the system's structured
+// exceptions.  A fault of a named kind raised inside a guarded call, and
+// left unhandled by the code it was raised in, reaches the guard's handler,
+// which records its code and resumes the thread in a function that jumps
+// back out of the call.  On 32-bit x86 the handler is a frame of the
+// thread's own exception chain, so code inside the call (the host's panel
+// services, say) still handles its own exceptions first; elsewhere it is a
+// vectored handler.  Nothing of the host is needed.
 struct WindowsGuardFrame {
   std::jmp_buf jump;
   volatile uint32_t code;
@@ -78,16 +82,15 @@ bool is_named_fault(uint32_t code);
 
 [[noreturn]] void leave_faulted_call() { std::longjmp(innermost_frame->jump, 1); }
 
-LONG CALLBACK on_exception(EXCEPTION_POINTERS *exception) {
+// Takes a fault of the innermost guarded call: true when it is one.
+bool take_fault(uint32_t code, CONTEXT *context) {
   WindowsGuardFrame *frame = innermost_frame;
-  const uint32_t code = exception->ExceptionRecord->ExceptionCode;
-  if (!frame || !is_named_fault(code)) return EXCEPTION_CONTINUE_SEARCH;
+  if (!frame || !is_named_fault(code)) return false;
   frame->code = code;
   // Resume, in the function that leaves the guarded call, on the faulted
   // call's stack: a little below where the fault left it, or for a deep
   // fault (a stack overflow leaves no room below) 4 KB under the guard's
   // frame, in the stack the faulted call had used.  Aligned as at a call.
-  CONTEXT *context = exception->ContextRecord;
   const uintptr_t near_frame = reinterpret_cast<uintptr_t>(frame) - 4096;
 #if defined(_M_X64) || defined(__x86_64__)
   uintptr_t stack = context->Rsp - 256;
@@ -100,7 +103,67 @@ LONG CALLBACK on_exception(EXCEPTION_POINTERS *exception) {
   context->Esp = DWORD((stack & ~uintptr_t(15)) - 4);
   context->Eip = reinterpret_cast<DWORD>(&leave_faulted_call);
 #endif
-  return EXCEPTION_CONTINUE_EXECUTION;
+  return true;
+}
+
+#if defined(__i386__) || defined(_M_IX86)
+// A registration of the thread's exception chain (fs:[0]).
+struct ChainRecord {
+  ChainRecord *next;
+  void *handler;
+};
+
+extern "C" EXCEPTION_DISPOSITION __cdecl on_chained_exception(EXCEPTION_RECORD *record, void *,
+                                                              CONTEXT *context, void *) {
+  if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
+    return ExceptionContinueSearch;
+  return take_fault(record->ExceptionCode, context) ? ExceptionContinueExecution
+                                                    : ExceptionContinueSearch;
+}
+
+ChainRecord *chain_head() {
+  ChainRecord *head;
+  __asm__ volatile("movl %%fs:0, %0" : "=r"(head));
+  return head;
+}
+
+void set_chain_head(ChainRecord *head) {
+  __asm__ volatile("movl %0, %%fs:0" : : "r"(head) : "memory");
+}
+
+// The jump's landing place, kept apart so that no local of the caller
+// lives across the jump.  The chain record lives in this frame, on the
+// thread's stack as the system requires; the jump set after it is linked
+// unwinds the chain back to it.
+__attribute__((noinline)) uint32_t run_framed(WindowsGuardFrame *frame, uint32_t (*body)(void *),
+                                              void *context) {
+  ChainRecord record;
+  record.next = chain_head();
+  record.handler = reinterpret_cast<void *>(&on_chained_exception);
+  set_chain_head(&record);
+  innermost_frame = frame;
+  uint32_t result;
+  if (setjmp(frame->jump) != 0)
+    result = frame->code;
+  else
+    result = body(context);
+  set_chain_head(record.next);
+  return result;
+}
+
+uint32_t guarded_call(uint32_t (*body)(void *), void *context) {
+  WindowsGuardFrame frame;
+  frame.code = 0;
+  frame.outer = innermost_frame;
+  const uint32_t result = run_framed(&frame, body, context);
+  innermost_frame = frame.outer;
+  return result;
+}
+#else
+LONG CALLBACK on_exception(EXCEPTION_POINTERS *exception) {
+  return take_fault(exception->ExceptionRecord->ExceptionCode, exception->ContextRecord)
+             ? EXCEPTION_CONTINUE_EXECUTION
+             : EXCEPTION_CONTINUE_SEARCH;
 }
 
 // The jump's landing place, kept apart so that no local of the caller
@@ -123,6 +186,7 @@ uint32_t guarded_call(uint32_t (*body)(void *), void *context) {
   if (handler) RemoveVectoredExceptionHandler(handler);
   return result;
 }
+#endif
 #else
 // Elsewhere the host process provides the guard.
 uint32_t guarded_call(uint32_t (*body)(void *), void *context) {

@@ -2,12 +2,17 @@
 // module whose options fault (a write through null, an integer division by
 // zero, a C++ exception, a stack overflow) is loaded, each fault is caught
 // inside the module and the host goes on, and the instance still saves its
-// settings.
+// settings; and a fault that code inside a guarded call handles itself is
+// left to it.
 //   options_fault_smoke MODULE SCENE
 // Prints one line per fault and exits 0 when every one was caught.
+#include <windows.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "foundation/crash_guard.h"
 
 #include "host/memory_states.h"
 #include "host/module_loader.h"
@@ -47,5 +52,17 @@ int main(int argc, char **argv) {
     if (result != 0 || !kept) ++failures;
     server.destroy(instance);
   }
+  // A fault that the code inside the guard handles itself (the system's
+  // probe of an address handles its own access violation) stays its own.
+  struct Probe {
+    static void run(void *result) {
+      *static_cast<BOOL *>(result) = IsBadReadPtr(reinterpret_cast<const void *>(16), 4);
+    }
+  };
+  BOOL bad = FALSE;
+  const uint32_t code = run_under_crash_guard(Probe::run, &bad);
+  std::printf("a fault handled inside the guarded call: guard code %x, probe says %s\n",
+              unsigned(code), bad ? "unreadable" : "readable");
+  if (code != 0 || !bad) ++failures;
   return failures == 0 ? 0 : 1;
 }
