@@ -39,7 +39,7 @@ TEST(CloudScene, ResaveKeepsTheCloudBlockByteForByte) {
 
 // The shaped cloud's mask is written beside its object on the first render
 // and read on the next; the picture is the same with one thread or many.
-TEST(CloudScene, RendersWithItsMaskAndTheSameOnAnyThreadCount) {
+TEST(PixelFilters, CloudsRenderWithTheirMaskAndTheSameOnAnyThreadCount) {
   ScratchFolder folder;
   const std::string objects = folder.file("objects");
   ASSERT_EQ(std::system(("mkdir -p '" + objects + "' && cp '" + kExamples +

@@ -221,6 +221,13 @@ TEST_F(CloudTest, AirHazeIsAppliedAroundTheClouds) {
   CloudFilterInstance filter;
   filter.layers.push_back(box_layer());
   start(filter);
+  // The sun reaches the cloud through the air: dimmed, never brightened by
+  // the light of its own disc.
+  const CloudLightRecord &sun = filter.layers[0]->render_lights.at(0);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_GT(sun.colour[c], 0.5);
+    EXPECT_LT(sun.colour[c], 1.0);
+  }
   double t_air[3], c_air[3];
   ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t_air, c_air), 1);
   // The transmission is the clouds' alone; the colour gained the haze.
