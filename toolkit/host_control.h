@@ -11,14 +11,6 @@
 // The value record of every get and set call on a host control.
 extern LWPanelValue host_value;
 
-// Events the host callbacks send to a wrapper (and, as notifications with
-// the same codes, to its parent).
-enum HostControlEvent : uint32_t {
-  EV_HOST_LIST_COUNT = 512,
-  EV_HOST_LIST_NAME = 513,
-  EV_HOST_EVENT = 514,
-};
-
 class HostControl : public Control {
  public:
   HostControl(Control *parent, const char *type_name);

@@ -7,7 +7,7 @@
 
 class HostTextLines : public HostControl {
  public:
-  static const int32_t kMaxLines = 31;
+  static constexpr int32_t kMaxLines = 31;
 
   HostTextLines(Control *parent, const char *type_name);
   ~HostTextLines() override;
