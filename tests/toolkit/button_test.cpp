@@ -164,6 +164,20 @@ TEST_F(ButtonTest, SpaceOnAHeldButtonEndsTheHoldLikeARelease) {
   EXPECT_EQ(arrow->repeat_timer(), 0u);
 }
 
+TEST_F(ButtonTest, DragButtonSendsPointerDeltasToItsParent) {
+  std::vector<std::pair<int, int>> deltas;
+  DragButton *drag = new DragButton(listener);
+  drag->set_rect(Rect(40, 40, 55, 55));
+  listener->on_any = [&](Probe &, uint32_t type, EventArg a, EventArg b) {
+    if (type != EV_DRAG_DELTA) return;
+    EXPECT_EQ(a, reinterpret_cast<EventArg>(drag));
+    const Point *d = reinterpret_cast<const Point *>(b);
+    deltas.push_back({d->x, d->y});
+  };
+  run({down(45, 45), move(50, 43), move(60, 70), up(60, 70), move(70, 70)});
+  EXPECT_EQ(deltas, (std::vector<std::pair<int, int>>{{5, -2}, {10, 27}}));
+}
+
 TEST_F(ButtonTest, BevelledButtonShowsItsStyleShadesAndLabels) {
   LabelButton *b = new LabelButton(listener);
   b->set_rect(Rect(10, 10, 69, 27));

@@ -5,6 +5,8 @@
 
 #include "tests/toolkit/harness/panel_harness.h"
 #include "toolkit/label_box.h"
+#include "toolkit/menu_item.h"
+#include "toolkit/popup_list.h"
 #include "toolkit/scroll_bar.h"
 #include "toolkit/sheet_grid.h"
 
@@ -219,6 +221,28 @@ TEST_F(SheetGridTest, ClickSelectsShiftExtendsAndTheListenerHears) {
   int changed = 0;
   for (const TestPanel::Notice &n : panel->notices) changed += n.code == NOTIFY_SELECTION_CHANGED;
   EXPECT_EQ(changed, 2);
+}
+
+TEST_F(SheetGridTest, BothButtonsOpenALabelsMenuAtThePointer) {
+  struct MenuLabel : LabelBox {
+    using LabelBox::LabelBox;
+    void on_menu_chosen() override { chosen = attached_popup()->selection(); }
+    int chosen = -1;
+  };
+  add_rows(2);
+  MenuLabel *label = new MenuLabel(grid);
+  label->set_text("Add");
+  NamedItemList *items = new NamedItemList;
+  for (const char *t : {"Swell", "Wake", "Ripple"}) items->append(new MenuItem(t));
+  label->attach_popup(items);
+  grid->set_cell(1, 1, label);
+  place(160, 120);
+  run(std::vector<StandinInput>{down(90, 35, 0x60), up(90, 35, 0x60)} + key(KEY_DOWN) +
+      key(KEY_DOWN) + key(KEY_ENTER));
+  EXPECT_EQ(label->chosen, 1);
+  EXPECT_EQ(grid->current_row(), 1);
+  EXPECT_EQ(label->attached_popup()->parent(), nullptr) << "a closed menu hangs in no tree";
+  EXPECT_EQ(label->attached_popup()->rect().left, 80);
 }
 
 TEST_F(SheetGridTest, GoldenGridWithBothScrollBars) {
