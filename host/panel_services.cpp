@@ -538,13 +538,13 @@ void close_panel(StandinPanel *p, int result) {
 
 // The host paints the panel's background, then lets the panel draw.
 // The host paints the panel's background and its native controls (each as
-// it was last drawn), then lets the panel draw.
+// the module last had it drawn), then lets the panel draw.
 void full_draw(StandinPanel *p) {
   if (!drawable(p)) return;
   fill(p, 0, 0, p->raster_width, p->raster_height, standin_palette_rgba(kBackground));
+  // (A control the module has not drawn yet, or erased, stays off.)
   for (auto &c : p->controls)
-    if (is_native(c.get()) && c->draw_mode != LWCTL_DRAW_ERASE)
-      draw_control(c.get(), c->draw_mode < 0 ? LWCTL_DRAW_NORMAL : c->draw_mode);
+    if (is_native(c.get()) && c->draw_mode > LWCTL_DRAW_ERASE) draw_control(c.get(), c->draw_mode);
   if (p->draw_cb) p->draw_cb(p, p->user_data, LWPAN_DRAW_FULL);
 }
 
