@@ -15,7 +15,10 @@ struct MenuIcon {
   std::vector<uint8_t> pixels;
 };
 
-struct MenuItem : NamedItem {
+// A named item of a list; its name is its text.
+using TextItem = NamedItem;
+
+struct MenuItem : TextItem {
   uint32_t state = 0;
   MenuIcon *icon = nullptr;  // owned
   int32_t user_data = 0;

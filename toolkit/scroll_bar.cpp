@@ -107,7 +107,7 @@ void ScrollBar::step_forward() { scroll_by(step); }
 
 void ScrollBar::start_drag() {
   set_capture(this);
-  thumb_->state &= ~uint32_t(BUTTON_ON | BUTTON_HELD);
+  thumb_->state &= ~uint32_t(BUTTON_ON);
   dragging_ = 1;
   remainder_ = 0.0f;
   last_ = Point{0, 0};

@@ -36,7 +36,6 @@ bool GridRow::set_highlight(uint8_t flag) {
 
 int32_t GridRow::natural_height() const {
   if (request <= 0) return 0;
-  if (mode == GRID_SIZE_FIXED) return request;
   int32_t h = request;
   for (Control *c : cells)
     if (c && min_height_of(c) > h) h = min_height_of(c);
@@ -266,6 +265,7 @@ void SheetGrid::fit_sizes() {
   for (int32_t i = 0; i < row_count(); ++i) {
     GridRow *r = rows_[size_t(i)];
     const int32_t natural = r->natural_height();
+    if (natural > r->request && r->request > 0) r->mode = GRID_SIZE_SQUEEZED;
     if (i == 0 && has_title_row) {
       r->actual = natural;
     } else if (i < first_row_) {

@@ -28,8 +28,7 @@ struct GridRow {
   // Sets the highlight of every cell; true when any changed.
   virtual bool set_highlight(uint8_t flag);
   // The request, or the tallest minimum height of the cells when that is
-  // more; 0 for a request of 0 or less.  A row the user sized keeps its
-  // request.
+  // more; 0 for a request of 0 or less.
   int32_t natural_height() const;
   Control *cell(int32_t column) const {
     return column >= 0 && column < int32_t(cells.size()) ? cells[size_t(column)] : nullptr;

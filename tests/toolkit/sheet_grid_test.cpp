@@ -113,18 +113,21 @@ TEST_F(SheetGridTest, SeparatorDragsKeepTheirMinimumsAndAReleaseInPlaceResizesNo
 }
 
 TEST_F(SheetGridTest, ACellTallerThanItsRowStaysHiddenUntilTheRowGrows) {
-  add_rows(2);
+  add_rows(1);
   LabelBox *tall = new LabelBox(grid);
   tall->minimum_height = 30;
-  grid->set_cell(1, 1, tall);
+  grid->set_cell(0, 1, tall);
   place(160, 120);
-  EXPECT_EQ(tall->is_hidden(), 0) << "a natural row grows to its cells";
-  EXPECT_EQ(grid->row(1)->actual, 30);
-  // A row the user sized keeps that size.
-  run({down(40, 10 + 19 + 30), up(40, 10 + 19 + 20)});
-  EXPECT_EQ(grid->row(1)->actual, 20);
+  EXPECT_EQ(tall->is_hidden(), 0) << "a row grows to its cells' minimum";
+  EXPECT_EQ(grid->row(0)->actual, 30);
+  run({down(40, 10 + 30), up(40, 10 + 20)});
+  EXPECT_EQ(grid->row(0)->actual, 30) << "not below the minimum of its cells";
+  place(160, 25);  // the row is squeezed into the grid
+  EXPECT_LT(grid->row(0)->actual, 30);
   EXPECT_EQ(tall->is_hidden(), 1);
-  run({down(40, 10 + 19 + 20), up(40, 10 + 19 + 40)});
+  EXPECT_EQ(grid->cell(0, 0)->is_hidden(), 0) << "its neighbour needs only 16";
+  place(160, 60);
+  EXPECT_EQ(grid->row(0)->actual, 30);
   EXPECT_EQ(tall->is_hidden(), 0);
 }
 
