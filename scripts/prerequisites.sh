@@ -9,7 +9,8 @@
 #         run it (.ci/run)
 
 prerequisite_packages() {
-  local main=(cmake ninja-build g++ pkg-config libpng-dev)
+  local main=(cmake ninja-build g++ pkg-config libpng-dev
+              libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
   local test=(libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev clang-format git python3)
   local ci=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
   case "$1" in
