@@ -278,14 +278,16 @@ inline void radix4_block(Split a, size_t ia, Split b, size_t ib, size_t s, size_
   }
 }
 
-// Transforms `batch` (a multiple of four) sequences of length p->n held in
-// x, using y as the other buffer.  Returns the buffer holding the result in
-// the same form.
-Split run_line(const LinePlan *p, Split x, Split y, int batch, C *work) {
+// Passes [from, to) of the transform of `batch` (a multiple of four)
+// sequences of length p->n held in x, using y as the other buffer; the
+// passes before `from` have been made.  Returns the buffer holding the
+// result in the same form.
+Split run_passes(const LinePlan *p, Split x, Split y, int batch, C *work, int from, int to) {
   Split a = x, b = y;
   size_t s = size_t(batch);
+  for (int st = 0; st < from; ++st) s *= size_t(p->radix[st]);
   const float sg = static_cast<float>(p->sign);
-  for (int st = 0; st < p->stages; ++st) {
+  for (int st = from; st < to; ++st) {
     const int r = p->radix[st];
     const int m = p->length[st] / r;
     const C *tw = p->twiddle[st];
@@ -367,6 +369,115 @@ Split run_line(const LinePlan *p, Split x, Split y, int batch, C *work) {
     s *= size_t(r);
   }
   return a;
+}
+
+// Every pass.
+Split run_line(const LinePlan *p, Split x, Split y, int batch, C *work) {
+  return run_passes(p, x, y, batch, work, 0, p->stages);
+}
+
+// Four neighbouring complex values where they lie (interleaved), as lanes.
+inline CV load_lanes(const C *at) {
+  const float *f = reinterpret_cast<const float *>(at);
+#if defined(__SSE2__)
+  const __m128 lo = _mm_loadu_ps(f), hi = _mm_loadu_ps(f + 4);
+  return {{_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))},
+          {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))}};
+#else
+  return {{{f[0], f[2], f[4], f[6]}}, {{f[1], f[3], f[5], f[7]}}};
+#endif
+}
+
+inline void store_lanes(C *at, CV v) {
+  float *f = reinterpret_cast<float *>(at);
+#if defined(__SSE2__)
+  _mm_storeu_ps(f, _mm_unpacklo_ps(v.re.v, v.im.v));
+  _mm_storeu_ps(f + 4, _mm_unpackhi_ps(v.re.v, v.im.v));
+#else
+  for (int l = 0; l < 4; ++l) {
+    f[2 * l] = v.re.f[l];
+    f[2 * l + 1] = v.im.f[l];
+  }
+#endif
+}
+
+// The radix-4 butterfly of the passes above.
+template <int Sign>
+inline void butterfly4(CV x0, CV x1, CV x2, CV x3, CV *y) {
+  const CV s0 = x0 + x2, d0 = x0 - x2, s1 = x1 + x3, d1 = x1 - x3;
+  const CV j = Sign > 0 ? CV{neg(d1.im), d1.re} : CV{d1.im, neg(d1.re)};
+  y[0] = s0 + s1;
+  y[1] = d0 + j;
+  y[2] = s0 - s1;
+  y[3] = d0 - j;
+}
+
+// A transform of `lanes` neighbouring columns read and written where they
+// lie (element e of column q at first[e * step + q]): the first pass reads
+// the columns and the last writes them, with the same operations as
+// split_columns, run_line and join_columns.  Only for a first pass of
+// radix 4 and a last of radix 4 or 2, at least two passes.
+bool columns_in_place(const LinePlan *p) {
+  const int last = p->radix[p->stages - 1];
+  return p->stages >= 2 && p->radix[0] == 4 && (last == 4 || last == 2);
+}
+
+template <int Sign>
+void transform_columns_in_place(const LinePlan *p, C *first, size_t step, int lanes, Split x,
+                                Split y, C *work) {
+  const size_t s = size_t(lanes);
+  const int m = p->length[0] / 4;
+  for (int k = 0; k < m; ++k) {
+    const C *w = p->twiddle[0] + 3 * k;
+    const V4 w1r = splat(w[0].re), w1i = splat(w[0].im);
+    const V4 w2r = splat(w[1].re), w2i = splat(w[1].im);
+    const V4 w3r = splat(w[2].re), w3i = splat(w[2].im);
+    const size_t ib = s * (4 * size_t(k));
+    for (size_t q = 0; q < s; q += 4) {
+      CV out[4];
+      butterfly4<Sign>(load_lanes(first + size_t(k) * step + q),
+                       load_lanes(first + size_t(k + m) * step + q),
+                       load_lanes(first + size_t(k + 2 * m) * step + q),
+                       load_lanes(first + size_t(k + 3 * m) * step + q), out);
+      cstore(x, ib + q, out[0]);
+      if (k == 0) {
+        cstore(x, ib + q + s, out[1]);
+        cstore(x, ib + q + 2 * s, out[2]);
+        cstore(x, ib + q + 3 * s, out[3]);
+      } else {
+        cstore(x, ib + q + s, twiddled(out[1], w1r, w1i));
+        cstore(x, ib + q + 2 * s, twiddled(out[2], w2r, w2i));
+        cstore(x, ib + q + 3 * s, twiddled(out[3], w3r, w3i));
+      }
+    }
+  }
+  Split y1 = y, x1 = x;
+  const Split a = run_passes(p, x1, y1, lanes, work, 1, p->stages - 1);
+  // The last pass (one group, length r): element e0 + t n / r of every
+  // column from the lanes of a.
+  const int r = p->radix[p->stages - 1];
+  const int rest = p->n / r;
+  const size_t sm = s * size_t(rest);
+  if (r == 4) {
+    for (int e = 0; e < rest; ++e)
+      for (size_t l = 0; l < s; l += 4) {
+        const size_t q = s * size_t(e) + l;
+        CV out[4];
+        butterfly4<Sign>(cload(a, q), cload(a, q + sm), cload(a, q + 2 * sm), cload(a, q + 3 * sm),
+                         out);
+        for (int t = 0; t < 4; ++t) store_lanes(first + size_t(e + t * rest) * step + l, out[t]);
+      }
+  } else {
+    const C *tw = p->twiddle[p->stages - 1];
+    const V4 wr = splat(tw[0].re), wi = splat(tw[0].im);
+    for (int e = 0; e < rest; ++e)
+      for (size_t l = 0; l < s; l += 4) {
+        const size_t q = s * size_t(e) + l;
+        const CV x0 = cload(a, q), x1 = cload(a, q + sm);
+        store_lanes(first + size_t(e) * step + l, x0 + x1);
+        store_lanes(first + size_t(e + rest) * step + l, twiddled(x0 - x1, wr, wi));
+      }
+  }
 }
 
 // The two split buffers of the workspace, each of `count` complex values.
@@ -533,6 +644,13 @@ bool complex_dimension(C *data, int n, size_t inner, size_t outer, int sign, C *
     for (size_t c0 = 0; c0 < inner; c0 += batch) {
       const int bw = (inner - c0) < size_t(batch) ? static_cast<int>(inner - c0) : batch;
       const int lanes = round_up4(bw);
+      if (bw == lanes && columns_in_place(p)) {
+        if (sign > 0)
+          transform_columns_in_place<1>(p, block + c0, inner, lanes, x, y, work);
+        else
+          transform_columns_in_place<-1>(p, block + c0, inner, lanes, x, y, work);
+        continue;
+      }
       split_columns(block + c0, inner, n, bw, lanes, x);
       join_columns(run_line(p, x, y, lanes, work), n, bw, lanes, block + c0, inner);
     }
