@@ -39,7 +39,11 @@ struct LinePlan {
   int length[kMaxStages] = {};  // current sequence length at each stage
   C *twiddle[kMaxStages] = {};  // per k < length/p: w^t for t = 1..p-1
   C *roots[kMaxStages] = {};    // odd radix p: exp(sign 2 pi i q / p), q < p
-  C *real_twiddle = nullptr;    // exp(sign 2 pi i k / 2n), k = 0..n (real forms)
+  // Radix 4: the twiddles of each k as four-lane vectors (w^1, w^2, w^3,
+  // real then imaginary parts, 24 floats), 16-byte aligned in lanes_raw.
+  float *lanes_raw[kMaxStages] = {};
+  const float *lanes[kMaxStages] = {};
+  C *real_twiddle = nullptr;  // exp(sign 2 pi i k / 2n), k = 0..n (real forms)
 };
 
 struct Workspace {
@@ -57,6 +61,7 @@ void free_plan(LinePlan *p) {
   for (int s = 0; s < p->stages; ++s) {
     std::free(p->twiddle[s]);
     std::free(p->roots[s]);
+    std::free(p->lanes_raw[s]);
   }
   std::free(p->real_twiddle);
   delete p;
@@ -143,6 +148,23 @@ LinePlan *get_plan(int n, int sign) {
       for (int t = 1; t < r; ++t)
         p->twiddle[s][size_t(k) * (r - 1) + (t - 1)] =
             unit(sign, double((int64_t(k) * t) % len) / len);
+    if (r == 4) {
+      p->lanes_raw[s] = static_cast<float *>(std::malloc(sizeof(float) * (24 * size_t(m) + 4)));
+      if (!p->lanes_raw[s]) {
+        p->stages = s + 1;
+        free_plan(p);
+        return nullptr;
+      }
+      float *lanes = reinterpret_cast<float *>((reinterpret_cast<uintptr_t>(p->lanes_raw[s]) + 15) &
+                                               ~uintptr_t(15));
+      for (int k = 0; k < m; ++k)
+        for (int t = 0; t < 3; ++t)
+          for (int l = 0; l < 4; ++l) {
+            lanes[24 * size_t(k) + 8 * t + l] = p->twiddle[s][3 * size_t(k) + t].re;
+            lanes[24 * size_t(k) + 8 * t + 4 + l] = p->twiddle[s][3 * size_t(k) + t].im;
+          }
+      p->lanes[s] = lanes;
+    }
     if (r != 2 && r != 4) {
       p->roots[s] = static_cast<C *>(std::malloc(sizeof(C) * size_t(r)));
       if (!p->roots[s]) {
@@ -251,13 +273,8 @@ inline CV twiddled(CV y, V4 wr, V4 wi) { return {y.re * wr - y.im * wi, y.re * w
 // One radix-4 butterfly group: s sequences, inputs sm apart, outputs s
 // apart, multiplied by the twiddles w[0..2] when Twiddle.
 template <bool Twiddle, int Sign>
-inline void radix4_block(Split a, size_t ia, Split b, size_t ib, size_t s, size_t sm, const C *w) {
-  V4 w1r, w1i, w2r, w2i, w3r, w3i;
-  if (Twiddle) {
-    w1r = splat(w[0].re), w1i = splat(w[0].im);
-    w2r = splat(w[1].re), w2i = splat(w[1].im);
-    w3r = splat(w[2].re), w3i = splat(w[2].im);
-  }
+inline void radix4_block(Split a, size_t ia, Split b, size_t ib, size_t s, size_t sm,
+                         const float *w) {
   for (size_t q = 0; q < s; q += 4) {
     const CV x0 = cload(a, ia + q), x1 = cload(a, ia + q + sm);
     const CV x2 = cload(a, ia + q + 2 * sm), x3 = cload(a, ia + q + 3 * sm);
@@ -267,9 +284,9 @@ inline void radix4_block(Split a, size_t ia, Split b, size_t ib, size_t s, size_
     const CV y1 = d0 + j, y2 = s0 - s1, y3 = d0 - j;
     cstore(b, ib + q, s0 + s1);
     if (Twiddle) {
-      cstore(b, ib + q + s, twiddled(y1, w1r, w1i));
-      cstore(b, ib + q + 2 * s, twiddled(y2, w2r, w2i));
-      cstore(b, ib + q + 3 * s, twiddled(y3, w3r, w3i));
+      cstore(b, ib + q + s, twiddled(y1, load4(w), load4(w + 4)));
+      cstore(b, ib + q + 2 * s, twiddled(y2, load4(w + 8), load4(w + 12)));
+      cstore(b, ib + q + 3 * s, twiddled(y3, load4(w + 16), load4(w + 20)));
     } else {
       cstore(b, ib + q + s, y1);
       cstore(b, ib + q + 2 * s, y2);
@@ -294,14 +311,15 @@ Split run_passes(const LinePlan *p, Split x, Split y, int batch, C *work, int fr
     const size_t sm = s * size_t(m);
     if (r == 4) {
       // k = 0 has unit twiddles (the whole of the last stage).
+      const float *w4 = p->lanes[st];
       if (p->sign > 0) {
-        radix4_block<false, 1>(a, 0, b, 0, s, sm, tw);
+        radix4_block<false, 1>(a, 0, b, 0, s, sm, w4);
         for (int k = 1; k < m; ++k)
-          radix4_block<true, 1>(a, s * k, b, s * (4 * size_t(k)), s, sm, tw + 3 * k);
+          radix4_block<true, 1>(a, s * k, b, s * (4 * size_t(k)), s, sm, w4 + 24 * size_t(k));
       } else {
-        radix4_block<false, -1>(a, 0, b, 0, s, sm, tw);
+        radix4_block<false, -1>(a, 0, b, 0, s, sm, w4);
         for (int k = 1; k < m; ++k)
-          radix4_block<true, -1>(a, s * k, b, s * (4 * size_t(k)), s, sm, tw + 3 * k);
+          radix4_block<true, -1>(a, s * k, b, s * (4 * size_t(k)), s, sm, w4 + 24 * size_t(k));
       }
     } else if (r == 2) {
       for (int k = 0; k < m; ++k) {
@@ -428,10 +446,7 @@ void transform_columns_in_place(const LinePlan *p, C *first, size_t step, int la
   const size_t s = size_t(lanes);
   const int m = p->length[0] / 4;
   for (int k = 0; k < m; ++k) {
-    const C *w = p->twiddle[0] + 3 * k;
-    const V4 w1r = splat(w[0].re), w1i = splat(w[0].im);
-    const V4 w2r = splat(w[1].re), w2i = splat(w[1].im);
-    const V4 w3r = splat(w[2].re), w3i = splat(w[2].im);
+    const float *w = p->lanes[0] + 24 * size_t(k);
     const size_t ib = s * (4 * size_t(k));
     for (size_t q = 0; q < s; q += 4) {
       CV out[4];
@@ -445,9 +460,9 @@ void transform_columns_in_place(const LinePlan *p, C *first, size_t step, int la
         cstore(x, ib + q + 2 * s, out[2]);
         cstore(x, ib + q + 3 * s, out[3]);
       } else {
-        cstore(x, ib + q + s, twiddled(out[1], w1r, w1i));
-        cstore(x, ib + q + 2 * s, twiddled(out[2], w2r, w2i));
-        cstore(x, ib + q + 3 * s, twiddled(out[3], w3r, w3i));
+        cstore(x, ib + q + s, twiddled(out[1], load4(w), load4(w + 4)));
+        cstore(x, ib + q + 2 * s, twiddled(out[2], load4(w + 8), load4(w + 12)));
+        cstore(x, ib + q + 3 * s, twiddled(out[3], load4(w + 16), load4(w + 20)));
       }
     }
   }
