@@ -104,9 +104,8 @@ TEST(ExportCommand, GenericCommandErrors) {
       {{"generic", kScene, "KV_HalcyraExport", "--answer"}, 2, "--answer needs a value"},
       // No answer: the requester is cancelled and nothing is written.
       {{"generic", kScene, "KV_HalcyraExport"}, 0, ""},
-      {{"generic", kScene, "KV_HalcyraExport", "--answer", folder.file("no/such/x.dat")},
-       1,
-       "unable to create the scene file"},
+      // The exporter's error (the host shows it) fails the command.
+      {{"generic", kScene, "KV_HalcyraExport", "--answer", folder.file("no/such/x.dat")}, 1, ""},
   };
   for (const Case &c : cases) {
     CommandRun r = run(c.args);
