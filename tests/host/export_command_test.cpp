@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <png.h>
 
 #include <set>
 #include <sstream>
@@ -113,6 +114,34 @@ TEST(ExportCommand, GenericCommandErrors) {
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
   }
   EXPECT_TRUE(files_in(folder.path()).empty());
+}
+
+// The gamma filter runs as the frame's image filter: the backdrop (0.4, 0.6,
+// 0.9, bytes 102, 153, 230) comes out through the power curve.
+TEST(GammaRender, TheImageFilterStageRescalesTheFinishedFrame) {
+  ScratchFolder folder;
+  std::string scene =
+      "LWSC\n3\n\nFirstFrame 1\nLastFrame 1\nFrameStep 1\nFramesPerSecond 30\n\n"
+      "AddCamera\nCameraName Camera\nShowCamera 1 2\nCameraMotion\nZoomFactor 3.2\n"
+      "FrameSize 8 6\n\n"
+      "Plugin ImageFilterHandler 1 KV_HalcyraGamma\n10\nscalingtype 1\ngammavalue 0.5\n"
+      "minscale 0.0\nmaxscale 1.0 ;\nEndPlugin\n\nSolidBackdrop 0\nBackdropColor 0.4 0.6 0.9\n";
+  write_file(folder.file("gamma.lws"), scene);
+  CommandRun r = run({"render", folder.file("gamma.lws"), "-o", folder.file("gamma.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, folder.file("gamma.png").c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  ASSERT_EQ(rgb.size(), 8u * 6u * 3u);
+  // trunc(255 sqrt(b / 255)) of each byte.
+  for (size_t i = 0; i < rgb.size(); i += 3) {
+    ASSERT_EQ(rgb[i], 161);
+    ASSERT_EQ(rgb[i + 1], 197);
+    ASSERT_EQ(rgb[i + 2], 242);
+  }
 }
 
 }  // namespace
