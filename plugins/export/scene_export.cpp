@@ -20,6 +20,8 @@ namespace {
 const float kDegrees = 57.295826f;
 // The engine's value for an unbounded quantity.
 const double kUnbounded = 99999999.0;
+// The most frames an export writes (each is a line of several files).
+const long long kMaxExportFrames = 1000000;
 // The longest record or cloud name kept in a file name.
 const size_t kMaxNameInFile = 64;
 
@@ -153,6 +155,11 @@ bool ExportContext::set_frames(const HostSceneInfo &scene, std::string &reason) 
   }
   if (!(fps > 0.0) || !std::isfinite(fps)) {
     reason = "The scene's frame rate must be above 0 to export it.";
+    return false;
+  }
+  long long count = last >= first ? (static_cast<long long>(last) - first) / step + 1 : 0;
+  if (count > kMaxExportFrames) {
+    reason = "The scene has too many frames to export.";
     return false;
   }
   for (long long f = first; f <= last; f += step) frames.push_back(static_cast<int>(f));

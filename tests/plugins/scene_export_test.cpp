@@ -178,13 +178,15 @@ TEST_F(ExportTest, RefusedExportsTellTheUserAndWriteNothing) {
       {0, 30, folder.path() + "/a.dat", "frame step must be 1 or more", false},
       {-2, 30, folder.path() + "/a.dat", "frame step must be 1 or more", false},
       {1, 0, folder.path() + "/a.dat", "frame rate must be above 0", false},
-      {1, 30, "", nullptr, true},  // cancelled
+      {1, 30, folder.path() + "/a.dat", "too many frames", false},  // frames 1 to 2^31 - 1
+      {1, 30, "", nullptr, true},                                   // cancelled
       {1, 30, folder.path() + "/missing/a.dat", "unable to create the scene file", true},
       {1, 30, folder.path() + "/PGOCEANINPUT.DAT", "belongs to one of the engine's input files",
        true},
   };
   for (const Case &c : cases) {
     scene.host.scene.frame_step = c.step;
+    scene.host.scene.last_frame = c.error && std::strstr(c.error, "many") ? 2147483647 : 30;
     scene.host.scene.frames_per_second = c.fps;
     EXPECT_EQ(run(c.answer), 0);
     EXPECT_EQ(scene.host.file_requests.size(), c.asked ? 1u : 0u) << c.step;
@@ -268,6 +270,27 @@ TEST_F(ExportTest, FileNamesFromRecordAndCloudNamesStayInTheFolderAndNeverCollid
   EXPECT_TRUE(seen.count("pgrippleinput______escape_2.dat"));
   EXPECT_TRUE(seen.count("pgwakeinputsame_2.dat"));
   EXPECT_TRUE(seen.count("pgrippleinputcon.dat"));
+}
+
+// A camera looking straight down takes the branch without a heading: its
+// bank is written as -0. Frames 1 to 10 by 3 at 30 frames a second.
+TEST_F(ExportTest, StraightDownCameraAndTheFrameTable) {
+  scene.set(0, 4, 3.1415926535897931 / 2);  // the camera's pitch
+  scene.host.scene.first_frame = 1;
+  scene.host.scene.last_frame = 10;
+  scene.host.scene.frame_step = 3;
+  Folder folder;
+  ASSERT_EQ(run(folder.path() + "/down"), 0);
+  std::string text = read_text(folder.path() + "/down");
+  EXPECT_NE(text.find("frame time\n1    0.033333\n4    0.133333\n7    0.233333\n10    "
+                      "0.333333\nend\ninitial_frame 1\nfinal_frame 10\nincrement 3\n"),
+            std::string::npos);
+  EXPECT_EQ(values_of(text, "number_of_entries"), std::vector<std::string>{"4"});
+  EXPECT_EQ(values_of(text, "output_file"), std::vector<std::string>{"down"});
+  std::vector<std::string> camera = values_of(text, "0.133333 0.000000");
+  ASSERT_EQ(camera.size(), 1u);
+  // Pitch 90 degrees through the single-precision degrees per radian.
+  EXPECT_EQ(camera[0], "-0.000000 4.000000 180.000073 0.000000 -0.000000");
 }
 
 }  // namespace
