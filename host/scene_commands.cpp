@@ -14,7 +14,7 @@
 
 const char kSceneCommandsUsage[] =
     "       osmira-host [--module PATH] render SCENE [--frame N | --frames A-B] "
-    "[--size WxH] -o OUT.png\n"
+    "[--size WxH] [--aa N] [--threads N] -o OUT.png\n"
     "       osmira-host [--module PATH] points SCENE --object NAME --frame N\n"
     "       osmira-host [--module PATH] motion SCENE --item NAME --frames A-B\n";
 
@@ -65,6 +65,7 @@ bool frame_path(const std::string &pattern, int frame, std::string &path) {
 struct Options {
   std::string scene, object, item, out;
   int first = 0, last = 0, width = 0, height = 0;
+  int aa = 0, threads = 0;  // 0: the scene's antialiasing, every core
   bool frames_given = false;
 };
 
@@ -105,6 +106,11 @@ int run_scene_command(const std::string &command, const std::vector<std::string>
     } else if (a == "--size") {
       if (!has_value || !parse_size(args[++i], options.width, options.height))
         return usage(err, "--size needs WxH");
+    } else if (a == "--aa" || a == "--threads") {
+      int &value = a == "--aa" ? options.aa : options.threads;
+      if (!has_value || !parse_int(args[++i], value) || value < 1 ||
+          value > (a == "--aa" ? 16 : 256))
+        return usage(err, a + (a == "--aa" ? " needs N from 1 to 16" : " needs N from 1 to 256"));
     } else if (a == "-o") {
       if (!has_value) return usage(err, "-o needs a file name");
       options.out = args[++i];
@@ -185,6 +191,8 @@ int run_scene_command(const std::string &command, const std::vector<std::string>
   }
   // render
   host.echo_monitor = true;
+  if (options.aa > 0) runner.settings.antialiasing = options.aa;
+  if (options.threads > 0) runner.settings.threads = options.threads;
   int frames = options.last - options.first + 1;
   FrameBuffers buffers;
   double png_seconds = 0;
