@@ -437,6 +437,7 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
     if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty()) continue;
     RenderMesh mesh;
     mesh.item = static_cast<int>(item);
+    for (int k = 0; k < 3; ++k) mesh.colour[k] = static_cast<float>(it.surface_color[k]);
     mesh.points.resize(points_[item].size());
     for (size_t i = 0; i < mesh.points.size(); ++i)
       for (int k = 0; k < 3; ++k) mesh.points[i][k] = static_cast<float>(points_[item][i][k]);
@@ -460,7 +461,10 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   SurfaceShading shading;
   bool shaded = false;
   shading.shaders.resize(scene.items.size());
-  for (const SceneItem &it : scene.items) shading.item_ids.push_back(host_.item_id(it));
+  for (const SceneItem &it : scene.items) {
+    shading.item_ids.push_back(host_.item_id(it));
+    shading.surfaces.push_back({it.surface_mirror, it.surface_transparency, it.surface_eta});
+  }
   for (const Instance &instance : instances_)
     if (instance.server.kind() == HandlerKind::Shader && instance.owner >= 0) {
       shading.shaders[instance.owner].push_back(

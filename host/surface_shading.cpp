@@ -96,6 +96,8 @@ void SurfaceShading::shade(const RenderScene &scene, const RenderHit &hit, doubl
   a.footprint = footprint;
   a.ray_length = hit.hit.t;
   a.luminous = 0, a.diffuse = 1, a.specular = 0, a.mirror = 0, a.transparency = 0, a.eta = 1;
+  if (static_cast<size_t>(item) < surfaces.size())
+    a.mirror = surfaces[item][0], a.transparency = surfaces[item][1], a.eta = surfaces[item][2];
   a.illuminate = illuminate;
   a.ray_trace = ray_trace;
   ShadingContext context{this, &scene, footprint, depth};

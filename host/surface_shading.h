@@ -8,6 +8,7 @@
 // sample's state lives on its own thread.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "host/renderer.h"
@@ -29,6 +30,8 @@ class SurfaceShading : public SampleShader {
   // One entry per scene item: the item's id and its surface's shaders.
   std::vector<HostItemID> item_ids;
   std::vector<std::vector<SurfaceShaderCall>> shaders;
+  // Per item: the surface's mirror, transparency and refractive index.
+  std::vector<std::array<double, 3>> surfaces;
   std::vector<ShadingLight> lights;
   std::vector<RenderLight> render_lights;
   RenderSettings settings;

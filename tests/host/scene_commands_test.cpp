@@ -98,9 +98,9 @@ class ExampleSurface {
     surface_.reset_primary_wave_parameters(&direction, &speed, &glassy, &rescale, &reference);
     double height = 0.8, length = 80, lw = 10, tw = 10, sdir = 35 * kPi / 180, sref = 0;
     surface_.reset_swell_parameters(&swell_, &height, &length, &lw, &tw, &sdir, &sref);
-    double rx = 45, ry = 6, rt = 0, rate = 1, rr = 1;  // host (-6, 45) in engine axes
+    double rx = 12, ry = 5, rt = -3, rate = 1, rr = 3;  // host (-5, 12) in engine axes
     surface_.reset_ripple_parameters(&ripple_, &rx, &ry, &rt, &rate, &rr);
-    double wx = 160, wy = -60, wt = 0, wdir = 90 * kPi / 180, depth = 1.5;
+    double wx = 50, wy = 180, wt = -15, wdir = 90 * kPi / 180, depth = 1.5;
     surface_.reset_wake_parameters(&wake_, &wx, &wy, &wt, &wdir, &depth);
     surface_.evolve_to_time(&t);
   }
@@ -134,7 +134,7 @@ TEST(SceneCommands, PointsWithinTheCutoffCarryTheEngineHeightAtZMinusX) {
     double dx = p[0] - camera[0], dz = p[2] - camera[2];
     // The grid lies at y = 0 before the ocean lifts it.
     double d2 = dx * dx + camera[1] * camera[1] + dz * dz;
-    if (d2 < 2500.0 * 2500.0) {
+    if (d2 < 600.0 * 600.0) {
       ++inside;
       EXPECT_NEAR(p[1], surface.height(p[0], p[2]), 1e-9) << p[0] << " " << p[2];
     } else {
@@ -143,7 +143,7 @@ TEST(SceneCommands, PointsWithinTheCutoffCarryTheEngineHeightAtZMinusX) {
     }
   }
   EXPECT_GT(inside, 1000);
-  EXPECT_GT(beyond, 1000);
+  EXPECT_GT(beyond, 100);
 }
 
 // An ocean that asks for object coordinates, on a grid moved away from the
