@@ -312,3 +312,27 @@ TEST(SceneCommands, BadArgumentsGiveOneLineAndNoOutput) {
 }
 
 }  // namespace
+
+// Shading runs on every core: the image is the same bytes whatever the
+// thread count, with the shaders' traced rays and antialiasing.
+TEST(SceneCommands, ShadedRenderIsTheSameOnOneThreadAndOnMany) {
+  ScratchFolder folder;
+  std::vector<std::vector<unsigned char>> images;
+  for (const char *threads : {"1", "5"}) {
+    std::string out = folder.file(std::string("t") + threads + ".png");
+    CommandRun render =
+        run({"render", example(), "--size", "96x54", "--aa", "3", "--threads", threads, "-o", out});
+    ASSERT_EQ(render.code, 0) << render.err;
+    png_image image;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(read_png(out, image, rgb));
+    images.push_back(rgb);
+  }
+  EXPECT_EQ(images[0], images[1]);
+  // The water is shaded: the glitter under the low sun is brighter than any
+  // plain diffuse water could be.
+  int bright = 0;
+  for (size_t i = 0; i + 2 < images[0].size(); i += 3)
+    if (images[0][i] > 240 && images[0][i + 1] > 240 && images[0][i + 2] > 240) ++bright;
+  EXPECT_GT(bright, 20);
+}
