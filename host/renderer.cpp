@@ -28,6 +28,7 @@ void shade_rows(const RenderScene &scene, const RenderCamera &camera,
       size_t pixel = static_cast<size_t>(y) * buffers.width + x;
       float sum[3] = {0, 0, 0};
       float depth = kMissDepth;
+      bool covered = false;
       for (int sy = 0; sy < aa; ++sy)
         for (int sx = 0; sx < aa; ++sx) {
           float origin[3], direction[3], rgb[3];
@@ -47,12 +48,14 @@ void shade_rows(const RenderScene &scene, const RenderCamera &camera,
             else
               plain_shade(h, lights, settings, rgb);
           }
+          if (sample_depth != kMissDepth) covered = true;
           if (sx == centre && sy == centre) depth = sample_depth;
           for (int k = 0; k < 3; ++k) sum[k] += rgb[k];
         }
       float *out = &buffers.colour[3 * pixel];
       for (int k = 0; k < 3; ++k) out[k] = sum[k] / float(aa * aa);
       buffers.depth[pixel] = depth;
+      if (covered) buffers.alpha[pixel] = 255;
     }
   }
 }
@@ -101,6 +104,7 @@ void FrameBuffers::resize(int w, int h) {
   height = h;
   colour.assign(static_cast<size_t>(w) * h * 3, 0.0f);
   depth.assign(static_cast<size_t>(w) * h, kMissDepth);
+  alpha.assign(static_cast<size_t>(w) * h, 0);
 }
 
 std::vector<unsigned char> FrameBuffers::bytes() const {

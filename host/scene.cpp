@@ -133,6 +133,7 @@ class SceneParser {
     if (full.empty()) return fail(index_, reason);
     SceneItem &item = add_item(SceneItemKind::Object);
     item.file = file;
+    item.file_path = full;
     item.name = base_name(file);
     if (!read_lwob_file(full, item.mesh, reason)) return fail(index_, reason);
     return true;

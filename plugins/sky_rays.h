@@ -1,14 +1,10 @@
 // The sky beyond a traced ray, for the shaders: every cloud instance along
 // the ray, then the current air instance's haze. The shaders call these from
-// their per-sample work, on whatever thread the host shades on: the lists
-// they read are taken once per frame (sky_rays_new_frame) on the host's own
-// thread, so that a sample walks no shared cursor.
+// their per-sample work, on whatever thread the host shades on: they walk no
+// shared cursor and change nothing.
 #pragma once
 
 #include "sdk/host_services.h"
-
-// Takes the frame's cloud and air instances. Called by a shader's new_time.
-void sky_rays_new_frame();
 
 // Each cloud instance in list order runs its trace_ray (position, direction,
 // length (-1 = to infinity), colour, a zeroed transmittance); returns how

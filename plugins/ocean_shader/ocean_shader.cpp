@@ -8,7 +8,6 @@
 #include "foundation/settings_io.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "plugins/plugin_values.h"
-#include "plugins/sky_rays.h"
 
 using osmira::BumpParams;
 using osmira::OceanOpticsParams;
@@ -500,5 +499,4 @@ void OceanShaderInstance::new_time(int, double time) {
   for (void *item = ocean_displacement_instances.next(1); item;
        item = ocean_displacement_instances.next(0))
     oceans_.push_back(static_cast<OceanDisplacementInstance *>(item));
-  sky_rays_new_frame();
 }

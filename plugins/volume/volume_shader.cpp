@@ -67,7 +67,6 @@ void VolumeShaderInstance::init() {
 void VolumeShaderInstance::new_time(int, double time) {
   if (host_light_info && host_light_info->ambient) host_light_info->ambient(time, ambient);
   depth_of(this) = 0;
-  sky_rays_new_frame();
 }
 
 void VolumeShaderInstance::evaluate(HostShaderAccess *a) {

@@ -1,0 +1,13 @@
+#include "plugins/cloud/cloud_haze.h"
+
+#include "plugins/air/air_filter.h"
+
+bool cloud_air_haze(const double point[3], const double direction[3], double length, double S[3],
+                    double T[3]) {
+  const AirFilterInstance *air = current_air_instance;
+  return air && air->haze_along_ray(point, direction, length, S, T) != 0;
+}
+
+HostItemID cloud_air_sun_light() {
+  return current_air_instance ? current_air_instance->sun_light() : HOST_ITEM_NONE;
+}
