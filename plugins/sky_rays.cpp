@@ -26,3 +26,15 @@ HostItemID air_sun_light() {
   const AirFilterInstance *air = current_air_instance;
   return air ? air->sun_light() : HOST_ITEM_NONE;
 }
+
+// The light that reaches a spot through the air: dimmed and tinted by the
+// transmittance towards the light. The light scattered into that path is
+// not added: looking straight at the sun through forward-scattering haze it
+// is the aureole's peak, up to a million times the light itself, and it is
+// sky light that the reflected rays already bring.
+void sunlight_through_air(const double position[3], const double L[3], double C[3]) {
+  double back[3] = {-L[0], -L[1], -L[2]}, in_scatter[3] = {0, 0, 0};
+  double transmittance[3] = {0, 0, 0};
+  if (air_haze_along_ray(position, back, -1, in_scatter, transmittance))
+    for (int k = 0; k < 3; ++k) C[k] *= transmittance[k];
+}

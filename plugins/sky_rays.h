@@ -20,3 +20,7 @@ int air_haze_along_ray(const double position[3], const double direction[3], doub
                        double in_scatter[3], double transmittance[3]);
 // The light the air instance takes for the sun, none without one.
 HostItemID air_sun_light();
+
+// The light colour C of a light shining along L (towards the spot) as it
+// reaches the position through the current air.
+void sunlight_through_air(const double position[3], const double L[3], double C[3]);

@@ -245,12 +245,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     for (HostItemID light : lights) {
       double G[3] = {0, 0, 0}, L[3], C[3];
       if (!a->illuminate(light, a->world_position, L, C)) continue;
-      if (air_present()) {
-        double back[3] = {-L[0], -L[1], -L[2]}, in_scatter[3] = {0, 0, 0};
-        double transmittance[3] = {0, 0, 0};
-        if (air_haze_along_ray(a->world_position, back, -1, in_scatter, transmittance))
-          for (int k = 0; k < 3; ++k) C[k] = C[k] * transmittance[k] + in_scatter[k];
-      }
+      if (air_present()) sunlight_through_air(a->world_position, L, C);
       if (R[0] < 1.0 || R[1] < 1.0 || R[2] < 1.0) {
         double le[3];
         to_engine(L, le);

@@ -102,12 +102,7 @@ void VolumeShaderInstance::evaluate(HostShaderAccess *a) {
       unsigned int flags =
           host_light_info && host_light_info->flags ? host_light_info->flags(item) : 0u;
       if (flags & HOST_LIGHT_FLAG_NO_DIFFUSE) continue;
-      if (sun && item == sun) {
-        double back[3] = {-D[0], -D[1], -D[2]}, in_scatter[3] = {0, 0, 0};
-        double transmittance[3] = {0, 0, 0};
-        if (air_haze_along_ray(a->world_position, back, -1, in_scatter, transmittance))
-          for (int k = 0; k < 3; ++k) C[k] = C[k] * transmittance[k] + in_scatter[k];
-      }
+      if (sun && item == sun) sunlight_through_air(a->world_position, D, C);
       double c = -dot3(D, n);
       if (c < 0) c = 0;
       for (int k = 0; k < 3; ++k) light[k] += C[k] * c;

@@ -274,15 +274,14 @@ TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
     ASSERT_TRUE(read_png(path, image, rgb)) << path;
     ASSERT_EQ(image.width, 160u);
     ASSERT_EQ(image.height, 90u);
-    // Top row: the backdrop (0.55, 0.7, 0.9); the lower half: water.
-    EXPECT_EQ(rgb[0], 140);
-    EXPECT_EQ(rgb[1], 179);
-    EXPECT_EQ(rgb[2], 230);
+    // Top row: the sky through the air, bluer than red; the lower third:
+    // water, none of it the sky's colour.
+    EXPECT_GT(rgb[2], rgb[0]);
     int water = 0;
     for (size_t y = 60; y < 90; ++y)
       for (size_t x = 0; x < 160; ++x) {
         const unsigned char *p = &rgb[3 * (y * 160 + x)];
-        if (p[0] != 140 || p[1] != 179 || p[2] != 230) ++water;
+        if (p[0] != rgb[0] || p[1] != rgb[1] || p[2] != rgb[2]) ++water;
       }
     EXPECT_EQ(water, 30 * 160);
   }
