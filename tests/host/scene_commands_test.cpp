@@ -94,13 +94,13 @@ class ExampleSurface {
     swell_ = surface_.add_new_swell(&swell);
     ripple_ = surface_.add_new_ripple(&ripple);
     wake_ = surface_.add_new_wake(&wake);
-    double direction = 20 * kPi / 180, speed = 6.5, glassy = 0, rescale = 1, reference = 0;
+    double direction = 20 * kPi / 180, speed = 4.0, glassy = 0, rescale = 1, reference = 0;
     surface_.reset_primary_wave_parameters(&direction, &speed, &glassy, &rescale, &reference);
-    double height = 0.8, length = 80, lw = 10, tw = 10, sdir = 35 * kPi / 180, sref = 0;
+    double height = 0.35, length = 80, lw = 10, tw = 10, sdir = 35 * kPi / 180, sref = 0;
     surface_.reset_swell_parameters(&swell_, &height, &length, &lw, &tw, &sdir, &sref);
     double rx = 12, ry = 5, rt = -3, rate = 1, rr = 3;  // host (-5, 12) in engine axes
     surface_.reset_ripple_parameters(&ripple_, &rx, &ry, &rt, &rate, &rr);
-    double wx = 50, wy = 180, wt = -15, wdir = 90 * kPi / 180, depth = 1.5;
+    double wx = 32, wy = 195, wt = -15, wdir = 90 * kPi / 180, depth = 3.0;
     surface_.reset_wake_parameters(&wake_, &wx, &wy, &wt, &wdir, &depth);
     surface_.evolve_to_time(&t);
   }
