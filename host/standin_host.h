@@ -9,6 +9,7 @@
 
 #include "host/image_list.h"
 #include "host/scene.h"
+#include "sdk/host_file_request.h"
 #include "sdk/host_module.h"
 #include "sdk/host_scene_services.h"
 #include "sdk/host_services.h"
@@ -70,6 +71,12 @@ class StandinHost {
 
   // An error line through "Info Messages".
   void report_error(const std::string &text);
+
+  // "File Request": the answers to the requests in turn, one full path
+  // each (with none left a request is cancelled), and the title of every
+  // request made.
+  std::vector<std::string> file_answers;
+  std::vector<std::string> file_requests;
 
   HostItemID item_id(const SceneItem &item) const;
   const SceneItem *item(HostItemID id) const;

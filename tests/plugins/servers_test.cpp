@@ -145,7 +145,7 @@ TEST(ServerActivation, InterfacesOpenOnlyVersionOne) {
 TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
   const char *built[] = {"KV_HalcyraOcean",       "KV_Levelcast",           "KV_HalcyraFloatwise",
                          "KV_HalcyraOceanShader", "KV_HalcyraVolumeShader", "KV_HalcyraAir",
-                         "KV_HalcyraCloud"};
+                         "KV_HalcyraCloud",       "KV_HalcyraGamma"};
   module_startup();
   for (const HostServerRecord *record = halcyra_servers; record->class_name; ++record) {
     if (!std::strstr(record->class_name, "Handler")) continue;
