@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "foundation/settings_io.h"
+#include "plugins/air/air_filter.h"
 #include "plugins/ocean_shader/ocean_shader.h"
 #include "plugins/volume/volume_shader.h"
 #include "sdk/host_access.h"
@@ -481,6 +483,43 @@ TEST(VolumeShader, ReflectsMirrorsAndLightsFromInitialisedState) {
   fresh.evaluate(&b);
   EXPECT_EQ(b.mirror, 1.0);
   EXPECT_EQ(b.color[0], a.color[0]);
+}
+
+}  // namespace
+
+namespace {
+
+// The sun's light reaches the water through the air dimmed by its
+// transmittance; the aureole scattered into the path towards the sun (up
+// to a million times the sun through forward-scattering haze) is not added.
+TEST_F(OceanShaderEvaluate, SunlightThroughTheAirIsDimmedNotMultiplied) {
+  size_t sun = 2;  // the light added in SetUp, shining as sun_from_above does
+  scene.set(sun, 3, 3.141592653589793);
+  scene.set(sun, 4, std::atan(0.2));
+  double without_air[3], with_air[3];
+  for (int pass = 0; pass < 2; ++pass) {
+    std::unique_ptr<AirFilterInstance> air;
+    if (pass == 1) {
+      air.reset(new AirFilterInstance());
+      air->values[AIR_HAZE_FLAG]->set_constant(1);
+      air->values[AIR_HAZE_DIFFUSIVITY]->set_constant(0.9);
+      air->set_sun_light(scene.id(sun));
+      air->init();
+      air->new_time(1, 0.0);
+    }
+    OceanShaderInstance s;
+    s.ray_depth_limit = 0;  // the colour is (1 - R) K D: the sky light alone
+    start(s, 5);
+    double from[3] = {0, 5, -30};
+    HostShaderAccess a = sample(from);
+    s.evaluate(&a);
+    for (int k = 0; k < 3; ++k) (pass ? with_air : without_air)[k] = a.color[k];
+    s.cleanup();
+  }
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_GT(without_air[k], 0.0);
+    EXPECT_LE(with_air[k], without_air[k]) << k;
+  }
 }
 
 }  // namespace
