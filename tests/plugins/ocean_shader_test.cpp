@@ -10,7 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 #include "foundation/settings_io.h"
+#include "host/renderer.h"
 #include "plugins/air/air_filter.h"
 #include "plugins/ocean_shader/ocean_shader.h"
 #include "plugins/volume/volume_shader.h"
@@ -520,6 +523,58 @@ TEST_F(OceanShaderEvaluate, SunlightThroughTheAirIsDimmedNotMultiplied) {
     EXPECT_GT(without_air[k], 0.0);
     EXPECT_LE(with_air[k], without_air[k]) << k;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The picture: its centre at the picture position, one pixel per scale
+// metres, added by opacity; outside it adds nothing unless it tiles.
+TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
+  char pattern[] = "/tmp/halcyra-picture-XXXXXX";
+  const char *folder = mkdtemp(pattern);
+  ASSERT_NE(folder, nullptr);
+  std::string error;
+  // 4 x 2 pixels: black but for pixel (2, 1), pure green.
+  std::vector<unsigned char> rgb(4 * 2 * 3, 0);
+  rgb[(1 * 4 + 2) * 3 + 1] = 255;
+  ASSERT_TRUE(write_png(std::string(folder) + "/pic.png", 4, 2, rgb, error)) << error;
+  scene.host.scene.folder = folder;
+  struct Case {
+    double x, tiling, green;
+  };
+  // At x = 0 the spot is pixel (2, 1); at x = 8 it is (10, 1), beyond the
+  // picture, which wraps to (2, 1) when tiling.
+  const Case cases[] = {{0, 0, 0.5}, {8, 0, 0.0}, {8, 1, 0.5}};
+  for (const Case &c : cases) {
+    OceanShaderInstance s;
+    s.ray_depth_limit = 0;
+    s.glitter_switch->set_constant(0);
+    s.picture = s.find_image("pic.png");
+    ASSERT_NE(s.picture, nullptr);
+    EXPECT_EQ(s.find_image("pic.png"), s.picture);  // found, not loaded again
+    s.picture_tiling->set_constant(c.tiling);
+    s.picture_opacity->set_constant(0.5);
+    start(s, 5);
+    double from[3] = {c.x + 0.5, 5, -30};
+    HostShaderAccess a = sample(from);
+    a.world_position[0] = c.x + 0.5;  // the middle of the pixel
+    a.world_position[2] = -0.5;
+    s.evaluate(&a);
+    EXPECT_NEAR(a.color[1], c.green, 1e-9) << c.x << " " << c.tiling;
+    EXPECT_NEAR(a.color[0], 0.0, 1e-9);
+    s.cleanup();
+  }
+  // The scene keeps the picture by its file name.
+  OceanShaderInstance saved;
+  saved.picture = saved.find_image("pic.png");
+  OceanShaderInstance loaded;
+  load_text(loaded, text_of(saved));
+  EXPECT_EQ(loaded.picture, saved.picture);
+  EXPECT_EQ(text_of(loaded), text_of(saved));
+  std::remove((std::string(folder) + "/pic.png").c_str());
+  rmdir(folder);
 }
 
 }  // namespace
