@@ -98,9 +98,9 @@ void OceanBump::save(const SaveState &state) const {
   save_float(&state, static_cast<float>(params.looping_period));
 }
 
-void OceanBump::load(const LoadState &state) {
+bool OceanBump::load(const LoadState &state) {
   char text[81];
-  if (load_string(&state, text, sizeof text) < 0) text[0] = 0;
+  if (load_string(&state, text, sizeof text) < 0) return false;
   delete[] name;
   name = copy_text(text);
   int first = load_int(&state);
@@ -125,6 +125,7 @@ void OceanBump::load(const LoadState &state) {
   }
   params.looping = load_int(&state);
   params.looping_period = load_float(&state);
+  return true;
 }
 
 void OceanBump::update(double time) {
@@ -244,7 +245,10 @@ void load_bumps(const LoadState *state, std::vector<OceanBump *> &bumps) {
   if (!try_load_int(state, count) || count < 0 || count > kMaxBumps) return;
   for (int i = 0; i < count; ++i) {
     OceanBump *bump = new OceanBump();
-    bump->load(*state);
+    if (!bump->load(*state)) {
+      delete bump;  // the data ended before this bump
+      return;
+    }
     bumps.push_back(bump);
   }
 }

@@ -39,7 +39,8 @@ class OceanBump {
   OceanBump &operator=(const OceanBump &) = delete;
 
   void save(const SaveState &state) const;
-  void load(const LoadState &state);
+  // False, with nothing read, when the data has ended.
+  bool load(const LoadState &state);
   // Evaluates the values at the time and brings the model there.
   void update(double time);
 

@@ -178,6 +178,9 @@ TEST(OceanShaderSettings, OlderTagsSetConstantsAndOddTagsAndCountsAreSkipped) {
   load_text(t, {"v7", " 22", " 2000000000", " 19", " 4", " 0"});
   EXPECT_TRUE(t.bumps.empty());
   EXPECT_EQ(t.ray_depth_limit, 4);
+  OceanShaderInstance u;
+  load_text(u, {"v7", " 22", " 900", "Only", " -1", " 64", " 5", " 0.1"});
+  EXPECT_EQ(u.bumps.size(), 1u);
 
   // Every prefix of a saved block, in both encodings, loads without harm.
   OceanShaderInstance full;
