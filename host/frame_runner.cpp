@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "host/memory_states.h"
+#include "host/surface_shading.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ bool FrameRunner::start(std::string &error) {
       ambient_intensity = a;
   }
   for (int k = 0; k < 3; ++k) settings.ambient[k] = ambient[k] * ambient_intensity;
+  settings.antialiasing = host_.antialiasing();
   for (const ScenePluginBlock &block : scene.plugins) {
     HandlerKind kind;
     // Blocks of classes that are not handlers are not run.
@@ -503,6 +505,8 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
     if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty() || it.unseen_by_camera)
       continue;
     RenderMesh mesh;
+    mesh.item = static_cast<int>(item);
+    for (int k = 0; k < 3; ++k) mesh.colour[k] = static_cast<float>(it.surface_color[k]);
     mesh.points.resize(points_[item].size());
     for (size_t i = 0; i < mesh.points.size(); ++i)
       for (int k = 0; k < 3; ++k) mesh.points[i][k] = static_cast<float>(points_[item][i][k]);
@@ -520,10 +524,35 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   start = Clock::now();
   buffers.resize(width, height);
   RenderSettings frame_settings = settings;
-  // Shaders are called on the host's own thread only.
+  RenderCamera view = camera();
+  std::vector<RenderLight> frame_lights = lights();
+  // The surfaces' shaders, each under the object it shades.
+  SurfaceShading shading;
+  bool shaded = false;
+  shading.shaders.resize(scene.items.size());
+  for (const SceneItem &it : scene.items) {
+    shading.item_ids.push_back(host_.item_id(it));
+    shading.surfaces.push_back({it.surface_mirror, it.surface_transparency, it.surface_eta});
+  }
   for (const Instance &instance : instances_)
-    if (instance.server.kind() == HandlerKind::Shader) frame_settings.threads = 1;
-  render_frame(render_scene, camera(), lights(), frame_settings, buffers);
+    if (instance.server.kind() == HandlerKind::Shader && instance.owner >= 0) {
+      shading.shaders[instance.owner].push_back(
+          {&instance.server.tables().shader, instance.handle});
+      shaded = true;
+    }
+  if (shaded) {
+    size_t light_index = 0;
+    for (const SceneItem &it : scene.items)
+      if (it.kind == SceneItemKind::Light && light_index < frame_lights.size())
+        shading.lights.push_back({host_.item_id(it), frame_lights[light_index++]});
+    shading.render_lights = frame_lights;
+    shading.settings = frame_settings;
+    shading.ray_recursion_limit = host_.ray_recursion_limit();
+    shading.sample_angle =
+        2.0 / (height * std::max(view.zoom, 1e-6) * std::max(1, frame_settings.antialiasing));
+    frame_settings.shader = &shading;
+  }
+  render_frame(render_scene, view, frame_lights, frame_settings, buffers);
   timings.render += seconds_since(start);
   pixel_filters(frame, time, buffers);
 }
