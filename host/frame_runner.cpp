@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "host/memory_states.h"
 
@@ -368,6 +369,19 @@ void pixel_set(const HostPixelAccess *access, const unsigned char rgb[3]) {
 struct ImageContext {
   FrameBuffers *buffers;
   std::vector<unsigned char> bytes;
+  // The channel buffers, one byte a pixel: red, green, blue and alpha
+  // (opaque where a surface was hit, clear where the backdrop shows).
+  std::vector<unsigned char> channels[4];
+
+  ImageContext(FrameBuffers *frame, std::vector<unsigned char> colour)
+      : buffers(frame), bytes(std::move(colour)) {
+    size_t pixels = static_cast<size_t>(frame->width) * frame->height;
+    for (std::vector<unsigned char> &channel : channels) channel.resize(pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+      for (int k = 0; k < 3; ++k) channels[k][i] = bytes[3 * i + k];
+      channels[3][i] = frame->depth[i] < 1.29e12f ? 255 : 0;
+    }
+  }
 };
 
 const float *image_float_row(const HostFilterAccess *access, int buffer, int y) {
@@ -385,11 +399,31 @@ const unsigned char *image_byte_row(const HostFilterAccess *access, int buffer, 
 void image_set(const HostFilterAccess *access, int x, int y, const unsigned char rgb[3]) {
   ImageContext *c = static_cast<ImageContext *>(access->data);
   if (x < 0 || y < 0 || x >= access->width || y >= access->height) return;
-  size_t i = (static_cast<size_t>(y) * access->width + x) * 3;
+  size_t pixel = static_cast<size_t>(y) * access->width + x, i = pixel * 3;
   for (int k = 0; k < 3; ++k) {
     c->bytes[i + k] = rgb[k];
+    c->channels[k][pixel] = rgb[k];
     c->buffers->colour[i + k] = rgb[k] / 255.0f;
   }
+}
+
+const unsigned char *image_channel_row(const HostFilterAccess *access, int buffer, int y) {
+  const ImageContext *c = static_cast<const ImageContext *>(access->data);
+  if (buffer < HOST_BUFFER_RED || buffer > HOST_BUFFER_ALPHA || y < 0 || y >= access->height)
+    return nullptr;
+  return &c->channels[buffer - HOST_BUFFER_RED][static_cast<size_t>(y) * access->width];
+}
+
+void image_set_color(const HostFilterAccess *access, int x, int y, unsigned char red,
+                     unsigned char green, unsigned char blue) {
+  const unsigned char rgb[3] = {red, green, blue};
+  image_set(access, x, y, rgb);
+}
+
+void image_set_alpha(const HostFilterAccess *access, int x, int y, unsigned char alpha) {
+  ImageContext *c = static_cast<ImageContext *>(access->data);
+  if (x < 0 || y < 0 || x >= access->width || y >= access->height) return;
+  c->channels[3][static_cast<size_t>(y) * access->width + x] = alpha;
 }
 
 }  // namespace
@@ -413,9 +447,10 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     if (instance.server.kind() != HandlerKind::ImageFilter) continue;
     const HostImageFilterHandler &table = instance.server.tables().image_filter;
     if (!table.process) continue;
-    ImageContext context{&buffers, buffers.bytes()};
-    HostFilterAccess access{buffers.width, buffers.height,  frame,          time,
-                            &context,      image_float_row, image_byte_row, image_set};
+    ImageContext context(&buffers, buffers.bytes());
+    HostFilterAccess access{buffers.width,     buffers.height,  frame,          time,
+                            &context,          image_float_row, image_byte_row, image_set,
+                            image_channel_row, image_set_color, image_set_alpha};
     table.process(instance.handle, &access);
   }
   timings.filters += seconds_since(start);

@@ -185,6 +185,35 @@ void monitor_finish(void *) {
 
 const HostMonitorFuncs kMonitor = {nullptr, monitor_start, monitor_step, monitor_finish};
 
+// Copies text into a buffer of length characters and its zero.
+void copy_bounded(char *buffer, const std::string &text, int length) {
+  if (!buffer || length < 0) return;
+  size_t n = text.size() < static_cast<size_t>(length) ? text.size() : static_cast<size_t>(length);
+  text.copy(buffer, n);
+  buffer[n] = '\0';
+}
+
+// Answers with the next of the host's answers: its folder in path, its
+// file name in name and the whole in full_name.
+int file_request(const char *title, char *name, char *path, char *full_name, int length) {
+  if (!current_host) return 0;
+  current_host->file_requests.push_back(title ? title : "");
+  if (current_host->file_answers.empty()) return 0;
+  std::string answer = current_host->file_answers.front();
+  current_host->file_answers.erase(current_host->file_answers.begin());
+  if (answer.empty() || static_cast<int>(answer.size()) > length) return 0;
+  size_t slash = answer.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : answer.substr(0, slash);
+  std::string file = slash == std::string::npos ? answer : answer.substr(slash + 1);
+  if (file.empty()) return 0;
+  copy_bounded(name, file, length);
+  copy_bounded(path, folder, length);
+  copy_bounded(full_name, answer, length);
+  return 1;
+}
+
+const HostFileRequest kFileRequest = {file_request};
+
 void *global(const char *name, int) {
   if (!current_host || !name) return nullptr;
   std::string service(name);
@@ -209,6 +238,8 @@ void *global(const char *name, int) {
     record = scene_info();
   else if (service == HOST_SERVICE_MONITOR)
     record = &kMonitor;
+  else if (service == HOST_SERVICE_FILE_REQUEST)
+    record = &kFileRequest;
   return const_cast<void *>(record);
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/scene.h"
+#include "sdk/host_file_request.h"
 #include "sdk/host_module.h"
 #include "sdk/host_scene_services.h"
 #include "sdk/host_services.h"
@@ -54,6 +55,12 @@ class StandinHost {
   int monitor_steps_total = 0;
   // Whether the monitor prints its progress on standard error.
   bool echo_monitor = false;
+
+  // "File Request": the answers to the requests in turn, one full path
+  // each (with none left a request is cancelled), and the title of every
+  // request made.
+  std::vector<std::string> file_answers;
+  std::vector<std::string> file_requests;
 
   HostItemID item_id(const SceneItem &item) const;
   const SceneItem *item(HostItemID id) const;

@@ -30,6 +30,13 @@ struct HostItemMotionAccess {
 
 /* Buffer codes of the pixel and image buffers. */
 enum { HOST_BUFFER_DEPTH = 12, HOST_BUFFER_COLOR = 32 };
+/* The image's channel buffers, one byte a pixel (the image filter's rows). */
+enum {
+  HOST_BUFFER_RED = 32,
+  HOST_BUFFER_GREEN = 33,
+  HOST_BUFFER_BLUE = 34,
+  HOST_BUFFER_ALPHA = 35
+};
 
 /* One pixel of the rendered frame. */
 struct HostPixelAccess {
@@ -55,6 +62,13 @@ struct HostFilterAccess {
   const unsigned char *(*get_byte_row)(const HostFilterAccess *access, int buffer, int y);
   /* Writes the colour of one pixel. */
   void (*set_rgb)(const HostFilterAccess *access, int x, int y, const unsigned char rgb[3]);
+  /* A row of one channel buffer (red, green, blue or alpha), width bytes;
+   * none for another code or a row outside the image. */
+  const unsigned char *(*get_channel_row)(const HostFilterAccess *access, int buffer, int y);
+  /* Writes the colour, and the alpha, of one pixel. */
+  void (*set_color)(const HostFilterAccess *access, int x, int y, unsigned char red,
+                    unsigned char green, unsigned char blue);
+  void (*set_alpha)(const HostFilterAccess *access, int x, int y, unsigned char alpha);
 };
 
 #ifdef __cplusplus
