@@ -330,6 +330,21 @@ TEST_F(EnvelopeEditorTest, SaveThenLoadReproducesTheEnvelope) {
   EXPECT_EQ(editor->end_choice()->selection(), 3);
   for (double t : {0.3, 1.5, 4.7}) EXPECT_NEAR(envelope->evaluate(t), copy.evaluate(t), 1e-5);
 
+  // The host's envelope files carry no limits: the envelope keeps its own.
+  const std::string host_file = temp_file("host.env");
+  std::FILE *f = std::fopen(host_file.c_str(), "w");
+  std::fputs("LWEN\n2\n1\n2\n0 0 0 0 0 0\n5 1 0 0 0 0\n", f);
+  std::fclose(f);
+  test_host().file_answers = {host_file};
+  run(click(load.left + 5, load.top + 5));
+  ASSERT_EQ(envelope->key_count(), 2);
+  EXPECT_EQ(envelope->minimum, -1000.0);
+  EXPECT_EQ(envelope->maximum, 1000.0);
+  EXPECT_DOUBLE_EQ(envelope->evaluate(1.0), 5.0);
+  EXPECT_EQ(editor->end_choice()->selection(), 1);
+  test_host().file_answers = {path};
+  run(click(load.left + 5, load.top + 5));
+
   // A cancelled request and a file that is not there change nothing.
   test_host().file_answers = {};
   run(click(load.left + 5, load.top + 5));
@@ -438,6 +453,35 @@ TEST_F(EnvelopeEditorTest, WithoutAnEnvelopeNothingIsEditedAndClearStillChoosesS
   EXPECT_EQ(editor->frame_scale(), sx);
   EXPECT_EQ(editor->end_choice()->selection(), 1);
   EXPECT_EQ(envelope->key_count(), 3) << "the envelope let go is untouched";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(EnvelopeEditorTest, EndChoiceEntriesMapToEndBehaviours) {
+  // Entries Reset, Stop, Repeat, PingPong.
+  const int behaviours[4] = {ENV_RESET, ENV_STOP, ENV_REPEAT, ENV_PINGPONG};
+  PopupChoice *choice = editor->end_choice();
+  for (int entry = 0; entry < 4; ++entry) {
+    choice->select(entry);
+    editor->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(choice), NOTIFY_POPUP_CHOSEN);
+    EXPECT_EQ(envelope->end_behavior, behaviours[entry]) << entry;
+    envelope->end_behavior = ENV_STOP;
+    choice->select(1);
+    envelope->end_behavior = behaviours[entry];
+    editor->set_envelope(envelope);
+    EXPECT_EQ(choice->selection(), entry);
+  }
+}
+
+TEST_F(EnvelopeEditorTest, HidingTheEditorSwitchesTheShapeModesOff) {
+  run(click(at(1).x, at(1).y) + key('b'));
+  EXPECT_TRUE(editor->bias_mode());
+  editor->set_hidden(1);
+  EXPECT_FALSE(editor->bias_mode());
+  editor->set_hidden(0);
+  EXPECT_EQ(editor->current_key(), envelope->key_at(1));
 }
 
 }  // namespace
