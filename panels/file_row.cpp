@@ -109,10 +109,8 @@ void FileRow::browse() {
           : nullptr;
   int chosen = 0;
   if (request && request->request) chosen = request->request("Select", name, path, full, length);
-  if (panel_services && host_panel_) {
-    int zero = 0;
-    panel_services->set(host_panel_, LWPAN_ATTR_23, &zero);
-  }
+  if (panel_services && host_panel_)
+    panel_services->set(host_panel_, LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(0)));
   if (chosen && bound_) {
     full[length] = 0;
     const HostDirectoryInfo *dirs =
