@@ -48,8 +48,8 @@ class ValueControlTest : public PanelRowsTest {
     layout();
   }
   void choose_type(int entry) {
+    // The grid's next paint fits the row's height to the new form.
     run(choose_entry(control->type_choice(), entry));
-    layout();  // the row's height follows its form
   }
   ValueControl *control = nullptr;
 };
