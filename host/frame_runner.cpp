@@ -500,7 +500,8 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   const Scene &scene = host_.scene;
   for (size_t item = 0; item < scene.items.size(); ++item) {
     const SceneItem &it = scene.items[item];
-    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty()) continue;
+    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty() || it.unseen_by_camera)
+      continue;
     RenderMesh mesh;
     mesh.item = static_cast<int>(item);
     for (int k = 0; k < 3; ++k) mesh.colour[k] = static_cast<float>(it.surface_color[k]);

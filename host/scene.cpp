@@ -238,6 +238,14 @@ class SceneParser {
       item->name = after_words(1);
       return true;
     }
+    if (key == "UnseenByCamera") {
+      SceneItem *object = current(SceneItemKind::Object);
+      if (!object) return fail(index_, "'UnseenByCamera' outside an object");
+      int unseen = 0;
+      if (!ints(words, {&unseen})) return false;
+      object->unseen_by_camera = unseen != 0;
+      return true;
+    }
     if (key == "LightType") {
       SceneItem *light = current(SceneItemKind::Light);
       if (!light) return fail(index_, "'LightType' outside a light");

@@ -31,6 +31,9 @@ struct SceneItem {
   // The object file's full name, as the host's object info gives it.
   std::string file_path;
   ObjectMesh mesh;
+  // "UnseenByCamera 1": the object is in the scene (a parent, a shape) but
+  // not rendered.
+  bool unseen_by_camera = false;
   // Position x y z, rotation heading pitch bank (radians), scale x y z.
   std::array<SceneChannel, 9> channels;
   std::array<double, 3> pivot = {0, 0, 0};

@@ -16,6 +16,15 @@ CloudFilterList cloud_filter_instances;
 
 namespace {
 
+// Writes the pixel's colour and alpha; a host without the RGBA write keeps
+// the alpha.
+void write_pixel(const HostPixelAccess *access, const unsigned char rgba[4]) {
+  if (access->set_rgba)
+    access->set_rgba(access, rgba);
+  else if (access->set_rgb)
+    access->set_rgb(access, rgba);
+}
+
 // The item list handed back by use_items, one buffer for the module.
 std::vector<HostItemID> cloud_used_items;
 
@@ -155,7 +164,9 @@ int CloudFilterInstance::trace_ray(const double origin[3], const double directio
 }
 
 void CloudFilterInstance::process(const HostPixelAccess *access) {
-  if (!ready || !access || frame_width <= 0 || frame_height <= 0) return;
+  if (!ready || !access || !access->get_bytes || !access->get_float || frame_width <= 0 ||
+      frame_height <= 0)
+    return;
   double x = (2.0 * (access->sx + 0.5) / frame_width - 1.0) * aspect;
   double y = 1.0 - 2.0 * (access->sy + 0.5) / frame_height;
   double z = zoom;
@@ -190,7 +201,7 @@ void CloudFilterInstance::process(const HostPixelAccess *access) {
       out[c] = static_cast<unsigned char>(v > 0.0 ? std::trunc(v * 255.0) : 0.0);
     }
     out[3] = rgba[3];
-    access->set_rgba(access, out);
+    write_pixel(access, out);
     return;
   }
   const double cover = 1.0 - (transmission[0] + transmission[1] + transmission[2]) / 3.0;
@@ -202,7 +213,7 @@ void CloudFilterInstance::process(const HostPixelAccess *access) {
     out[c] = static_cast<unsigned char>(v > 0.0 ? std::trunc(v * 255.0) : 0.0);
   }
   out[3] = static_cast<unsigned char>(alpha);
-  access->set_rgba(access, out);
+  write_pixel(access, out);
 }
 
 const HostItemID *CloudFilterInstance::use_items() {

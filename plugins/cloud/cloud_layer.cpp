@@ -451,10 +451,14 @@ int CloudLayer::new_time(double time, int frame) {
     double w[3] = {0, 0, 1};
     if (host_item_info) host_item_info->param(light.light, HOST_PARAM_FORWARD, time, w);
     if (sun != HOST_ITEM_NONE && sun == light.light) {
+      // The sun's light reaches the cloud through the air above it. Only
+      // the air's transmission is applied: the light scattered into that
+      // ray holds the sun's own disc, which would count the sun again,
+      // millions of times over.
       const double back[3] = {-w[0], -w[1], -w[2]};
-      double S[3] = {0, 0, 0}, T[3] = {0, 0, 0};
-      if (cloud_air_haze(position, back, -1.0, S, T))
-        for (int c = 0; c < 3; ++c) light.colour[c] = T[c] * light.colour[c] + S[c];
+      double T[3] = {1, 1, 1};
+      if (cloud_air_transmission(position, back, -1.0, T))
+        for (int c = 0; c < 3; ++c) light.colour[c] *= T[c];
     }
     for (int r = 0; r < 3; ++r)
       light.direction[r] =

@@ -117,18 +117,25 @@ int CloudLayer::build_object_mask() {
         show_error("Error opening", object_file);
       } else {
         const double lx = density_dims.lx, ly = density_dims.ly, lz = density_dims.lz;
+        std::vector<GeomVector> row(static_cast<size_t>(nz));
+        std::vector<int> sides(static_cast<size_t>(nz), 1);
         for (int32_t i = 0; i < nx; ++i)
-          for (int32_t j = 0; j < ny; ++j)
+          for (int32_t j = 0; j < ny; ++j) {
+            // One row of cells along k, classified together.
             for (int32_t k = 0; k < nz; ++k) {
               const double ex = lx * i / nx - lx / 2, ey = ly * j / ny - ly / 2,
                            ez = lz * k / nz - lz / 2;
-              const GeomVector q(centre_offset[0] - ey, centre_offset[1] + ez,
-                                 centre_offset[2] + ex);
+              row[size_t(k)] =
+                  GeomVector(centre_offset[0] - ey, centre_offset[1] + ez, centre_offset[2] + ex);
+            }
+            if (collision->root) collision->root->classify_row(row.data(), nz, sides.data());
+            for (int32_t k = 0; k < nz; ++k) {
               const size_t e = (size_t(i) * size_t(ny) + size_t(j)) * size_t(nz) + size_t(k);
-              const bool in = collision->root && collision->root->classify(q, nullptr) == 0;
+              const bool in = collision->root && sides[size_t(k)] == 0;
               inside[e] = in ? 1 : 0;
               mask[e] = in ? 1.0f : 0.0f;
             }
+          }
         geometry_cache.release_collision_structure(collision);
       }
       const int32_t n[3] = {nx, ny, nz};

@@ -1,5 +1,7 @@
 #include "plugins/geometry/geometry_cache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -373,6 +375,79 @@ int classify_in(const CollisionBspNode *node, const GeomVector &q, GeomVector *n
 int CollisionBspNode::classify(const GeomVector &q, GeomVector *normal) const {
   GeomVector ignored;
   return classify_in(this, q, normal ? normal : &ignored, 0);
+}
+
+void CollisionBspNode::classify_row(const GeomVector *points, int count, int *out) const {
+  // Far enough from a plane that every point between two such points is on
+  // the same side too, whatever the rounding of their distances.
+  const double margin = 1e-9;
+  struct Piece {
+    const CollisionBspNode *node;
+    int lo, hi;
+  };
+  std::vector<Piece> pending;
+  pending.reserve(64);
+  auto side_of = [](double d) {
+    return d > kCollisionPointTolerance ? 1 : (d < -kCollisionPointTolerance ? 0 : 2);
+  };
+  // Sends a run of points on one side of the node on: to that child, or to
+  // the answer when there is none.
+  auto send = [&](const CollisionBspNode *node, int side, int lo, int hi) {
+    if (lo >= hi) return;
+    if (side == 2) {
+      GeomVector ignored;
+      for (int e = lo; e < hi; ++e) out[e] = classify_in(node, points[e], &ignored, 0);
+      return;
+    }
+    const CollisionBspNode *child = side == 1 ? node->front : node->back;
+    if (child)
+      pending.push_back({child, lo, hi});
+    else
+      for (int e = lo; e < hi; ++e) out[e] = side;
+  };
+  if (count > 0) pending.push_back({this, 0, count});
+  while (!pending.empty()) {
+    const Piece piece = pending.back();
+    pending.pop_back();
+    const CollisionBspNode *node = piece.node;
+    const int lo = piece.lo, hi = piece.hi;
+    const double d_lo = points[lo].minus(node->point).dot(node->normal);
+    const double d_hi = points[hi - 1].minus(node->point).dot(node->normal);
+    if (std::min(d_lo, d_hi) > margin) {
+      send(node, 1, lo, hi);
+      continue;
+    }
+    if (std::max(d_lo, d_hi) < -margin) {
+      send(node, 0, lo, hi);
+      continue;
+    }
+    // The plane crosses the row: the points near the crossing are judged one
+    // by one, those clear of it by the line's straightness, and the runs of
+    // one side go on together.
+    int a = lo, b = hi;
+    if (hi - lo > 2) {
+      const double slope = (d_hi - d_lo) / (hi - 1 - lo);
+      if (slope != 0.0) {
+        const double e0 = lo + (-margin - d_lo) / slope, e1 = lo + (margin - d_lo) / slope;
+        const double first = std::floor(std::min(e0, e1)) - 1.0;
+        const double last = std::ceil(std::max(e0, e1)) + 2.0;
+        a = first <= lo ? lo : (first >= hi ? hi : static_cast<int>(first));
+        b = last >= hi ? hi : (last <= a ? a : static_cast<int>(last));
+      }
+    }
+    int run_side = -1, run_start = lo;
+    auto add = [&](int e, int side) {
+      if (side != run_side) {
+        send(node, run_side, run_start, e);
+        run_side = side;
+        run_start = e;
+      }
+    };
+    if (a > lo) add(lo, side_of(d_lo));
+    for (int e = a; e < b; ++e) add(e, side_of(points[e].minus(node->point).dot(node->normal)));
+    if (b < hi) add(b, side_of(d_hi));
+    send(node, run_side, run_start, hi);
+  }
 }
 
 int build_collision_structure(const char *file_name, CollisionStructure *entry) {

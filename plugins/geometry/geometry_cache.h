@@ -75,6 +75,10 @@ struct CollisionBspNode {
   void insert(const CollisionPolygon &polygon);
   // 0 inside, 1 outside, 2 on the surface; normal gets the deciding plane's.
   int classify(const GeomVector &q, GeomVector *normal) const;
+  // classify of each of count evenly spaced points on a line (a row of a
+  // grid), the same results as one by one: a stretch of the row that lies
+  // clearly on one side of a plane goes down the tree in one piece.
+  void classify_row(const GeomVector *points, int count, int *out) const;
 
   GeomVector point, normal;
   CollisionBspNode *back = nullptr;

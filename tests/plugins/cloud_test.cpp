@@ -13,6 +13,7 @@
 #include "engine/cloud_density.h"
 #include "host/memory_states.h"
 #include "host/particle_player.h"
+#include "plugins/air/air_filter.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "sdk/host_access.h"
 #include "tests/plugins/cloud_fixtures.h"
@@ -207,6 +208,44 @@ TEST_F(CloudTest, PixelsAtTheCameraOrWithoutADistanceAreNoPathToInfinity) {
     frame.process(filter);
     EXPECT_EQ(frame.rgba, before.rgba) << depth;
   }
+}
+
+// With an air instance the clouds take its haze: behind the farthest cloud,
+// in front of the nearest, and alone on pixels without clouds; a pixel at
+// the camera gets none.
+TEST_F(CloudTest, AirHazeIsAppliedAroundTheClouds) {
+  AirFilterInstance air;
+  air.set_sun_light(scene.id(light));
+  air.init();
+  air.new_time(1, 0.0);
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  start(filter);
+  // The sun reaches the cloud through the air: dimmed, never brightened by
+  // the light of its own disc.
+  const CloudLightRecord &sun = filter.layers[0]->render_lights.at(0);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_GT(sun.colour[c], 0.5);
+    EXPECT_LT(sun.colour[c], 1.0);
+  }
+  double t_air[3], c_air[3];
+  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t_air, c_air), 1);
+  // The transmission is the clouds' alone; the colour gained the haze.
+  EXPECT_NEAR(t_air[0], std::exp(-kDensity * 2.0 / kVisibility), 1e-4);
+  double S[3] = {0, 0, 0}, T[3];
+  const double origin[3] = {0, 0, -10}, along[3] = {0, 0, 1};
+  ASSERT_TRUE(air.haze_along_ray(origin, along, 9.0, S, T));
+  for (int c = 0; c < 3; ++c) EXPECT_LT(T[c], 1.0);
+
+  PixelFrame frame(64, 48, 100, 1e30f);
+  PixelFrame at_camera(64, 48, 100, 0.0f);
+  const PixelFrame before = frame;
+  frame.process(filter);
+  at_camera.process(filter);
+  // A corner pixel of sky, beside the cloud: hazed to infinity.
+  EXPECT_NE(std::memcmp(&frame.rgba[0], &before.rgba[0], 3), 0);
+  EXPECT_EQ(frame.rgba[3], before.rgba[3]);
+  EXPECT_EQ(at_camera.rgba, before.rgba);
 }
 
 TEST_F(CloudTest, CloudFollowsItsParentFromFrameToFrame) {

@@ -242,6 +242,36 @@ TEST(GeometryCache, EntriesAreSharedPerFileAndFreedWithTheLastRelease) {
 #endif
 }
 
+// A row goes down the tree in pieces; every point must come out as it does
+// alone, on faces and edges too.
+TEST(GeometryCache, RowsClassifyAsTheirPointsDo) {
+  TempFolder folder;
+  const std::string name = folder.file("l.lwo");
+  write_bytes(name, make_lwob(l_prism_mesh()));
+  CollisionStructure *c = geometry_cache.acquire_collision_structure(name.c_str());
+  ASSERT_NE(c, nullptr);
+  const int n = 41;  // steps of 0.0625 hit the faces exactly
+  std::vector<GeomVector> row(n);
+  std::vector<int> sides(n);
+  int counts[3] = {0, 0, 0};
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      for (int k = 0; k < n; ++k)
+        row[size_t(k)] = GeomVector(-0.25 + 0.0625 * i, -0.25 + 0.0625 * j, -0.25 + 0.0625 * k);
+      c->root->classify_row(row.data(), n, sides.data());
+      for (int k = 0; k < n; ++k) {
+        GeomVector normal;
+        ASSERT_EQ(sides[size_t(k)], c->root->classify(row[size_t(k)], &normal))
+            << i << " " << j << " " << k;
+        ++counts[sides[size_t(k)]];
+      }
+    }
+  EXPECT_GT(counts[0], 0);
+  EXPECT_GT(counts[1], 0);
+  EXPECT_GT(counts[2], 0);
+  geometry_cache.release_collision_structure(c);
+}
+
 TEST(GeometryCache, CoplanarPolygonsAddAPlaneOnlyWhenFacingTheOtherWay) {
   TempFolder folder;
   ObjectMesh m;
