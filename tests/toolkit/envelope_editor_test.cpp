@@ -417,6 +417,18 @@ TEST_F(EnvelopeEditorTest, PicturesOfTheEditor) {
   run(key('T') + drag_by(Point{zoom.left + 8, zoom.top + 8}, -150, -80) +
       drag_by(Point{pan.left + 8, pan.top + 8}, -120, 30));
   EXPECT_EQ(compare_with_golden(picture(), "envelope_editor_zoomed"), "");
+
+  // Fitted again, the added key deleted and the segment into the last key
+  // made straight.
+  const Rect &fit = editor->fit_button()->rect();
+  run(click(fit.left + 8, fit.top + 8));
+  run(click(at(2).x, at(2).y) + key(KEY_DELETE));
+  ASSERT_EQ(envelope->key_count(), 3);
+  const Rect &lin = editor->linear_button()->rect();
+  run(click(at(2).x, at(2).y) + click(lin.left + 5, lin.top + 5));
+  EXPECT_EQ(envelope->key_at(2)->spline, 0);
+  EXPECT_DOUBLE_EQ(envelope->evaluate(1.5), 5.0) << "straight from 10 to 0";
+  EXPECT_EQ(compare_with_golden(picture(), "envelope_editor_linear"), "");
 }
 
 }  // namespace
