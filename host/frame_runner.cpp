@@ -1,5 +1,6 @@
 #include "host/frame_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -7,6 +8,7 @@
 #include <utility>
 
 #include "host/memory_states.h"
+#include "host/surface_shading.h"
 
 namespace {
 
@@ -58,6 +60,7 @@ bool FrameRunner::start(std::string &error) {
       ambient_intensity = a;
   }
   for (int k = 0; k < 3; ++k) settings.ambient[k] = ambient[k] * ambient_intensity;
+  settings.antialiasing = host_.antialiasing();
   for (const ScenePluginBlock &block : scene.plugins) {
     HandlerKind kind;
     // Blocks of classes that are not handlers are not run.
@@ -354,16 +357,39 @@ unsigned char to_byte(float c) {
   return static_cast<unsigned char>(std::lround(c * 255.0f));
 }
 
-void pixel_bytes(const HostPixelAccess *access, int buffer, unsigned char rgb[3]) {
+void pixel_bytes(const HostPixelAccess *access, int buffer, unsigned char rgba[4]) {
   const PixelContext *c = static_cast<const PixelContext *>(access->data);
-  const float *colour = &c->buffers->colour[3 * pixel_index(access)];
-  for (int k = 0; k < 3; ++k) rgb[k] = buffer == HOST_BUFFER_COLOR ? to_byte(colour[k]) : 0;
+  size_t pixel = pixel_index(access);
+  const float *colour = &c->buffers->colour[3 * pixel];
+  bool known = buffer == HOST_BUFFER_COLOR;
+  for (int k = 0; k < 3; ++k) rgba[k] = known ? to_byte(colour[k]) : 0;
+  rgba[3] = known ? c->buffers->alpha[pixel] : 0;
 }
 
 void pixel_set(const HostPixelAccess *access, const unsigned char rgb[3]) {
   const PixelContext *c = static_cast<const PixelContext *>(access->data);
   float *colour = &c->buffers->colour[3 * pixel_index(access)];
   for (int k = 0; k < 3; ++k) colour[k] = rgb[k] / 255.0f;
+}
+
+void pixel_set_rgba(const HostPixelAccess *access, const unsigned char rgba[4]) {
+  pixel_set(access, rgba);
+  const PixelContext *c = static_cast<const PixelContext *>(access->data);
+  c->buffers->alpha[pixel_index(access)] = rgba[3];
+}
+
+// Processes rows [begin, end) of the frame, each pixel with an access record
+// of this thread's own.
+void process_rows(const HostPixelFilterHandler &table, HostInstance handle, FrameBuffers &buffers,
+                  int begin, int end) {
+  PixelContext context{&buffers, 0, 0};
+  HostPixelAccess access{0, 0, &context, pixel_float, pixel_bytes, pixel_set, pixel_set_rgba};
+  for (context.y = begin; context.y < end; ++context.y)
+    for (context.x = 0; context.x < buffers.width; ++context.x) {
+      access.sx = context.x;
+      access.sy = context.y;
+      table.process(handle, &access);
+    }
 }
 
 struct ImageContext {
@@ -434,14 +460,22 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     if (instance.server.kind() != HandlerKind::PixelFilter) continue;
     const HostPixelFilterHandler &table = instance.server.tables().pixel_filter;
     if (!table.process) continue;
-    PixelContext context{&buffers, 0, 0};
-    HostPixelAccess access{0, 0, &context, pixel_float, pixel_bytes, pixel_set};
-    for (context.y = 0; context.y < buffers.height; ++context.y)
-      for (context.x = 0; context.x < buffers.width; ++context.x) {
-        access.sx = context.x;
-        access.sy = context.y;
-        table.process(instance.handle, &access);
-      }
+    // A pixel filter sees its own pixel only, so the rows are shared out
+    // over the threads; one filter finishes the frame before the next
+    // starts. Bands of rows, interleaved, keep the threads evenly busy.
+    int threads = std::max(1, std::min(settings.threads, buffers.height));
+    if (threads == 1) {
+      process_rows(table, instance.handle, buffers, 0, buffers.height);
+      continue;
+    }
+    const int band = 4;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+      pool.emplace_back([&, t] {
+        for (int row = t * band; row < buffers.height; row += threads * band)
+          process_rows(table, instance.handle, buffers, row, std::min(row + band, buffers.height));
+      });
+    for (std::thread &thread : pool) thread.join();
   }
   for (Instance &instance : instances_) {
     if (instance.server.kind() != HandlerKind::ImageFilter) continue;
@@ -466,8 +500,11 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   const Scene &scene = host_.scene;
   for (size_t item = 0; item < scene.items.size(); ++item) {
     const SceneItem &it = scene.items[item];
-    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty()) continue;
+    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty() || it.unseen_by_camera)
+      continue;
     RenderMesh mesh;
+    mesh.item = static_cast<int>(item);
+    for (int k = 0; k < 3; ++k) mesh.colour[k] = static_cast<float>(it.surface_color[k]);
     mesh.points.resize(points_[item].size());
     for (size_t i = 0; i < mesh.points.size(); ++i)
       for (int k = 0; k < 3; ++k) mesh.points[i][k] = static_cast<float>(points_[item][i][k]);
@@ -485,10 +522,35 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   start = Clock::now();
   buffers.resize(width, height);
   RenderSettings frame_settings = settings;
-  // Shaders are called on the host's own thread only.
+  RenderCamera view = camera();
+  std::vector<RenderLight> frame_lights = lights();
+  // The surfaces' shaders, each under the object it shades.
+  SurfaceShading shading;
+  bool shaded = false;
+  shading.shaders.resize(scene.items.size());
+  for (const SceneItem &it : scene.items) {
+    shading.item_ids.push_back(host_.item_id(it));
+    shading.surfaces.push_back({it.surface_mirror, it.surface_transparency, it.surface_eta});
+  }
   for (const Instance &instance : instances_)
-    if (instance.server.kind() == HandlerKind::Shader) frame_settings.threads = 1;
-  render_frame(render_scene, camera(), lights(), frame_settings, buffers);
+    if (instance.server.kind() == HandlerKind::Shader && instance.owner >= 0) {
+      shading.shaders[instance.owner].push_back(
+          {&instance.server.tables().shader, instance.handle});
+      shaded = true;
+    }
+  if (shaded) {
+    size_t light_index = 0;
+    for (const SceneItem &it : scene.items)
+      if (it.kind == SceneItemKind::Light && light_index < frame_lights.size())
+        shading.lights.push_back({host_.item_id(it), frame_lights[light_index++]});
+    shading.render_lights = frame_lights;
+    shading.settings = frame_settings;
+    shading.ray_recursion_limit = host_.ray_recursion_limit();
+    shading.sample_angle =
+        2.0 / (height * std::max(view.zoom, 1e-6) * std::max(1, frame_settings.antialiasing));
+    frame_settings.shader = &shading;
+  }
+  render_frame(render_scene, view, frame_lights, frame_settings, buffers);
   timings.render += seconds_since(start);
   pixel_filters(frame, time, buffers);
 }

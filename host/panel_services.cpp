@@ -170,6 +170,7 @@ void *user_data_of(StandinControl *sc) { return reinterpret_cast<void *>(sc->use
 const uint32_t kFace = 0xffd8d8d8u, kField = 0xfff8f8f8u, kInk = 0xff202020u,
                kGhostInk = 0xff989898u, kPickFace = 0xffc86e50u, kPickInk = 0xffffffffu;
 const int kRowHeight = kFontCellHeight + 2;
+const int kKeyUp = 4114, kKeyDown = 4115;
 const int kListHeader = 26;
 
 void draw_string(StandinPanel *p, const char *text, uint32_t c, int x, int y, int max_x) {
@@ -537,13 +538,13 @@ void close_panel(StandinPanel *p, int result) {
 
 // The host paints the panel's background, then lets the panel draw.
 // The host paints the panel's background and its native controls (each as
-// it was last drawn), then lets the panel draw.
+// the module last had it drawn), then lets the panel draw.
 void full_draw(StandinPanel *p) {
   if (!drawable(p)) return;
   fill(p, 0, 0, p->raster_width, p->raster_height, standin_palette_rgba(kBackground));
+  // (A control the module has not drawn yet, or erased, stays off.)
   for (auto &c : p->controls)
-    if (is_native(c.get()) && c->draw_mode != LWCTL_DRAW_ERASE)
-      draw_control(c.get(), c->draw_mode < 0 ? LWCTL_DRAW_NORMAL : c->draw_mode);
+    if (is_native(c.get()) && c->draw_mode > LWCTL_DRAW_ERASE) draw_control(c.get(), c->draw_mode);
   if (p->draw_cb) p->draw_cb(p, p->user_data, LWPAN_DRAW_FULL);
 }
 
@@ -586,6 +587,21 @@ int ps_open(LWPanelID id, int flags) {
   return 1;
 }
 
+// The up and down arrow keys move the selection of the list or pop-up
+// picked last, as the host's own controls take them; true when one did.
+bool native_key(StandinPanel *p, int key, bool down) {
+  StandinControl *c = p->active_native;
+  if (!c || (key != kKeyUp && key != kKeyDown)) return false;
+  if (c->kind != StandinControl::LIST_BOX && c->kind != StandinControl::POPUP) return false;
+  if (c->draw_mode != LWCTL_DRAW_NORMAL) return false;
+  if (down) {
+    const int n = item_count(c);
+    const int next = int(c->int_value) + (key == kKeyDown ? 1 : -1);
+    if (next >= 0 && next < n) pick(c, c->x + c->pick_x, c->y + c->pick_y, next);
+  }
+  return true;
+}
+
 void deliver(StandinPanel *p, const StandinInput &in) {
   switch (in.kind) {
     case StandinInput::MOVE:
@@ -596,8 +612,10 @@ void deliver(StandinPanel *p, const StandinInput &in) {
       // follows them there.
       if ((in.value & 0x20) && press_native(p, in.x, in.y)) {
         p->native_press = true;
+        p->active_native = native_at(p, in.x, in.y);
         break;
       }
+      p->active_native = nullptr;
       p->buttons |= in.value & 0x60;
       if (p->button_cb) p->button_cb(p, p->user_data, 0x80 | p->buttons, in.x, in.y);
       break;
@@ -610,9 +628,11 @@ void deliver(StandinPanel *p, const StandinInput &in) {
       if (p->button_cb) p->button_cb(p, p->user_data, in.value & 0x60, in.x, in.y);
       break;
     case StandinInput::KEY_DOWN:
+      if (native_key(p, in.value, true)) break;
       if (p->key_cb) p->key_cb(p, p->user_data, int16_t(in.value));
       break;
     case StandinInput::KEY_UP:
+      if (native_key(p, in.value, false)) break;
       if (p->key_up_cb) p->key_up_cb(p, p->user_data, int16_t(in.value));
       break;
     case StandinInput::QUALIFIERS:
@@ -631,7 +651,10 @@ void deliver(StandinPanel *p, const StandinInput &in) {
       state().resume_ms = standin_clock_ms() + in.value;
       break;
     case StandinInput::CHOOSE:
-      if (StandinControl *c = native_at(p, in.x, in.y)) pick(c, in.x, in.y, in.value);
+      if (StandinControl *c = native_at(p, in.x, in.y)) {
+        pick(c, in.x, in.y, in.value);
+        p->active_native = c;
+      }
       break;
   }
 }

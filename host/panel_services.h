@@ -71,7 +71,9 @@ struct StandinPanel {
   int qualifiers = 0;         // attribute 22
   int buttons = 0;            // mouse buttons held
   bool native_press = false;  // the held press went to a native control
-  intptr_t window = 0;        // attribute 20
+  StandinControl *active_native =
+      nullptr;          // the list or pop-up picked last: it takes the arrow keys
+  intptr_t window = 0;  // attribute 20
   void *user_data = nullptr;
   LWPanelDrawFunc draw_cb = nullptr;
   LWPanelHookFunc callback_cb = nullptr, open_cb = nullptr, close_cb = nullptr;

@@ -133,6 +133,7 @@ class SceneParser {
     if (full.empty()) return fail(index_, reason);
     SceneItem &item = add_item(SceneItemKind::Object);
     item.file = file;
+    item.file_path = full;
     item.name = base_name(file);
     if (!read_lwob_file(full, item.mesh, reason)) return fail(index_, reason);
     return true;
@@ -237,6 +238,14 @@ class SceneParser {
       item->name = after_words(1);
       return true;
     }
+    if (key == "UnseenByCamera") {
+      SceneItem *object = current(SceneItemKind::Object);
+      if (!object) return fail(index_, "'UnseenByCamera' outside an object");
+      int unseen = 0;
+      if (!ints(words, {&unseen})) return false;
+      object->unseen_by_camera = unseen != 0;
+      return true;
+    }
     if (key == "LightType") {
       SceneItem *light = current(SceneItemKind::Light);
       if (!light) return fail(index_, "'LightType' outside a light");
@@ -300,6 +309,24 @@ class SceneParser {
       SceneChannel ignored;
       bool known = channel >= 0 && channel < 9;
       return envelope(known ? scene_.items[current_].channels[channel] : ignored);
+    }
+    if (key == "SurfaceColor" || key == "SurfaceMirror" || key == "SurfaceTransparency" ||
+        key == "SurfaceEta") {
+      if (current_ < 0 || scene_.items[current_].kind != SceneItemKind::Object)
+        return fail(index_, "'" + key + "' outside any object");
+      SceneItem &item = scene_.items[current_];
+      if (key == "SurfaceColor") {
+        double r, g, b;
+        if (!doubles(words, {&r, &g, &b})) return false;
+        item.surface_color = {r, g, b};
+        return true;
+      }
+      double value;
+      if (!doubles(words, {&value})) return false;
+      (key == "SurfaceMirror"         ? item.surface_mirror
+       : key == "SurfaceTransparency" ? item.surface_transparency
+                                      : item.surface_eta) = value;
+      return true;
     }
     if (key == "Plugin") return plugin(words);
     if (key == "EndPlugin") return fail(index_, "'EndPlugin' without its 'Plugin'");

@@ -28,7 +28,12 @@ struct SceneItem {
   uint32_t id = 0;
   // Objects: the file as the scene names it (empty for a null) and its mesh.
   std::string file;
+  // The object file's full name, as the host's object info gives it.
+  std::string file_path;
   ObjectMesh mesh;
+  // "UnseenByCamera 1": the object is in the scene (a parent, a shape) but
+  // not rendered.
+  bool unseen_by_camera = false;
   // Position x y z, rotation heading pitch bank (radians), scale x y z.
   std::array<SceneChannel, 9> channels;
   std::array<double, 3> pivot = {0, 0, 0};
@@ -40,6 +45,11 @@ struct SceneItem {
   double light_intensity = 1.0;
   // The camera.
   double zoom_factor = 3.2;
+  // Objects: the surface the renderer hands to shaders ("SurfaceColor r g
+  // b", "SurfaceMirror m", "SurfaceTransparency t", "SurfaceEta e" under
+  // the object; the host keeps surfaces in object files).
+  std::array<double, 3> surface_color = {0.55, 0.62, 0.66};
+  double surface_mirror = 0, surface_transparency = 0, surface_eta = 1;
 };
 
 // A plug-in block: "Plugin <class> <n> <server>" ... "EndPlugin".

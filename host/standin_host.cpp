@@ -3,13 +3,20 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "host/panel_services.h"
+#include "host/particle_player.h"
+#include "sdk/host_image_list.h"
 
 namespace {
 
 StandinHost *current_host = nullptr;
+
+// Pixel filters run on several threads at once: what a service call adds to
+// the host's records is added under this lock.
+std::mutex records_lock;
 
 void add_message(const char *kind, const char *text, const char *second) {
   if (!current_host) return;
@@ -17,6 +24,7 @@ void add_message(const char *kind, const char *text, const char *second) {
   if (current_host->echo_messages)
     std::fprintf(stderr, "[%s] %s%s%s\n", kind, message.text.c_str(), second ? " " : "",
                  message.second.c_str());
+  std::lock_guard<std::mutex> hold(records_lock);
   current_host->messages.push_back(message);
 }
 
@@ -103,7 +111,15 @@ double light_intensity(HostItemID id, double) {
   return item ? item->light_intensity : 0;
 }
 
-const HostLightInfo kLights = {light_type, light_color, light_intensity};
+void light_ambient(double, double rgb[3]) {
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  if (current_host) current_host->ambient(rgb);
+}
+
+unsigned int light_flags(HostItemID) { return 0; }
+
+const HostLightInfo kLights = {light_type, light_color, light_intensity, light_ambient,
+                               light_flags};
 
 double camera_zoom(HostItemID id, double) {
   const SceneItem *item = item_of(id);
@@ -125,7 +141,8 @@ const HostCameraInfo kCameras = {camera_zoom, camera_fov};
 
 const char *object_filename(HostItemID id) {
   const SceneItem *item = item_of(id);
-  return item && item->kind == SceneItemKind::Object ? item->file.c_str() : nullptr;
+  if (!item || item->kind != SceneItemKind::Object) return nullptr;
+  return item->file_path.empty() ? item->file.c_str() : item->file_path.c_str();
 }
 
 int object_points(HostItemID id) {
@@ -142,15 +159,25 @@ const HostObjectInfo kObjects = {object_filename, object_points, object_polygons
 
 HostSceneInfo scene_info_record;
 
+// The record is rewritten only where the scene changed, so that threads
+// reading it while another asks for it again read a record nobody writes.
+template <class T>
+void update(T &field, const T &value) {
+  if (field != value) field = value;
+}
+
 const HostSceneInfo *scene_info() {
   const Scene &scene = current_host->scene;
-  scene_info_record.name = scene.path.c_str();
-  scene_info_record.first_frame = scene.first_frame;
-  scene_info_record.last_frame = scene.last_frame;
-  scene_info_record.frame_step = scene.frame_step;
-  scene_info_record.frames_per_second = scene.frames_per_second;
-  scene_info_record.frame_width = scene.frame_width;
-  scene_info_record.frame_height = scene.frame_height;
+  std::lock_guard<std::mutex> hold(records_lock);
+  update(scene_info_record.name, scene.path.c_str());
+  update(scene_info_record.first_frame, scene.first_frame);
+  update(scene_info_record.last_frame, scene.last_frame);
+  update(scene_info_record.frame_step, scene.frame_step);
+  update(scene_info_record.frames_per_second, scene.frames_per_second);
+  update(scene_info_record.frame_width, scene.frame_width);
+  update(scene_info_record.frame_height, scene.frame_height);
+  update(scene_info_record.ray_recursion_limit, current_host->ray_recursion_limit());
+  update(scene_info_record.antialiasing, current_host->antialiasing());
   return &scene_info_record;
 }
 
@@ -217,7 +244,10 @@ const HostFileRequest kFileRequest = {file_request};
 void *global(const char *name, int) {
   if (!current_host || !name) return nullptr;
   std::string service(name);
-  current_host->requests.push_back(service);
+  {
+    std::lock_guard<std::mutex> hold(records_lock);
+    current_host->requests.push_back(service);
+  }
   if (current_host->withheld.count(service)) return nullptr;
   const void *record = nullptr;
   if (service == HOST_SERVICE_MESSAGES)
@@ -238,6 +268,10 @@ void *global(const char *name, int) {
     record = scene_info();
   else if (service == HOST_SERVICE_MONITOR)
     record = &kMonitor;
+  else if (service == HOST_SERVICE_IMAGE_LIST)
+    record = standin_image_list();
+  else if (service == HOST_SERVICE_PARTICLES)
+    record = standin_particle_services();
   else if (service == HOST_SERVICE_FILE_REQUEST)
     record = &kFileRequest;
   return const_cast<void *>(record);
@@ -261,6 +295,47 @@ StandinHost::~StandinHost() {
 
 HostGlobalFunc StandinHost::global_func() { return global; }
 StandinHost *StandinHost::current() { return current_host; }
+
+namespace {
+
+// The first "key v ..." line of the scene; false when it has none.
+bool scene_numbers(const Scene &scene, const char *key, double *values, int count) {
+  std::string format = std::string(" ") + key + " %lf %lf %lf";
+  for (const std::string &line : scene.lines) {
+    double v[3];
+    int read = std::sscanf(line.c_str(), format.c_str(), &v[0], &v[1], &v[2]);
+    if (read >= count) {
+      for (int k = 0; k < count; ++k) values[k] = v[k];
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int StandinHost::ray_recursion_limit() const {
+  double limit = 16;
+  scene_numbers(scene, "RayRecursionLimit", &limit, 1);
+  return limit < 0 ? 0 : limit > 64 ? 64 : static_cast<int>(limit);
+}
+
+int StandinHost::antialiasing() const {
+  double level = 1;
+  scene_numbers(scene, "Antialiasing", &level, 1);
+  return level < 1 ? 1 : level > 16 ? 16 : static_cast<int>(level);
+}
+
+void StandinHost::ambient(double rgb[3]) const {
+  double colour[3] = {1, 1, 1}, intensity = 0.1;
+  scene_numbers(scene, "AmbientColor", colour, 3);
+  scene_numbers(scene, "AmbientIntensity", &intensity, 1);
+  for (int k = 0; k < 3; ++k) rgb[k] = colour[k] * intensity;
+}
+
+void StandinHost::report_error(const std::string &text) {
+  add_message("error", text.c_str(), nullptr);
+}
 
 HostItemID StandinHost::item_id(const SceneItem &item) const {
   return reinterpret_cast<HostItemID>(static_cast<uintptr_t>(item.id));

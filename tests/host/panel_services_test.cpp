@@ -94,6 +94,8 @@ TEST_F(PanelServicesTest, DescriptorsAreKeptAndAWrongKindIsRefused) {
   EXPECT_EQ(sc->count_cb, &count_items);
   EXPECT_EQ(sc->name_cb, &item_name);
   ASSERT_EQ(services->open(panel, LWPAN_OPEN_FLAGS), 1);
+  // A control takes input once the module had it drawn.
+  c->draw(c, LWCTL_DRAW_NORMAL);
 
   using namespace standin_input;
   const int row2_y = sc->y + 26 + 1 + 2 * 10 + 3;

@@ -242,7 +242,7 @@ TEST_F(ExportTest, FileNamesFromRecordAndCloudNamesStayInTheFolderAndNeverCollid
   for (const char *const *fixed = kExportFixedNames; *fixed; ++fixed) context.reserve(*fixed);
   context.reserve("scene.dat");
   for (const std::string &p : paths) context.reserve(p.substr(folder.path().size() + 1));
-  HostSceneInfo info = {"", 1, 1, 1, 30.0, 64, 48};
+  HostSceneInfo info = {"", 1, 1, 1, 30.0, 64, 48, 16, 1};
   std::string reason;
   ASSERT_TRUE(context.set_frames(info, reason));
   std::FILE *sink = std::tmpfile();

@@ -70,7 +70,7 @@ TEST_F(HostControlTest, ListBoxAsksForItsWidthLessTheScrollBarAndInsetsItsRect) 
   EXPECT_EQ(list->height(), 60);
 }
 
-TEST_F(HostControlTest, ListBoxRowPickedByTheScriptSetsTheValueAndNotifiesTheParent) {
+TEST_F(HostControlTest, ListBoxRowsPickedAndKeyedByTheScriptSetTheValueAndNotifyTheParent) {
   std::vector<int32_t> picked;
   std::vector<uint32_t> container_notices;
   HostListBox *list = nullptr;
@@ -88,9 +88,13 @@ TEST_F(HostControlTest, ListBoxRowPickedByTheScriptSetsTheValueAndNotifiesThePar
         row1 = list_row_point(host_side(list), 1);
         row2 = list_row_point(host_side(list), 2);
       },
-      [&] { return click(row1.x, row1.y) + click(row2.x, row2.y) + key(KEY_ENTER); }, 300, 200);
+      [&] {  // The arrow keys then move the selection of the list picked last.
+        return click(row1.x, row1.y) + click(row2.x, row2.y) + key(KEY_UP) + key(KEY_UP) +
+               key(KEY_ENTER);
+      },
+      300, 200);
   EXPECT_EQ(r.result, 1);
-  EXPECT_EQ(picked, std::vector<int32_t>({1, 2}));
+  EXPECT_EQ(picked, std::vector<int32_t>({1, 2, 1, 0}));
   // The host asked for the count and the names when it drew the list.
   auto has = [&](uint32_t code) {
     for (uint32_t c : container_notices)
