@@ -804,6 +804,9 @@ void EnvelopeEditor::load_envelope() {
     std::fclose(file);
     return;
   }
+  // A drag in progress (the keyboard can reach Load while the mouse is
+  // held) loses its keys: it ends here.
+  end_drag();
   clear_selection();
   current_key_ = nullptr;
   // The host's envelope and motion files carry no limits: such a file keeps
@@ -839,6 +842,7 @@ void EnvelopeEditor::save_envelope() {
 
 void EnvelopeEditor::clear_envelope() {
   if (envelope_) {
+    end_drag();
     envelope_->clear_keys();
     EnvelopeKey *key = new EnvelopeKey(std::max(1, envelope_->channel_count));
     envelope_->keys.append(key);
