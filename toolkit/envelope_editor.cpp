@@ -302,7 +302,8 @@ void EnvelopeEditor::draw_grid() {
       if (labels_dirty_) {
         std::snprintf(text, sizeof text, step >= 1.0 ? "%0.0f" : "%0.2f", label);
         const int32_t x = x0 - 4 - text_width(text);
-        if (x >= label_area_.left) draw_text(x, y - 6, PAL_TEXT, text);
+        if (x >= label_area_.left && y - 6 >= label_area_.top && y - 6 <= label_area_.bottom)
+          draw_text(x, y - 6, PAL_TEXT, text);
       }
     }
   }
