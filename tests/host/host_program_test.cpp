@@ -110,7 +110,8 @@ TEST(HostProgram, ResaveKeepsAScenesContentWhileNoInstanceExists) {
                       folder.file("out.lws")});
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(read_file(folder.file("out.lws")), read_file(kExamples + "/unavailable.lws"));
-  EXPECT_NE(r.err.find("KV_HalcyraOceanShader: This Halcyra plug-in is not available"), std::string::npos)
+  EXPECT_NE(r.err.find("KV_HalcyraOceanShader: This Halcyra plug-in is not available"),
+            std::string::npos)
       << r.err;
 }
 

@@ -91,6 +91,7 @@ class ExampleSurface {
     ripple.lattice_spacing = static_cast<float>(0.2);
     WakeParams wake;
     wake.damping = static_cast<float>(0.03);
+    wake.boat_speed = 6.0;
     swell_ = surface_.add_new_swell(&swell);
     ripple_ = surface_.add_new_ripple(&ripple);
     wake_ = surface_.add_new_wake(&wake);
@@ -100,7 +101,7 @@ class ExampleSurface {
     surface_.reset_swell_parameters(&swell_, &height, &length, &lw, &tw, &sdir, &sref);
     double rx = 12, ry = 5, rt = -3, rate = 1, rr = 3;  // host (-5, 12) in engine axes
     surface_.reset_ripple_parameters(&ripple_, &rx, &ry, &rt, &rate, &rr);
-    double wx = 32, wy = 195, wt = -15, wdir = 90 * kPi / 180, depth = 3.0;
+    double wx = 32, wy = 100, wt = -15, wdir = 90 * kPi / 180, depth = 3.0;
     surface_.reset_wake_parameters(&wake_, &wx, &wy, &wt, &wdir, &depth);
     surface_.evolve_to_time(&t);
   }
