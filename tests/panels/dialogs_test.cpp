@@ -49,6 +49,16 @@ TEST_F(DialogsTest, ColourDialogCarriesEveryByteOfThePackedColour) {
   EXPECT_EQ(shown.height, 150);
   EXPECT_EQ(dialog.picker()->rect(), Rect(10, 10, 280, 110));
   EXPECT_EQ(compare_panel_golden(shown, "colour_picker_dialog"), "");
+
+  // An edit in the picker is what OK hands back: red typed in RGB mode,
+  // the alpha byte carried through.
+  ColourPickerDialog edited(test_global_lookup);
+  edited.set_colour(0x7F204060u);
+  UnitNumberField *red = edited.picker()->field(0)->number_field();
+  run_dialog(edited, click_on(edited.picker()->rgb_button()) + click_on(red) + type("200") +
+                         key(KEY_ENTER));
+  EXPECT_EQ(edited.picker()->mode(), ColourPicker::MODE_RGB);
+  EXPECT_EQ(edited.get_colour(), 0x7F2040C8u);
 }
 
 TEST_F(DialogsTest, EnvelopeDialogEditsACopyThatOkAloneHandsBack) {

@@ -146,6 +146,36 @@ TEST_F(ValueControlTest, SwitchesAValueBetweenConstantEnvelopeAndLayoutItem) {
   EXPECT_EQ(compare_panel_golden(picture(), "value_control_constant"), "");
 }
 
+TEST_F(ValueControlTest, APanelCancelledLeavesTheInstancesValueUntouched) {
+  // A panel edits a copy and hands it back on OK only.
+  ParamValue instance_value;
+  instance_value.value = 2.0;
+  instance_value.set_source_type(PARAM_ENVELOPE);
+  EnvelopeKey *k = new EnvelopeKey(1);
+  k->values[0] = 2.0;
+  instance_value.envelope()->insert_key(k);
+  for (bool ok : {false, true}) {
+    ParamValue copy(instance_value);
+    attach(&copy);
+    const int32_t result =
+        run(choose_entry(control->type_choice(), 0) + click_on(control->field()) + type("9") +
+            key(KEY_ENTER) + std::vector<StandinInput>{ok ? host_ok() : host_cancel()});
+    EXPECT_EQ(copy.source_type(), PARAM_CONSTANT);
+    EXPECT_DOUBLE_EQ(copy.value, 9.0);
+    EXPECT_EQ(panel_accepted(result), ok);
+    if (panel_accepted(result)) instance_value = copy;
+    control->attach(nullptr);
+    if (!ok) {
+      EXPECT_EQ(instance_value.source_type(), PARAM_ENVELOPE) << "cancelled";
+      ASSERT_NE(instance_value.envelope(), nullptr);
+      EXPECT_EQ(instance_value.envelope()->key_count(), 1);
+      EXPECT_DOUBLE_EQ(instance_value.value, 2.0);
+    }
+  }
+  EXPECT_EQ(instance_value.source_type(), PARAM_CONSTANT);
+  EXPECT_DOUBLE_EQ(instance_value.value_at(1.0), 9.0);
+}
+
 TEST_F(ValueControlTest, AttachShowsTheSourceItHolds) {
   // An envelope that has a key at 0 already gets none.
   ParamValue enveloped;
