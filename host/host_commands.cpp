@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/generic_command.h"
 #include "host/memory_states.h"
 #include "host/module_loader.h"
 #include "host/platform/os_standin.h"
@@ -19,7 +20,9 @@ const char kUsage[] =
     "usage: osmira-host [--module PATH] info\n"
     "       osmira-host [--module PATH] resave SCENE OUT [--binary]\n";
 
-void print_usage(std::ostream &err) { err << kUsage << kSceneCommandsUsage; }
+void print_usage(std::ostream &err) {
+  err << kUsage << kSceneCommandsUsage << kGenericCommandUsage;
+}
 
 std::string hex(uint32_t value) {
   char buffer[16];
@@ -136,6 +139,9 @@ int run_host_command(int argc, char **argv, std::ostream &out, std::ostream &err
   if (is_scene_command(rest[0]))
     return run_scene_command(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()),
                              module_path, out, err);
+  if (rest[0] == "generic")
+    return run_generic_command(std::vector<std::string>(rest.begin() + 1, rest.end()), module_path,
+                               out, err);
   if (rest[0] == "resave") {
     bool binary = false;
     std::vector<std::string> paths;

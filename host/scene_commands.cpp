@@ -14,7 +14,7 @@
 
 const char kSceneCommandsUsage[] =
     "       osmira-host [--module PATH] render SCENE [--frame N | --frames A-B] "
-    "[--size WxH] [--threads N] -o OUT.png\n"
+    "[--size WxH] [--aa N] [--threads N] -o OUT.png\n"
     "       osmira-host [--module PATH] points SCENE --object NAME --frame N\n"
     "       osmira-host [--module PATH] motion SCENE --item NAME --frames A-B\n";
 
@@ -65,6 +65,7 @@ bool frame_path(const std::string &pattern, int frame, std::string &path) {
 struct Options {
   std::string scene, object, item, out;
   int first = 0, last = 0, width = 0, height = 0;
+  int aa = 0;  // 0: the scene's antialiasing
   bool frames_given = false;
   int threads = 0;  // 0: every core
 };
@@ -106,6 +107,9 @@ int run_scene_command(const std::string &command, const std::vector<std::string>
     } else if (a == "--size") {
       if (!has_value || !parse_size(args[++i], options.width, options.height))
         return usage(err, "--size needs WxH");
+    } else if (a == "--aa") {
+      if (!has_value || !parse_int(args[++i], options.aa) || options.aa < 1 || options.aa > 16)
+        return usage(err, "--aa needs N from 1 to 16");
     } else if (a == "--threads") {
       if (!has_value || !parse_int(args[++i], options.threads) || options.threads < 1)
         return usage(err, "--threads needs a count of at least 1");
@@ -190,6 +194,7 @@ int run_scene_command(const std::string &command, const std::vector<std::string>
   }
   // render
   host.echo_monitor = true;
+  if (options.aa > 0) runner.settings.antialiasing = options.aa;
   int frames = options.last - options.first + 1;
   FrameBuffers buffers;
   double png_seconds = 0;
