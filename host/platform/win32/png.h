@@ -1,7 +1,9 @@
 // The Windows build of the stand-in host has no libpng at hand: this is
 // the part of libpng's write interface that the host calls, writing 8-bit
 // RGB or RGBA pictures with uncompressed (stored) deflate blocks.  A
-// failure to write jumps to png_jmpbuf as libpng does.
+// failure to write jumps to png_jmpbuf as libpng does.  Reading is not
+// offered there: the read calls exist so that the host builds, and making
+// a reader fails, so a picture to read is reported as unreadable.
 #pragma once
 
 #include <csetjmp>
@@ -123,3 +125,21 @@ inline void png_write_end(png_structp png, png_infop) {
   if (!png->file || std::fwrite(out.data(), 1, out.size(), png->file) != out.size())
     std::longjmp(png->jump, 1);
 }
+
+// Reading: no reader is ever made (see above).
+inline png_structp png_create_read_struct(const char *, void *, void *, void *) { return nullptr; }
+inline void png_destroy_read_struct(png_structp *png, png_infop *info, png_infop *) {
+  png_destroy_write_struct(png, info);
+}
+inline void png_read_info(png_structp, png_infop) {}
+inline png_uint_32 png_get_image_width(png_structp png, png_infop) { return png->width; }
+inline png_uint_32 png_get_image_height(png_structp png, png_infop) { return png->height; }
+inline void png_set_expand(png_structp) {}
+inline void png_set_strip_16(png_structp) {}
+inline void png_set_strip_alpha(png_structp) {}
+inline void png_set_gray_to_rgb(png_structp) {}
+inline void png_read_update_info(png_structp, png_infop) {}
+inline size_t png_get_rowbytes(png_structp png, png_infop) {
+  return size_t(png->width) * png->channels;
+}
+inline void png_read_image(png_structp png, png_bytep *) { std::longjmp(png->jump, 1); }
