@@ -445,6 +445,20 @@ TEST_F(ParticleTest, ParticlesAreSplattedAndCapped) {
   EXPECT_EQ(standin_particle_files_open(), 0);
 }
 
+// A particle whose centre lies well beyond a large box still reaches every
+// cell within its radius.
+TEST(SplatParticle, AFarParticleReachesTheCellsWithinItsRadius) {
+  const osmira::CloudGridDims dims = {8, 8, 8, 10.0, 10.0, 10.0};
+  std::vector<float> grid(8 * 8 * 8, 0.0f);
+  const double centre[3] = {40.0, 0.0, 0.0}, radius = 100.0, strength = 3.0;
+  splat_particle(centre, radius, strength, grid.data(), dims);
+  for (float v : grid) ASSERT_GT(v, 0.0f);
+  // Cell (0, 4, 4) lies 45 from the particle's base cell along x.
+  const double t2 = 9.0 * 45.0 * 45.0 / (radius * radius);
+  const double f = 1.0 - 4.0 * t2 * t2 * t2 / 6561.0 + 17.0 * t2 * t2 / 729.0 - 22.0 * t2 / 81.0;
+  EXPECT_FLOAT_EQ(grid[(0 * 8 + 4) * 8 + 4], float(f * strength));
+}
+
 TEST_F(ParticleTest, DeadTransparentAndAbsurdParticlesAddNothing) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
