@@ -264,7 +264,7 @@ TEST_F(CloudTest, CloudFollowsItsParentFromFrameToFrame) {
   EXPECT_NEAR(t[0], std::exp(-kDensity * 2.0 / kVisibility), 1e-4);
 }
 
-TEST_F(CloudTest, OverlappingCloudsAreIntegratedFarToNear) {
+TEST_F(CloudTest, OverlappingCloudsMultiplyTheirTransmissions) {
   CloudFilterInstance filter;
   filter.layers.push_back(box_layer());
   filter.layers.push_back(box_layer());
@@ -272,6 +272,68 @@ TEST_F(CloudTest, OverlappingCloudsAreIntegratedFarToNear) {
   double t[3];
   ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
   EXPECT_NEAR(t[0], std::exp(-2 * kDensity * 2.0 / kVisibility), 1e-4);
+}
+
+// Two unlike clouds along one ray: the farther is integrated first and the
+// nearer over it; at equal entry distances the later layer of the list
+// counts as the farther.
+TEST_F(CloudTest, TheFartherCloudIsIntegratedFirstAndTiesTakeTheLaterLayerFirst) {
+  const size_t near_carrier = scene.add(SceneItemKind::Object, "Near");  // nulls
+  const size_t far_carrier = scene.add(SceneItemKind::Object, "Far");
+  scene.set(far_carrier, 2, 5.0);
+  // A layer on a carrier; the murky one lets less through and lights less.
+  auto layer_on = [&](size_t carrier, bool murky) {
+    std::unique_ptr<CloudLayer> layer = box_layer();
+    layer->parent = scene.id(carrier);
+    if (murky)
+      for (double &v : layer->optics_params.visibility) v = kVisibility / 4;
+    return layer;
+  };
+  struct Ray {
+    double colour[3], transmission[3];
+  };
+  auto through = [&](std::vector<std::unique_ptr<CloudLayer>> layers) {
+    CloudFilterInstance filter;
+    for (std::unique_ptr<CloudLayer> &layer : layers) filter.layers.push_back(std::move(layer));
+    start(filter);
+    Ray ray;
+    EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, ray.transmission, ray.colour), 1);
+    return ray;
+  };
+  auto one = [&](size_t carrier, bool murky) {
+    std::vector<std::unique_ptr<CloudLayer>> layers;
+    layers.push_back(layer_on(carrier, murky));
+    return through(std::move(layers));
+  };
+  auto two = [&](size_t first, bool first_murky, size_t second, bool second_murky) {
+    std::vector<std::unique_ptr<CloudLayer>> layers;
+    layers.push_back(layer_on(first, first_murky));
+    layers.push_back(layer_on(second, second_murky));
+    return through(std::move(layers));
+  };
+  struct Case {
+    const char *what;
+    size_t first, second;
+    bool first_murky, second_murky;
+    bool first_is_behind;
+  } cases[] = {
+      {"the far cloud listed first", far_carrier, near_carrier, false, true, true},
+      {"the far cloud listed second", near_carrier, far_carrier, true, false, false},
+      {"equal entries", near_carrier, near_carrier, true, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ray a = one(c.first, c.first_murky), b = one(c.second, c.second_murky);
+    const Ray &behind = c.first_is_behind ? a : b, &front = c.first_is_behind ? b : a;
+    const Ray both = two(c.first, c.first_murky, c.second, c.second_murky);
+    for (int k = 0; k < 3; ++k) {
+      const double expected = behind.colour[k] * front.transmission[k] + front.colour[k];
+      const double reversed = front.colour[k] * behind.transmission[k] + behind.colour[k];
+      ASSERT_GT(std::fabs(expected - reversed), 1e-3);
+      EXPECT_NEAR(both.colour[k], expected, 1e-9);
+      EXPECT_NEAR(both.transmission[k], a.transmission[k] * b.transmission[k], 1e-12);
+    }
+  }
 }
 
 TEST_F(CloudTest, CloudsThatCannotBePreparedAreSkipped) {
