@@ -264,6 +264,24 @@ TEST_F(CloudTest, CloudFollowsItsParentFromFrameToFrame) {
   EXPECT_NEAR(t[0], std::exp(-kDensity * 2.0 / kVisibility), 1e-4);
 }
 
+// A parent scaled by 2 doubles the cloud in the world; entry distances and
+// the length inside stay in world units.
+TEST_F(CloudTest, AScaledParentKeepsDistancesInWorldUnits) {
+  const size_t parent = scene.add(SceneItemKind::Object, "Carrier");  // a null
+  for (int channel = 6; channel < 9; ++channel) scene.set(parent, channel, 2.0);
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  filter.layers[0]->parent = scene.id(parent);
+  start(filter);
+  const double origin[3] = {0, 0, -10}, along[3] = {0, 0, 1};
+  CloudRayHit hit;
+  ASSERT_EQ(filter.layers[0]->intersect_ray(origin, along, &hit), 1);
+  EXPECT_NEAR(hit.entry, 8.0, 1e-3);
+  EXPECT_NEAR(hit.length, 4.0, 1e-3);
+  const double beside[3] = {1.5, 0, -10};
+  EXPECT_EQ(filter.layers[0]->intersect_ray(beside, along, &hit), 1);
+}
+
 TEST_F(CloudTest, OverlappingCloudsMultiplyTheirTransmissions) {
   CloudFilterInstance filter;
   filter.layers.push_back(box_layer());
