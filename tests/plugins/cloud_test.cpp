@@ -210,6 +210,26 @@ TEST_F(CloudTest, PixelsAtTheCameraOrWithoutADistanceAreNoPathToInfinity) {
   }
 }
 
+// A procedural setting that is no number (a block may carry "inf" or
+// "nan") makes a cloud of no numbers: its pixels are written with bytes of
+// their own, never a conversion of a value that is none.
+TEST_F(CloudTest, ACloudOfNoNumbersWritesDefinedBytes) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  filter.layers[0]->lwc_file_name.reset();
+  filter.layers[0]->length_scale = std::numeric_limits<double>::infinity();
+  start(filter);
+  PixelFrame frame(64, 48, 100, 1e30f);
+  for (size_t p = 0; p < frame.depths.size(); ++p) frame.rgba[4 * p + 3] = 77;
+  frame.process(filter);
+  const size_t centre = 24 * 64 + 32;
+  double t[3];
+  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+  ASSERT_TRUE(std::isnan(t[0]));  // the case this test is about
+  EXPECT_EQ(frame.rgba[4 * centre + 3], 77);
+  EXPECT_EQ(frame.rgba[4 * centre], 0);
+}
+
 // With an air instance the clouds take its haze: behind the farthest cloud,
 // in front of the nearest, and alone on pixels without clouds; a pixel at
 // the camera gets none.
