@@ -35,16 +35,20 @@ void PGOceanSurfaceGridElement_swell::set_parameters(
   if (flat_) return;
   k0_ = 1.0 / *wave_length;
   double c1 = std::cos(direction_), s1 = std::sin(direction_);
-  // The peak goes to the nearest lattice point.
-  kpx_ = std::nearbyint(c1 * k0_ / dkx_) * dkx_;
-  kpy_ = std::nearbyint(s1 * k0_ / dky_) * dky_;
-  // Widths below the lattice step would sample the Gaussian at one point
-  // or none; the narrowest resolved swell has the width of one step.
-  double floor_width = dkx_ > dky_ ? dkx_ : dky_;
+  // The peak is snapped down onto the lattice (towards smaller wave
+  // numbers along each axis); saved scenes rely on the sea this gives.
+  kpx_ = std::floor(c1 * k0_ / dkx_) * dkx_;
+  kpy_ = std::floor(s1 * k0_ / dky_) * dky_;
   sigma_long_ = std::fabs(*long_width) * k0_;
   sigma_trans_ = std::fabs(*trans_width) * k0_;
-  if (!(sigma_long_ >= floor_width)) sigma_long_ = floor_width;
-  if (!(sigma_trans_ >= floor_width)) sigma_trans_ = floor_width;
+  // A width of zero (or one whose square vanishes in double precision)
+  // gives the Gaussian no extent: the determinant is 0 and so is its
+  // replacement below, and the spectrum would divide by zero. Such a width
+  // takes the lattice step, the narrowest spread the lattice resolves.
+  // Every other width, however narrow, is used as it is.
+  double floor_width = dkx_ > dky_ ? dkx_ : dky_;
+  if (!(sigma_long_ * sigma_long_ > 0.0)) sigma_long_ = floor_width;
+  if (!(sigma_trans_ * sigma_trans_ > 0.0)) sigma_trans_ = floor_width;
   double sl2 = sigma_long_ * sigma_long_, st2 = sigma_trans_ * sigma_trans_;
   a_ = st2 * s1 * s1 + sl2 * c1 * c1;
   c_ = st2 * c1 * c1 + sl2 * s1 * s1;

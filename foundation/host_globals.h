@@ -15,6 +15,15 @@ extern const HostLightInfo *host_light_info;    // "LW Light Info 2"
 extern const HostCameraInfo *host_camera_info;  // "LW Camera Info"
 extern const HostObjectInfo *host_object_info;  // "LW Object Info"
 
+// A service of the host by name, looked up for the moment
+// (HOST_GLOBAL_TRANSIENT) through host_global_func; null when the host has
+// not been reached yet or does not offer it.
+template <class Service>
+Service *host_service(const char *name) {
+  return host_global_func ? static_cast<Service *>(host_global_func(name, HOST_GLOBAL_TRANSIENT))
+                          : nullptr;
+}
+
 // Acquires the services above, once: the first call that succeeds wins and
 // later calls return 0 at once. Returns 0 on success and 2 when the host
 // lacks any of them; nothing is kept then, and the next call tries again.

@@ -94,10 +94,7 @@ void FloatwiseInstance::evaluate(const HostItemMotionAccess *access) {
 }
 
 int FloatwiseInstance::record_motion_file(const char *path) {
-  const HostSceneInfo *scene = host_global_func
-                                   ? static_cast<const HostSceneInfo *>(host_global_func(
-                                         HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
-                                   : nullptr;
+  const HostSceneInfo *scene = host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO);
   if (!scene || !host_item_info) return 0;
   int first = scene->first_frame, last = scene->last_frame, step = scene->frame_step;
   double fps = scene->frames_per_second;
@@ -118,10 +115,7 @@ int FloatwiseInstance::record_motion_file(const char *path) {
   }
   // The frames the loop writes; none when the range is empty.
   int count = last >= first ? (last - first) / step + 1 : 0;
-  const HostMonitorFuncs *monitor = host_global_func
-                                        ? static_cast<const HostMonitorFuncs *>(host_global_func(
-                                              HOST_SERVICE_MONITOR, HOST_GLOBAL_TRANSIENT))
-                                        : nullptr;
+  const HostMonitorFuncs *monitor = host_service<const HostMonitorFuncs>(HOST_SERVICE_MONITOR);
   if (monitor && monitor->start)
     monitor->start(monitor->data, count, -1, -1, 1, "Record Floatwise", "Please standby...",
                    "Calculating");
@@ -156,7 +150,8 @@ int FloatwiseInstance::record_motion_file(const char *path) {
     }
     for (int k = 0; k < 3; ++k) std::fprintf(file, "%f ", out_position[k]);
     for (int k = 0; k < 3; ++k) std::fprintf(file, "%f ", out_rotation[k] * kDegreesPerRadian);
-    std::fprintf(file, "1 1 1\n%.9g 0 0 0 0\n", time);
+    // The host's motion loader reads a frame number on each key's line.
+    std::fprintf(file, "1 1 1\n%d 0 0 0 0\n", frame);
   }
   if (monitor && monitor->finish) monitor->finish(monitor->data);
   bool written = !std::ferror(file);

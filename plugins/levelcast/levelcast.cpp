@@ -143,10 +143,7 @@ void LevelcastInstance::new_time(int, double time) {
     host_item_info->param(camera, HOST_PARAM_FORWARD, time, camera_forward);
     zoom = host_camera_info ? host_camera_info->zoom_factor(camera, time) : 1.0;
     double aspect = 1.0;
-    const HostSceneInfo *scene = host_global_func
-                                     ? static_cast<const HostSceneInfo *>(host_global_func(
-                                           HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
-                                     : nullptr;
+    const HostSceneInfo *scene = host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO);
     if (scene && scene->frame_height > 0)
       aspect = static_cast<double>(scene->frame_width) / static_cast<double>(scene->frame_height);
     ground_corners(camera_position, camera_rotation[2], camera_right, camera_up, camera_forward,
