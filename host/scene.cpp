@@ -36,6 +36,11 @@ bool to_double(const std::string &text, double &value) {
   return end != text.c_str() && *end == '\0' && std::isfinite(value);
 }
 
+// An item id as the host writes it: eight hexadecimal digits.
+bool is_item_id(const std::string &word) {
+  return word.size() == 8 && word.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
 std::string base_name(const std::string &file) {
   size_t slash = file.find_last_of('/');
   std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
@@ -208,6 +213,13 @@ class SceneParser {
       return true;
     }
     if (key == "LoadObjectLayer") {
+      // From version 5 on the host writes the object's item id between
+      // the layer and the file: "LoadObjectLayer <layer> <item id> <file>".
+      if (scene_.version >= 5) {
+        if (words.size() < 4 || !is_item_id(words[2]))
+          return fail(index_, "'LoadObjectLayer' needs a layer, an item id and a file");
+        return load_object(after_words(3));
+      }
       if (!need(words, 3)) return false;
       return load_object(after_words(2));
     }
@@ -217,7 +229,9 @@ class SceneParser {
     }
     if (key == "AddNullObject") {
       if (!need(words, 2)) return false;
-      add_item(SceneItemKind::Object).name = after_words(1);
+      // Version 5 and later put the item id before the name.
+      bool id = scene_.version >= 5 && words.size() >= 3 && is_item_id(words[1]);
+      add_item(SceneItemKind::Object).name = after_words(id ? 2 : 1);
       return true;
     }
     if (key == "AddLight") {
@@ -404,15 +418,20 @@ bool read_scene(const std::string &path, Scene &scene, std::string &error) {
   size_t slash = path.find_last_of('/');
   scene.folder = slash == std::string::npos ? "." : path.substr(0, slash);
   std::ifstream file;
-  if (is_regular_file(path)) file.open(path);
+  if (is_regular_file(path)) file.open(path, std::ios::binary);
   if (!file.is_open()) {
     error = "cannot open scene " + path;
     return false;
   }
   std::string line;
   while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string end = file.eof() ? "" : "\n";
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      end = "\r" + end;
+    }
     scene.lines.push_back(line);
+    scene.line_ends.push_back(end);
   }
   SceneParser parser(scene, error);
   return parser.parse();
@@ -433,16 +452,42 @@ std::vector<std::string> scene_text_with_blocks(
   return out;
 }
 
+std::string scene_bytes_with_blocks(const Scene &scene,
+                                    const std::vector<std::vector<std::string>> &bodies) {
+  auto end_of = [&](size_t line) {
+    return line < scene.line_ends.size() ? scene.line_ends[line] : std::string("\n");
+  };
+  std::string out;
+  size_t line = 0;
+  for (size_t b = 0; b < scene.plugins.size(); ++b) {
+    const ScenePluginBlock &block = scene.plugins[b];
+    for (; line <= block.header_line; ++line) out += scene.lines[line] + end_of(line);
+    if (b < bodies.size()) {
+      std::string end = end_of(block.header_line);
+      for (const std::string &body_line : bodies[b]) out += body_line + end;
+      line = block.end_line;
+    }
+  }
+  for (; line < scene.lines.size(); ++line) out += scene.lines[line] + end_of(line);
+  return out;
+}
+
 bool write_text_file(const std::string &path, const std::vector<std::string> &lines,
                      std::string &error) {
+  std::string bytes;
+  for (const std::string &line : lines) bytes += line + "\n";
+  return write_file_bytes(path, bytes, error);
+}
+
+bool write_file_bytes(const std::string &path, const std::string &bytes, std::string &error) {
   std::string temporary = path + ".partial";
   {
-    std::ofstream file(temporary, std::ios::trunc);
+    std::ofstream file(temporary, std::ios::trunc | std::ios::binary);
     if (!file) {
       error = "cannot write " + path;
       return false;
     }
-    for (const std::string &line : lines) file << line << "\n";
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.flush();
     if (!file) {
       error = "cannot write " + path;

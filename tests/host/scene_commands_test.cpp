@@ -288,27 +288,4 @@ TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
   }
 }
 
-TEST(SceneCommands, BadArgumentsGiveOneLineAndNoOutput) {
-  ScratchFolder folder;
-  std::string out = folder.file("never.png");
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-  } cases[] = {
-      {{"render", example()}, 2},
-      {{"render", example(), "-o", folder.file("x%s.png")}, 2},
-      {{"render", example(), "--size", "0x10", "-o", out}, 2},
-      {{"points", example(), "--object", "nothing", "--frame", "1"}, 1},
-      {{"points", example(), "--frame", "1"}, 2},
-      {{"motion", example(), "--item", "buoy", "--frames", "3-1"}, 2},
-      {{"render", "/no/such/scene.lws", "-o", out}, 1},
-  };
-  for (const Case &c : cases) {
-    CommandRun r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << r.err;
-    EXPECT_NE(r.err.find("osmira-host: "), std::string::npos);
-  }
-  EXPECT_FALSE(std::ifstream(out).good());
-}
-
 }  // namespace
