@@ -12,6 +12,7 @@
 #include "engine/ocean_surface.h"
 #include "host/host_commands.h"
 #include "host/lwob.h"
+#include "host/standin_host.h"
 #include "tests/host/host_test_support.h"
 
 using namespace osmira;
@@ -210,6 +211,82 @@ TEST(SceneCommands, MotionFollowsTheSurfacesFloatingPose) {
     for (int k = 0; k < 6; ++k) EXPECT_NEAR(row[1 + k], expected[k], 1e-9) << frame << " " << k;
   }
   EXPECT_NE(rows[0][2], 0.0);  // it bobs
+}
+
+// The floated buoy's points sit where Floatwise put it: its mesh turned by
+// the rotation and moved to the position that motion reports, not level at
+// its keyed place.
+TEST(SceneCommands, PointsFollowTheItemMotionPlugIns) {
+  CommandRun motion = run({"motion", example(), "--item", "buoy", "--frames", "1-1"});
+  CommandRun points = run({"points", example(), "--object", "buoy", "--frame", "1"});
+  ASSERT_EQ(motion.code, 0) << motion.err;
+  ASSERT_EQ(points.code, 0) << points.err;
+  std::vector<double> pose = numbers(motion.out).at(0);
+  ASSERT_EQ(pose.size(), 7u);
+  ASSERT_NE(pose[5], 0.0);  // it pitches
+  ObjectMesh buoy;
+  std::string error;
+  const char *source = std::getenv("OSMIRA_SOURCE_DIR");
+  ASSERT_TRUE(read_lwob_file(std::string(source ? source : ".") + "/examples/objects/buoy.lwo",
+                             buoy, error))
+      << error;
+  std::vector<std::vector<double>> rows = numbers(points.out);
+  ASSERT_EQ(rows.size(), buoy.points.size());
+  double right[3], up[3], forward[3];
+  rotation_axes(pose[4], pose[5], pose[6], right, up, forward);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto &p = buoy.points[i];
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(rows[i][k], pose[1 + k] + p[0] * right[k] + p[1] * up[k] + p[2] * forward[k],
+                  1e-9)
+          << i << " " << k;
+  }
+}
+
+// A displaced object that an item-motion plug-in moves: its displaced
+// points are carried along, the displacement kept in the object's axes.
+TEST(SceneCommands, DisplacedPointsAreCarriedWithTheObjectsMotion) {
+  ScratchFolder folder;
+  ObjectMesh grid;
+  for (int z = 0; z < 3; ++z)
+    for (int x = 0; x < 3; ++x) grid.points.push_back({x * 1.5f, 0.0f, z * 2.0f});
+  grid.polygons = {{0, 1, 4, 3}};
+  write_object(folder.file("grid.lwo"), grid);
+  std::string ocean =
+      "Plugin DisplacementHandler 1 KV_HalcyraOcean\n"
+      "Osmira Ocean\nworldcoords 0\nlattice_size 32\n"
+      "small_lattice_spacing 0.075000\nlarge_lattice_spacing 0.930000\n"
+      "random_seed_large 1011 ;\nEndOsmiraOcean\nEndPlugin\n";
+  std::string floated =
+      "Plugin ItemMotionHandler 1 KV_HalcyraFloatwise\n"
+      "Floatwise\nbasesize2 0\nC 1.000000\nEndPlugin\n";
+  std::string head =
+      "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+      "LoadObjectLayer 1 grid.lwo\n";
+  write_file(folder.file("carried.lws"), head + ocean + floated + "AddCamera\n");
+  CommandRun carried =
+      run({"points", folder.file("carried.lws"), "--object", "grid", "--frame", "1"});
+  write_file(folder.file("still.lws"), head + ocean + "AddCamera\n");
+  CommandRun still = run({"points", folder.file("still.lws"), "--object", "grid", "--frame", "1"});
+  CommandRun motion =
+      run({"motion", folder.file("carried.lws"), "--item", "grid", "--frames", "1-1"});
+  ASSERT_EQ(carried.code, 0) << carried.err;
+  ASSERT_EQ(still.code, 0) << still.err;
+  ASSERT_EQ(motion.code, 0) << motion.err;
+  std::vector<std::vector<double>> moved = numbers(carried.out), level = numbers(still.out);
+  std::vector<double> pose = numbers(motion.out).at(0);
+  ASSERT_NE(pose[5], 0.0);  // it pitches
+  ASSERT_EQ(moved.size(), grid.points.size());
+  ASSERT_EQ(level.size(), grid.points.size());
+  double right[3], up[3], forward[3];
+  rotation_axes(pose[4], pose[5], pose[6], right, up, forward);
+  for (size_t i = 0; i < moved.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(
+          moved[i][k],
+          pose[1 + k] + level[i][0] * right[k] + level[i][1] * up[k] + level[i][2] * forward[k],
+          1e-9)
+          << i << " " << k;
 }
 
 // A camera keyed 100 units up but floated on a flat sea renders from the
