@@ -12,6 +12,7 @@
 #include "engine/ocean_surface.h"
 #include "host/host_commands.h"
 #include "host/lwob.h"
+#include "host/scene.h"
 #include "host/standin_host.h"
 #include "tests/host/host_test_support.h"
 
@@ -51,7 +52,7 @@ std::vector<std::vector<double>> numbers(const std::string &text) {
 }
 
 std::string file_text(const std::string &path) {
-  std::ifstream file(path);
+  std::ifstream file(path, std::ios::binary);
   std::stringstream all;
   all << file.rdbuf();
   return all.str();
@@ -336,6 +337,55 @@ TEST(SceneCommands, ResaveReproducesTheExampleInBothEncodings) {
     CommandRun resave = run(args);
     ASSERT_EQ(resave.code, 0) << resave.err;
     EXPECT_EQ(file_text(out), original) << binary;
+  }
+}
+
+// Scenes as the host writes them, by hand: version 3, and version 5 with
+// item ids on its object lines; both with the host's own light and camera
+// handler blocks and CRLF line ends. Each loads, renders the sea below the
+// sky and resaves byte for byte in both encodings.
+TEST(SceneCommands, HostWrittenScenesLoadRenderAndResaveAsTheyAre) {
+  const std::string scenes = OSMIRA_TEST_SCENES_DIR;
+  ScratchFolder folder;
+  for (const char *name : {"host_v3.lws", "host_v5.lws"}) {
+    SCOPED_TRACE(name);
+    const std::string path = scenes + "/" + name;
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(read_scene(path, scene, error)) << error;
+    ASSERT_EQ(scene.items.size(), 4u);
+    EXPECT_EQ(scene.items[0].file, "objects/ocean_grid.lwo");
+    EXPECT_EQ(scene.items[0].mesh.points.size(), 17u * 17u);
+    EXPECT_EQ(scene.items[1].name, "Buoy");
+    EXPECT_EQ(scene.items[2].name, "Sun");
+    EXPECT_EQ(scene.items[3].name, "Camera");
+    std::vector<std::string> classes;
+    for (const ScenePluginBlock &block : scene.plugins) classes.push_back(block.class_name);
+    EXPECT_EQ(classes, (std::vector<std::string>{"DisplacementHandler", "ItemMotionHandler",
+                                                 "LightHandler", "CameraHandler"}));
+
+    std::string out = folder.file("frame.png");
+    CommandRun render = run({"render", path, "-o", out});
+    ASSERT_EQ(render.code, 0) << render.err;
+    png_image image;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(read_png(out, image, rgb));
+    ASSERT_EQ(image.width, 64u);  // the scene's frame size
+    ASSERT_EQ(image.height, 48u);
+    EXPECT_EQ(std::vector<unsigned char>(rgb.begin(), rgb.begin() + 3),
+              (std::vector<unsigned char>{102, 153, 230}));  // the backdrop
+    const unsigned char *bottom = &rgb[3 * 64 * 47];
+    EXPECT_FALSE(bottom[0] == 102 && bottom[1] == 153 && bottom[2] == 230);  // the sea
+
+    for (const char *binary : {"", "--binary"}) {
+      std::string resaved = folder.file("resaved.lws");
+      std::vector<std::string> args = {"resave", path, resaved};
+      if (*binary) args.push_back(binary);
+      CommandRun resave = run(args);
+      ASSERT_EQ(resave.code, 0) << resave.err;
+      EXPECT_EQ(resave.err, "");
+      EXPECT_EQ(file_text(resaved), file_text(path)) << binary;
+    }
   }
 }
 
