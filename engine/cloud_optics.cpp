@@ -1,5 +1,7 @@
 #include "engine/cloud_optics.h"
 
+#include "engine/numeric_constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -16,7 +18,7 @@ namespace {
 
 const double kUnbounded = 99999999.0;
 const double kInvFourPi = 0.07957746910384868;
-const double kDeg = 3.1415926535 / 180.0;
+const double kDeg = kPi10 / 180.0;
 // Sub-steps per coarse step are capped so that a tiny integration scale
 // stays a finite amount of work.
 const int kMaxSubSteps = 100;

@@ -1,5 +1,7 @@
 #include "engine/swell.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 
 namespace osmira {
@@ -55,7 +57,7 @@ void PGOceanSurfaceGridElement_swell::set_parameters(
   b_ = c1 * s1 * (sl2 - st2);
   det_ = a_ * c_ - b_ * b_;
   if (!(det_ > 0.0)) det_ = st2 * sl2 * 0.00001;
-  peak_ = height_ * height_ / (6.283185307 * std::sqrt(det_));
+  peak_ = height_ * height_ / (kTwoPi9 * std::sqrt(det_));
 }
 
 double PGOceanSurfaceGridElement_swell::spectrum(double kx, double ky) const {

@@ -1,5 +1,7 @@
 #include "plugins/floatwise/floatwise.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cstdio>
 #include <string>
 
@@ -14,8 +16,6 @@
 FloatwiseInstance *current_floatwise_instance = nullptr;
 
 namespace {
-
-const double kDegreesPerRadian = 57.29577951471995;
 
 OceanDisplacementInstance *first_ocean() {
   return static_cast<OceanDisplacementInstance *>(ocean_displacement_instances.at(0));
@@ -149,7 +149,8 @@ int FloatwiseInstance::record_motion_file(const char *path) {
       host_item_info->param(item_id, HOST_PARAM_ROTATION, time, out_rotation);
     }
     for (int k = 0; k < 3; ++k) std::fprintf(file, "%f ", out_position[k]);
-    for (int k = 0; k < 3; ++k) std::fprintf(file, "%f ", out_rotation[k] * kDegreesPerRadian);
+    for (int k = 0; k < 3; ++k)
+      std::fprintf(file, "%f ", out_rotation[k] * osmira::kDegreesPerRadian10);
     // The host's motion loader reads a frame number on each key's line.
     std::fprintf(file, "1 1 1\n%d 0 0 0 0\n", frame);
   }

@@ -1,5 +1,7 @@
 #include "plugins/ocean/ocean_displacement.h"
 
+#include "engine/numeric_constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,8 +20,6 @@ using osmira::PrimaryWaveParams;
 PtrList ocean_displacement_instances;
 
 namespace {
-
-const double kHalfPi = 1.57079632675;
 
 template <class T>
 bool holds(const std::vector<T *> &list, const T *record) {
@@ -199,14 +199,14 @@ void OceanDisplacementInstance::float_pose(const double p[3], const double r[3],
     return;
   }
   double x = p[2], y = -p[0], z = p[1];
-  double a = r[1] + kHalfPi, b = -r[0], c = -r[2];
+  double a = r[1] + osmira::kHalfPi10, b = -r[0], c = -r[2];
   double ox, oy, oz, oa, ob, oc;
   surface_->fit_object(&x, &y, &z, &a, &b, &c, &size, &ox, &oy, &oz, &oa, &ob, &oc);
   out_position[0] = -oy;
   out_position[1] = oz;
   out_position[2] = ox;
   out_rotation[0] = -ob;
-  out_rotation[1] = oa - kHalfPi;
+  out_rotation[1] = oa - osmira::kHalfPi10;
   out_rotation[2] = -oc;
 }
 

@@ -11,15 +11,15 @@
 // write_engine_form before an element is added, rebuilt or reset.
 #pragma once
 
+#include "engine/numeric_constants.h"
 #include "engine/ocean_params.h"
 #include "engine/ocean_surface.h"
 #include "foundation/param_value.h"
 #include "sdk/host_states.h"
 
 // Degrees to radians and back, with the plug-ins' truncated pi.
-const double kOceanPi = 3.1415926535;
-inline double ocean_radians(double degrees) { return degrees * kOceanPi / 180.0; }
-inline double ocean_degrees(double radians) { return radians * 180.0 / kOceanPi; }
+inline double ocean_radians(double degrees) { return degrees * osmira::kPi10 / 180.0; }
+inline double ocean_degrees(double radians) { return radians * 180.0 / osmira::kPi10; }
 
 // Change flags.
 enum { OCEAN_REBUILD = 1, OCEAN_RESET_PARAMETERS = 2 };
