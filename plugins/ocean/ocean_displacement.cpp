@@ -46,6 +46,28 @@ void remove_records(const std::vector<T *> &removed, const std::vector<T *> &lis
   }
 }
 
+// Known records are rebuilt or reset by their flags; new ones (and listed
+// ones whose engine add failed earlier) are added. A record is listed once,
+// whatever its id.
+template <class T, class Add, class Rebuild, class Reset>
+void apply_records(const std::vector<T *> &theirs, std::vector<T *> &mine, Add add, Rebuild rebuild,
+                   Reset reset) {
+  for (T *record : theirs) {
+    record->write_engine_form();
+    bool listed = holds(mine, record);
+    if (listed && record->element_id != 0) {
+      if (record->change_flags & OCEAN_REBUILD)
+        rebuild(record);
+      else if (record->change_flags & OCEAN_RESET_PARAMETERS)
+        reset(record);
+    } else {
+      if (!listed) mine.push_back(record);
+      record->element_id = add(record);
+    }
+    record->change_flags = 0;
+  }
+}
+
 }  // namespace
 
 OceanDisplacementInstance::OceanDisplacementInstance(HostItemID item) : DisplacementInstance(item) {
@@ -257,59 +279,33 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
     double one = 1.0;
     surface_->evolve_to_time(&one);
 
-    // Known records are rebuilt or reset by their flags; new ones (and
-    // listed ones whose engine add failed earlier) are added. A record is
-    // listed once, whatever its id.
-    for (OceanWake *wake : result.wakes) {
-      wake->write_engine_form();
-      bool listed = holds(wakes, wake);
-      if (listed && wake->element_id != 0) {
-        if (wake->change_flags & OCEAN_REBUILD)
-          surface_->reallocate_wake(&wake->element_id, &wake->params);
-        else if (wake->change_flags & OCEAN_RESET_PARAMETERS)
-          surface_->reset_wake_parameters(&wake->element_id, &wake->params.x_start,
-                                          &wake->params.y_start, &wake->params.t_start,
-                                          &wake->params.boat_direction, &wake->params.boat_depth);
-      } else {
-        if (!listed) wakes.push_back(wake);
-        wake->element_id = surface_->add_new_wake(&wake->params);
-      }
-      wake->change_flags = 0;
-    }
-    for (OceanRipple *ripple : result.ripples) {
-      ripple->write_engine_form();
-      bool listed = holds(ripples, ripple);
-      if (listed && ripple->element_id != 0) {
-        if (ripple->change_flags & OCEAN_REBUILD)
-          surface_->reallocate_ripple(&ripple->element_id, &ripple->params);
-        else if (ripple->change_flags & OCEAN_RESET_PARAMETERS)
-          surface_->reset_ripple_parameters(
-              &ripple->element_id, &ripple->params.x_impact_location,
-              &ripple->params.y_impact_location, &ripple->params.impact_time,
-              &ripple->params.expansion_rate, &ripple->params.linear_rescale);
-      } else {
-        if (!listed) ripples.push_back(ripple);
-        ripple->element_id = surface_->add_new_ripple(&ripple->params);
-      }
-      ripple->change_flags = 0;
-    }
-    for (OceanSwell *swell : result.swells) {
-      swell->write_engine_form();
-      bool listed = holds(swells, swell);
-      if (listed && swell->element_id != 0) {
-        if (swell->change_flags & OCEAN_REBUILD)
-          surface_->reallocate_swell(&swell->element_id, &swell->params);
-        else if (swell->change_flags & OCEAN_RESET_PARAMETERS)
-          surface_->reset_swell_parameters(&swell->element_id, &swell->params.height,
-                                           &swell->params.wave_length, &swell->params.long_width,
-                                           &swell->params.trans_width, &swell->params.direction,
-                                           &swell->params.reference_time);
-      } else {
-        if (!listed) swells.push_back(swell);
-        swell->element_id = surface_->add_new_swell(&swell->params);
-      }
-      swell->change_flags = 0;
-    }
+    PGOceanSurface *surface = surface_;
+    apply_records(
+        result.wakes, wakes, [surface](OceanWake *r) { return surface->add_new_wake(&r->params); },
+        [surface](OceanWake *r) { surface->reallocate_wake(&r->element_id, &r->params); },
+        [surface](OceanWake *r) {
+          surface->reset_wake_parameters(&r->element_id, &r->params.x_start, &r->params.y_start,
+                                         &r->params.t_start, &r->params.boat_direction,
+                                         &r->params.boat_depth);
+        });
+    apply_records(
+        result.ripples, ripples,
+        [surface](OceanRipple *r) { return surface->add_new_ripple(&r->params); },
+        [surface](OceanRipple *r) { surface->reallocate_ripple(&r->element_id, &r->params); },
+        [surface](OceanRipple *r) {
+          surface->reset_ripple_parameters(&r->element_id, &r->params.x_impact_location,
+                                           &r->params.y_impact_location, &r->params.impact_time,
+                                           &r->params.expansion_rate, &r->params.linear_rescale);
+        });
+    apply_records(
+        result.swells, swells,
+        [surface](OceanSwell *r) { return surface->add_new_swell(&r->params); },
+        [surface](OceanSwell *r) { surface->reallocate_swell(&r->element_id, &r->params); },
+        [surface](OceanSwell *r) {
+          surface->reset_swell_parameters(&r->element_id, &r->params.height, &r->params.wave_length,
+                                          &r->params.long_width, &r->params.trans_width,
+                                          &r->params.direction, &r->params.reference_time);
+        });
     for (OceanReflector *reflector : result.reflectors) {
       if (!holds(reflectors, reflector)) reflectors.push_back(reflector);
       if (reflector->registered && !(reflector->change_flags & OCEAN_REBUILD)) {
