@@ -33,12 +33,6 @@ FloatwiseInstance::FloatwiseInstance(HostItemID item)
       changeposition(new_constant_value(1.0)),
       changerotation(new_constant_value(1.0)) {}
 
-FloatwiseInstance::~FloatwiseInstance() {
-  delete basesize;
-  delete changeposition;
-  delete changerotation;
-}
-
 void FloatwiseInstance::apply_options(ParamValue *b, ParamValue *p, ParamValue *r) {
   replace_value(basesize, b);
   replace_value(changeposition, p);
@@ -48,11 +42,11 @@ void FloatwiseInstance::apply_options(ParamValue *b, ParamValue *p, ParamValue *
 void FloatwiseInstance::save(const SaveState &state) {
   save_fixed_line(&state, "Floatwise");
   save_fixed_line(&state, "basesize2 0");
-  write_param_value(&state, basesize);
+  write_param_value(&state, basesize.get());
   save_fixed_line(&state, "changeposition2 0");
-  write_param_value(&state, changeposition);
+  write_param_value(&state, changeposition.get());
   save_fixed_line(&state, "changerotation2 0 ;");
-  write_param_value(&state, changerotation);
+  write_param_value(&state, changerotation.get());
 }
 
 void FloatwiseInstance::load(const LoadState &state) {
@@ -63,11 +57,11 @@ void FloatwiseInstance::load(const LoadState &state) {
     } else if (line.is("basesize"))
       basesize->set_constant(line.real());
     else if (line.is("basesize2"))
-      read_param_value(&state, basesize);
+      read_param_value(&state, basesize.get());
     else if (line.is("changeposition2"))
-      read_param_value(&state, changeposition);
+      read_param_value(&state, changeposition.get());
     else if (line.is("changerotation2"))
-      read_param_value(&state, changerotation);
+      read_param_value(&state, changerotation.get());
     if (line.mark == ';') return;
   }
 }

@@ -22,29 +22,18 @@ LevelcastInstance::LevelcastInstance(HostItemID item)
       farclip(new_constant_value(10000.0)),
       beyondrange(new_constant_value(100.0)) {}
 
-LevelcastInstance::~LevelcastInstance() {
-  delete farclip;
-  delete beyondrange;
-}
-
 void LevelcastInstance::apply_options(ParamValue *farclip_copy, ParamValue *beyondrange_copy) {
-  if (farclip_copy && farclip_copy != farclip) {
-    delete farclip;
-    farclip = farclip_copy;
-  }
-  if (beyondrange_copy && beyondrange_copy != beyondrange) {
-    delete beyondrange;
-    beyondrange = beyondrange_copy;
-  }
+  replace_value(farclip, farclip_copy);
+  replace_value(beyondrange, beyondrange_copy);
 }
 
 void LevelcastInstance::save(const SaveState &state) {
   save_fixed_line(&state, "Levelcast");
   save_fixed_line(&state, "fittoview %d", fittoview);
   save_fixed_line(&state, "beyondrange2 0");
-  write_param_value(&state, beyondrange);
+  write_param_value(&state, beyondrange.get());
   save_fixed_line(&state, "farclip2 0 ;");
-  write_param_value(&state, farclip);
+  write_param_value(&state, farclip.get());
 }
 
 void LevelcastInstance::load(const LoadState &state) {
@@ -59,9 +48,9 @@ void LevelcastInstance::load(const LoadState &state) {
     else if (line.is("beyondrange"))
       beyondrange->set_constant(line.real());
     else if (line.is("farclip2"))
-      read_param_value(&state, farclip);
+      read_param_value(&state, farclip.get());
     else if (line.is("beyondrange2"))
-      read_param_value(&state, beyondrange);
+      read_param_value(&state, beyondrange.get());
     if (line.mark == ';') return;
   }
 }

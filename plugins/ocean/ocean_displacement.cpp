@@ -74,29 +74,22 @@ OceanDisplacementInstance::OceanDisplacementInstance(HostItemID item) : Displace
   environment.radius_of_surface = 1.0;
   environment.time_period = 0.0;
   primary.lattice_size = 128;
-  wind_speed = new_constant_value(primary.wind_speed);
-  wind_direction = new_constant_value(primary.wind_direction);
-  glassiness = new_constant_value(primary.glassy_scale);
-  linear_rescale = new_constant_value(primary.linear_rescale);
-  reference_time = new_constant_value(primary.reference_time);
-  distance_cutoff = new_constant_value(10000.0);
+  wind_speed.reset(new_constant_value(primary.wind_speed));
+  wind_direction.reset(new_constant_value(primary.wind_direction));
+  glassiness.reset(new_constant_value(primary.glassy_scale));
+  linear_rescale.reset(new_constant_value(primary.linear_rescale));
+  reference_time.reset(new_constant_value(primary.reference_time));
+  distance_cutoff.reset(new_constant_value(10000.0));
   ocean_displacement_instances.append(this);
 }
 
 OceanDisplacementInstance::~OceanDisplacementInstance() {
   remove_all_records();
   if (ready_) surface_->free_primary_waves();
-  delete surface_;
-  surface_ = nullptr;
+  surface_.reset();
   ready_ = 0;
   if (ocean_displacement_instances.index_of(this) >= 0)
     ocean_displacement_instances.remove_current();
-  delete wind_speed;
-  delete wind_direction;
-  delete glassiness;
-  delete linear_rescale;
-  delete reference_time;
-  delete distance_cutoff;
 }
 
 void OceanDisplacementInstance::remove_all_records() {
@@ -149,12 +142,11 @@ void OceanDisplacementInstance::evaluate_parameters(double time) {
 }
 
 void OceanDisplacementInstance::build_surface() {
-  surface_ = new (std::nothrow) PGOceanSurface(environment);
+  surface_.reset(new (std::nothrow) PGOceanSurface(environment));
   if (!surface_) return;
   ready_ = surface_->allocate_primary_waves(&primary);
   if (!ready_) {
-    delete surface_;
-    surface_ = nullptr;
+    surface_.reset();
     return;
   }
   for (OceanSwell *swell : swells) swell->element_id = surface_->add_new_swell(&swell->params);
@@ -180,10 +172,10 @@ void OceanDisplacementInstance::new_time(int frame, double time) {
     surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
                                             &primary.glassy_scale, &primary.linear_rescale,
                                             &primary.reference_time);
-    for (OceanSwell *swell : swells) swell->update(time, surface_);
-    for (OceanRipple *ripple : ripples) ripple->update(time, surface_);
-    for (OceanWake *wake : wakes) wake->update(time, surface_);
-    for (OceanReflector *reflector : reflectors) reflector->update(time, surface_);
+    for (OceanSwell *swell : swells) swell->update(time, surface_.get());
+    for (OceanRipple *ripple : ripples) ripple->update(time, surface_.get());
+    for (OceanWake *wake : wakes) wake->update(time, surface_.get());
+    for (OceanReflector *reflector : reflectors) reflector->update(time, surface_.get());
     surface_->evolve_to_time(&time);
   }
   last_time_ = time;
@@ -279,7 +271,7 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
     double one = 1.0;
     surface_->evolve_to_time(&one);
 
-    PGOceanSurface *surface = surface_;
+    PGOceanSurface *surface = surface_.get();
     apply_records(
         result.wakes, wakes, [surface](OceanWake *r) { return surface->add_new_wake(&r->params); },
         [surface](OceanWake *r) { surface->reallocate_wake(&r->element_id, &r->params); },
@@ -339,7 +331,7 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
 
   // Removed records: taken out of the engine and deleted. A removed record
   // that is still in the panel's lists stays.
-  PGOceanSurface *surface = ready_ ? surface_ : nullptr;
+  PGOceanSurface *surface = ready_ ? surface_.get() : nullptr;
   remove_records(result.removed_swells, result.swells, swells, [surface](OceanSwell *r) {
     if (surface && r->element_id) surface->remove_swell(&r->element_id);
   });
@@ -391,12 +383,12 @@ void OceanDisplacementInstance::save(const SaveState &state) {
   save_fixed_line(s, "lattice_size %d", primary.lattice_size);
   save_fixed_line(s, "small_lattice_spacing %s", RealText(primary.small_lattice_spacing).text);
   save_fixed_line(s, "large_lattice_spacing %s", RealText(primary.large_lattice_spacing).text);
-  save_value(state, "wind_speed2", wind_speed);
-  save_value(state, "distancecutoff", distance_cutoff);
-  save_value(state, "wind_direction2", wind_direction);
-  save_value(state, "glassy_scale2", glassiness);
-  save_value(state, "linear_rescale2", linear_rescale);
-  save_value(state, "reference_time2", reference_time);
+  save_value(state, "wind_speed2", wind_speed.get());
+  save_value(state, "distancecutoff", distance_cutoff.get());
+  save_value(state, "wind_direction2", wind_direction.get());
+  save_value(state, "glassy_scale2", glassiness.get());
+  save_value(state, "linear_rescale2", linear_rescale.get());
+  save_value(state, "reference_time2", reference_time.get());
   save_fixed_line(s, "random_seed_small %d", primary.random_seed_small);
   save_fixed_line(s, "random_seed_large %d ;", primary.random_seed_large);
   for (const OceanWake *wake : wakes) {
@@ -424,12 +416,12 @@ void OceanDisplacementInstance::load(const LoadState &state) {
     const char *old_key;  // an older block's constant on the line
     ParamValue *value;
   };
-  const ValueKey values[] = {{"wind_speed2", "wind_speed", wind_speed},
-                             {"distancecutoff", nullptr, distance_cutoff},
-                             {"wind_direction2", "wind_direction", wind_direction},
-                             {"glassy_scale2", "glassy_scale", glassiness},
-                             {"linear_rescale2", "linear_rescale", linear_rescale},
-                             {"reference_time2", "reference_time", reference_time}};
+  const ValueKey values[] = {{"wind_speed2", "wind_speed", wind_speed.get()},
+                             {"distancecutoff", nullptr, distance_cutoff.get()},
+                             {"wind_direction2", "wind_direction", wind_direction.get()},
+                             {"glassy_scale2", "glassy_scale", glassiness.get()},
+                             {"linear_rescale2", "linear_rescale", linear_rescale.get()},
+                             {"reference_time2", "reference_time", reference_time.get()}};
   SettingsLine line;
   bool header_ended = false;
   while (!header_ended && read_settings_line(&state, line)) {
