@@ -208,14 +208,7 @@ TEST_F(FloatwiseTest, SettingsRoundTripWithAnEnvelope) {
   EXPECT_EQ(text.lines()[1], "basesize2 0");
   for (bool binary : {false, true}) {
     FloatwiseInstance back(HOST_ITEM_NONE);
-    BinaryStateBuffer bytes;
-    if (binary) {
-      floatwise.save(bytes.save_state());
-      back.load(bytes.load_state());
-    } else {
-      TextStateBuffer in(text.lines());
-      back.load(in.load_state());
-    }
+    round_trip(floatwise, back, binary);
     TextStateBuffer again;
     back.save(again.save_state());
     EXPECT_EQ(again.lines(), text.lines()) << binary;
