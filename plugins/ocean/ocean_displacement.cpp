@@ -232,6 +232,79 @@ void OceanDisplacementInstance::change_id(const HostItemID *pairs) {
 
 // ---- options ----
 
+// The panel's fixed fields reach the built surface: its environment and
+// lattices when they changed, the primary waves, and every record by its
+// change flags.
+void OceanDisplacementInstance::apply_to_surface(OceanOptionsResult &result) {
+  const PGOceanEnvironment &e = result.environment;
+  if (e.surface_type_flag != environment.surface_type_flag ||
+      e.radius_of_surface != environment.radius_of_surface ||
+      e.time_periodic_flag != environment.time_periodic_flag ||
+      e.time_period != environment.time_period) {
+    environment = e;
+    surface_->set_environment(&environment);
+  }
+  const PrimaryWaveParams &p = result.primary;
+  if (p.lattice_size != primary.lattice_size ||
+      p.small_lattice_spacing != primary.small_lattice_spacing ||
+      p.large_lattice_spacing != primary.large_lattice_spacing ||
+      p.random_seed_small != primary.random_seed_small ||
+      p.random_seed_large != primary.random_seed_large)
+    surface_->reallocate_primary_waves(&p);
+  primary.wind_speed = wind_speed->constant();
+  primary.wind_direction = ocean_radians(wind_direction->constant());
+  primary.glassy_scale = glassiness->constant();
+  primary.linear_rescale = linear_rescale->constant();
+  primary.reference_time = reference_time->constant();
+  surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
+                                          &primary.glassy_scale, &primary.linear_rescale,
+                                          &primary.reference_time);
+  double one = 1.0;
+  surface_->evolve_to_time(&one);
+
+  PGOceanSurface *surface = surface_.get();
+  apply_records(
+      result.wakes, wakes, [surface](OceanWake *r) { return surface->add_new_wake(&r->params); },
+      [surface](OceanWake *r) { surface->reallocate_wake(&r->element_id, &r->params); },
+      [surface](OceanWake *r) {
+        surface->reset_wake_parameters(&r->element_id, &r->params.x_start, &r->params.y_start,
+                                       &r->params.t_start, &r->params.boat_direction,
+                                       &r->params.boat_depth);
+      });
+  apply_records(
+      result.ripples, ripples,
+      [surface](OceanRipple *r) { return surface->add_new_ripple(&r->params); },
+      [surface](OceanRipple *r) { surface->reallocate_ripple(&r->element_id, &r->params); },
+      [surface](OceanRipple *r) {
+        surface->reset_ripple_parameters(&r->element_id, &r->params.x_impact_location,
+                                         &r->params.y_impact_location, &r->params.impact_time,
+                                         &r->params.expansion_rate, &r->params.linear_rescale);
+      });
+  apply_records(
+      result.swells, swells,
+      [surface](OceanSwell *r) { return surface->add_new_swell(&r->params); },
+      [surface](OceanSwell *r) { surface->reallocate_swell(&r->element_id, &r->params); },
+      [surface](OceanSwell *r) {
+        surface->reset_swell_parameters(&r->element_id, &r->params.height, &r->params.wave_length,
+                                        &r->params.long_width, &r->params.trans_width,
+                                        &r->params.direction, &r->params.reference_time);
+      });
+  for (OceanReflector *reflector : result.reflectors) {
+    if (!holds(reflectors, reflector)) reflectors.push_back(reflector);
+    if (reflector->registered && !(reflector->change_flags & OCEAN_REBUILD)) {
+      reflector->change_flags = 0;
+      continue;
+    }
+    if (reflector->registered)
+      surface_->remove_reflecting_line(&reflector->line[0], &reflector->line[1],
+                                       &reflector->line[2]);
+    reflector->current_line(reflector->line);
+    surface_->add_reflecting_line(&reflector->line[0], &reflector->line[1], &reflector->line[2]);
+    reflector->registered = 1;
+    reflector->change_flags = 0;
+  }
+}
+
 void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
   replace_value(wind_speed, result.wind_speed);
   replace_value(wind_direction, result.wind_direction);
@@ -245,73 +318,7 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
   disabled = result.disabled;
 
   if (ready_) {
-    const PGOceanEnvironment &e = result.environment;
-    if (e.surface_type_flag != environment.surface_type_flag ||
-        e.radius_of_surface != environment.radius_of_surface ||
-        e.time_periodic_flag != environment.time_periodic_flag ||
-        e.time_period != environment.time_period) {
-      environment = e;
-      surface_->set_environment(&environment);
-    }
-    const PrimaryWaveParams &p = result.primary;
-    if (p.lattice_size != primary.lattice_size ||
-        p.small_lattice_spacing != primary.small_lattice_spacing ||
-        p.large_lattice_spacing != primary.large_lattice_spacing ||
-        p.random_seed_small != primary.random_seed_small ||
-        p.random_seed_large != primary.random_seed_large)
-      surface_->reallocate_primary_waves(&p);
-    primary.wind_speed = wind_speed->constant();
-    primary.wind_direction = ocean_radians(wind_direction->constant());
-    primary.glassy_scale = glassiness->constant();
-    primary.linear_rescale = linear_rescale->constant();
-    primary.reference_time = reference_time->constant();
-    surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
-                                            &primary.glassy_scale, &primary.linear_rescale,
-                                            &primary.reference_time);
-    double one = 1.0;
-    surface_->evolve_to_time(&one);
-
-    PGOceanSurface *surface = surface_.get();
-    apply_records(
-        result.wakes, wakes, [surface](OceanWake *r) { return surface->add_new_wake(&r->params); },
-        [surface](OceanWake *r) { surface->reallocate_wake(&r->element_id, &r->params); },
-        [surface](OceanWake *r) {
-          surface->reset_wake_parameters(&r->element_id, &r->params.x_start, &r->params.y_start,
-                                         &r->params.t_start, &r->params.boat_direction,
-                                         &r->params.boat_depth);
-        });
-    apply_records(
-        result.ripples, ripples,
-        [surface](OceanRipple *r) { return surface->add_new_ripple(&r->params); },
-        [surface](OceanRipple *r) { surface->reallocate_ripple(&r->element_id, &r->params); },
-        [surface](OceanRipple *r) {
-          surface->reset_ripple_parameters(&r->element_id, &r->params.x_impact_location,
-                                           &r->params.y_impact_location, &r->params.impact_time,
-                                           &r->params.expansion_rate, &r->params.linear_rescale);
-        });
-    apply_records(
-        result.swells, swells,
-        [surface](OceanSwell *r) { return surface->add_new_swell(&r->params); },
-        [surface](OceanSwell *r) { surface->reallocate_swell(&r->element_id, &r->params); },
-        [surface](OceanSwell *r) {
-          surface->reset_swell_parameters(&r->element_id, &r->params.height, &r->params.wave_length,
-                                          &r->params.long_width, &r->params.trans_width,
-                                          &r->params.direction, &r->params.reference_time);
-        });
-    for (OceanReflector *reflector : result.reflectors) {
-      if (!holds(reflectors, reflector)) reflectors.push_back(reflector);
-      if (reflector->registered && !(reflector->change_flags & OCEAN_REBUILD)) {
-        reflector->change_flags = 0;
-        continue;
-      }
-      if (reflector->registered)
-        surface_->remove_reflecting_line(&reflector->line[0], &reflector->line[1],
-                                         &reflector->line[2]);
-      reflector->current_line(reflector->line);
-      surface_->add_reflecting_line(&reflector->line[0], &reflector->line[1], &reflector->line[2]);
-      reflector->registered = 1;
-      reflector->change_flags = 0;
-    }
+    apply_to_surface(result);
   } else {
     // Nothing is built yet: the environment and the lists become the
     // panel's, and the engine is built from them at the next new_time.

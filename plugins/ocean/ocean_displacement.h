@@ -97,6 +97,7 @@ class OceanDisplacementInstance : public DisplacementInstance {
 
  private:
   void build_surface();
+  void apply_to_surface(OceanOptionsResult &result);
   void remove_all_records();
 
   std::unique_ptr<osmira::PGOceanSurface> surface_;
