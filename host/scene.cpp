@@ -190,7 +190,9 @@ class SceneParser {
     return fail(block.header_line, "plug-in block without its 'EndPlugin'");
   }
 
-  bool line(const std::vector<std::string> &words) {
+  // The scene's frames: range, step, rate and size. Sets known to false
+  // for any other line.
+  bool frame_line(const std::vector<std::string> &words, bool &known) {
     const std::string &key = words[0];
     if (key == "FirstFrame") return ints(words, {&scene_.first_frame});
     if (key == "LastFrame") return ints(words, {&scene_.last_frame});
@@ -212,6 +214,14 @@ class SceneParser {
         return fail(index_, "'FrameSize' out of range");
       return true;
     }
+    known = false;
+    return true;
+  }
+
+  // The lines that add items: objects, nulls, lights and the camera. Sets
+  // known to false for any other line.
+  bool item_line(const std::vector<std::string> &words, bool &known) {
+    const std::string &key = words[0];
     if (key == "LoadObjectLayer") {
       // From version 5 on the host writes the object's item id between
       // the layer and the file: "LoadObjectLayer <layer> <item id> <file>".
@@ -244,6 +254,14 @@ class SceneParser {
       camera.name = "Camera";
       return true;
     }
+    known = false;
+    return true;
+  }
+
+  // The current item's settings: names, light and camera settings, pivot,
+  // parent and keyed channels. Sets known to false for any other line.
+  bool item_setting_line(const std::vector<std::string> &words, bool &known) {
+    const std::string &key = words[0];
     if (key == "LightName" || key == "CameraName") {
       SceneItem *item = current(key == "LightName" ? SceneItemKind::Light : SceneItemKind::Camera);
       if (!item) return fail(index_, "'" + key + "' outside its item");
@@ -315,6 +333,21 @@ class SceneParser {
       bool known = channel >= 0 && channel < 9;
       return envelope(known ? scene_.items[current_].channels[channel] : ignored);
     }
+    known = false;
+    return true;
+  }
+
+  bool line(const std::vector<std::string> &words) {
+    const std::string &key = words[0];
+    bool known = true;
+    bool read = frame_line(words, known);
+    if (known) return read;
+    known = true;
+    read = item_line(words, known);
+    if (known) return read;
+    known = true;
+    read = item_setting_line(words, known);
+    if (known) return read;
     if (key == "Plugin") return plugin(words);
     if (key == "EndPlugin") return fail(index_, "'EndPlugin' without its 'Plugin'");
     return true;  // a line the stand-in does not know: kept as it is
