@@ -9,7 +9,7 @@ namespace osmira {
 namespace {
 
 const double kUnbounded = 99999999.0;
-const double kInvFourPi = 0.07957746910384868;
+const double kInvFourPi = kOneOverFourPiPhase;
 const double kMolScaleHeight = 8000.0;
 const double kSunCosineScale = 1.0758874153319637e-05;
 

@@ -87,7 +87,7 @@ void shape_turbulence_spectrum(float *data, int32_t nx, int32_t ny, int32_t nz, 
                                double dy, double dz, double length_scale, double power_law) {
   const double two_pi = kTwoPi9;
   const int32_t hz = nz / 2 + 1;
-  const double ell = length_scale * 0.15915494327375637;
+  const double ell = length_scale * kOneOverTwoPi7;
   const double ell2 = ell * ell;
   const double norm = 1.0 / std::sqrt(double(nx) * ny * nz * dx * dy * dz);
   const double exponent = (power_law + 1.0) / 2.0;

@@ -17,7 +17,7 @@ namespace osmira {
 namespace {
 
 const double kUnbounded = 99999999.0;
-const double kInvFourPi = 0.07957746910384868;
+const double kInvFourPi = kOneOverFourPiPhase;
 const double kDeg = kPi10 / 180.0;
 // Sub-steps per coarse step are capped so that a tiny integration scale
 // stays a finite amount of work.

@@ -26,7 +26,13 @@ const double kTwoPi9 = 6.283185307;
 const double kOneOverTwoPi9 = 0.15915494309644432;
 
 // Two pi to seven decimals: the wave numbers of the wake and the
-// disturbance grids, and the elements' accelerations.
+// disturbance grids, and the elements' accelerations; with its reciprocal,
+// which scales the clouds' turbulence length.
 const double kTwoPi7 = 6.2831853;
+const double kOneOverTwoPi7 = 0.15915494327375637;
+
+// One over four pi as the phase functions of the air and the clouds hold
+// it (a little below the full 0.07957747154594767).
+const double kOneOverFourPiPhase = 0.07957746910384868;
 
 }  // namespace osmira
