@@ -45,7 +45,27 @@ struct Rect {
 enum PaletteColour : int32_t {
   PAL_TEXT_SELECTION = 29,
   PAL_BACKGROUND = 4098,
+  PAL_TEXT = 4099,         // label and button text, outlines
+  PAL_FOCUS_EDGE = 4100,   // a focused button's edge, title text
+  PAL_FIELD_FILL = 4103,   // text field face, a disabled tab's text
+  PAL_SHADOW = 4104,       // a disabled tab's shadow
+  PAL_HIGHLIGHT = 4105,    // label highlight, field text, selected tab text
+  PAL_FIELD_MUTED = 4106,  // read-only field text, the caret
+  PAL_TITLE_FILL = 4107,   // a grid's title row
+  PAL_LABEL_FILL = 4109,   // label face, the chosen popup row's text
+  PAL_CELL_HIGHLIGHT = 4110,
 };
+
+// The six shades of a bevelled button of a style: 4105 + 6 x style on.
+enum BevelShade : int32_t {
+  BEVEL_DARK = 0,
+  BEVEL_DISABLED_TEXT = 1,
+  BEVEL_FACE = 2,
+  BEVEL_DISABLED_SHADOW = 3,
+  BEVEL_LIGHT = 4,  // also the second label
+  BEVEL_PRESSED = 5,
+};
+inline int32_t bevel_shade(int32_t style, int32_t shade) { return 4105 + 6 * style + shade; }
 
 // Packed RGB colour 0x00BBGGRR.
 inline uint32_t rgb_colour(int r, int g, int b) {
@@ -131,6 +151,8 @@ class Control : public EventNode {
   void draw_text(int32_t x, int32_t y, int32_t colour, const char *text);
   int32_t text_width(const char *text);
   const LWPanelDisplayMetrics *display_metrics();
+  // The host's text height in pixels (0 without a host).
+  int32_t text_height();
   void draw_image(const Rect &r, const uint8_t *data, int32_t layout);
   void draw_rgb_image(const uint8_t *data, int32_t width, int32_t height, int32_t x, int32_t y);
 

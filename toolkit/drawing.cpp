@@ -123,6 +123,11 @@ const LWPanelDisplayMetrics *Control::display_metrics() {
   return df ? df->display_metrics() : nullptr;
 }
 
+int32_t Control::text_height() {
+  const LWPanelDisplayMetrics *m = display_metrics();
+  return m ? m->text_height : 0;
+}
+
 void Control::draw_text(int32_t x, int32_t y, int32_t colour, const char *text) {
   LWPanelDrawFuncs *df = draw_funcs();
   if (!df || !text) return;

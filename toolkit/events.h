@@ -42,6 +42,23 @@ enum EventType : uint32_t {
   EV_PANEL_CLOSED = 773,
 };
 
+// Events that controls send each other directly, and the panels' own.
+enum ControlEventType : uint32_t {
+  EV_HOST_LIST_COUNT = 512,  // the host asked a native list for its count
+  EV_HOST_LIST_NAME = 513,   // the host asked a native list for an item name
+  EV_HOST_EVENT = 514,       // the user operated a native control
+  EV_SELECT_PAGE = 1104,     // a book shows the page its tab bar selects
+  EV_CLICKED = 1109,         // a button clicked (a = its on bit), to itself
+  EV_REPEAT_TICK = 1110,     // a held button's auto-repeat tick, to itself
+  EV_VALUE_CHANGED = 1141,   // a panel row's value changed
+  EV_CELL_PLACED = 1142,     // a grid put the control into a cell
+  EV_CELL_CLEARED = 1143,    // a grid took the control out of its cell
+  EV_DRAG_DELTA = 2304,      // a drag button moved (a = button, b = {dx, dy})
+  EV_ARROW_DRAG = 3921,      // an arrow button's step or drag (a = {dx, dy})
+  EV_EDIT_ENVELOPE = 41190,  // a row asks for its envelope editor
+  EV_ROW_ENTER = 41192,      // Enter in a row's number field (a = the row)
+};
+
 // Mouse button flags of EV_MOUSE_MOVE and EV_MOUSE_BUTTON.
 enum MouseFlags : uint32_t {
   MOUSE_BUTTON_A = 0x20,
@@ -84,4 +101,13 @@ enum KeyCode : int32_t {
   KEY_UP = 4114,
   KEY_DOWN = 4115,
   KEY_DELETE = 4128,
+  KEY_EXTEND = 4193,  // the host's extend-selection modifier key
+  KEY_TOGGLE = 4194,  // the host's toggle-selection modifier key
+};
+
+// Qualifier bits of the host panel (attribute 22).
+enum QualifierBits : int32_t {
+  QUALIFIER_1 = 1,
+  QUALIFIER_2 = 2,
+  QUALIFIER_4 = 4,
 };

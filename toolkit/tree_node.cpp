@@ -36,3 +36,24 @@ OutlineNode *OutlineNode::add_child(OutlineNode *node) {
 }
 
 OutlineNode *OutlineNode::detach() { return TreeLinks<OutlineNode>::detach(this); }
+
+OutlineNode *OutlineNode::outline_last_child() const {
+  return TreeLinks<OutlineNode>::last_child(this);
+}
+OutlineNode *OutlineNode::outline_previous_sibling() const {
+  return TreeLinks<OutlineNode>::previous_sibling(this);
+}
+OutlineNode *OutlineNode::outline_last_sibling() {
+  return TreeLinks<OutlineNode>::last_sibling(this);
+}
+OutlineNode *OutlineNode::outline_insert_chain(OutlineNode *node) {
+  return TreeLinks<OutlineNode>::insert_chain(this, node);
+}
+void OutlineNode::outline_append_sibling(OutlineNode *node) {
+  outline_last_sibling()->outline_insert_chain(node);
+}
+int OutlineNode::outline_child_count() const {
+  int n = 0;
+  for (OutlineNode *c = first_child_; c; c = c->next_sibling_) ++n;
+  return n;
+}

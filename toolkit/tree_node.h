@@ -115,6 +115,15 @@ class OutlineNode {
   OutlineNode *outline_parent() const { return parent_; }
   OutlineNode *outline_first_child() const { return first_child_; }
   OutlineNode *outline_next_sibling() const { return next_sibling_; }
+  OutlineNode *outline_last_child() const;
+  OutlineNode *outline_previous_sibling() const;
+  OutlineNode *outline_last_sibling();
+  // Links a detached node directly after this node; returns the parent.
+  OutlineNode *outline_insert_chain(OutlineNode *node);
+  // Inserts a detached node after the last sibling of this node.
+  void outline_append_sibling(OutlineNode *node);
+  // Number of outline child nodes.
+  int outline_child_count() const;
 
  private:
   friend struct TreeLinks<OutlineNode>;

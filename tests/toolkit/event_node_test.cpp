@@ -89,6 +89,21 @@ TEST(OutlineNode, TreeChangesAreSeenAndDestructionReleasesTheChildren) {
   EXPECT_EQ(grandchild.outline_parent(), &child);
 }
 
+TEST(OutlineNode, SiblingHelpersWalkTheChainAndInsertAfterTheLast) {
+  OutlineNode row, a, b, c;
+  EXPECT_EQ(row.outline_last_child(), nullptr);
+  row.add_child(&a);
+  a.outline_append_sibling(&b);
+  a.outline_append_sibling(&c);
+  EXPECT_EQ(row.outline_child_count(), 3);
+  EXPECT_EQ(row.outline_last_child(), &c);
+  EXPECT_EQ(c.outline_parent(), &row);
+  EXPECT_EQ(c.outline_previous_sibling(), &b);
+  EXPECT_EQ(a.outline_previous_sibling(), nullptr);
+  EXPECT_EQ(a.outline_last_sibling(), &c);
+  EXPECT_EQ(c.outline_last_sibling(), &c);
+}
+
 struct Recorder : EventNode {
   using EventNode::EventNode;
   int32_t on_event(uint32_t type, EventArg a, EventArg b) override {

@@ -1,5 +1,10 @@
 #include "tests/toolkit/harness/panel_harness.h"
 
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+
 #include "host/platform/message_loop.h"
 
 namespace {
@@ -140,4 +145,47 @@ std::vector<StandinInput> operator+(std::vector<StandinInput> a,
                                     const std::vector<StandinInput> &b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
+}
+
+namespace {
+
+std::string golden_dir() {
+  std::string here = __FILE__;  // .../tests/toolkit/harness/panel_harness.cpp
+  here = here.substr(0, here.rfind('/'));
+  return here.substr(0, here.rfind('/')) + "/golden/";
+}
+
+bool read_rgba_png(const std::string &path, int *w, int *h, std::vector<uint8_t> *rgba) {
+  png_image img{};
+  img.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&img, path.c_str())) return false;
+  img.format = PNG_FORMAT_RGBA;
+  rgba->resize(PNG_IMAGE_SIZE(img));
+  if (!png_image_finish_read(&img, nullptr, rgba->data(), 0, nullptr)) {
+    png_image_free(&img);
+    return false;
+  }
+  *w = int(img.width);
+  *h = int(img.height);
+  return true;
+}
+
+}  // namespace
+
+std::string compare_with_golden(const StandinPanel &picture, const std::string &name) {
+  const std::string golden = golden_dir() + name + ".png";
+  const char *update = std::getenv("OSMIRA_UPDATE_GOLDEN");
+  if (update && std::strcmp(update, "1") == 0) {
+    if (!standin_write_png(&picture, golden)) return "cannot write " + golden;
+    return "";
+  }
+  int w = 0, h = 0;
+  std::vector<uint8_t> want;
+  const bool have = read_rgba_png(golden, &w, &h, &want);
+  if (have && w == picture.raster_width && h == picture.raster_height && want == picture.raster)
+    return "";
+  const std::string fresh = golden_dir() + name + ".new.png";
+  standin_write_png(&picture, fresh);
+  return (have ? "the picture differs from " : "no golden picture ") + golden +
+         "; the new one is " + fresh;
 }

@@ -90,3 +90,10 @@ std::vector<StandinInput> click(int x, int y);
 std::vector<StandinInput> key(int k);
 std::vector<StandinInput> operator+(std::vector<StandinInput> a,
                                     const std::vector<StandinInput> &b);
+
+// Compares a panel's picture with the golden PNG tests/toolkit/golden/NAME.png.
+// On a difference (or when the golden picture is missing) the new picture
+// is written beside it as NAME.new.png and the message names
+// that path; with OSMIRA_UPDATE_GOLDEN=1 it replaces the golden picture.
+// Returns an empty message when the pictures match.
+std::string compare_with_golden(const StandinPanel &picture, const std::string &name);
