@@ -16,12 +16,16 @@ extern const HostCameraInfo *host_camera_info;  // "LW Camera Info"
 extern const HostObjectInfo *host_object_info;  // "LW Object Info"
 
 // A service of the host by name, looked up for the moment
-// (HOST_GLOBAL_TRANSIENT) through host_global_func; null when the host has
-// not been reached yet or does not offer it.
+// (HOST_GLOBAL_TRANSIENT) through a global-service function (by default
+// host_global_func); null when there is no function yet or the host does
+// not offer the service.
+template <class Service>
+Service *host_service(HostGlobalFunc lookup, const char *name) {
+  return lookup ? static_cast<Service *>(lookup(name, HOST_GLOBAL_TRANSIENT)) : nullptr;
+}
 template <class Service>
 Service *host_service(const char *name) {
-  return host_global_func ? static_cast<Service *>(host_global_func(name, HOST_GLOBAL_TRANSIENT))
-                          : nullptr;
+  return host_service<Service>(host_global_func, name);
 }
 
 // Acquires the services above, once: the first call that succeeds wins and
