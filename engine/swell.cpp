@@ -41,16 +41,23 @@ void PGOceanSurfaceGridElement_swell::set_parameters(
   // numbers along each axis); saved scenes rely on the sea this gives.
   kpx_ = std::floor(c1 * k0_ / dkx_) * dkx_;
   kpy_ = std::floor(s1 * k0_ / dky_) * dky_;
-  sigma_long_ = std::fabs(*long_width) * k0_;
-  sigma_trans_ = std::fabs(*trans_width) * k0_;
-  // A width of zero (or one whose square vanishes in double precision)
-  // gives the Gaussian no extent: the determinant is 0 and so is its
-  // replacement below, and the spectrum would divide by zero. Such a width
-  // takes the lattice step, the narrowest spread the lattice resolves.
-  // Every other width, however narrow, is used as it is.
-  double floor_width = dkx_ > dky_ ? dkx_ : dky_;
-  if (!(sigma_long_ * sigma_long_ > 0.0)) sigma_long_ = floor_width;
-  if (!(sigma_trans_ * sigma_trans_ > 0.0)) sigma_trans_ = floor_width;
+  shape(std::fabs(*long_width) * k0_, std::fabs(*trans_width) * k0_, c1, s1);
+  // Widths so narrow that the Gaussian has no extent in double precision
+  // (zero, or a determinant that vanishes even after its replacement) would
+  // divide the spectrum by zero. Only then is a width below the lattice step
+  // raised to that step, the narrowest spread the lattice resolves; every
+  // other width, however narrow, is used as it is.
+  if (!(det_ > 0.0) || !std::isfinite(peak_)) {
+    double floor_width = dkx_ > dky_ ? dkx_ : dky_;
+    shape(sigma_long_ >= floor_width ? sigma_long_ : floor_width,
+          sigma_trans_ >= floor_width ? sigma_trans_ : floor_width, c1, s1);
+  }
+}
+
+void PGOceanSurfaceGridElement_swell::shape(double sigma_long, double sigma_trans, double c1,
+                                            double s1) {
+  sigma_long_ = sigma_long;
+  sigma_trans_ = sigma_trans;
   double sl2 = sigma_long_ * sigma_long_, st2 = sigma_trans_ * sigma_trans_;
   a_ = st2 * s1 * s1 + sl2 * c1 * c1;
   c_ = st2 * c1 * c1 + sl2 * s1 * s1;

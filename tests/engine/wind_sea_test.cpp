@@ -267,10 +267,11 @@ TEST(Swell, PeakIsSnappedDownOntoTheLattice) {
   }
 }
 
-// Only a width of zero is raised to the lattice step; a positive width
-// narrower than the step is the Gaussian the record asks for, so the peak
-// value is H^2 / (2 pi sigma_long sigma_trans) with the record's widths.
-TEST(Swell, OnlyAZeroWidthTakesTheLatticeStep) {
+// Only a degenerate spectrum (a zero width here) raises the widths below
+// the lattice step to it; a positive width narrower than the step is the
+// Gaussian the record asks for, so the peak value is
+// H^2 / (2 pi sigma_long sigma_trans) with the record's widths.
+TEST(Swell, OnlyADegenerateSpectrumTakesTheLatticeStep) {
   const double dk = 1.0 / 2560.0, k0 = 0.01;
   struct Case {
     double lw, tw, sigma_long, sigma_trans;
@@ -297,11 +298,10 @@ TEST(Swell, DegenerateWidthsAndLengthsGiveFiniteHeights) {
   struct Case {
     double length, lw, tw;
     bool flat;
-  } cases[] = {{100.0, 0.0, 0.0, false},
-               {100.0, 0.0, 0.3, false},
-               {0.0, 0.25, 0.25, true},
-               {-5.0, 0.25, 0.25, true},
-               {1.0, 0.25, 0.25, false}};
+  } cases[] = {{100.0, 0.0, 0.0, false},     {100.0, 0.0, 0.3, false},
+               {100.0, 1e-80, 1e-80, false},  // the determinant underflows
+               {100.0, NAN, 0.25, false},    {0.0, 0.25, 0.25, true},
+               {-5.0, 0.25, 0.25, true},     {1.0, 0.25, 0.25, false}};
   for (auto c : cases) {
     SwellElementParams p = swell(64, 5.0);
     p.wave_length = c.length;
