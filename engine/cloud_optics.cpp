@@ -565,11 +565,54 @@ int32_t PGCloudOptics::integrate_view_ray(const double *x, const double *y, cons
   if (!density_at_step_ || !density_integral_at_step_ || !integrand_value_[0] ||
       !integrand_value_[1] || !integrand_value_[2])
     return 0;
-  const double s = *length;
+  const double p[3] = {*x, *y, *z}, d[3] = {*dx, *dy, *dz};
+  double light[3], trans[3];
+  const int32_t result = integrate(p, d, *length, light, trans, density_at_step_,
+                                   density_integral_at_step_, integrand_value_);
+  *light_r = light[0];
+  *light_g = light[1];
+  *light_b = light[2];
+  *trans_r = trans[0];
+  *trans_g = trans[1];
+  *trans_b = trans[2];
+  return result;
+}
+
+int32_t PGCloudOptics::integrate_view_ray(const double *x, const double *y, const double *z,
+                                          const double *dx, const double *dy, const double *dz,
+                                          const double *length, double *light_r, double *light_g,
+                                          double *light_b, double *trans_r, double *trans_g,
+                                          double *trans_b, CloudRayScratch *scratch) const {
+  *light_r = *light_g = *light_b = 0.0;
+  *trans_r = *trans_g = *trans_b = 1.0;
+  if (!scratch || !density_at_step_) return 0;
+  const double p[3] = {*x, *y, *z}, d[3] = {*dx, *dy, *dz};
+  double light[3], trans[3];
+  double *const integrand[3] = {scratch->integrand[0], scratch->integrand[1],
+                                scratch->integrand[2]};
+  const int32_t result =
+      integrate(p, d, *length, light, trans, scratch->density, scratch->column, integrand);
+  *light_r = light[0];
+  *light_g = light[1];
+  *light_b = light[2];
+  *trans_r = trans[0];
+  *trans_g = trans[1];
+  *trans_b = trans[2];
+  return result;
+}
+
+int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], double s,
+                                 double out_light[3], double out_trans[3], double *dens,
+                                 double *col, double *const integrand[3]) const {
+  for (int c = 0; c < 3; ++c) {
+    out_light[c] = 0.0;
+    out_trans[c] = 1.0;
+  }
   if (!(s > 0.0)) return 1;
 
-  const double d[3] = {*dx, *dy, *dz};
-  const double p0[3] = {*x + 0.5 * params_.lx, *y + 0.5 * params_.ly, *z + 0.5 * params_.lz};
+  const double d[3] = {d_in[0], d_in[1], d_in[2]};
+  const double p0[3] = {p_in[0] + 0.5 * params_.lx, p_in[1] + 0.5 * params_.ly,
+                        p_in[2] + 0.5 * params_.lz};
   const double *kappa = params_.visibility;
   const double *sigma = params_.scattering;
   const double *glow = params_.self_illumination;
@@ -609,9 +652,6 @@ int32_t PGCloudOptics::integrate_view_ray(const double *x, const double *y, cons
   const double e_step = s / (m_steps - 1);
   const int32_t sub = fine_steps_per_coarse_step(params_.integration_scale);
 
-  double *dens = density_at_step_;
-  double *col = density_integral_at_step_;
-  double *const integrand[3] = {integrand_value_[0], integrand_value_[1], integrand_value_[2]};
   Sample smp;
   double br[3], total[3];
   sample(p0, &smp);
@@ -683,14 +723,12 @@ int32_t PGCloudOptics::integrate_view_ray(const double *x, const double *y, cons
       }
     }
   }
-  *light_r = light[0];
-  *light_g = light[1];
-  *light_b = light[2];
   double tr[3];
   shared_exponentials(alias, kappa, column, tr);
-  *trans_r = tr[0];
-  *trans_g = tr[1];
-  *trans_b = tr[2];
+  for (int c = 0; c < 3; ++c) {
+    out_light[c] = light[c];
+    out_trans[c] = tr[c];
+  }
   return 1;
 }
 

@@ -9,7 +9,9 @@
 // (i, j, k) of the density sits at (i dx, j dy, k dz) from the box corner,
 // dx = lx / (nx - 1), and is element k + nz (j + ny i) of the array.
 //
-// One object serves one ray at a time (the march uses the object's buffers).
+// One object serves one ray at a time through its own buffers; callers that
+// integrate rays from several threads at once give each call its own
+// CloudRayScratch.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +53,13 @@ class PGCloudOptics {
  public:
   enum { MAX_LIGHTS = 99, LIGHT_ROOM = 100, MAX_STEPS = 2500 };
 
+  // The working buffers of one view ray.
+  struct CloudRayScratch {
+    double density[MAX_STEPS];
+    double column[MAX_STEPS];
+    double integrand[3][MAX_STEPS];
+  };
+
   explicit PGCloudOptics(const CloudOpticsParams *params);
   ~PGCloudOptics();
 
@@ -77,6 +86,12 @@ class PGCloudOptics {
                              const double *dy, const double *dz, const double *length,
                              double *light_r, double *light_g, double *light_b, double *trans_r,
                              double *trans_g, double *trans_b);
+  // The same through the caller's buffers; the object is only read, so calls
+  // with separate scratch may run at once.
+  int32_t integrate_view_ray(const double *x, const double *y, const double *z, const double *dx,
+                             const double *dy, const double *dz, const double *length,
+                             double *light_r, double *light_g, double *light_b, double *trans_r,
+                             double *trans_g, double *trans_b, CloudRayScratch *scratch) const;
 
   int32_t light_count() const { return light_count_; }
   const CloudOpticsParams &parameters() const { return params_; }
@@ -90,6 +105,9 @@ class PGCloudOptics {
   void sweep(int axis, const double toward_light[3], double weight, float *field) const;
   void sweep_z(const double toward_light[3], double weight, float *field) const;
   void sample(const double p[3], Sample *s) const;
+  int32_t integrate(const double p_in[3], const double d_in[3], double s, double out_light[3],
+                    double out_trans[3], double *dens, double *col,
+                    double *const integrand[3]) const;
 
   CloudOpticsParams params_;  // visibility holds the extinction, the cut an optical depth
   double asymmetry_;

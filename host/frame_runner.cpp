@@ -1,5 +1,6 @@
 #include "host/frame_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -378,16 +379,39 @@ unsigned char to_byte(float c) {
   return static_cast<unsigned char>(std::lround(c * 255.0f));
 }
 
-void pixel_bytes(const HostPixelAccess *access, int buffer, unsigned char rgb[3]) {
+void pixel_bytes(const HostPixelAccess *access, int buffer, unsigned char rgba[4]) {
   const PixelContext *c = static_cast<const PixelContext *>(access->data);
-  const float *colour = &c->buffers->colour[3 * pixel_index(access)];
-  for (int k = 0; k < 3; ++k) rgb[k] = buffer == HOST_BUFFER_COLOR ? to_byte(colour[k]) : 0;
+  size_t pixel = pixel_index(access);
+  const float *colour = &c->buffers->colour[3 * pixel];
+  bool known = buffer == HOST_BUFFER_COLOR;
+  for (int k = 0; k < 3; ++k) rgba[k] = known ? to_byte(colour[k]) : 0;
+  rgba[3] = known ? c->buffers->alpha[pixel] : 0;
 }
 
 void pixel_set(const HostPixelAccess *access, const unsigned char rgb[3]) {
   const PixelContext *c = static_cast<const PixelContext *>(access->data);
   float *colour = &c->buffers->colour[3 * pixel_index(access)];
   for (int k = 0; k < 3; ++k) colour[k] = rgb[k] / 255.0f;
+}
+
+void pixel_set_rgba(const HostPixelAccess *access, const unsigned char rgba[4]) {
+  pixel_set(access, rgba);
+  const PixelContext *c = static_cast<const PixelContext *>(access->data);
+  c->buffers->alpha[pixel_index(access)] = rgba[3];
+}
+
+// Processes rows [begin, end) of the frame, each pixel with an access record
+// of this thread's own.
+void process_rows(const HostPixelFilterHandler &table, HostInstance handle, FrameBuffers &buffers,
+                  int begin, int end) {
+  PixelContext context{&buffers, 0, 0};
+  HostPixelAccess access{0, 0, &context, pixel_float, pixel_bytes, pixel_set, pixel_set_rgba};
+  for (context.y = begin; context.y < end; ++context.y)
+    for (context.x = 0; context.x < buffers.width; ++context.x) {
+      access.sx = context.x;
+      access.sy = context.y;
+      table.process(handle, &access);
+    }
 }
 
 struct ImageContext {
@@ -425,14 +449,22 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     if (instance.server.kind() != HandlerKind::PixelFilter) continue;
     const HostPixelFilterHandler &table = instance.server.tables().pixel_filter;
     if (!table.process) continue;
-    PixelContext context{&buffers, 0, 0};
-    HostPixelAccess access{0, 0, &context, pixel_float, pixel_bytes, pixel_set};
-    for (context.y = 0; context.y < buffers.height; ++context.y)
-      for (context.x = 0; context.x < buffers.width; ++context.x) {
-        access.sx = context.x;
-        access.sy = context.y;
-        table.process(instance.handle, &access);
-      }
+    // A pixel filter sees its own pixel only, so the rows are shared out
+    // over the threads; one filter finishes the frame before the next
+    // starts. Bands of rows, interleaved, keep the threads evenly busy.
+    int threads = std::max(1, std::min(settings.threads, buffers.height));
+    if (threads == 1) {
+      process_rows(table, instance.handle, buffers, 0, buffers.height);
+      continue;
+    }
+    const int band = 4;
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+      pool.emplace_back([&, t] {
+        for (int row = t * band; row < buffers.height; row += threads * band)
+          process_rows(table, instance.handle, buffers, row, std::min(row + band, buffers.height));
+      });
+    for (std::thread &thread : pool) thread.join();
   }
   for (Instance &instance : instances_) {
     if (instance.server.kind() != HandlerKind::ImageFilter) continue;
@@ -456,7 +488,8 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   const Scene &scene = host_.scene;
   for (size_t item = 0; item < scene.items.size(); ++item) {
     const SceneItem &it = scene.items[item];
-    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty()) continue;
+    if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty() || it.unseen_by_camera)
+      continue;
     RenderMesh mesh;
     mesh.points.resize(points_[item].size());
     for (size_t i = 0; i < mesh.points.size(); ++i)

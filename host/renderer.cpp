@@ -33,6 +33,7 @@ void shade_rows(const RenderScene &scene, const RenderCamera &camera,
         buffers.depth[pixel] = kMissDepth;
         continue;
       }
+      buffers.alpha[pixel] = 255;
       float point[3], normal[3], colour[3];
       for (int k = 0; k < 3; ++k) point[k] = origin[k] + hit.t * direction[k];
       buffers.depth[pixel] = hit.t * (direction[0] * forward[0] + direction[1] * forward[1] +
@@ -70,6 +71,7 @@ void FrameBuffers::resize(int w, int h) {
   height = h;
   colour.assign(static_cast<size_t>(w) * h * 3, 0.0f);
   depth.assign(static_cast<size_t>(w) * h, kMissDepth);
+  alpha.assign(static_cast<size_t>(w) * h, 0);
 }
 
 std::vector<unsigned char> FrameBuffers::bytes() const {

@@ -44,6 +44,9 @@ struct FrameBuffers {
   int width = 0, height = 0;
   std::vector<float> colour;  // red, green, blue per pixel, rows from the top
   std::vector<float> depth;   // along the camera's forward axis
+  // Coverage per pixel, 0 where the camera ray met nothing and 255 on a
+  // surface, until a pixel filter writes it.
+  std::vector<unsigned char> alpha;
 
   void resize(int w, int h);
   // The colour as bytes (0 to 255, clamped), row by row.

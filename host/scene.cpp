@@ -138,6 +138,7 @@ class SceneParser {
     if (full.empty()) return fail(index_, reason);
     SceneItem &item = add_item(SceneItemKind::Object);
     item.file = file;
+    item.file_path = full;
     item.name = base_name(file);
     if (!read_lwob_file(full, item.mesh, reason)) return fail(index_, reason);
     return true;
@@ -267,6 +268,14 @@ class SceneParser {
       if (!item) return fail(index_, "'" + key + "' outside its item");
       if (!need(words, 2)) return false;
       item->name = after_words(1);
+      return true;
+    }
+    if (key == "UnseenByCamera") {
+      SceneItem *object = current(SceneItemKind::Object);
+      if (!object) return fail(index_, "'UnseenByCamera' outside an object");
+      int unseen = 0;
+      if (!ints(words, {&unseen})) return false;
+      object->unseen_by_camera = unseen != 0;
       return true;
     }
     if (key == "LightType") {

@@ -28,7 +28,12 @@ struct SceneItem {
   uint32_t id = 0;
   // Objects: the file as the scene names it (empty for a null) and its mesh.
   std::string file;
+  // The object file's full name, as the host's object info gives it.
+  std::string file_path;
   ObjectMesh mesh;
+  // "UnseenByCamera 1": the object is in the scene (a parent, a shape) but
+  // not rendered.
+  bool unseen_by_camera = false;
   // Position x y z, rotation heading pitch bank (radians), scale x y z.
   std::array<SceneChannel, 9> channels;
   std::array<double, 3> pivot = {0, 0, 0};

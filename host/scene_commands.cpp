@@ -98,11 +98,15 @@ struct SceneJob {
   }
 };
 
+// The most threads a render may be given.
+const int kMostThreads = 1024;
+
 // What a render was asked for, checked.
 struct RenderRequest {
   std::string scene, out;
   FrameChoice frames;
   int width = 0, height = 0;  // 0: the scene's frame size
+  int threads = 0;            // 0: every core
 };
 
 bool parse_render(const ParsedCommand &command, RenderRequest &request, std::string &reason) {
@@ -119,6 +123,9 @@ bool parse_render(const ParsedCommand &command, RenderRequest &request, std::str
   }
   if (command.has("--size") &&
       !parse_size_option("--size", command.value("--size"), request.width, request.height, reason))
+    return false;
+  if (command.has("--threads") && !parse_count_option("--threads", command.value("--threads"), 1,
+                                                      kMostThreads, request.threads, reason))
     return false;
   return parse_frames(command, request.frames, reason);
 }
@@ -157,6 +164,7 @@ int run_render(const RenderRequest &request, SceneJob &job, const CommandContext
     scene.frame_height = request.height;
   }
   FrameRunner runner(host, job.module);
+  if (request.threads > 0) runner.settings.threads = request.threads;
   if (!runner.start(error)) return run_error(context.err, error);
   host.echo_monitor = true;
   const FrameChoice &frames = request.frames;

@@ -3,13 +3,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 
 #include "host/panel_services.h"
+#include "host/particle_player.h"
 
 namespace {
 
 StandinHost *current_host = nullptr;
+
+// Pixel filters run on several threads at once: what a service call adds to
+// the host's records is added under this lock.
+std::mutex records_lock;
 
 void add_message(const char *kind, const char *text, const char *second) {
   if (!current_host) return;
@@ -17,6 +23,7 @@ void add_message(const char *kind, const char *text, const char *second) {
   if (current_host->echo_messages)
     std::fprintf(stderr, "[%s] %s%s%s\n", kind, message.text.c_str(), second ? " " : "",
                  message.second.c_str());
+  std::lock_guard<std::mutex> hold(records_lock);
   current_host->messages.push_back(message);
 }
 
@@ -125,7 +132,8 @@ const HostCameraInfo kCameras = {camera_zoom, camera_fov};
 
 const char *object_filename(HostItemID id) {
   const SceneItem *item = item_of(id);
-  return item && item->kind == SceneItemKind::Object ? item->file.c_str() : nullptr;
+  if (!item || item->kind != SceneItemKind::Object) return nullptr;
+  return item->file_path.empty() ? item->file.c_str() : item->file_path.c_str();
 }
 
 int object_points(HostItemID id) {
@@ -142,15 +150,23 @@ const HostObjectInfo kObjects = {object_filename, object_points, object_polygons
 
 HostSceneInfo scene_info_record;
 
+// The record is rewritten only where the scene changed, so that threads
+// reading it while another asks for it again read a record nobody writes.
+template <class T>
+void update(T &field, const T &value) {
+  if (field != value) field = value;
+}
+
 const HostSceneInfo *scene_info() {
   const Scene &scene = current_host->scene;
-  scene_info_record.name = scene.path.c_str();
-  scene_info_record.first_frame = scene.first_frame;
-  scene_info_record.last_frame = scene.last_frame;
-  scene_info_record.frame_step = scene.frame_step;
-  scene_info_record.frames_per_second = scene.frames_per_second;
-  scene_info_record.frame_width = scene.frame_width;
-  scene_info_record.frame_height = scene.frame_height;
+  std::lock_guard<std::mutex> hold(records_lock);
+  update(scene_info_record.name, scene.path.c_str());
+  update(scene_info_record.first_frame, scene.first_frame);
+  update(scene_info_record.last_frame, scene.last_frame);
+  update(scene_info_record.frame_step, scene.frame_step);
+  update(scene_info_record.frames_per_second, scene.frames_per_second);
+  update(scene_info_record.frame_width, scene.frame_width);
+  update(scene_info_record.frame_height, scene.frame_height);
   return &scene_info_record;
 }
 
@@ -188,7 +204,10 @@ const HostMonitorFuncs kMonitor = {nullptr, monitor_start, monitor_step, monitor
 void *global(const char *name, int) {
   if (!current_host || !name) return nullptr;
   std::string service(name);
-  current_host->requests.push_back(service);
+  {
+    std::lock_guard<std::mutex> hold(records_lock);
+    current_host->requests.push_back(service);
+  }
   if (current_host->withheld.count(service)) return nullptr;
   const void *record = nullptr;
   if (service == HOST_SERVICE_MESSAGES)
@@ -209,6 +228,8 @@ void *global(const char *name, int) {
     record = scene_info();
   else if (service == HOST_SERVICE_MONITOR)
     record = &kMonitor;
+  else if (service == HOST_SERVICE_PARTICLES)
+    record = standin_particle_services();
   return const_cast<void *>(record);
 }
 

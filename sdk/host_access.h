@@ -31,16 +31,20 @@ struct HostItemMotionAccess {
 /* Buffer codes of the pixel and image buffers. */
 enum { HOST_BUFFER_DEPTH = 12, HOST_BUFFER_COLOR = 32 };
 
-/* One pixel of the rendered frame. */
+/* One pixel of the rendered frame. The host may process several pixels of
+ * a frame at once, each with its own access record. */
 struct HostPixelAccess {
-  double sx, sy; /* the pixel position */
+  double sx, sy; /* the pixel position: its column and row from the top left */
   void *data;    /* the host's own */
   /* A float buffer (depth) at the pixel. */
   float (*get_float)(const HostPixelAccess *access, int buffer);
-  /* The colour buffer at the pixel: three bytes, red, green, blue. */
-  void (*get_bytes)(const HostPixelAccess *access, int buffer, unsigned char rgb[3]);
-  /* Writes the pixel's colour. */
+  /* The colour buffer at the pixel: four bytes, red, green, blue and alpha
+   * (0 where nothing was rendered, 255 on a surface). */
+  void (*get_bytes)(const HostPixelAccess *access, int buffer, unsigned char rgba[4]);
+  /* Writes the pixel's colour; its alpha stays. */
   void (*set_rgb)(const HostPixelAccess *access, const unsigned char rgb[3]);
+  /* Writes the pixel's colour and alpha. */
+  void (*set_rgba)(const HostPixelAccess *access, const unsigned char rgba[4]);
 };
 
 /* The finished image. */

@@ -1,4 +1,4 @@
+#include "plugins/air/air_filter.h"
 #include "plugins/server_factories.h"
 
-// The instance class joins the module here.
-PixelFilterInstance *make_air_filter_instance() { return nullptr; }
+PixelFilterInstance *make_air_filter_instance() { return new AirFilterInstance(); }

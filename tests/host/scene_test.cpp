@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <string>
 
 #include "host/lwob.h"
 #include "host/memory_states.h"
@@ -299,7 +300,10 @@ TEST(StandinHost, ServicesAnswerFromTheScene) {
       static_cast<const HostObjectInfo *>(global(HOST_SERVICE_OBJECT_INFO, 0));
   HostItemID grid = items->first(HOST_ITEM_OBJECT, HOST_ITEM_NONE);
   EXPECT_EQ(objects->num_points(grid), 289);
-  EXPECT_STREQ(objects->filename(grid), "objects/ocean_grid.lwo");
+  // The full name of the object file, as a host gives it.
+  const std::string object_file = objects->filename(grid);
+  EXPECT_EQ(object_file.front(), '/');
+  EXPECT_EQ(object_file.substr(object_file.size() - 22), "objects/ocean_grid.lwo");
   EXPECT_EQ(items->name(reinterpret_cast<HostItemID>(uintptr_t(0x10000099))), nullptr);
 
   const HostDirectoryInfo *directories =

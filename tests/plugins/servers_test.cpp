@@ -143,7 +143,8 @@ TEST(ServerActivation, InterfacesOpenOnlyVersionOne) {
 // Servers whose instance class is built create instances; the others say
 // that the plug-in is not available.
 TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
-  const char *built[] = {"KV_HalcyraOcean", "KV_Levelcast", "KV_HalcyraFloatwise"};
+  const char *built[] = {"KV_HalcyraOcean", "KV_Levelcast", "KV_HalcyraFloatwise", "KV_HalcyraAir",
+                         "KV_HalcyraCloud"};
   module_startup();
   for (const HostServerRecord *record = halcyra_servers; record->class_name; ++record) {
     if (!std::strstr(record->class_name, "Handler")) continue;

@@ -9,7 +9,9 @@
 #include "foundation/host_globals.h"
 #include "foundation/module_entry.h"
 #include "foundation/server_adapters.h"
+#include "sdk/host_access.h"
 #include "sdk/host_module.h"
+#include "sdk/host_scene_services.h"
 #include "tests/foundation/deliberate_faults.h"
 
 namespace {
@@ -81,6 +83,46 @@ struct PassThroughServer {
   static Base *make(HostItemID item) { return new PassThrough(item); }
 };
 
+// A pixel filter that shows what the host's pixel access gives: it writes
+// red = the alpha it read, green = the column, blue = 255 when the depth is
+// sky and 0 else, and alpha = 255 - the alpha it read. It asks for the
+// scene's frame width at every pixel, and writes green 0 where the answer
+// is not the frame's.
+class PixelProbe : public PixelFilterInstance {
+ public:
+  void copy(const PixelFilterInstance &) override {}
+  void save(const SaveState &) override {}
+  void load(const LoadState &) override {}
+  void init() override {}
+  void cleanup() override {}
+  void new_time(int, double) override {}
+  int flags() override { return 0; }
+  void process(const HostPixelAccess *access) override {
+    unsigned char rgba[4];
+    access->get_bytes(access, HOST_BUFFER_COLOR, rgba);
+    float depth = access->get_float(access, HOST_BUFFER_DEPTH);
+    const HostSceneInfo *scene = static_cast<const HostSceneInfo *>(
+        host_global_func(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT));
+    bool width_known = scene && scene->frame_width == 300;
+    unsigned char column = static_cast<unsigned char>(static_cast<int>(access->sx) & 255);
+    unsigned char out[4] = {rgba[3], width_known ? column : static_cast<unsigned char>(0),
+                            static_cast<unsigned char>(depth >= 1.29e12f ? 255 : 0),
+                            static_cast<unsigned char>(255 - rgba[3])};
+    access->set_rgba(access, out);
+  }
+  const char *describe() override { return "pixel probe"; }
+  void options() override {}
+};
+
+struct PixelProbeServer {
+  using Base = PixelFilterInstance;
+  static Base *make(HostItemID) { return new PixelProbe(); }
+};
+
+int activate_probe(int32_t version, HostGlobalFunc global, void *local, void *data) {
+  return pixel_filter_handler_activate<PixelProbeServer>(version, global, local, data);
+}
+
 int activate(int32_t version, HostGlobalFunc global, void *local, void *data) {
   return displacement_handler_activate<PassThroughServer>(version, global, local, data);
 }
@@ -92,6 +134,7 @@ int activate_interface(int32_t version, HostGlobalFunc global, void *local, void
 const HostServerRecord servers[] = {
     {HOST_CLASS_DISPLACEMENT_HANDLER, "KV_HalcyraOcean", activate},
     {HOST_CLASS_DISPLACEMENT_INTERFACE, "KV_HalcyraOcean", activate_interface},
+    {HOST_CLASS_PIXEL_FILTER_HANDLER, "KV_HalcyraAir", activate_probe},
     {nullptr, nullptr, nullptr},
 };
 

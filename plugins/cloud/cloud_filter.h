@@ -1,0 +1,76 @@
+// The cloud pixel filter: the scene's clouds (cloud layers), saved with the
+// scene, prepared for each render, following the camera, and composited
+// over every pixel whose camera ray crosses them, together with the air's
+// haze behind and in front of them. trace_ray gives the same compositing
+// along any ray to the shaders.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "foundation/instance_bases.h"
+#include "foundation/ptr_list.h"
+#include "plugins/cloud/cloud_layer.h"
+
+class CloudFilterInstance : public PixelFilterInstance {
+ public:
+  CloudFilterInstance();
+  ~CloudFilterInstance() override;
+  CloudFilterInstance(const CloudFilterInstance &) = delete;
+  CloudFilterInstance &operator=(const CloudFilterInstance &) = delete;
+
+  void copy(const PixelFilterInstance &) override {}
+  void save(const SaveState &state) override;
+  void load(const LoadState &state) override;
+  void init() override;
+  void cleanup() override;
+  void new_time(int frame, double time) override;
+  int flags() override { return static_cast<int>(0x8000000cu); }
+  void process(const HostPixelAccess *access) override;
+  const char *describe() override { return "KV Halcyra Cloud"; }
+  const HostItemID *use_items() override;
+  void change_id(const HostItemID *id_pairs) override;
+  // The cloud panel is not part of the module yet.
+  void options() override {}
+
+  // Composites this instance's clouds along a ray (world axes; length -1 is
+  // to infinity). Returns 1 when the ray met a cloud: colour is then the
+  // light arriving at the origin from the colour behind, and transmission
+  // is multiplied by the clouds' transmission. Returns 0 and leaves both
+  // alone otherwise. Safe to call from several threads at once.
+  virtual int trace_ray(const double origin[3], const double direction[3], double length,
+                        double colour[3], double transmission[3]);
+
+  // Takes the panel's layers on OK (the instance owns them afterwards);
+  // live lighting objects of changed layers get their new parameters.
+  void apply_options(std::vector<std::unique_ptr<CloudLayer>> new_layers);
+
+  double camera_position[3] = {0, 0, 0};
+  double camera_right[3] = {1, 0, 0}, camera_up[3] = {0, 1, 0}, camera_forward[3] = {0, 0, 1};
+  double zoom = 1.0;
+  double aspect = 1.0;
+  int32_t frame_width = 0, frame_height = 0;
+  HostItemID camera = HOST_ITEM_NONE;
+  double time = 0.0;
+  int32_t ready = 0;
+  std::vector<std::unique_ptr<CloudLayer>> layers;
+
+ private:
+  // Composites along the ray; distance -1 is to infinity. Returns whether
+  // any cloud was met.
+  bool composite(const double origin[3], const double direction[3], double distance,
+                 double colour[3], double transmission[3]) const;
+};
+
+// Every live cloud filter instance, in creation order. Readers may walk it
+// from several threads at once with each_instance (the cursor of PtrList is
+// not touched).
+class CloudFilterList : public PtrList {
+ public:
+  template <class F>
+  void each_instance(F f) const {
+    for (PtrListNode *n = head_; n; n = n->next) f(static_cast<CloudFilterInstance *>(n->item));
+  }
+};
+extern CloudFilterList cloud_filter_instances;

@@ -1,0 +1,140 @@
+// The pixel filters' stage of a render: what the pixel access gives and
+// takes, the rows shared out over threads, and the sky example.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/host_commands.h"
+#include "host/lwob.h"
+#include "tests/host/host_test_support.h"
+
+namespace {
+
+struct CommandRun {
+  int code;
+  std::string out, err;
+};
+
+CommandRun run(const char *module, std::vector<std::string> args) {
+  args.insert(args.begin(), {"osmira-host", "--module", module});
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  std::ostringstream out, err;
+  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+std::string sky_example() {
+  const char *source = std::getenv("OSMIRA_SOURCE_DIR");
+  return std::string(source ? source : ".") + "/examples/sky.lws";
+}
+
+bool read_png(const std::string &path, int &width, int &height, std::vector<unsigned char> &rgb) {
+  png_image image = {};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGB;
+  rgb.resize(PNG_IMAGE_SIZE(image));
+  width = static_cast<int>(image.width);
+  height = static_cast<int>(image.height);
+  return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
+}
+
+// Two probes in a row over a floor that fills the lower half of the frame:
+// the first writes alpha 255 - A over A as red, the second reads that alpha
+// back, so red ends as 255 - A of the render: 255 on the sky, 0 on the
+// floor.
+TEST(PixelFilters, SeeTheirPixelsDepthAndAlphaAndWriteColourAndAlphaOnAnyThreadCount) {
+  ScratchFolder folder;
+  ObjectMesh floor;
+  floor.points = {{-1000, -1, 1}, {1000, -1, 1}, {1000, -1, 1000}, {-1000, -1, 1000}};
+  floor.polygons = {{0, 1, 2, 3}};
+  std::vector<unsigned char> object = make_lwob(floor);
+  write_bytes(folder.file("floor.lwo"), object);
+  write_file(folder.file("probe.lws"),
+             "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+             "LoadObjectLayer 1 floor.lwo\n"
+             "AddCamera\nZoomFactor 2\n"
+             "Plugin PixelFilterHandler 1 KV_HalcyraAir\nEndPlugin\n"
+             "Plugin PixelFilterHandler 2 KV_HalcyraAir\nEndPlugin\n");
+  std::vector<unsigned char> first;
+  for (const char *threads : {"1", "5"}) {
+    std::string out = folder.file(std::string("probe") + threads + ".png");
+    CommandRun render = run(
+        OSMIRA_PASS_THROUGH_MODULE_PATH,
+        {"render", folder.file("probe.lws"), "--size", "300x40", "--threads", threads, "-o", out});
+    ASSERT_EQ(render.code, 0) << render.err;
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(read_png(out, width, height, rgb));
+    ASSERT_EQ(width, 300);
+    for (int y : {0, 19, 20, 39})
+      for (int x : {0, 150, 299}) {
+        const unsigned char *p = &rgb[3 * (y * width + x)];
+        bool sky = y < 20;
+        EXPECT_EQ(p[0], sky ? 255 : 0) << x << " " << y;
+        EXPECT_EQ(p[1], x & 255) << x << " " << y;
+        EXPECT_EQ(p[2], sky ? 255 : 0) << x << " " << y;
+      }
+    if (first.empty())
+      first = rgb;
+    else
+      EXPECT_EQ(rgb, first) << threads;
+  }
+}
+
+TEST(SkyExample, ResaveReproducesItInBothEncodings) {
+  std::string original = read_file(sky_example());
+  ASSERT_NE(original.find("KV_HalcyraAir"), std::string::npos);
+  ScratchFolder folder;
+  for (const char *binary : {"", "--binary"}) {
+    std::string out = folder.file("resaved.lws");
+    std::vector<std::string> args = {"resave", sky_example(), out};
+    if (*binary) args.push_back(binary);
+    CommandRun resave = run(OSMIRA_MODULE_PATH, args);
+    ASSERT_EQ(resave.code, 0) << resave.err;
+    EXPECT_EQ(read_file(out), original) << binary;
+  }
+}
+
+// The air over the sky example: hazed water and sky with the sun's disc low
+// over the sea, the same bytes on one thread as on many.
+TEST(SkyExample, RendersTheSameBytesOnOneThreadAsOnMany) {
+  ScratchFolder folder;
+  std::vector<std::vector<unsigned char>> images;
+  for (const char *threads : {"1", "7"}) {
+    std::string out = folder.file(std::string("sky") + threads + ".png");
+    CommandRun render = run(OSMIRA_MODULE_PATH, {"render", sky_example(), "--size", "320x180",
+                                                 "--threads", threads, "-o", out});
+    ASSERT_EQ(render.code, 0) << render.err;
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(read_png(out, width, height, rgb));
+    ASSERT_EQ(width, 320);
+    images.push_back(rgb);
+  }
+  EXPECT_EQ(images[0], images[1]);
+  // The disc: white pixels in the sky's upper half, and none in the water.
+  const std::vector<unsigned char> &rgb = images[0];
+  int white_sky = 0, white_water = 0;
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const unsigned char *p = &rgb[3 * (y * 320 + x)];
+      bool white = p[0] == 255 && p[1] == 255 && p[2] == 255;
+      (y < 60 ? white_sky : white_water) += white && (y < 60 || y > 100);
+    }
+  EXPECT_GT(white_sky, 20);
+  EXPECT_EQ(white_water, 0);
+  // The backdrop (0.55, 0.7, 0.9) is hazed: no sky pixel keeps it.
+  for (int x = 0; x < 320; x += 40) {
+    const unsigned char *p = &rgb[3 * x];
+    EXPECT_FALSE(p[0] == 140 && p[1] == 179 && p[2] == 230) << x;
+  }
+}
+
+}  // namespace

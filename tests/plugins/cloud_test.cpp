@@ -1,0 +1,510 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/cloud_density.h"
+#include "host/memory_states.h"
+#include "host/particle_player.h"
+#include "plugins/air/air_filter.h"
+#include "plugins/cloud/cloud_filter.h"
+#include "sdk/host_access.h"
+#include "tests/plugins/cloud_fixtures.h"
+#include "tests/plugins/plugin_host.h"
+
+namespace {
+
+const double kDensity = 0.5, kVisibility = 2.0;
+
+// A frame of pixels the filter reads and writes through the host's pixel
+// access.
+struct PixelFrame {
+  PixelFrame(int w, int h, unsigned char grey, float depth)
+      : width(w), height(h), rgba(size_t(w) * h * 4, grey), depths(size_t(w) * h, depth) {
+    for (size_t p = 0; p < depths.size(); ++p) rgba[4 * p + 3] = 0;
+  }
+  struct Access : HostPixelAccess {
+    PixelFrame *frame;
+  };
+  static size_t index(const HostPixelAccess *a) {
+    const PixelFrame *f = static_cast<const Access *>(a)->frame;
+    return size_t(a->sy) * size_t(f->width) + size_t(a->sx);
+  }
+  static float get_float(const HostPixelAccess *a, int buffer) {
+    return buffer == HOST_BUFFER_DEPTH ? static_cast<const Access *>(a)->frame->depths[index(a)]
+                                       : 0.0f;
+  }
+  static void get_bytes(const HostPixelAccess *a, int, unsigned char out[4]) {
+    std::memcpy(out, &static_cast<const Access *>(a)->frame->rgba[4 * index(a)], 4);
+  }
+  static void set_rgb(const HostPixelAccess *a, const unsigned char in[3]) {
+    std::memcpy(&static_cast<const Access *>(a)->frame->rgba[4 * index(a)], in, 3);
+  }
+  static void set_rgba(const HostPixelAccess *a, const unsigned char in[4]) {
+    std::memcpy(&static_cast<const Access *>(a)->frame->rgba[4 * index(a)], in, 4);
+  }
+  void process(PixelFilterInstance &filter) {
+    Access a;
+    a.data = nullptr;
+    a.get_float = get_float;
+    a.get_bytes = get_bytes;
+    a.set_rgb = set_rgb;
+    a.set_rgba = set_rgba;
+    a.frame = this;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        a.sx = x;
+        a.sy = y;
+        filter.process(&a);
+      }
+  }
+  int width, height;
+  std::vector<unsigned char> rgba;
+  std::vector<float> depths;
+};
+
+// A scene with a camera at (0, 0, -10) looking along +z, one distant light,
+// and a 2 x 2 x 2 box of uniform density at the origin.
+class CloudTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    scene.host.scene.folder = folder.path;
+    scene.host.scene.frame_width = 64;
+    scene.host.scene.frame_height = 48;
+    camera = scene.add(SceneItemKind::Camera, "Camera");
+    scene.set(camera, 2, -10.0);
+    scene.host.scene.items[camera].zoom_factor = 2.0;
+    light = scene.add(SceneItemKind::Light, "Sun");
+    scene.set(light, 4, 0.7);  // pitched down
+    density_file = folder.file("uniform.lwc");
+    write_uniform_density(density_file, 8, float(kDensity));
+  }
+  static void write_uniform_density(const std::string &path, int n, float value) {
+    osmira::CloudGridDims dims = {n, n, n, 2.0, 2.0, 2.0};
+    osmira::PGCloudDensityModel model(&dims);
+    ASSERT_TRUE(model.allocate_lwc());
+    std::fill(model.get_lwc_array(), model.get_lwc_array() + size_t(n) * n * n, value);
+    model.set_lwc_file_name(path.c_str());
+    ASSERT_TRUE(model.write_lwc_file());
+  }
+  // A uniform box layer lit by the light.
+  std::unique_ptr<CloudLayer> box_layer() {
+    std::unique_ptr<CloudLayer> layer(new CloudLayer);
+    layer->name = "Box";
+    layer->lwc_file_name = density_file;
+    layer->density_dims = {8, 8, 8, 2.0, 2.0, 2.0};
+    layer->optics_params.nx = layer->optics_params.ny = layer->optics_params.nz = 8;
+    layer->optics_params.lx = layer->optics_params.ly = layer->optics_params.lz = 2.0;
+    for (double &v : layer->optics_params.visibility) v = kVisibility;
+    layer->optics_params.transmission_cut = 1e-6;
+    layer->light_ids.push_back(scene.id(light));
+    return layer;
+  }
+  // The filter with the layers, initialised and at a time.
+  void start(CloudFilterInstance &filter, double time = 0.0) {
+    filter.init();
+    filter.new_time(1, time);
+  }
+  // Transmission and colour of a ray through the filter's clouds.
+  int trace(CloudFilterInstance &filter, std::array<double, 3> origin,
+            std::array<double, 3> direction, double length, double transmission[3],
+            double colour[3] = nullptr) {
+    double c[3] = {0, 0, 0};
+    for (int k = 0; k < 3; ++k) transmission[k] = 1.0;
+    const int hit = filter.trace_ray(origin.data(), direction.data(), length, c, transmission);
+    if (colour) std::memcpy(colour, c, sizeof c);
+    return hit;
+  }
+
+  PluginHost scene;
+  TempFolder folder;
+  size_t camera = 0, light = 0;
+  std::string density_file;
+};
+
+TEST_F(CloudTest, UniformBoxGivesBeerLambertTransmissionAndItsLight) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  start(filter);
+  ASSERT_TRUE(filter.layers[0]->ready);
+  double t[3], colour[3];
+  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t, colour), 1);
+  const double expected = std::exp(-kDensity * 2.0 / kVisibility);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_NEAR(t[c], expected, 1e-4);
+    EXPECT_GT(colour[c], 0.0);  // the light scattered toward the camera
+  }
+  // A surface through the box's middle halves the path: the transmission
+  // is the square root.
+  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, 10.0, t), 1);
+  EXPECT_NEAR(t[0], std::sqrt(expected), 1e-4);
+  // A camera inside the cloud sees from where it stands.
+  ASSERT_EQ(trace(filter, {0, 0, 0}, {0, 0, 1}, -1.0, t), 1);
+  EXPECT_NEAR(t[0], std::sqrt(expected), 1e-4);
+  // A surface before the box: the ray met the box, nothing is integrated.
+  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, 5.0, t), 1);
+  EXPECT_EQ(t[0], 1.0);
+  // A ray beside the box meets nothing.
+  EXPECT_EQ(trace(filter, {3, 0, -10}, {0, 0, 1}, -1.0, t), 0);
+}
+
+TEST_F(CloudTest, ChangedPixelsAreExactlyTheBoxSilhouette) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  start(filter);
+  PixelFrame frame(64, 48, 128, 1e30f);
+  const PixelFrame before = frame;
+  frame.process(filter);
+  const double aspect = 64.0 / 48.0;
+  int inside = 0;
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x) {
+      double d[3] = {(2.0 * (x + 0.5) / 64 - 1.0) * aspect, 1.0 - 2.0 * (y + 0.5) / 48, 2.0};
+      // The ray's path through the box [-1, 1]^3, grown or shrunk by m.
+      auto path = [&](double m) {
+        const double o[3] = {0, 0, -10};
+        double t0 = 0, t1 = 1e30;
+        for (int a = 0; a < 3; ++a) {
+          if (d[a] == 0) {
+            if (std::fabs(o[a]) > 1 + m) return 0.0;
+            continue;
+          }
+          double ta = (-1 - m - o[a]) / d[a], tb = (1 + m - o[a]) / d[a];
+          if (ta > tb) std::swap(ta, tb);
+          t0 = std::max(t0, ta);
+          t1 = std::min(t1, tb);
+        }
+        return t1 > t0 ? t1 - t0 : 0.0;
+      };
+      const size_t p = size_t(y) * 64 + size_t(x);
+      const bool changed = std::memcmp(&frame.rgba[4 * p], &before.rgba[4 * p], 4) != 0;
+      if (path(-0.01) > 0.0) {
+        EXPECT_TRUE(changed) << x << " " << y;
+        // The covered pixel's alpha rises with the cloud's opacity.
+        EXPECT_GT(frame.rgba[4 * p + 3], 0);
+        ++inside;
+      } else if (path(0.01) == 0.0) {
+        EXPECT_FALSE(changed) << x << " " << y;
+      }
+    }
+  EXPECT_GT(inside, 20);
+}
+
+TEST_F(CloudTest, PixelsAtTheCameraOrWithoutADistanceAreNoPathToInfinity) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  start(filter);
+  for (float depth : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    PixelFrame frame(64, 48, 100, depth);
+    frame.rgba[4 * (24 * 64 + 32) + 3] = 255;
+    const PixelFrame before = frame;
+    frame.process(filter);
+    EXPECT_EQ(frame.rgba, before.rgba) << depth;
+  }
+}
+
+// With an air instance the clouds take its haze: behind the farthest cloud,
+// in front of the nearest, and alone on pixels without clouds; a pixel at
+// the camera gets none.
+TEST_F(CloudTest, AirHazeIsAppliedAroundTheClouds) {
+  AirFilterInstance air;
+  air.set_sun_light(scene.id(light));
+  air.init();
+  air.new_time(1, 0.0);
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  start(filter);
+  // The sun reaches the cloud through the air: dimmed, never brightened by
+  // the light of its own disc.
+  const CloudLightRecord &sun = filter.layers[0]->render_lights.at(0);
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_GT(sun.colour[c], 0.5);
+    EXPECT_LT(sun.colour[c], 1.0);
+  }
+  double t_air[3], c_air[3];
+  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t_air, c_air), 1);
+  // The transmission is the clouds' alone; the colour gained the haze.
+  EXPECT_NEAR(t_air[0], std::exp(-kDensity * 2.0 / kVisibility), 1e-4);
+  double S[3] = {0, 0, 0}, T[3];
+  const double origin[3] = {0, 0, -10}, along[3] = {0, 0, 1};
+  ASSERT_TRUE(air.haze_along_ray(origin, along, 9.0, S, T));
+  for (int c = 0; c < 3; ++c) EXPECT_LT(T[c], 1.0);
+
+  PixelFrame frame(64, 48, 100, 1e30f);
+  PixelFrame at_camera(64, 48, 100, 0.0f);
+  const PixelFrame before = frame;
+  frame.process(filter);
+  at_camera.process(filter);
+  // A corner pixel of sky, beside the cloud: hazed to infinity.
+  EXPECT_NE(std::memcmp(&frame.rgba[0], &before.rgba[0], 3), 0);
+  EXPECT_EQ(frame.rgba[3], before.rgba[3]);
+  EXPECT_EQ(at_camera.rgba, before.rgba);
+}
+
+TEST_F(CloudTest, CloudFollowsItsParentFromFrameToFrame) {
+  const size_t parent = scene.add(SceneItemKind::Object, "Carrier");  // a null: no points
+  scene.host.scene.items[parent].channels[0].keys = {{0.0, 0.0}, {1.0, 5.0}};
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  filter.layers[0]->parent = scene.id(parent);
+  start(filter, 0.0);
+  double t[3];
+  EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+  EXPECT_EQ(trace(filter, {5, 0, -10}, {0, 0, 1}, -1.0, t), 0);
+  filter.new_time(2, 1.0);
+  EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 0);
+  EXPECT_EQ(trace(filter, {5, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+  EXPECT_NEAR(t[0], std::exp(-kDensity * 2.0 / kVisibility), 1e-4);
+}
+
+TEST_F(CloudTest, OverlappingCloudsAreIntegratedFarToNear) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  filter.layers.push_back(box_layer());
+  start(filter);
+  double t[3];
+  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+  EXPECT_NEAR(t[0], std::exp(-2 * kDensity * 2.0 / kVisibility), 1e-4);
+}
+
+TEST_F(CloudTest, CloudsThatCannotBePreparedAreSkipped) {
+  struct Case {
+    const char *what;
+    int nx, ny, nz;
+    double lx;
+    const char *file;
+  } cases[] = {
+      {"no nodes", 0, 8, 8, 2.0, nullptr},
+      {"one node along an axis", 1, 8, 8, 2.0, nullptr},
+      {"a negative count", -8, 8, 8, 2.0, nullptr},
+      {"too many along an axis", 100000, 2, 2, 2.0, nullptr},
+      {"a product beyond the bound", 4096, 4096, 4096, 2.0, nullptr},
+      {"a product beyond 32 bits", INT_MAX, INT_MAX, INT_MAX, 2.0, nullptr},
+      {"no size", 8, 8, 8, 0.0, nullptr},
+      {"an infinite size", 8, 8, 8, std::numeric_limits<double>::infinity(), nullptr},
+      {"a missing density file", 8, 8, 8, 2.0, "missing.lwc"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CloudFilterInstance filter;
+    filter.layers.push_back(box_layer());
+    CloudLayer &layer = *filter.layers[0];
+    layer.lwc_file_name.reset();
+    if (c.file) layer.lwc_file_name = folder.file(c.file);
+    layer.density_dims = {c.nx, c.ny, c.nz, c.lx, 2.0, 2.0};
+    start(filter);
+    EXPECT_EQ(layer.ready, 0);
+    EXPECT_EQ(layer.density_model, nullptr);
+    EXPECT_EQ(layer.optics, nullptr);
+    double t[3];
+    EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 0);
+  }
+}
+
+TEST_F(CloudTest, EveryPrefixOfADensityFileIsRefused) {
+  const std::vector<unsigned char> whole = read_all(density_file);
+  ASSERT_EQ(whole.size(), 20u + 2 * 512);
+  const std::string name = folder.file("cut.lwc");
+  for (size_t n = 0; n < whole.size(); n += (n < 40 ? 1 : 97)) {
+    write_bytes(name, std::vector<unsigned char>(whole.begin(), whole.begin() + long(n)));
+    CloudLayer layer;
+    layer.lwc_file_name = name;
+    EXPECT_EQ(layer.init_render(), 0) << n;
+    EXPECT_EQ(layer.ready, 0);
+  }
+}
+
+TEST_F(CloudTest, NewGridOnALiveCloudRebuildsItsRenderData) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  filter.layers[0]->lwc_file_name.reset();  // procedural
+  start(filter);
+  ASSERT_TRUE(filter.layers[0]->ready);
+  std::vector<std::unique_ptr<CloudLayer>> edited;
+  edited.push_back(std::move(filter.layers[0]));
+  edited[0]->optics_params.nx = edited[0]->optics_params.ny = edited[0]->optics_params.nz = 16;
+  edited[0]->changed = 1;
+  filter.apply_options(std::move(edited));
+  CloudLayer &layer = *filter.layers[0];
+  ASSERT_TRUE(layer.ready);
+  EXPECT_EQ(layer.density_model->node_count(), 16u * 16 * 16);
+  EXPECT_EQ(layer.optics->parameters().nx, 16);
+  EXPECT_EQ(layer.changed, 0);
+  filter.new_time(1, 0.0);
+  double t[3];
+  EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+  EXPECT_LT(t[0], 1.0);
+}
+
+TEST_F(CloudTest, FailedDensityWriteIsAFailure) {
+  CloudLayer layer;
+  layer.density_dims = {8, 8, 8, 2, 2, 2};
+  ASSERT_TRUE(layer.create_density_model());
+  ASSERT_TRUE(layer.fill_density());
+  EXPECT_EQ(layer.write_density_file(folder.file("no/such/folder.lwc").c_str()), 0);
+  EXPECT_EQ(layer.write_density_file(folder.file("made.lwc").c_str()), 1);
+  EXPECT_EQ(read_all(folder.file("made.lwc")).size(), 20u + 2 * 512);
+}
+
+TEST_F(CloudTest, LightsInUseAndRenumbered) {
+  const size_t second = scene.add(SceneItemKind::Light, "Fill");
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  filter.layers.push_back(box_layer());
+  filter.layers[1]->light_ids.push_back(scene.id(second));
+  const HostItemID *used = filter.use_items();
+  EXPECT_EQ(used[0], scene.id(light));
+  EXPECT_EQ(used[1], scene.id(light));
+  EXPECT_EQ(used[2], scene.id(second));
+  EXPECT_EQ(used[3], HOST_ITEM_NONE);
+  const HostItemID a = scene.id(light), b = scene.id(second);
+  const HostItemID pairs[] = {a, b, b, a, HOST_ITEM_NONE};
+  filter.change_id(pairs);
+  EXPECT_EQ(filter.layers[1]->light_ids[0], b);
+  EXPECT_EQ(filter.layers[1]->light_ids[1], a);
+}
+
+TEST_F(CloudTest, MoreLightsThanTheOpticsHoldAreLeftOut) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  for (int k = 0; k < 150; ++k) filter.layers[0]->light_ids.push_back(scene.id(light));
+  start(filter);
+  ASSERT_TRUE(filter.layers[0]->ready);
+  EXPECT_EQ(filter.layers[0]->optics->light_count(), osmira::PGCloudOptics::MAX_LIGHTS);
+}
+
+// Particles: the stand-in's player reads our particle files.
+class ParticleTest : public CloudTest {
+ protected:
+  static uint32_t bits(float f) {
+    uint32_t v;
+    std::memcpy(&v, &f, 4);
+    return v;
+  }
+  // Particles at x = 0, 0.5, -0.5, 0.25, -0.25, 0.6 (host axes) of the given
+  // sizes, ages and colours.
+  std::vector<unsigned char> particles(const std::vector<float> &sizes,
+                                       const std::vector<float> &ages,
+                                       const std::vector<uint32_t> &colours) {
+    const float xs[] = {0, 0.5f, -0.5f, 0.25f, -0.25f, 0.6f};
+    std::vector<ParticleChannel> channels(3);
+    channels[0].tag = "POSN";
+    channels[1].tag = "PSIZ";
+    channels[2].tag = "PAGE";
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      channels[0].values.insert(channels[0].values.end(), {bits(xs[i]), bits(0), bits(0)});
+      channels[1].values.push_back(bits(sizes[i]));
+      channels[2].values.push_back(bits(ages[i]));
+    }
+    if (!colours.empty()) channels.push_back({"COLR", colours});
+    return particle_file_bytes(uint32_t(sizes.size()), 1, channels);
+  }
+  std::unique_ptr<CloudLayer> particle_layer(const std::vector<unsigned char> &file) {
+    write_bytes(folder.file("puffs.hprt"), file);
+    std::unique_ptr<CloudLayer> layer = box_layer();
+    layer->lwc_file_name.reset();
+    layer->particle_file_name = std::string("puffs.hprt");
+    layer->usevorteldata = 1;
+    layer->length_scale = 1.0;
+    layer->average_density = 2.0;
+    layer->density_dims = {16, 16, 16, 2, 2, 2};
+    layer->optics_params.nx = layer->optics_params.ny = layer->optics_params.nz = 16;
+    return layer;
+  }
+  static float total(const CloudLayer &layer) {
+    const float *lwc = layer.density_model->get_lwc_array();
+    double sum = 0;
+    for (size_t e = 0; e < 16 * 16 * 16; ++e) sum += lwc[e];
+    return float(sum);
+  }
+};
+
+TEST_F(ParticleTest, ParticlesAreSplattedAndCapped) {
+  std::unique_ptr<CloudLayer> layer = particle_layer(particles({0.3f, 0.3f}, {0.0f, 0.0f}, {}));
+  ASSERT_EQ(layer->init_render(), 1);
+  EXPECT_EQ(layer->particles_loaded, 1);
+  const float two = total(*layer);
+  EXPECT_GT(two, 0.0f);
+  const float *lwc = layer->density_model->get_lwc_array();
+  for (size_t e = 0; e < 16 * 16 * 16; ++e) ASSERT_LE(lwc[e], 2.0f);
+  // Splatting the same particle again never raises a cell above the strength.
+  std::vector<float> grid(16 * 16 * 16, 0.0f);
+  const double centre[3] = {0, 0, 0};
+  splat_particle(centre, 0.3, 2.0, grid.data(), layer->density_dims);
+  splat_particle(centre, 0.3, 2.0, grid.data(), layer->density_dims);
+  for (float v : grid) ASSERT_LE(v, 2.0f);
+  EXPECT_EQ(*std::max_element(grid.begin(), grid.end()), 2.0f);
+  layer->release_particles();
+  EXPECT_EQ(standin_particle_files_open(), 0);
+}
+
+TEST_F(ParticleTest, DeadTransparentAndAbsurdParticlesAddNothing) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // One live particle, then: dead (age -1), fully transparent, and sizes
+  // that are infinite, not a number, negative.
+  std::unique_ptr<CloudLayer> one = particle_layer(particles({0.3f}, {0.0f}, {}));
+  ASSERT_EQ(one->init_render(), 1);
+  const float alone = total(*one);
+  one->release_particles();
+  std::unique_ptr<CloudLayer> many = particle_layer(particles(
+      {0.3f, 0.3f, 0.3f, inf, nan, -1.0f}, {0, -1.0f, 0, 0, 0, 0}, {0, 0, 0xff000000u, 0, 0, 0}));
+  ASSERT_EQ(many->init_render(), 1);
+  EXPECT_FLOAT_EQ(total(*many), alone);
+  many->release_particles();
+  // A huge particle fills the box without running away.
+  std::unique_ptr<CloudLayer> huge = particle_layer(particles({1e30f}, {0.0f}, {}));
+  ASSERT_EQ(huge->init_render(), 1);
+  EXPECT_FLOAT_EQ(total(*huge), 2.0f * 16 * 16 * 16);
+  huge->release_particles();
+}
+
+TEST_F(ParticleTest, WithoutTheParticlePlayerTheCloudIsEmpty) {
+  scene.host.withheld.insert(HOST_SERVICE_PARTICLES);
+  std::unique_ptr<CloudLayer> layer = particle_layer(particles({0.3f}, {0.0f}, {}));
+  ASSERT_EQ(layer->init_render(), 1);
+  EXPECT_EQ(layer->particles_loaded, 0);
+  EXPECT_EQ(layer->particle_service, nullptr);
+  EXPECT_EQ(total(*layer), 0.0f);
+  layer->release_particles();
+}
+
+TEST_F(ParticleTest, DisabledCloudStillOpensItsParticlesUntilCleanup) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(particle_layer(particles({0.3f}, {0.0f}, {})));
+  filter.layers[0]->disabled = 1;
+  start(filter);
+  EXPECT_EQ(filter.layers[0]->ready, 0);
+  EXPECT_EQ(standin_particle_files_open(), 1);
+  filter.cleanup();
+  EXPECT_EQ(standin_particle_files_open(), 0);
+}
+
+TEST_F(ParticleTest, EveryPrefixOfAParticleFileIsRefused) {
+  const std::vector<unsigned char> whole =
+      particles({0.3f, 0.2f}, {0.0f, 1.0f}, {0x10000000u, 0x20000000u});
+  const HostParticleOps *ops = standin_particle_services()->ops;
+  const std::string name = folder.file("cut.hprt");
+  int32_t info[2];
+  for (size_t n = 0; n < whole.size(); ++n) {
+    write_bytes(name, std::vector<unsigned char>(whole.begin(), whole.begin() + long(n)));
+    EXPECT_EQ(ops->open("cut.hprt", info), 0) << n;
+  }
+  write_bytes(name, whole);
+  ASSERT_EQ(ops->open("cut.hprt", info), 1);
+  EXPECT_EQ(info[1], 2);
+  EXPECT_EQ(ops->channel_size("cut.hprt", "COLR"), 8);
+  EXPECT_EQ(ops->channel_size("cut.hprt", "POSN"), 24);
+  ops->close("cut.hprt");
+  // A name that leaves the scene's folder is not read.
+  EXPECT_EQ(ops->open("../cut.hprt", info), 0);
+}
+
+}  // namespace
