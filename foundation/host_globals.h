@@ -15,17 +15,17 @@ extern const HostLightInfo *host_light_info;    // "LW Light Info 2"
 extern const HostCameraInfo *host_camera_info;  // "LW Camera Info"
 extern const HostObjectInfo *host_object_info;  // "LW Object Info"
 
-// A service of the host by name, looked up for the moment
-// (HOST_GLOBAL_TRANSIENT) through a global-service function (by default
-// host_global_func); null when there is no function yet or the host does
-// not offer the service.
+// A service of the host by name, looked up through a global-service
+// function (by default host_global_func) for the moment
+// (HOST_GLOBAL_TRANSIENT) or to keep (HOST_GLOBAL_ACQUIRE); null when there
+// is no function yet or the host does not offer the service.
 template <class Service>
-Service *host_service(HostGlobalFunc lookup, const char *name) {
-  return lookup ? static_cast<Service *>(lookup(name, HOST_GLOBAL_TRANSIENT)) : nullptr;
+Service *host_service(HostGlobalFunc lookup, const char *name, int use = HOST_GLOBAL_TRANSIENT) {
+  return lookup ? static_cast<Service *>(lookup(name, use)) : nullptr;
 }
 template <class Service>
-Service *host_service(const char *name) {
-  return host_service<Service>(host_global_func, name);
+Service *host_service(const char *name, int use = HOST_GLOBAL_TRANSIENT) {
+  return host_service<Service>(host_global_func, name, use);
 }
 
 // Acquires the services above, once: the first call that succeeds wins and

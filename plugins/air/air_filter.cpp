@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/numeric_constants.h"
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "plugins/cloud/cloud_filter.h"
@@ -25,7 +26,7 @@ AirFilterInstance *current_air_instance = nullptr;
 
 namespace {
 
-const double kRadiansToDegrees = 57.29577951471995;
+const double kRadiansToDegrees = osmira::kDegreesPerRadian10;
 
 struct ValueSetup {
   double constant, minimum, maximum;
@@ -108,7 +109,7 @@ HostItemID parse_item_id(const char *text) {
 AirFilterInstance::AirFilterInstance() {
   params.haze_height = 250.0;
   params.rainbow_flag = 2;
-  params.rainbow_radius = 0.7417649320763888;  // 42.5 degrees
+  params.rainbow_radius = 42.5 * osmira::kPi10 / 180.0;
   for (int i = 0; i < AIR_VALUE_COUNT; ++i) {
     values[i].reset(new_constant_value(kValueSetup[i].constant));
     values[i]->minimum = kValueSetup[i].minimum;
@@ -139,10 +140,7 @@ void AirFilterInstance::init() {
   }
   camera =
       host_item_info ? host_item_info->first(HOST_ITEM_CAMERA, HOST_ITEM_NONE) : HOST_ITEM_NONE;
-  const HostSceneInfo *scene = host_global_func
-                                   ? static_cast<const HostSceneInfo *>(host_global_func(
-                                         HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
-                                   : nullptr;
+  const HostSceneInfo *scene = host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO);
   // A frame without a size counts as one pixel, so that no pixel divides
   // by zero.
   frame_width = scene && scene->frame_width > 0 ? scene->frame_width : 1;
@@ -166,7 +164,7 @@ void AirFilterInstance::new_time(int, double t) {
   params.surface_height = v[AIR_SURFACE_HEIGHT];
   params.rainbow_strength = v[AIR_RAINBOW_STRENGTH];
   params.rainbow_overlap = v[AIR_RAINBOW_OVERLAP];
-  params.rainbow_radius = v[AIR_RAINBOW_RADIUS] * 3.1415926535 / 180.0;
+  params.rainbow_radius = v[AIR_RAINBOW_RADIUS] * osmira::kPi10 / 180.0;
   atmosphere->set_parameters(&params);
   if (host_item_info) {
     host_item_info->param(camera, HOST_PARAM_WORLD_POSITION, t, camera_position);
@@ -396,7 +394,7 @@ void AirFilterInstance::load(const LoadState &state) {
             params.surface_height = v;
             break;
           case AIR_RAINBOW_RADIUS:
-            params.rainbow_radius = v * 3.1415926535 / 180.0;
+            params.rainbow_radius = v * osmira::kPi10 / 180.0;
             break;
           case AIR_RAINBOW_STRENGTH:
             params.rainbow_strength = v;
