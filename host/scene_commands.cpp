@@ -250,6 +250,15 @@ int run_render_command(const ParsedCommand &command, const CommandContext &conte
   RenderRequest request;
   std::string reason;
   if (!parse_render(command, request, reason)) return usage_error(context.err, reason);
+  // The output's folder first, before the module and the scene are read
+  // (when no frame number names the folder); each frame's output against
+  // every input of the render once the scene names them.
+  size_t slash = request.out.find_last_of('/'), number = request.out.find('%');
+  if (number == std::string::npos || slash == std::string::npos || number > slash) {
+    std::string path;
+    frame_path(request.out, 0, path);
+    if (!check_output_path(path, {}, reason)) return run_error(context.err, "-o " + reason);
+  }
   SceneJob job;
   if (!job.open(context, request.scene, reason)) return run_error(context.err, reason);
   if (!job.check_frames(request.frames, reason)) return run_error(context.err, reason);
