@@ -134,6 +134,10 @@ TEST(CommandLine, RefusedCommandLinesSayWhyInOneLine) {
       {{"render", scene, "-o", missing},
        1,
        "-o " + missing + ": the folder " + s.folder.file("missing/dir") + " does not exist"},
+      // The output's folder is checked before the scene is read.
+      {{"render", s.folder.file("absent.lws"), "-o", missing},
+       1,
+       "-o " + missing + ": the folder " + s.folder.file("missing/dir") + " does not exist"},
       {{"render", scene, "-o", s.folder.path()}, 1, "-o " + s.folder.path() + " is a folder"},
       {{"points", scene, "--object", "nothing", "--frame", "1"},
        1,
