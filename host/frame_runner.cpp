@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "host/memory_states.h"
+#include "host/row_bands.h"
 #include "host/vector3.h"
 
 namespace {
@@ -452,19 +453,15 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     // A pixel filter sees its own pixel only, so the rows are shared out
     // over the threads; one filter finishes the frame before the next
     // starts. Bands of rows, interleaved, keep the threads evenly busy.
-    int threads = std::max(1, std::min(settings.threads, buffers.height));
-    if (threads == 1) {
-      process_rows(table, instance.handle, buffers, 0, buffers.height);
-      continue;
+    std::function<void(int, int)> progress;
+    if (settings.progress) {
+      const char *stage = instance.server.name().c_str();
+      progress = [this, stage](int done, int rows) { settings.progress(stage, done, rows); };
     }
-    const int band = 4;
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-      pool.emplace_back([&, t] {
-        for (int row = t * band; row < buffers.height; row += threads * band)
-          process_rows(table, instance.handle, buffers, row, std::min(row + band, buffers.height));
-      });
-    for (std::thread &thread : pool) thread.join();
+    run_row_bands(
+        buffers.height, settings.threads, 4,
+        [&](int begin, int end) { process_rows(table, instance.handle, buffers, begin, end); },
+        progress);
   }
   for (Instance &instance : instances_) {
     if (instance.server.kind() != HandlerKind::ImageFilter) continue;

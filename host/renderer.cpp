@@ -3,14 +3,11 @@
 #include <png.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
+#include "host/row_bands.h"
 #include "host/vector3.h"
 
 namespace {
@@ -155,41 +152,13 @@ void camera_ray(const RenderCamera &camera, int width, int height, double x, dou
 void render_frame(const RenderScene &scene, const RenderCamera &camera,
                   const std::vector<RenderLight> &lights, const RenderSettings &settings,
                   FrameBuffers &buffers) {
-  int threads = std::max(1, std::min(settings.threads, buffers.height));
-  // Bands of rows, interleaved so that the threads share the work evenly.
-  const int band = 8;
-  if (threads == 1) {
-    for (int start = 0; start < buffers.height; start += band) {
-      int end = std::min(start + band, buffers.height);
-      shade_rows(scene, camera, lights, settings, buffers, start, end);
-      if (settings.progress) settings.progress(end, buffers.height);
-    }
-    return;
-  }
-  std::atomic<int> rows_done(0);
-  int running = threads;
-  std::mutex mutex;
-  std::condition_variable finished;
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      for (int start = t * band; start < buffers.height; start += threads * band) {
-        int end = std::min(start + band, buffers.height);
-        shade_rows(scene, camera, lights, settings, buffers, start, end);
-        rows_done += end - start;
-      }
-      std::lock_guard<std::mutex> lock(mutex);
-      --running;
-      finished.notify_all();
-    });
-  if (settings.progress) {
-    std::unique_lock<std::mutex> lock(mutex);
-    while (running > 0) {
-      finished.wait_for(lock, std::chrono::milliseconds(100));
-      settings.progress(rows_done, buffers.height);
-    }
-  }
-  for (std::thread &thread : pool) thread.join();
+  std::function<void(int, int)> progress;
+  if (settings.progress)
+    progress = [&settings](int done, int rows) { settings.progress("render", done, rows); };
+  run_row_bands(
+      buffers.height, settings.threads, 8,
+      [&](int begin, int end) { shade_rows(scene, camera, lights, settings, buffers, begin, end); },
+      progress);
 }
 
 bool write_png(const std::string &path, int width, int height,

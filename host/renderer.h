@@ -57,9 +57,10 @@ struct RenderSettings {
   std::array<float, 3> backdrop = {0.4f, 0.6f, 0.9f};
   std::array<float, 3> ambient = {0.1f, 0.1f, 0.1f};  // colour × intensity
   int threads = 1;
-  // Called on the rendering thread now and then with the rows done so far
-  // and the rows of the frame (the last call has them all); none when empty.
-  std::function<void(int rows_done, int rows)> progress;
+  // Called on the calling thread now and then with the stage ("render", or
+  // the pixel filter at work), the rows it has done so far and the rows of
+  // the frame (the last call of a stage has them all); none when empty.
+  std::function<void(const char *stage, int rows_done, int rows)> progress;
 };
 
 // The scene as the renderer sees it: every mesh merged under one hierarchy,

@@ -139,12 +139,12 @@ class RowProgress {
   ~RowProgress() {
     if (shown_) context_.err << "\n";
   }
-  void operator()(int done, int rows) {
+  void operator()(const char *stage, int done, int rows) {
     if (!context_.terminal) return;
     if (!shown_ && seconds(start_) < context_.progress_after_seconds) return;
     shown_ = true;
-    context_.err << "\rosmira-host: frame " << frame_ << ": " << done << " of " << rows << " rows"
-                 << std::flush;
+    context_.err << "\rosmira-host: frame " << frame_ << ": " << stage << " " << done << " of "
+                 << rows << " rows" << std::string(8, ' ') << std::flush;
   }
 
  private:
@@ -178,7 +178,9 @@ int run_render(const RenderRequest &request, SceneJob &job, const CommandContext
                   << count << ")\n";
     {
       RowProgress progress(context, frame);
-      runner.settings.progress = [&progress](int done, int rows) { progress(done, rows); };
+      runner.settings.progress = [&progress](const char *stage, int done, int rows) {
+        progress(stage, done, rows);
+      };
       runner.render(frame, scene.frame_width, scene.frame_height, buffers);
       runner.settings.progress = nullptr;
     }

@@ -178,16 +178,26 @@ TEST(CommandLine, HelpPrintsTheUsageOfEveryCommand) {
   EXPECT_EQ(run({"render", "--help"}).out, run({"--help"}).out);
 }
 
-// Rows done are shown on a terminal only, rewritten in place and ended
-// with the frame (the context shows them at once here).
+// Rows done are shown on a terminal only, per stage (the render, then each
+// pixel filter), rewritten in place and ended with the frame (the context
+// shows them at once here).
 TEST(CommandLine, ARenderShowsItsRowsOnATerminal) {
   SmallScene s;
+  write_file(s.scene, read_file(s.scene) +
+                          "AddLight\nLightName Sun\n"
+                          "Plugin PixelFilterHandler 1 KV_HalcyraAir\nEndPlugin\n");
   for (bool terminal : {false, true}) {
     CommandRun r =
         run({"render", s.scene, "--size", "16x24", "-o", s.folder.file("f.png")}, terminal);
     ASSERT_EQ(r.code, 0) << r.err;
-    bool shown = r.err.find("\rosmira-host: frame 1: 24 of 24 rows\n") != std::string::npos;
-    EXPECT_EQ(shown, terminal) << r.err;
+    size_t render = r.err.find("\rosmira-host: frame 1: render 24 of 24 rows");
+    size_t air = r.err.find("\rosmira-host: frame 1: KV_HalcyraAir 24 of 24 rows");
+    EXPECT_EQ(render != std::string::npos, terminal) << r.err;
+    EXPECT_EQ(air != std::string::npos, terminal) << r.err;
+    if (terminal) {
+      EXPECT_LT(render, air);
+      EXPECT_EQ(r.err.find('\n'), r.err.find("\n", air));  // one line, ended once
+    }
     EXPECT_EQ(r.err.find(" rows") != std::string::npos, terminal) << r.err;
   }
 }
