@@ -5,9 +5,11 @@
 #include <cmath>
 #include <cstdio>
 #include <thread>
+#include <utility>
 
 #include "host/memory_states.h"
 #include "host/row_bands.h"
+#include "host/surface_shading.h"
 #include "host/vector3.h"
 
 namespace {
@@ -73,6 +75,7 @@ bool FrameRunner::start(std::string &error) {
       ambient_intensity = a;
   }
   for (int k = 0; k < 3; ++k) settings.ambient[k] = ambient[k] * ambient_intensity;
+  settings.antialiasing = host_.antialiasing();
   for (const ScenePluginBlock &block : scene.plugins) {
     HandlerKind kind;
     // Blocks of classes that are not handlers are not run.
@@ -418,6 +421,19 @@ void process_rows(const HostPixelFilterHandler &table, HostInstance handle, Fram
 struct ImageContext {
   FrameBuffers *buffers;
   std::vector<unsigned char> bytes;
+  // The channel buffers, one byte a pixel: red, green, blue and alpha
+  // (opaque where a surface was hit, clear where the backdrop shows).
+  std::vector<unsigned char> channels[4];
+
+  ImageContext(FrameBuffers *frame, std::vector<unsigned char> colour)
+      : buffers(frame), bytes(std::move(colour)) {
+    size_t pixels = static_cast<size_t>(frame->width) * frame->height;
+    for (std::vector<unsigned char> &channel : channels) channel.resize(pixels);
+    for (size_t i = 0; i < pixels; ++i) {
+      for (int k = 0; k < 3; ++k) channels[k][i] = bytes[3 * i + k];
+      channels[3][i] = frame->depth[i] < 1.29e12f ? 255 : 0;
+    }
+  }
 };
 
 const float *image_float_row(const HostFilterAccess *access, int buffer, int y) {
@@ -435,11 +451,31 @@ const unsigned char *image_byte_row(const HostFilterAccess *access, int buffer, 
 void image_set(const HostFilterAccess *access, int x, int y, const unsigned char rgb[3]) {
   ImageContext *c = static_cast<ImageContext *>(access->data);
   if (x < 0 || y < 0 || x >= access->width || y >= access->height) return;
-  size_t i = (static_cast<size_t>(y) * access->width + x) * 3;
+  size_t pixel = static_cast<size_t>(y) * access->width + x, i = pixel * 3;
   for (int k = 0; k < 3; ++k) {
     c->bytes[i + k] = rgb[k];
+    c->channels[k][pixel] = rgb[k];
     c->buffers->colour[i + k] = rgb[k] / 255.0f;
   }
+}
+
+const unsigned char *image_channel_row(const HostFilterAccess *access, int buffer, int y) {
+  const ImageContext *c = static_cast<const ImageContext *>(access->data);
+  if (buffer < HOST_BUFFER_RED || buffer > HOST_BUFFER_ALPHA || y < 0 || y >= access->height)
+    return nullptr;
+  return &c->channels[buffer - HOST_BUFFER_RED][static_cast<size_t>(y) * access->width];
+}
+
+void image_set_color(const HostFilterAccess *access, int x, int y, unsigned char red,
+                     unsigned char green, unsigned char blue) {
+  const unsigned char rgb[3] = {red, green, blue};
+  image_set(access, x, y, rgb);
+}
+
+void image_set_alpha(const HostFilterAccess *access, int x, int y, unsigned char alpha) {
+  ImageContext *c = static_cast<ImageContext *>(access->data);
+  if (x < 0 || y < 0 || x >= access->width || y >= access->height) return;
+  c->channels[3][static_cast<size_t>(y) * access->width + x] = alpha;
 }
 
 }  // namespace
@@ -467,9 +503,10 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     if (instance.server.kind() != HandlerKind::ImageFilter) continue;
     const HostImageFilterHandler &table = instance.server.tables().image_filter;
     if (!table.process) continue;
-    ImageContext context{&buffers, buffers.bytes()};
-    HostFilterAccess access{buffers.width, buffers.height,  frame,          time,
-                            &context,      image_float_row, image_byte_row, image_set};
+    ImageContext context(&buffers, buffers.bytes());
+    HostFilterAccess access{buffers.width,     buffers.height,  frame,          time,
+                            &context,          image_float_row, image_byte_row, image_set,
+                            image_channel_row, image_set_color, image_set_alpha};
     table.process(instance.handle, &access);
   }
   timings.filters += seconds_since(start);
@@ -488,6 +525,8 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
     if (it.kind != SceneItemKind::Object || it.mesh.polygons.empty() || it.unseen_by_camera)
       continue;
     RenderMesh mesh;
+    mesh.item = static_cast<int>(item);
+    for (int k = 0; k < 3; ++k) mesh.colour[k] = static_cast<float>(it.surface_color[k]);
     mesh.points.resize(points_[item].size());
     for (size_t i = 0; i < mesh.points.size(); ++i)
       for (int k = 0; k < 3; ++k) mesh.points[i][k] = static_cast<float>(points_[item][i][k]);
@@ -505,10 +544,35 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   start = Clock::now();
   buffers.resize(width, height);
   RenderSettings frame_settings = settings;
-  // Shaders are called on the host's own thread only.
+  RenderCamera view = camera();
+  std::vector<RenderLight> frame_lights = lights();
+  // The surfaces' shaders, each under the object it shades.
+  SurfaceShading shading;
+  bool shaded = false;
+  shading.shaders.resize(scene.items.size());
+  for (const SceneItem &it : scene.items) {
+    shading.item_ids.push_back(host_.item_id(it));
+    shading.surfaces.push_back({it.surface_mirror, it.surface_transparency, it.surface_eta});
+  }
   for (const Instance &instance : instances_)
-    if (instance.server.kind() == HandlerKind::Shader) frame_settings.threads = 1;
-  render_frame(render_scene, camera(), lights(), frame_settings, buffers);
+    if (instance.server.kind() == HandlerKind::Shader && instance.owner >= 0) {
+      shading.shaders[instance.owner].push_back(
+          {&instance.server.tables().shader, instance.handle});
+      shaded = true;
+    }
+  if (shaded) {
+    size_t light_index = 0;
+    for (const SceneItem &it : scene.items)
+      if (it.kind == SceneItemKind::Light && light_index < frame_lights.size())
+        shading.lights.push_back({host_.item_id(it), frame_lights[light_index++]});
+    shading.render_lights = frame_lights;
+    shading.settings = frame_settings;
+    shading.ray_recursion_limit = host_.ray_recursion_limit();
+    shading.sample_angle =
+        2.0 / (height * std::max(view.zoom, 1e-6) * std::max(1, frame_settings.antialiasing));
+    frame_settings.shader = &shading;
+  }
+  render_frame(render_scene, view, frame_lights, frame_settings, buffers);
   timings.render += seconds_since(start);
   pixel_filters(frame, time, buffers);
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/generic_command.h"
 #include "host/memory_states.h"
 #include "host/module_loader.h"
 #include "host/platform/os_standin.h"
@@ -140,9 +141,10 @@ const std::vector<CommandSpec> &host_command_specs() {
        {{"--frame", "N"},
         {"--frames", "A-B"},
         {"--size", "WxH"},
+        {"--aa", "N"},
         {"--threads", "N"},
         {"-o", "OUT.png"}},
-       "[--frame N | --frames A-B] [--size WxH] [--threads N] -o OUT.png",
+       "[--frame N | --frames A-B] [--size WxH] [--aa N] [--threads N] -o OUT.png",
        run_render_command},
       {"points",
        {"SCENE"},
@@ -154,6 +156,11 @@ const std::vector<CommandSpec> &host_command_specs() {
        {{"--item", "NAME"}, {"--frames", "A-B"}},
        "--item NAME --frames A-B",
        run_motion_command},
+      {"generic",
+       {"SCENE", "SERVER"},
+       {{"--answer", "PATH"}, {"--frame", "N"}},
+       "[--answer PATH] [--frame N]",
+       run_generic_command},
   };
   return commands;
 }

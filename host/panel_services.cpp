@@ -4,11 +4,13 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "host/panel_font.h"
+#include "host/panel_services_gl.h"
 #include "host/platform/message_loop.h"
 #include "sdk/win_messages.h"
 
@@ -19,10 +21,13 @@ struct PanelsState {
   std::deque<StandinInput> script;
   int64_t resume_ms = 0;
   bool refuse_open = false;
+  bool show_after_open = false;
   int close_result = 1;
   std::string stall_reason;
   intptr_t next_window = 0x1000;
 };
+
+int s_refuse_gl_controls = 0;
 
 PanelsState &state() {
   static PanelsState s;
@@ -65,7 +70,7 @@ void fill(StandinPanel *p, int x, int y, int w, int h, uint32_t c) {
 
 // A closed or destroyed panel is not drawn on (its last picture stays);
 // the call is still logged.
-bool drawable(StandinPanel *p) { return p && p->open && !p->destroyed; }
+bool drawable(StandinPanel *p) { return p && p->open && !p->destroyed && !p->show_pending; }
 
 void log_call(StandinPanel *p, const char *fmt, ...) __attribute__((format(printf, 2, 3)));
 void log_call(StandinPanel *p, const char *fmt, ...) {
@@ -159,14 +164,223 @@ LWPanelDrawFuncs g_draw_funcs = {df_rgb_pixel, df_line,       df_box,  df_rgb_bo
 
 StandinControl *control_of(LWPanelControl *c) { return reinterpret_cast<StandinControl *>(c); }
 
-void ctl_draw(LWPanelControl *c, int mode) {
-  StandinControl *sc = control_of(c);
-  if (drawable(sc->panel) && sc->draw_cb)
-    sc->draw_cb(c, reinterpret_cast<void *>(sc->user_data), mode);
+void *user_data_of(StandinControl *sc) { return reinterpret_cast<void *>(sc->user_data); }
+
+// The host's look of its native controls.
+const uint32_t kFace = 0xffd8d8d8u, kField = 0xfff8f8f8u, kInk = 0xff202020u,
+               kGhostInk = 0xff989898u, kPickFace = 0xffc86e50u, kPickInk = 0xffffffffu;
+const int kRowHeight = kFontCellHeight + 2;
+const int kKeyUp = 4114, kKeyDown = 4115;
+const int kListHeader = 26;
+
+void draw_string(StandinPanel *p, const char *text, uint32_t c, int x, int y, int max_x) {
+  if (!text) return;
+  for (const char *s = text; *s && x + 5 <= max_x; ++s, x += kFontCellWidth) {
+    const uint8_t *g = font_glyph(static_cast<unsigned char>(*s));
+    for (int row = 0; row < kFontGlyphRows; ++row)
+      for (int col = 0; col < 5; ++col)
+        if (g[row] & (0x10 >> col)) put(p, x + col, y + row, c);
+  }
 }
+
+void frame(StandinPanel *p, int x, int y, int w, int h, bool sunken) {
+  const uint32_t light = rgba(240, 240, 240), dark = rgba(64, 64, 64);
+  const uint32_t tl = sunken ? dark : light, br = sunken ? light : dark;
+  fill(p, x, y, w, 1, tl);
+  fill(p, x, y, 1, h, tl);
+  fill(p, x, y + h - 1, w, 1, br);
+  fill(p, x + w - 1, y, 1, h, br);
+}
+
+int item_count(StandinControl *sc) {
+  if (!sc->count_cb) return 0;
+  int n = sc->count_cb(user_data_of(sc));
+  return n > 0 ? n : 0;
+}
+
+const char *item_name(StandinControl *sc, int i) {
+  return sc->name_cb ? sc->name_cb(user_data_of(sc), i) : nullptr;
+}
+
+int line_count(StandinControl *sc) {
+  int n = 0;
+  if (sc->lines)
+    while (n < 1000 && sc->lines[n]) ++n;
+  return n;
+}
+
+// The host places each native control below the one added before it.
+void lay_out(StandinPanel *p, StandinControl *c) {
+  int y = 8;
+  for (auto &other : p->controls)
+    if (other.get() != c && other->kind != StandinControl::AREA &&
+        other->kind != StandinControl::OTHER)
+      y = std::max(y, other->y + other->height + 4);
+  c->x = 8;
+  c->y = y;
+  switch (c->kind) {
+    case StandinControl::LIST_BOX:
+      // The list is as wide as asked for plus its scroll bar; the label
+      // sits above the rows.
+      c->width = c->desc.width + 34;
+      c->height = kListHeader + std::max(1, c->visible_rows) * kRowHeight + 5;
+      break;
+    case StandinControl::POPUP:
+      c->width = c->desc.width + 12;
+      c->height = kRowHeight + 12;
+      break;
+    case StandinControl::TEXT: {
+      int widest = 20 * kFontCellWidth;
+      for (int i = 0; i < line_count(c); ++i)
+        widest = std::max(widest, int(std::strlen(c->lines[i])) * kFontCellWidth);
+      c->width = widest + 12;
+      c->height = std::max(1, line_count(c)) * kRowHeight + 12;
+      break;
+    }
+    case StandinControl::OPENGL:
+      c->width = c->desc.width + 22;
+      c->height = c->desc.height + 10;
+      break;
+    default:
+      break;
+  }
+}
+
+void draw_list_box(StandinPanel *p, StandinControl *c, bool ghosted) {
+  const uint32_t ink = ghosted ? kGhostInk : kInk;
+  fill(p, c->x, c->y, c->width, c->height, kFace);
+  draw_string(p, c->label.c_str(), ink, c->x + 5, c->y + 9, c->x + c->width);
+  const int lx = c->x + 5, ly = c->y + kListHeader, lw = c->width - 10,
+            lh = c->height - kListHeader - 5;
+  fill(p, lx, ly, lw, lh, kField);
+  frame(p, lx, ly, lw, lh, true);
+  const int n = item_count(c), rows = std::max(1, c->visible_rows);
+  // The selected row stays in view.
+  if (c->int_value >= 0 && c->int_value < n) {
+    if (c->int_value < c->top_row) c->top_row = int(c->int_value);
+    if (c->int_value >= c->top_row + rows) c->top_row = int(c->int_value) - rows + 1;
+  }
+  if (c->top_row > n - rows) c->top_row = std::max(0, n - rows);
+  for (int r = 0; r < rows && c->top_row + r < n; ++r) {
+    const int i = c->top_row + r, ry = ly + 1 + r * kRowHeight;
+    const bool picked = i == c->int_value && !ghosted;
+    if (picked) fill(p, lx + 1, ry, lw - 2, kRowHeight, kPickFace);
+    draw_string(p, item_name(c, i), picked ? kPickInk : ink, lx + 3, ry + 1, lx + lw - 2);
+  }
+}
+
+void draw_popup(StandinPanel *p, StandinControl *c, bool ghosted) {
+  const uint32_t ink = ghosted ? kGhostInk : kInk;
+  fill(p, c->x, c->y, c->width, c->height, kFace);
+  const int bx = c->x + 4, by = c->y + 4, bw = c->width - 8, bh = c->height - 8;
+  frame(p, bx, by, bw, bh, false);
+  const int n = item_count(c);
+  if (c->int_value >= 0 && c->int_value < n)
+    draw_string(p, item_name(c, int(c->int_value)), ink, bx + 4, by + 2, bx + bw - 12);
+  // A small downward triangle at the right end.
+  for (int r = 0; r < 4; ++r) fill(p, bx + bw - 10 + r, by + 3 + r, 7 - 2 * r, 1, ink);
+}
+
+void draw_text_lines(StandinPanel *p, StandinControl *c, bool ghosted) {
+  const uint32_t ink = ghosted ? kGhostInk : kInk;
+  fill(p, c->x, c->y, c->width, c->height, kFace);
+  for (int i = 0; i < line_count(c); ++i)
+    draw_string(p, c->lines[i], ink, c->x + 6, c->y + 6 + i * kRowHeight + 1, c->x + c->width);
+}
+
+// The inner rectangle of an OpenGL control, where its picture goes.
+void gl_inner(StandinControl *c, int *x, int *y, int *w, int *h) {
+  *x = c->x + 12;
+  *y = c->y + 5;
+  *w = c->width - 22;
+  *h = c->height - 10;
+}
+
+// Renders an OpenGL control: the module's callback draws with the context
+// current, and the picture is copied into the inner rectangle.
+void render_gl(StandinPanel *p, StandinControl *c, LWControlDrawFunc draw_cb,
+               LWControlEventFunc event_cb, int mode) {
+  int ix, iy, iw, ih;
+  gl_inner(c, &ix, &iy, &iw, &ih);
+  std::vector<uint8_t> pixels;
+  LWPanelControl *record = &c->record;
+  void *ud = user_data_of(c);
+  auto draw = [&] {
+    if (draw_cb) draw_cb(record, ud, mode);
+    if (event_cb) event_cb(record, ud);
+  };
+  if (standin_gl_render(iw, ih, draw, &pixels)) {
+    ++c->gl_draws;
+    for (int y = 0; y < ih; ++y)
+      for (int x = 0; x < iw; ++x) {
+        const uint8_t *px = &pixels[(size_t(y) * size_t(iw) + size_t(x)) * 4];
+        // The control's picture is opaque on the panel.
+        put(p, ix + x, iy + y, rgba(px[0], px[1], px[2]));
+      }
+  } else {
+    fill(p, ix, iy, iw, ih, rgba(0, 0, 0));
+    draw();
+  }
+}
+
+// Draws a control the way the host does for the given mode; the module's
+// draw callback follows a drawn (not an erased) native control.
+void draw_control(StandinControl *sc, int mode) {
+  StandinPanel *p = sc->panel;
+  if (sc->kind == StandinControl::AREA || sc->kind == StandinControl::OTHER) {
+    if (drawable(p) && sc->draw_cb) sc->draw_cb(&sc->record, user_data_of(sc), mode);
+    return;
+  }
+  log_call(p, "control %s %d", sc->type.c_str(), mode);
+  sc->draw_mode = mode;
+  if (!drawable(p)) return;
+  if (mode == LWCTL_DRAW_ERASE) {
+    fill(p, sc->x, sc->y, sc->width, sc->height, standin_palette_rgba(kBackground));
+    return;
+  }
+  const bool ghosted = mode == LWCTL_DRAW_GHOSTED;
+  switch (sc->kind) {
+    case StandinControl::LIST_BOX:
+      draw_list_box(p, sc, ghosted);
+      break;
+    case StandinControl::POPUP:
+      draw_popup(p, sc, ghosted);
+      break;
+    case StandinControl::TEXT:
+      draw_text_lines(p, sc, ghosted);
+      break;
+    case StandinControl::OPENGL:
+      fill(p, sc->x, sc->y, sc->width, sc->height, kFace);
+      frame(p, sc->x + 11, sc->y + 4, sc->width - 20, sc->height - 8, true);
+      render_gl(p, sc, sc->draw_cb, nullptr, mode);
+      return;
+    default:
+      break;
+  }
+  if (sc->draw_cb) sc->draw_cb(&sc->record, user_data_of(sc), mode);
+}
+
+void ctl_draw(LWPanelControl *c, int mode) { draw_control(control_of(c), mode); }
 
 void ctl_get(LWPanelControl *c, int attribute, LWPanelValue *v) {
   StandinControl *sc = control_of(c);
+  if (attribute == LWCTL_VALUE) {
+    if (v->type == LWVALUE_TEXT) {
+      // Into the caller's buffer of v->length bytes, cut to fit.
+      char *buffer = reinterpret_cast<char *>(v->value);
+      if (buffer && v->length > 0) {
+        size_t n = std::min(sc->text_value.size(), size_t(v->length) - 1);
+        std::memcpy(buffer, sc->text_value.data(), n);
+        buffer[n] = 0;
+      }
+    } else if (v->type == LWVALUE_FLOAT) {
+      v->number = sc->float_value;
+    } else {
+      v->type = LWVALUE_INT;
+      v->value = sc->int_value;
+    }
+    return;
+  }
   v->type = LWVALUE_INT;
   switch (attribute) {
     case LWCTL_X:
@@ -180,6 +394,21 @@ void ctl_get(LWPanelControl *c, int attribute, LWPanelValue *v) {
       break;
     case LWCTL_HEIGHT:
       v->value = sc->height;
+      break;
+    case LWCTL_ATTR_5:
+    case LWCTL_ATTR_6:
+    case LWCTL_ATTR_7:
+    case LWCTL_ATTR_8:
+      v->value = sc->attributes[attribute - LWCTL_ATTR_5];
+      break;
+    case LWCTL_COUNT:
+      v->value = sc->kind == StandinControl::TEXT ? line_count(sc) : item_count(sc);
+      break;
+    case LWCTL_PICK_X:
+      v->value = sc->pick_x;
+      break;
+    case LWCTL_PICK_Y:
+      v->value = sc->pick_y;
       break;
     case LWCTL_USER_DATA:
       v->value = sc->user_data;
@@ -205,6 +434,22 @@ void ctl_set(LWPanelControl *c, int attribute, LWPanelValue *v) {
     case LWCTL_HEIGHT:
       sc->height = int(v->value);
       break;
+    case LWCTL_VALUE:
+      if (v->type == LWVALUE_TEXT) {
+        const char *text = reinterpret_cast<const char *>(v->value);
+        sc->text_value = text && v->length > 0 ? std::string(text, size_t(v->length)) : "";
+      } else if (v->type == LWVALUE_FLOAT) {
+        sc->float_value = v->number;
+      } else {
+        sc->int_value = v->value;
+      }
+      break;
+    case LWCTL_ATTR_5:
+    case LWCTL_ATTR_6:
+    case LWCTL_ATTR_7:
+    case LWCTL_ATTR_8:
+      sc->attributes[attribute - LWCTL_ATTR_5] = int(v->value);
+      break;
     case LWCTL_DRAW_FUNC:
       sc->draw_cb = reinterpret_cast<LWControlDrawFunc>(v->value);
       break;
@@ -219,21 +464,98 @@ void ctl_set(LWPanelControl *c, int attribute, LWPanelValue *v) {
   }
 }
 
+bool is_native(const StandinControl *c) {
+  return c->kind != StandinControl::AREA && c->kind != StandinControl::OTHER;
+}
+
+// The native control under a panel point that takes input: drawn, not
+// ghosted.  The last added wins.
+StandinControl *native_at(StandinPanel *p, int x, int y) {
+  for (auto it = p->controls.rbegin(); it != p->controls.rend(); ++it) {
+    StandinControl *c = it->get();
+    if (is_native(c) && x >= c->x && x < c->x + c->width && y >= c->y && y < c->y + c->height)
+      return c;
+  }
+  return nullptr;
+}
+
+void control_event(StandinControl *c) {
+  if (c->kind == StandinControl::OPENGL) {
+    // The module draws in its event callback: it runs with the context
+    // current, and what it drew reaches the raster.
+    if (drawable(c->panel)) {
+      render_gl(c->panel, c, nullptr, c->event_cb, LWCTL_DRAW_NORMAL);
+      return;
+    }
+  }
+  if (c->event_cb) c->event_cb(&c->record, user_data_of(c));
+}
+
+// A pick of an item (list row, pop-up entry); -1 picks nothing new.
+// Returns whether the control took the input.
+bool pick(StandinControl *c, int x, int y, int item) {
+  if (c->draw_mode != LWCTL_DRAW_NORMAL) return c->draw_mode == LWCTL_DRAW_GHOSTED;
+  c->pick_x = x - c->x;
+  c->pick_y = y - c->y;
+  if (c->kind == StandinControl::LIST_BOX || c->kind == StandinControl::POPUP) {
+    const int n = item_count(c);
+    if (item < 0 || item >= n) return true;
+    c->int_value = item;
+    draw_control(c, LWCTL_DRAW_NORMAL);
+  } else if (c->kind == StandinControl::TEXT) {
+    return true;  // static text: nothing to operate
+  }
+  control_event(c);
+  return true;
+}
+
+// A press on a native control: a list row picks it, a pop-up steps to its
+// next entry, an OpenGL area reports the press.
+bool press_native(StandinPanel *p, int x, int y) {
+  StandinControl *c = native_at(p, x, y);
+  if (!c) return false;
+  int item = -1;
+  if (c->kind == StandinControl::LIST_BOX) {
+    const int ly = c->y + kListHeader + 1;
+    if (y >= ly) item = c->top_row + (y - ly) / kRowHeight;
+  } else if (c->kind == StandinControl::POPUP) {
+    const int n = item_count(c);
+    if (n > 0) item = int((c->int_value + 1) % n);
+  }
+  return pick(c, x, y, item);
+}
+
 // ---- panels ----
 
 void close_panel(StandinPanel *p, int result) {
   if (!p->open) return;
   p->result = result;
   p->open = false;
+  p->show_pending = false;
   p->buttons = 0;
   if (p->close_cb) p->close_cb(p, p->user_data);
 }
 
 // The host paints the panel's background, then lets the panel draw.
+// The host paints the panel's background and its native controls (each as
+// the module last had it drawn), then lets the panel draw.
 void full_draw(StandinPanel *p) {
   if (!drawable(p)) return;
   fill(p, 0, 0, p->raster_width, p->raster_height, standin_palette_rgba(kBackground));
+  // (A control the module has not drawn yet, or erased, stays off.)
+  for (auto &c : p->controls)
+    if (is_native(c.get()) && c->draw_mode > LWCTL_DRAW_ERASE) draw_control(c.get(), c->draw_mode);
   if (p->draw_cb) p->draw_cb(p, p->user_data, LWPAN_DRAW_FULL);
+}
+
+void show(StandinPanel *p) {
+  p->show_pending = false;
+  // The full draw that follows the open callback covers what the
+  // callback asks to be redrawn.
+  p->opening = true;
+  if (p->open_cb) p->open_cb(p, p->user_data);
+  p->opening = false;
+  full_draw(p);
 }
 
 LWPanelID ps_create(const char *title, LWPanelServices *) {
@@ -260,13 +582,24 @@ int ps_open(LWPanelID id, int flags) {
   if (state().refuse_open || p->destroyed) return 0;
   p->open = true;
   p->result = 0;
-  // The full draw that follows the open callback covers what the
-  // callback asks to be redrawn.
-  p->opening = true;
-  if (p->open_cb) p->open_cb(p, p->user_data);
-  p->opening = false;
-  full_draw(p);
+  p->show_pending = true;
+  if (!state().show_after_open) show(p);
   return 1;
+}
+
+// The up and down arrow keys move the selection of the list or pop-up
+// picked last, as the host's own controls take them; true when one did.
+bool native_key(StandinPanel *p, int key, bool down) {
+  StandinControl *c = p->active_native;
+  if (!c || (key != kKeyUp && key != kKeyDown)) return false;
+  if (c->kind != StandinControl::LIST_BOX && c->kind != StandinControl::POPUP) return false;
+  if (c->draw_mode != LWCTL_DRAW_NORMAL) return false;
+  if (down) {
+    const int n = item_count(c);
+    const int next = int(c->int_value) + (key == kKeyDown ? 1 : -1);
+    if (next >= 0 && next < n) pick(c, c->x + c->pick_x, c->y + c->pick_y, next);
+  }
+  return true;
 }
 
 void deliver(StandinPanel *p, const StandinInput &in) {
@@ -275,17 +608,31 @@ void deliver(StandinPanel *p, const StandinInput &in) {
       if (p->move_cb) p->move_cb(p, p->user_data, p->buttons, in.x, in.y);
       break;
     case StandinInput::DOWN:
+      // The host handles presses on its own controls; their release
+      // follows them there.
+      if ((in.value & 0x20) && press_native(p, in.x, in.y)) {
+        p->native_press = true;
+        p->active_native = native_at(p, in.x, in.y);
+        break;
+      }
+      p->active_native = nullptr;
       p->buttons |= in.value & 0x60;
       if (p->button_cb) p->button_cb(p, p->user_data, 0x80 | p->buttons, in.x, in.y);
       break;
     case StandinInput::UP:
+      if (p->native_press) {
+        p->native_press = false;
+        break;
+      }
       p->buttons &= ~in.value;
       if (p->button_cb) p->button_cb(p, p->user_data, in.value & 0x60, in.x, in.y);
       break;
     case StandinInput::KEY_DOWN:
+      if (native_key(p, in.value, true)) break;
       if (p->key_cb) p->key_cb(p, p->user_data, int16_t(in.value));
       break;
     case StandinInput::KEY_UP:
+      if (native_key(p, in.value, false)) break;
       if (p->key_up_cb) p->key_up_cb(p, p->user_data, int16_t(in.value));
       break;
     case StandinInput::QUALIFIERS:
@@ -303,12 +650,22 @@ void deliver(StandinPanel *p, const StandinInput &in) {
     case StandinInput::WAIT:
       state().resume_ms = standin_clock_ms() + in.value;
       break;
+    case StandinInput::CHOOSE:
+      if (StandinControl *c = native_at(p, in.x, in.y)) {
+        pick(c, in.x, in.y, in.value);
+        p->active_native = c;
+      }
+      break;
   }
 }
 
 int ps_handle(LWPanelID id, int) {
   PanelsState &s = state();
   StandinPanel *p = panel_of(id);
+  if (p->open && p->show_pending) {
+    show(p);
+    return p->open ? 1 : 0;
+  }
   if (!p->open || s.script.empty() || standin_clock_ms() < s.resume_ms) return p->open ? 1 : 0;
   StandinInput in = s.script.front();
   s.script.pop_front();
@@ -437,7 +794,59 @@ LWPanelControl *ps_add_control(LWPanelID id, const char *type, void *descriptor,
   c->panel = p;
   c->type = type ? type : "";
   c->label = label ? label : "";
-  if (descriptor) c->desc = *static_cast<const LWPanelControlDesc *>(descriptor);
+  // The descriptor is read by the kind its type name gives; the host keeps
+  // what it needs of it (the callbacks, the lines' list).
+  if (c->type == LWCTL_AREA_NAME) {
+    c->kind = StandinControl::AREA;
+  } else if (c->type == LWCTL_LIST_BOX_NAME) {
+    c->kind = StandinControl::LIST_BOX;
+  } else if (c->type == LWCTL_POPUP_NAME) {
+    c->kind = StandinControl::POPUP;
+  } else if (c->type == LWCTL_TEXT_NAME) {
+    c->kind = StandinControl::TEXT;
+  } else if (c->type == LWCTL_OPENGL_NAME) {
+    c->kind = StandinControl::OPENGL;
+  }
+  if (!descriptor) {
+    if (is_native(c.get())) return nullptr;
+  } else {
+    const int32_t kind = *static_cast<const int32_t *>(descriptor);
+    switch (c->kind) {
+      case StandinControl::LIST_BOX: {
+        if (kind != LWDESC_LIST) return nullptr;
+        const auto *d = static_cast<const LWListBoxDesc *>(descriptor);
+        c->desc = LWPanelControlDesc{d->type, d->width, 0};
+        c->visible_rows = d->visible_rows;
+        c->count_cb = d->count;
+        c->name_cb = d->name;
+        break;
+      }
+      case StandinControl::POPUP: {
+        if (kind != LWDESC_LIST) return nullptr;
+        const auto *d = static_cast<const LWPopupDesc *>(descriptor);
+        c->desc = LWPanelControlDesc{d->type, d->width, 0};
+        c->count_cb = d->count;
+        c->name_cb = d->name;
+        break;
+      }
+      case StandinControl::TEXT: {
+        if (kind != LWDESC_TEXT) return nullptr;
+        const auto *d = static_cast<const LWTextDesc *>(descriptor);
+        c->desc = LWPanelControlDesc{d->type, 0, 0};
+        c->lines = d->lines;
+        break;
+      }
+      default:
+        if (c->kind == StandinControl::OPENGL && kind != LWDESC_AREA) return nullptr;
+        c->desc = *static_cast<const LWPanelControlDesc *>(descriptor);
+        break;
+    }
+  }
+  if (c->kind == StandinControl::OPENGL && s_refuse_gl_controls > 0) {
+    --s_refuse_gl_controls;
+    return nullptr;
+  }
+  if (is_native(c.get())) lay_out(p, c.get());
   p->controls.push_back(std::move(c));
   return &p->controls.back()->record;
 }
@@ -451,7 +860,14 @@ LWPanelServices g_services = {ps_create,      ps_destroy, ps_open,      ps_handl
 bool input_probe(int64_t *ready_ms) {
   PanelsState &s = state();
   bool any_open = false;
-  for (auto &p : s.panels) any_open = any_open || p->open;
+  for (auto &p : s.panels) {
+    any_open = any_open || p->open;
+    // A panel still to be shown is shown at once.
+    if (p->open && p->show_pending) {
+      *ready_ms = standin_clock_ms();
+      return true;
+    }
+  }
   if (s.script.empty() || !any_open) return false;
   *ready_ms = s.resume_ms;
   return true;
@@ -483,8 +899,10 @@ void standin_panels_reset() {
   s.script.clear();
   s.resume_ms = 0;
   s.refuse_open = false;
+  s.show_after_open = false;
   s.close_result = 1;
   s.stall_reason.clear();
+  s_refuse_gl_controls = 0;
 }
 
 StandinPanel *standin_panel(LWPanelID id) { return panel_of(id); }
@@ -502,6 +920,9 @@ void standin_set_script(const std::vector<StandinInput> &items) {
 
 size_t standin_script_left() { return state().script.size(); }
 void standin_refuse_open(bool refuse) { state().refuse_open = refuse; }
+void standin_show_after_open(bool deferred) { state().show_after_open = deferred; }
+void standin_refuse_opengl_controls(int count) { s_refuse_gl_controls = count; }
+bool standin_opengl_available() { return standin_gl_ready(); }
 void standin_set_close_result(int result) { state().close_result = result; }
 const std::string &standin_stall_reason() { return state().stall_reason; }
 

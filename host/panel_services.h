@@ -23,12 +23,13 @@ struct StandinInput {
     HOST_OK,
     HOST_CANCEL,
     HOST_CALLBACK,
-    WAIT
+    WAIT,
+    CHOOSE
   };
   Kind kind;
   int x = 0;
   int y = 0;
-  int value = 0;  // buttons (0x20 A, 0x40 B), key, qualifier bits or milliseconds
+  int value = 0;  // buttons (0x20 A, 0x40 B), key, qualifier bits, milliseconds or item
 };
 
 namespace standin_input {
@@ -48,6 +49,10 @@ inline StandinInput host_cancel() { return {StandinInput::HOST_CANCEL, 0, 0, 0};
 inline StandinInput host_callback() { return {StandinInput::HOST_CALLBACK, 0, 0, 0}; }
 // Input pauses for the given time of the virtual clock (timers run).
 inline StandinInput wait(int ms) { return {StandinInput::WAIT, 0, 0, ms}; }
+// The user picks an item of the native list or pop-up at (x, y), as from
+// its menu: the value becomes the item and the control's event callback
+// runs.
+inline StandinInput choose(int x, int y, int item) { return {StandinInput::CHOOSE, x, y, item}; }
 }  // namespace standin_input
 
 struct StandinControl;
@@ -58,12 +63,16 @@ struct StandinPanel {
   int open_flags = -1;
   bool open = false;
   bool opening = false;
+  bool show_pending = false;  // opened, to be shown at the next handle call
   bool destroyed = false;
   int result = 0;  // attribute 19
   int attribute_18 = 0;
   int attribute_23 = 0;
-  int qualifiers = 0;   // attribute 22
-  int buttons = 0;      // mouse buttons held
+  int qualifiers = 0;         // attribute 22
+  int buttons = 0;            // mouse buttons held
+  bool native_press = false;  // the held press went to a native control
+  StandinControl *active_native =
+      nullptr;          // the list or pop-up picked last: it takes the arrow keys
   intptr_t window = 0;  // attribute 20
   void *user_data = nullptr;
   LWPanelDrawFunc draw_cb = nullptr;
@@ -78,15 +87,33 @@ struct StandinPanel {
   uint32_t pixel(int px, int py) const;  // 0xAABBGGRR, 0 outside
 };
 
+// A control on a host panel.  The native ones (list box, pop-up, text,
+// OpenGL) are laid out by the host one below the other and drawn plainly.
 struct StandinControl {
+  enum Kind { AREA, LIST_BOX, POPUP, TEXT, OPENGL, OTHER };
   LWPanelControl record;  // first: the module sees this
   StandinPanel *panel = nullptr;
   std::string type, label;
-  LWPanelControlDesc desc{};
+  Kind kind = OTHER;
+  LWPanelControlDesc desc{};  // the first three words of every descriptor
+  // What the descriptor gives beyond them.
+  int visible_rows = 0;
+  LWListCountFunc count_cb = nullptr;
+  LWListNameFunc name_cb = nullptr;
+  const char *const *lines = nullptr;
   int x = 0, y = 0, width = 0, height = 0;
   LWControlDrawFunc draw_cb = nullptr;
   LWControlEventFunc event_cb = nullptr;
   intptr_t user_data = 0;
+  // The value (4): an integer, a double and a text, as last set or picked.
+  intptr_t int_value = 0;
+  double float_value = 0.0;
+  std::string text_value;
+  int attributes[4] = {0, 0, 0, 0};  // 5 to 8
+  int pick_x = 0, pick_y = 0;        // 10, 11
+  int top_row = 0;                   // first list row shown
+  int draw_mode = -1;                // last draw mode; -1 before the first draw
+  int gl_draws = 0;                  // OpenGL renders that reached the raster
 };
 
 // The services record the module gets for "LWPanelServices".
@@ -104,10 +131,20 @@ size_t standin_script_left();
 void standin_refuse_open(bool refuse);
 // The result a panel gets when the module closes it (Enter); 1 by default.
 void standin_set_close_result(int result);
+// The next count OpenGL controls are refused by add control.
+void standin_refuse_opengl_controls(int count);
+// While set, open returns at once and the panel is shown (open callback,
+// first full draw) only at the next handle call, as hosts do that show a
+// window from their message loop.  Off by default.
+void standin_show_after_open(bool deferred);
 // Why the last wait would have blocked forever (empty when none did).
 const std::string &standin_stall_reason();
 
 // The colour a palette index is drawn with (opaque RGBA, 0xAABBGGRR).
 uint32_t standin_palette_rgba(int index);
+// Whether OpenGL controls render through EGL (false when the stand-in was
+// built without it or no display could be made: they are then drawn as
+// plain boxes).
+bool standin_opengl_available();
 // Writes a panel's raster as PNG; false on failure.
 bool standin_write_png(const StandinPanel *panel, const std::string &path);

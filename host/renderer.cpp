@@ -18,50 +18,85 @@ void shade_rows(const RenderScene &scene, const RenderCamera &camera,
                 const std::vector<RenderLight> &lights, const RenderSettings &settings,
                 FrameBuffers &buffers, int row_begin, int row_end) {
   float forward[3] = {float(camera.forward[0]), float(camera.forward[1]), float(camera.forward[2])};
+  const int aa = std::max(1, std::min(settings.antialiasing, 16));
+  const int centre = (aa - 1) / 2;  // the sample whose depth the pixel keeps
+  // The world size of one sample at unit distance.
+  const double sample_angle = 2.0 / (buffers.height * std::max(camera.zoom, 1e-6) * aa);
   for (int y = row_begin; y < row_end; ++y) {
     for (int x = 0; x < buffers.width; ++x) {
       size_t pixel = static_cast<size_t>(y) * buffers.width + x;
-      float origin[3], direction[3];
-      camera_ray(camera, buffers.width, buffers.height, x + 0.5, y + 0.5, origin, direction);
-      BvhHit hit;
-      float *rgb = &buffers.colour[3 * pixel];
-      if (!scene.trace(origin, direction, hit)) {
-        for (int k = 0; k < 3; ++k) rgb[k] = settings.backdrop[k];
-        buffers.depth[pixel] = kMissDepth;
-        continue;
-      }
-      buffers.alpha[pixel] = 255;
-      float point[3], normal[3], colour[3];
-      for (int k = 0; k < 3; ++k) point[k] = origin[k] + hit.t * direction[k];
-      buffers.depth[pixel] = hit.t * (direction[0] * forward[0] + direction[1] * forward[1] +
-                                      direction[2] * forward[2]);
-      float face[3];
-      scene.surface_at(hit, normal, face, colour);
-      // Both faces are lit: the face turns towards the viewer, and the
-      // smooth normal to the face's side.
-      if (face[0] * direction[0] + face[1] * direction[1] + face[2] * direction[2] > 0)
-        for (float &n : face) n = -n;
-      if (normal[0] * face[0] + normal[1] * face[1] + normal[2] * face[2] < 0)
-        for (float &n : normal) n = -n;
-      float light[3] = {settings.ambient[0], settings.ambient[1], settings.ambient[2]};
-      for (const RenderLight &l : lights) {
-        float to[3];
-        if (l.type == 0) {
-          for (int k = 0; k < 3; ++k) to[k] = float(-l.direction[k]);
-        } else {
-          for (int k = 0; k < 3; ++k) to[k] = float(l.position[k]) - point[k];
+      float sum[3] = {0, 0, 0};
+      float depth = kMissDepth;
+      bool covered = false;
+      for (int sy = 0; sy < aa; ++sy)
+        for (int sx = 0; sx < aa; ++sx) {
+          float origin[3], direction[3], rgb[3];
+          camera_ray(camera, buffers.width, buffers.height, x + (sx + 0.5) / aa,
+                     y + (sy + 0.5) / aa, origin, direction);
+          BvhHit hit;
+          float sample_depth = kMissDepth;
+          if (!scene.trace(origin, direction, hit)) {
+            for (int k = 0; k < 3; ++k) rgb[k] = settings.backdrop[k];
+          } else {
+            sample_depth = hit.t * (direction[0] * forward[0] + direction[1] * forward[1] +
+                                    direction[2] * forward[2]);
+            RenderHit h;
+            describe_hit(scene, origin, direction, hit, h);
+            if (settings.shader)
+              settings.shader->shade(scene, h, hit.t * sample_angle, 0, rgb);
+            else
+              plain_shade(h, lights, settings, rgb);
+          }
+          if (sample_depth != kMissDepth) covered = true;
+          if (sx == centre && sy == centre) depth = sample_depth;
+          for (int k = 0; k < 3; ++k) sum[k] += rgb[k];
         }
-        normalise(to);
-        float cosine = normal[0] * to[0] + normal[1] * to[1] + normal[2] * to[2];
-        if (cosine <= 0) continue;
-        for (int k = 0; k < 3; ++k) light[k] += float(l.intensity * l.colour[k]) * cosine;
-      }
-      for (int k = 0; k < 3; ++k) rgb[k] = colour[k] * light[k];
+      float *out = &buffers.colour[3 * pixel];
+      for (int k = 0; k < 3; ++k) out[k] = sum[k] / float(aa * aa);
+      buffers.depth[pixel] = depth;
+      if (covered) buffers.alpha[pixel] = 255;
     }
   }
 }
 
 }  // namespace
+
+void describe_hit(const RenderScene &scene, const float origin[3], const float direction[3],
+                  const BvhHit &hit, RenderHit &out) {
+  for (int k = 0; k < 3; ++k) {
+    out.origin[k] = origin[k];
+    out.direction[k] = direction[k];
+    out.point[k] = origin[k] + hit.t * direction[k];
+  }
+  out.hit = hit;
+  out.mesh = scene.mesh_of(hit);
+  float face[3];
+  scene.surface_at(hit, out.normal, face, out.colour);
+  // Both faces are lit: the face turns towards the viewer, and the smooth
+  // normal to the face's side.
+  if (face[0] * direction[0] + face[1] * direction[1] + face[2] * direction[2] > 0)
+    for (float &n : face) n = -n;
+  if (out.normal[0] * face[0] + out.normal[1] * face[1] + out.normal[2] * face[2] < 0)
+    for (float &n : out.normal) n = -n;
+}
+
+void plain_shade(const RenderHit &hit, const std::vector<RenderLight> &lights,
+                 const RenderSettings &settings, float rgb[3]) {
+  float light[3] = {settings.ambient[0], settings.ambient[1], settings.ambient[2]};
+  for (const RenderLight &l : lights) {
+    float to[3];
+    if (l.type == 0) {
+      for (int k = 0; k < 3; ++k) to[k] = float(-l.direction[k]);
+    } else {
+      for (int k = 0; k < 3; ++k) to[k] = float(l.position[k]) - hit.point[k];
+    }
+    normalise(to);
+    float cosine = hit.normal[0] * to[0] + hit.normal[1] * to[1] + hit.normal[2] * to[2];
+    if (cosine <= 0) continue;
+    for (int k = 0; k < 3; ++k) light[k] += float(l.intensity * l.colour[k]) * cosine;
+  }
+  for (int k = 0; k < 3; ++k) rgb[k] = hit.colour[k] * light[k];
+}
 
 void FrameBuffers::resize(int w, int h) {
   width = w;
@@ -87,12 +122,14 @@ void RenderScene::build(const std::vector<RenderMesh> &meshes) {
   triangles_.clear();
   triangle_mesh_.clear();
   colours_.clear();
+  mesh_items_.clear();
   for (size_t m = 0; m < meshes.size(); ++m) {
     const RenderMesh &mesh = meshes[m];
     uint32_t base = static_cast<uint32_t>(points_.size());
     points_.insert(points_.end(), mesh.points.begin(), mesh.points.end());
     normals_.resize(points_.size(), {0, 0, 0});
     colours_.push_back(mesh.colour);
+    mesh_items_.push_back(mesh.item);
     for (size_t t = 0; t + 2 < mesh.triangles.size(); t += 3) {
       uint32_t a = mesh.triangles[t], b = mesh.triangles[t + 1], c = mesh.triangles[t + 2];
       if (a >= mesh.points.size() || b >= mesh.points.size() || c >= mesh.points.size()) continue;

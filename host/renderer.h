@@ -38,6 +38,7 @@ struct RenderMesh {
   std::vector<std::array<float, 3>> points;
   std::vector<uint32_t> triangles;  // three point indices each
   std::array<float, 3> colour = {0.55f, 0.62f, 0.66f};
+  int item = -1;  // the scene item the mesh belongs to (the renderer's caller's own)
 };
 
 struct FrameBuffers {
@@ -53,10 +54,19 @@ struct FrameBuffers {
   std::vector<unsigned char> bytes() const;
 };
 
+class SampleShader;
+
 struct RenderSettings {
   std::array<float, 3> backdrop = {0.4f, 0.6f, 0.9f};
   std::array<float, 3> ambient = {0.1f, 0.1f, 0.1f};  // colour × intensity
   int threads = 1;
+  // Samples across a pixel's edge: each pixel is the mean of aa x aa
+  // samples on a regular grid.
+  int antialiasing = 1;
+  // Shades the hits of camera rays in place of the plain diffuse colour;
+  // none shades every surface plainly. It is called from every rendering
+  // thread at once.
+  const SampleShader *shader = nullptr;
   // Called on the calling thread now and then with the stage ("render", or
   // the pixel filter at work), the rows it has done so far and the rows of
   // the frame (the last call of a stage has them all); none when empty.
@@ -76,6 +86,15 @@ class RenderScene {
   // colour at a hit.
   void surface_at(const BvhHit &hit, float normal[3], float face[3], float colour[3]) const;
 
+  // The same with the ray starting beyond t_min (further rays off a
+  // surface).
+  bool trace(const float origin[3], const float direction[3], float t_min, BvhHit &hit) const {
+    return bvh_.intersect(origin, direction, t_min, 1e30f, hit);
+  }
+  // The mesh (index into those given to build) of a hit, and its item.
+  uint32_t mesh_of(const BvhHit &hit) const { return triangle_mesh_[hit.triangle]; }
+  int item_of_mesh(uint32_t mesh) const { return mesh_items_[mesh]; }
+
   size_t triangle_count() const { return bvh_.triangle_count(); }
 
  private:
@@ -85,6 +104,35 @@ class RenderScene {
   std::vector<uint32_t> triangles_;
   std::vector<uint32_t> triangle_mesh_;
   std::vector<std::array<float, 3>> colours_;
+  std::vector<int> mesh_items_;
+};
+
+// One hit of a ray, as the renderer found it.
+struct RenderHit {
+  float origin[3], direction[3];  // the ray (unit direction)
+  BvhHit hit;
+  float point[3];
+  float normal[3];  // the smooth normal, turned towards the ray's origin
+  float colour[3];  // the mesh's colour
+  uint32_t mesh;
+};
+
+// Finds the hit's point, normal and colour.
+void describe_hit(const RenderScene &scene, const float origin[3], const float direction[3],
+                  const BvhHit &hit, RenderHit &out);
+
+// Plain diffuse shading of a hit: colour x (ambient + each light's cosine).
+void plain_shade(const RenderHit &hit, const std::vector<RenderLight> &lights,
+                 const RenderSettings &settings, float rgb[3]);
+
+// Shades hits for the renderer (a host's surface shaders). Depth counts the
+// traced rays that led to the hit (0 for a camera ray); footprint is the
+// world size of one sample at the hit.
+class SampleShader {
+ public:
+  virtual ~SampleShader() = default;
+  virtual void shade(const RenderScene &scene, const RenderHit &hit, double footprint, int depth,
+                     float rgb[3]) const = 0;
 };
 
 // The camera ray through the centre of pixel (x, y).

@@ -339,8 +339,26 @@ class SceneParser {
         return fail(index_, "'Channel' without its envelope");
       index_ = next;
       SceneChannel ignored;
-      bool known = channel >= 0 && channel < 9;
-      return envelope(known ? scene_.items[current_].channels[channel] : ignored);
+      bool read = channel >= 0 && channel < 9;
+      return envelope(read ? scene_.items[current_].channels[channel] : ignored);
+    }
+    if (key == "SurfaceColor" || key == "SurfaceMirror" || key == "SurfaceTransparency" ||
+        key == "SurfaceEta") {
+      if (current_ < 0 || scene_.items[current_].kind != SceneItemKind::Object)
+        return fail(index_, "'" + key + "' outside any object");
+      SceneItem &item = scene_.items[current_];
+      if (key == "SurfaceColor") {
+        double r, g, b;
+        if (!doubles(words, {&r, &g, &b})) return false;
+        item.surface_color = {r, g, b};
+        return true;
+      }
+      double value;
+      if (!doubles(words, {&value})) return false;
+      (key == "SurfaceMirror"         ? item.surface_mirror
+       : key == "SurfaceTransparency" ? item.surface_transparency
+                                      : item.surface_eta) = value;
+      return true;
     }
     known = false;
     return true;

@@ -45,6 +45,11 @@ struct SceneItem {
   double light_intensity = 1.0;
   // The camera.
   double zoom_factor = 3.2;
+  // Objects: the surface the renderer hands to shaders ("SurfaceColor r g
+  // b", "SurfaceMirror m", "SurfaceTransparency t", "SurfaceEta e" under
+  // the object; the host keeps surfaces in object files).
+  std::array<double, 3> surface_color = {0.55, 0.62, 0.66};
+  double surface_mirror = 0, surface_transparency = 0, surface_eta = 1;
 };
 
 // A plug-in block: "Plugin <class> <n> <server>" ... "EndPlugin".

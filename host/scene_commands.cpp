@@ -107,6 +107,7 @@ struct RenderRequest {
   FrameChoice frames;
   int width = 0, height = 0;  // 0: the scene's frame size
   int threads = 0;            // 0: every core
+  int aa = 0;                 // 0: the scene's antialiasing
 };
 
 bool parse_render(const ParsedCommand &command, RenderRequest &request, std::string &reason) {
@@ -126,6 +127,9 @@ bool parse_render(const ParsedCommand &command, RenderRequest &request, std::str
     return false;
   if (command.has("--threads") && !parse_count_option("--threads", command.value("--threads"), 1,
                                                       kMostThreads, request.threads, reason))
+    return false;
+  if (command.has("--aa") &&
+      !parse_count_option("--aa", command.value("--aa"), 1, 16, request.aa, reason))
     return false;
   return parse_frames(command, request.frames, reason);
 }
@@ -166,6 +170,8 @@ int run_render(const RenderRequest &request, SceneJob &job, const CommandContext
   FrameRunner runner(host, job.module);
   if (request.threads > 0) runner.settings.threads = request.threads;
   if (!runner.start(error)) return run_error(context.err, error);
+  // After the scene's own antialiasing, which start reads.
+  if (request.aa > 0) runner.settings.antialiasing = request.aa;
   host.echo_monitor = true;
   const FrameChoice &frames = request.frames;
   int count = frames.last - frames.first + 1;

@@ -8,6 +8,7 @@
 
 #include "host/panel_services.h"
 #include "host/particle_player.h"
+#include "sdk/host_image_list.h"
 
 namespace {
 
@@ -110,7 +111,15 @@ double light_intensity(HostItemID id, double) {
   return item ? item->light_intensity : 0;
 }
 
-const HostLightInfo kLights = {light_type, light_color, light_intensity};
+void light_ambient(double, double rgb[3]) {
+  rgb[0] = rgb[1] = rgb[2] = 0;
+  if (current_host) current_host->ambient(rgb);
+}
+
+unsigned int light_flags(HostItemID) { return 0; }
+
+const HostLightInfo kLights = {light_type, light_color, light_intensity, light_ambient,
+                               light_flags};
 
 double camera_zoom(HostItemID id, double) {
   const SceneItem *item = item_of(id);
@@ -167,6 +176,8 @@ const HostSceneInfo *scene_info() {
   update(scene_info_record.frames_per_second, scene.frames_per_second);
   update(scene_info_record.frame_width, scene.frame_width);
   update(scene_info_record.frame_height, scene.frame_height);
+  update(scene_info_record.ray_recursion_limit, current_host->ray_recursion_limit());
+  update(scene_info_record.antialiasing, current_host->antialiasing());
   return &scene_info_record;
 }
 
@@ -201,6 +212,35 @@ void monitor_finish(void *) {
 
 const HostMonitorFuncs kMonitor = {nullptr, monitor_start, monitor_step, monitor_finish};
 
+// Copies text into a buffer of length characters and its zero.
+void copy_bounded(char *buffer, const std::string &text, int length) {
+  if (!buffer || length < 0) return;
+  size_t n = text.size() < static_cast<size_t>(length) ? text.size() : static_cast<size_t>(length);
+  text.copy(buffer, n);
+  buffer[n] = '\0';
+}
+
+// Answers with the next of the host's answers: its folder in path, its
+// file name in name and the whole in full_name.
+int file_request(const char *title, char *name, char *path, char *full_name, int length) {
+  if (!current_host) return 0;
+  current_host->file_requests.push_back(title ? title : "");
+  if (current_host->file_answers.empty()) return 0;
+  std::string answer = current_host->file_answers.front();
+  current_host->file_answers.erase(current_host->file_answers.begin());
+  if (answer.empty() || static_cast<int>(answer.size()) > length) return 0;
+  size_t slash = answer.find_last_of('/');
+  std::string folder = slash == std::string::npos ? "." : answer.substr(0, slash);
+  std::string file = slash == std::string::npos ? answer : answer.substr(slash + 1);
+  if (file.empty()) return 0;
+  copy_bounded(name, file, length);
+  copy_bounded(path, folder, length);
+  copy_bounded(full_name, answer, length);
+  return 1;
+}
+
+const HostFileRequest kFileRequest = {file_request};
+
 void *global(const char *name, int) {
   if (!current_host || !name) return nullptr;
   std::string service(name);
@@ -228,8 +268,12 @@ void *global(const char *name, int) {
     record = scene_info();
   else if (service == HOST_SERVICE_MONITOR)
     record = &kMonitor;
+  else if (service == HOST_SERVICE_IMAGE_LIST)
+    record = standin_image_list();
   else if (service == HOST_SERVICE_PARTICLES)
     record = standin_particle_services();
+  else if (service == HOST_SERVICE_FILE_REQUEST)
+    record = &kFileRequest;
   return const_cast<void *>(record);
 }
 
@@ -251,6 +295,47 @@ StandinHost::~StandinHost() {
 
 HostGlobalFunc StandinHost::global_func() { return global; }
 StandinHost *StandinHost::current() { return current_host; }
+
+namespace {
+
+// The first "key v ..." line of the scene; false when it has none.
+bool scene_numbers(const Scene &scene, const char *key, double *values, int count) {
+  std::string format = std::string(" ") + key + " %lf %lf %lf";
+  for (const std::string &line : scene.lines) {
+    double v[3];
+    int read = std::sscanf(line.c_str(), format.c_str(), &v[0], &v[1], &v[2]);
+    if (read >= count) {
+      for (int k = 0; k < count; ++k) values[k] = v[k];
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+int StandinHost::ray_recursion_limit() const {
+  double limit = 16;
+  scene_numbers(scene, "RayRecursionLimit", &limit, 1);
+  return limit < 0 ? 0 : limit > 64 ? 64 : static_cast<int>(limit);
+}
+
+int StandinHost::antialiasing() const {
+  double level = 1;
+  scene_numbers(scene, "Antialiasing", &level, 1);
+  return level < 1 ? 1 : level > 16 ? 16 : static_cast<int>(level);
+}
+
+void StandinHost::ambient(double rgb[3]) const {
+  double colour[3] = {1, 1, 1}, intensity = 0.1;
+  scene_numbers(scene, "AmbientColor", colour, 3);
+  scene_numbers(scene, "AmbientIntensity", &intensity, 1);
+  for (int k = 0; k < 3; ++k) rgb[k] = colour[k] * intensity;
+}
+
+void StandinHost::report_error(const std::string &text) {
+  add_message("error", text.c_str(), nullptr);
+}
 
 HostItemID StandinHost::item_id(const SceneItem &item) const {
   return reinterpret_cast<HostItemID>(static_cast<uintptr_t>(item.id));

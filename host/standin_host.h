@@ -2,11 +2,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "host/image_list.h"
 #include "host/scene.h"
+#include "sdk/host_file_request.h"
 #include "sdk/host_module.h"
 #include "sdk/host_scene_services.h"
 #include "sdk/host_services.h"
@@ -54,6 +57,26 @@ class StandinHost {
   int monitor_steps_total = 0;
   // Whether the monitor prints its progress on standard error.
   bool echo_monitor = false;
+
+  // "LW Image List": the images loaded so far, in load order.
+  std::vector<std::unique_ptr<StandinImage>> images;
+
+  // Scene settings the renderer and "LW Scene Info 2" read:
+  // "RayRecursionLimit n" (default 16) and "Antialiasing n" (n x n samples
+  // a pixel; default 1).
+  int ray_recursion_limit() const;
+  int antialiasing() const;
+  // The ambient light, "AmbientColor r g b" times "AmbientIntensity a".
+  void ambient(double rgb[3]) const;
+
+  // An error line through "Info Messages".
+  void report_error(const std::string &text);
+
+  // "File Request": the answers to the requests in turn, one full path
+  // each (with none left a request is cancelled), and the title of every
+  // request made.
+  std::vector<std::string> file_answers;
+  std::vector<std::string> file_requests;
 
   HostItemID item_id(const SceneItem &item) const;
   const SceneItem *item(HostItemID id) const;

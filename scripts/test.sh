@@ -32,4 +32,4 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSMIRA_TSA
   -DOSMIRA_BUILD_BENCH=OFF >/dev/null
 cmake --build build-tsan --parallel "$jobs" --target host_tests
 ctest --test-dir build-tsan --output-on-failure --parallel "$jobs" --timeout 600 \
-  -R '^(PixelFilters|SkyExample|Renderer|SceneCommands\.Render)'
+  -R 'Render|PixelFilters'

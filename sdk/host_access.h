@@ -30,6 +30,13 @@ struct HostItemMotionAccess {
 
 /* Buffer codes of the pixel and image buffers. */
 enum { HOST_BUFFER_DEPTH = 12, HOST_BUFFER_COLOR = 32 };
+/* The image's channel buffers, one byte a pixel (the image filter's rows). */
+enum {
+  HOST_BUFFER_RED = 32,
+  HOST_BUFFER_GREEN = 33,
+  HOST_BUFFER_BLUE = 34,
+  HOST_BUFFER_ALPHA = 35
+};
 
 /* One pixel of the rendered frame. The host may process several pixels of
  * a frame at once, each with its own access record. */
@@ -59,6 +66,49 @@ struct HostFilterAccess {
   const unsigned char *(*get_byte_row)(const HostFilterAccess *access, int buffer, int y);
   /* Writes the colour of one pixel. */
   void (*set_rgb)(const HostFilterAccess *access, int x, int y, const unsigned char rgb[3]);
+  /* A row of one channel buffer (red, green, blue or alpha), width bytes;
+   * none for another code or a row outside the image. */
+  const unsigned char *(*get_channel_row)(const HostFilterAccess *access, int buffer, int y);
+  /* Writes the colour, and the alpha, of one pixel. */
+  void (*set_color)(const HostFilterAccess *access, int x, int y, unsigned char red,
+                    unsigned char green, unsigned char blue);
+  void (*set_alpha)(const HostFilterAccess *access, int x, int y, unsigned char alpha);
+};
+
+/* Fields a shader announces through its flags: a field whose bit is set is
+ * taken from the record after evaluate, the others stay as the host filled
+ * them. Bit 10 says that the shader traces rays. */
+enum {
+  HOST_SHADE_NORMAL = 1 << 0,
+  HOST_SHADE_COLOR = 1 << 1,
+  HOST_SHADE_LUMINOUS = 1 << 2,
+  HOST_SHADE_DIFFUSE = 1 << 3,
+  HOST_SHADE_SPECULAR = 1 << 4,
+  HOST_SHADE_MIRROR = 1 << 5,
+  HOST_SHADE_TRANSPARENCY = 1 << 6,
+  HOST_SHADE_ETA = 1 << 7,
+  HOST_SHADE_RAYTRACE = 1 << 10
+};
+
+/* One surface sample. Positions and directions in world axes, y up. */
+struct HostShaderAccess {
+  HostItemID object;        /* the item being shaded */
+  double world_position[3]; /* the spot */
+  double footprint;         /* the sample's size in world units */
+  double ray_source[3];     /* where the ray that met the spot started */
+  double ray_length;        /* from the source to the spot */
+  double normal[3];         /* unit, facing the ray's source */
+  double color[3];
+  double luminous, diffuse, specular, mirror, transparency, eta;
+  /* The light's direction (from the light towards the spot, unit) and
+   * colour (times its intensity) at a position; 0 when it does not light
+   * the position. */
+  int (*illuminate)(HostItemID light, const double position[3], double direction[3],
+                    double color[3]);
+  /* Casts a further ray from position along direction (unit): returns the
+   * distance to what it met and that spot's shaded colour, or -1.0 and the
+   * backdrop's colour when it met nothing. */
+  double (*ray_trace)(const double position[3], const double direction[3], double color[3]);
 };
 
 #ifdef __cplusplus

@@ -18,6 +18,8 @@ typedef struct HostSceneInfo {
   double frames_per_second;
   int frame_width; /* pixels */
   int frame_height;
+  int ray_recursion_limit; /* how deep traced rays may nest */
+  int antialiasing;        /* samples across a pixel edge (1 = none) */
 } HostSceneInfo;
 
 /* "Layout_Monitor": start(data, steps, x, y, flags, title, text, status)

@@ -65,7 +65,14 @@ typedef struct HostLightInfo {
   int (*type)(HostItemID light);
   void (*color)(HostItemID light, double time, double rgb[3]);
   double (*intensity)(HostItemID light, double time);
+  /* The scene's ambient light (colour times intensity) at a time. */
+  void (*ambient)(double time, double rgb[3]);
+  /* HOST_LIGHT_FLAG_... bits of a light. */
+  unsigned int (*flags)(HostItemID light);
 } HostLightInfo;
+
+/* Light flags: the light adds no diffuse, no specular light. */
+enum { HOST_LIGHT_FLAG_NO_DIFFUSE = 2, HOST_LIGHT_FLAG_NO_SPECULAR = 4 };
 
 /* "LW Camera Info". */
 typedef struct HostCameraInfo {

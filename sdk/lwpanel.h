@@ -38,19 +38,35 @@ enum {
   LWPAN_ATTR_23 = 23
 };
 
-/* Control attributes. */
+/* Control attributes.  The value (4) is the selected row of a list, the
+ * chosen item of a pop-up, the text of a text control and 1 after an
+ * OpenGL control was drawn.  Attributes 5 to 8 are integers the host keeps
+ * for the module; 9 is the number of items (lists) or lines (texts), 10
+ * and 11 the x and y of the last pick inside the control (read only). */
 enum {
   LWCTL_X = 0,
   LWCTL_Y = 1,
   LWCTL_WIDTH = 2,
   LWCTL_HEIGHT = 3,
+  LWCTL_VALUE = 4,
+  LWCTL_ATTR_5 = 5,
+  LWCTL_ATTR_6 = 6,
+  LWCTL_ATTR_7 = 7,
+  LWCTL_ATTR_8 = 8,
+  LWCTL_COUNT = 9,
+  LWCTL_PICK_X = 10,
+  LWCTL_PICK_Y = 11,
   LWCTL_DRAW_FUNC = 13,
   LWCTL_EVENT_FUNC = 14,
   LWCTL_USER_DATA = 16
 };
 
-/* Open flags, draw modes and handle modes used by the toolkit. */
+/* Open flags, draw modes and handle modes used by the toolkit.  A
+ * control is drawn in mode 0 (erased), 1 (drawn) or 2 (drawn disabled). */
 enum {
+  LWCTL_DRAW_ERASE = 0,
+  LWCTL_DRAW_NORMAL = 1,
+  LWCTL_DRAW_GHOSTED = 2,
   LWPAN_OPEN_FLAGS = 28,
   LWPAN_OPEN_FLAGS_STYLED = 30,
   LWPAN_DRAW_FULL = 1,
@@ -58,20 +74,66 @@ enum {
   LWPAN_HANDLE_PENDING = 2
 };
 
-/* Value record of a control attribute; type 2 carries an integer or a
- * pointer. */
-enum { LWVALUE_INT = 2 };
+/* Value record of a control attribute.  Type 2 carries an integer or a
+ * pointer in value; type 1 a text: value points to it and length is the
+ * text's length on a set, the size of the buffer (with its terminating
+ * zero) on a get; type 3 a double in number. */
+enum { LWVALUE_TEXT = 1, LWVALUE_INT = 2, LWVALUE_FLOAT = 3 };
 typedef struct LWPanelValue {
   int32_t type;
   intptr_t value;
+  int32_t length;
+  double number;
 } LWPanelValue;
 
-/* Descriptor handed to add control: {15, 1, 1} for the drawing area. */
+/* Type names of the controls the module adds. */
+#define LWCTL_AREA_NAME "AreaControl"
+#define LWCTL_LIST_BOX_NAME "ListBoxControl"
+#define LWCTL_POPUP_NAME "CustomPopupControl"
+#define LWCTL_TEXT_NAME "TextControl"
+#define LWCTL_OPENGL_NAME "OpenGLControl"
+
+/* The first word of a descriptor names its kind. */
+enum { LWDESC_TEXT = 12, LWDESC_AREA = 15, LWDESC_LIST = 18 };
+
+/* Descriptor handed to add control: {15, 1, 1} for the drawing area,
+ * {15, width, height} for an OpenGL control. */
 typedef struct LWPanelControlDesc {
   int32_t type;
   int32_t width;
   int32_t height;
 } LWPanelControlDesc;
+
+/* The host asks a list or pop-up for its item count and item names; both
+ * get the control's user data (attribute 16).  A name the host reads is
+ * used before the next call. */
+typedef int (*LWListCountFunc)(void *user_data);
+typedef const char *(*LWListNameFunc)(void *user_data, int index);
+
+/* "ListBoxControl": {18, width, visible rows, 0, count, name}. */
+typedef struct LWListBoxDesc {
+  int32_t type;
+  int32_t width;
+  int32_t visible_rows;
+  int32_t reserved;
+  LWListCountFunc count;
+  LWListNameFunc name;
+} LWListBoxDesc;
+
+/* "CustomPopupControl": {18, width, count, name}. */
+typedef struct LWPopupDesc {
+  int32_t type;
+  int32_t width;
+  LWListCountFunc count;
+  LWListNameFunc name;
+} LWPopupDesc;
+
+/* "TextControl": {12, lines}; the lines end with a null pointer and are
+ * read again at every draw. */
+typedef struct LWTextDesc {
+  int32_t type;
+  const char *const *lines;
+} LWTextDesc;
 
 /* Panel callbacks; each gets the panel and the panel's user data. */
 typedef void (*LWPanelDrawFunc)(LWPanelID panel, void *user_data, int mode);

@@ -352,7 +352,7 @@ void Control::redraw_chain() {
 
 void Control::draw_now() {
   if (!redraw_mark_ || !area_) return;
-  LWPanelValue v{LWVALUE_INT, reinterpret_cast<intptr_t>(this)};
+  LWPanelValue v{LWVALUE_INT, reinterpret_cast<intptr_t>(this), 0, 0.0};
   area_->set(area_, LWCTL_USER_DATA, &v);
   area_->draw(area_, LWPAN_DRAW_UPDATE);
   v.value = 0;

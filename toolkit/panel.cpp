@@ -18,14 +18,11 @@ void on_host_callback(LWPanelID, void *user_data) {
   panel_of(user_data)->send_event(EV_PANEL_CALLBACK, 0, 0);
 }
 
-void on_host_open(LWPanelID, void *user_data) {
-  Panel *p = panel_of(user_data);
-  p->set_hidden(0);
-  p->send_event(EV_PANEL_SHOWN, 0, 0);
-}
+void on_host_open(LWPanelID, void *user_data) { panel_host_shown(panel_of(user_data)); }
 
 void on_host_close(LWPanelID, void *user_data) {
   Panel *p = panel_of(user_data);
+  panel_host_closed(p);
   p->send_event(EV_PANEL_CLOSED, 0, 0);
   clear_focus();
   p->set_hidden(1);
@@ -55,7 +52,7 @@ void on_host_mouse_button(LWPanelID, void *user_data, int flags, int x, int y) {
 }
 
 void on_area_draw(LWPanelControl *area, void *, int) {
-  LWPanelValue v{LWVALUE_INT, 0};
+  LWPanelValue v{LWVALUE_INT, 0, 0, 0.0};
   area->get(area, LWCTL_USER_DATA, &v);
   if (Control *c = reinterpret_cast<Control *>(v.value)) c->send_event(EV_PAINT, 0, 0);
 }
@@ -68,11 +65,26 @@ void *as_value(F f) {
 }
 
 void set_area_int(LWPanelControl *area, int attribute, intptr_t value) {
-  LWPanelValue v{LWVALUE_INT, value};
+  LWPanelValue v{LWVALUE_INT, value, 0, 0.0};
   area->set(area, attribute, &v);
 }
 
 }  // namespace
+
+void panel_host_shown(Panel *p) {
+  p->awaiting_show_ = false;
+  p->set_hidden(0);
+  p->send_event(EV_PANEL_SHOWN, 0, 0);
+  if (p->first_focus_pending_) {
+    p->first_focus_pending_ = false;
+    if (Control *first = Control::next_focusable(p)) first->set_focus();
+  }
+}
+
+void panel_host_closed(Panel *p) {
+  p->awaiting_show_ = false;
+  p->first_focus_pending_ = false;
+}
 
 Panel::Panel(HostGlobalFunc lookup) : Control(nullptr) {
   if (lookup) global_lookup = lookup;
@@ -263,6 +275,12 @@ void Panel::on_activated() {
 void Panel::on_opened() {
   int16_t flag = 0;
   update_values(&flag);
+  // A panel the host has not shown yet has no focusable control: the
+  // first one takes the focus when the panel is shown.
+  if (!is_shown()) {
+    first_focus_pending_ = true;
+    return;
+  }
   if (Control *first = next_focusable(this)) first->set_focus();
 }
 
@@ -270,8 +288,12 @@ void Panel::on_opened() {
 
 int Panel::open() {
   if (!panel_services || !host_panel_) return 0;
+  awaiting_show_ = true;
   int opened = panel_services->open(host_panel_,
                                     (style_bits_ & 1) ? LWPAN_OPEN_FLAGS_STYLED : LWPAN_OPEN_FLAGS);
+  // The open callback (during the call or later) or a close ends the
+  // wait.
+  if (!opened) awaiting_show_ = false;
   if (opened) send_event(EV_PANEL_OPENED, 0, 0);
   return opened;
 }
@@ -288,7 +310,7 @@ int32_t Panel::run() {
   int32_t result = -1;
   if (!open()) return -1;
   while (result < 0) {
-    if (!is_shown()) return result;
+    if (!is_shown() && !awaiting_show_) return result;
     HWND window = reinterpret_cast<HWND>(host_window());
     MSG msg;
     while (PeekMessageA(&msg, window, WM_TIMER, WM_TIMER, PM_REMOVE)) {
@@ -297,7 +319,7 @@ int32_t Panel::run() {
     }
     pump_host();
     while (is_shown() && queued_event_count() > 0) pump_events(1);
-    if (!is_shown()) {
+    if (!is_shown() && !awaiting_show_) {
       // What the user did last (a value typed, a field left) is still
       // queued as notifications: deliver it before OK or cancel is
       // acted upon.

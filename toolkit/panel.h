@@ -53,6 +53,14 @@ class Panel : public Control {
  protected:
   uint32_t style_bits_ = 0;
   Rect host_rect_;
+  // Some hosts show a panel only after their open call returned: until
+  // the open callback comes, the panel waits to be shown (the modal loop
+  // keeps running) and its first focus waits with it.
+  bool awaiting_show_ = false;
+  bool first_focus_pending_ = false;
+
+  friend void panel_host_shown(Panel *panel);
+  friend void panel_host_closed(Panel *panel);
 
  private:
   int host_int(int attribute);

@@ -1,15 +1,108 @@
-#include "foundation/host_globals.h"
-#include "plugins/server_factories.h"
+// The exporter's "LayoutGeneric" entry: asks the user for the scene file's
+// name and writes the engine's input files beside it.
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-// The exporter's entry. The export itself joins the module here; until then
-// the user is told that there is nothing it can write.
+#include "foundation/host_globals.h"
+#include "plugins/export/scene_export.h"
+#include "plugins/server_factories.h"
+#include "sdk/host_file_request.h"
+
+namespace {
+
+// The requester's directory, kept from one export to the next; filled on
+// the first from the host's content (else install) directory.
+char export_directory[256] = "";
+bool export_directory_set = false;
+// The requester's buffers hold this many characters and their zero.
+const int kRequestLength = 250;
+
+const HostMessageFuncs *messages_of(HostGlobalFunc lookup) {
+  return lookup ? static_cast<const HostMessageFuncs *>(
+                      lookup(HOST_SERVICE_MESSAGES, HOST_GLOBAL_TRANSIENT))
+                : nullptr;
+}
+
+void tell(const HostMessageFuncs *messages, int kind, const char *text, const char *second) {
+  if (!messages) return;
+  void (*show)(const char *, const char *) = kind == 0   ? messages->info
+                                             : kind == 1 ? messages->error
+                                                         : messages->warning;
+  if (show) show(text, second);
+}
+
+void fill_directory(HostGlobalFunc lookup) {
+  if (export_directory_set) return;
+  export_directory_set = true;
+  const HostDirectoryInfo *info =
+      static_cast<const HostDirectoryInfo *>(lookup(HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT));
+  const char *dir = info && info->directory ? info->directory("Content") : nullptr;
+  if ((!dir || !*dir) && info && info->directory) dir = info->directory("Install");
+  if (dir) std::snprintf(export_directory, kRequestLength + 1, "%s", dir);
+}
+
+}  // namespace
+
 int scene_export_activate(int32_t, HostGlobalFunc global, void *, void *) {
-  HostGlobalFunc lookup = global;
-  const char *text = host_global_func ? "Scene export is not available in this build of Halcyra"
-                                      : "No Halcyra data to export";
-  if (!lookup) return 0;
-  const HostMessageFuncs *messages =
-      static_cast<const HostMessageFuncs *>(lookup(HOST_SERVICE_MESSAGES, HOST_GLOBAL_TRANSIENT));
-  if (messages && messages->warning) messages->warning(text, nullptr);
+  if (!host_global_func) {
+    tell(messages_of(global), 2, "No Halcyra data to export", nullptr);
+    return 0;
+  }
+  HostGlobalFunc lookup = host_global_func;
+  const HostMessageFuncs *messages = messages_of(lookup);
+  const HostSceneInfo *scene_info =
+      static_cast<const HostSceneInfo *>(lookup(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT));
+  ExportContext context;
+  std::string reason;
+  if (!scene_info) {
+    tell(messages, 1, "Halcyra export: the host gives no scene information.", nullptr);
+    return 0;
+  }
+  if (!context.set_frames(*scene_info, reason)) {
+    tell(messages, 1, reason.c_str(), "Nothing was exported.");
+    return 0;
+  }
+  const HostFileRequest *requester = static_cast<const HostFileRequest *>(
+      lookup(HOST_SERVICE_FILE_REQUEST, HOST_GLOBAL_TRANSIENT));
+  if (!requester || !requester->request) {
+    tell(messages, 1, "Halcyra export: the host has no file requester.", nullptr);
+    return 0;
+  }
+  fill_directory(lookup);
+  char name[256] = "*.dat", full[256] = "";
+  if (!requester->request("Save Halcyra Surface", name, export_directory, full, kRequestLength))
+    return 0;
+  name[kRequestLength] = export_directory[kRequestLength] = full[kRequestLength] = '\0';
+
+  // The side files must not take the scene file's place.
+  context.directory = export_directory;
+  for (const char *const *fixed = kExportFixedNames; *fixed; ++fixed) context.reserve(*fixed);
+  if (context.taken(name)) {
+    tell(messages, 1, "Halcyra export: that name belongs to one of the engine's input files.",
+         "Choose another name for the scene file.");
+    return 0;
+  }
+  context.reserve(name);
+
+  std::FILE *scene = std::fopen(full, "w");
+  if (!scene) {
+    tell(messages, 1, "Halcyra export: unable to create the scene file", full);
+    return 0;
+  }
+  std::string base(name);
+  size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  write_scene_file(context, scene, base.c_str(), gather_export_sources());
+  bool closed = std::fclose(scene) == 0;
+  if (!closed) context.failed.push_back(full);
+  if (context.failed.empty()) {
+    tell(messages, 0, "Halcyra data exported to", full);
+  } else {
+    char text[96];
+    std::snprintf(text, sizeof text, "Halcyra export incomplete: %d file(s) could not be written",
+                  static_cast<int>(context.failed.size()));
+    tell(messages, 1, text, context.failed.front().c_str());
+  }
   return 0;
 }

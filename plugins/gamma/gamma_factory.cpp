@@ -1,4 +1,4 @@
+#include "plugins/gamma/gamma_filter.h"
 #include "plugins/server_factories.h"
 
-// The instance class joins the module here.
-ImageFilterInstance *make_gamma_filter_instance() { return nullptr; }
+ImageFilterInstance *make_gamma_filter_instance() { return new GammaFilterInstance(); }

@@ -1,4 +1,4 @@
+#include "plugins/ocean_shader/ocean_shader.h"
 #include "plugins/server_factories.h"
 
-// The instance class joins the module here.
-ShaderInstance *make_ocean_shader_instance() { return nullptr; }
+ShaderInstance *make_ocean_shader_instance() { return new OceanShaderInstance(); }

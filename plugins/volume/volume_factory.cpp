@@ -1,4 +1,4 @@
 #include "plugins/server_factories.h"
+#include "plugins/volume/volume_shader.h"
 
-// The instance class joins the module here.
-ShaderInstance *make_volume_shader_instance() { return nullptr; }
+ShaderInstance *make_volume_shader_instance() { return new VolumeShaderInstance(); }

@@ -81,7 +81,7 @@ struct FakeHost {
   static void *global(const char *service_name, int) {
     static const HostMessageFuncs messages = {ignore, error, ignore};
     static const HostItemInfo item_info = {first, next, type, name, param, parent};
-    static const HostLightInfo light_info = {nullptr, nullptr, nullptr};
+    static const HostLightInfo light_info = {nullptr, nullptr, nullptr, nullptr, nullptr};
     static const HostCameraInfo camera_info = {nullptr, nullptr};
     static const HostObjectInfo object_info = {nullptr, nullptr, nullptr};
     static const HostDirectoryInfo directory_info = {directory};

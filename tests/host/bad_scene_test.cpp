@@ -25,6 +25,7 @@ class SceneFolder {
     std::string buoy = read_file(kExamples + "/objects/buoy.lwo");
     write_file(folder_.file("objects/buoy.lwo"), buoy);
     write_file(folder_.file("objects/ocean_grid.lwo"), buoy);
+    write_file(folder_.file("objects/cloud_shape.lwo"), buoy);
     mkfifo(folder_.file("objects/pipe.lwo").c_str(), 0644);
   }
   // True when read; otherwise the reason is one line naming the scene.

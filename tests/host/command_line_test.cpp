@@ -168,10 +168,9 @@ TEST(CommandLine, HelpPrintsTheUsageOfEveryCommand) {
     for (const CommandSpec &spec : host_command_specs())
       EXPECT_NE(r.out.find("osmira-host [--module PATH] " + spec.name), std::string::npos)
           << spec.name;
-    EXPECT_NE(
-        r.out.find(
-            "render SCENE [--frame N | --frames A-B] [--size WxH] [--threads N] -o OUT.png\n"),
-        std::string::npos)
+    EXPECT_NE(r.out.find("render SCENE [--frame N | --frames A-B] [--size WxH] [--aa N] [--threads "
+                         "N] -o OUT.png\n"),
+              std::string::npos)
         << r.out;
   }
   // --help anywhere wins over what else is given.

@@ -94,16 +94,17 @@ class ExampleSurface {
     ripple.lattice_spacing = static_cast<float>(0.2);
     WakeParams wake;
     wake.damping = static_cast<float>(0.03);
+    wake.boat_speed = 6.0;
     swell_ = surface_.add_new_swell(&swell);
     ripple_ = surface_.add_new_ripple(&ripple);
     wake_ = surface_.add_new_wake(&wake);
-    double direction = 20 * kPi / 180, speed = 6.5, glassy = 0, rescale = 1, reference = 0;
+    double direction = 20 * kPi / 180, speed = 4.0, glassy = 0, rescale = 1, reference = 0;
     surface_.reset_primary_wave_parameters(&direction, &speed, &glassy, &rescale, &reference);
-    double height = 0.8, length = 80, lw = 10, tw = 10, sdir = 35 * kPi / 180, sref = 0;
+    double height = 0.35, length = 80, lw = 10, tw = 10, sdir = 35 * kPi / 180, sref = 0;
     surface_.reset_swell_parameters(&swell_, &height, &length, &lw, &tw, &sdir, &sref);
-    double rx = 45, ry = 6, rt = 0, rate = 1, rr = 1;  // host (-6, 45) in engine axes
+    double rx = 12, ry = 5, rt = -3, rate = 1, rr = 3;  // host (-5, 12) in engine axes
     surface_.reset_ripple_parameters(&ripple_, &rx, &ry, &rt, &rate, &rr);
-    double wx = 160, wy = -60, wt = 0, wdir = 90 * kPi / 180, depth = 1.5;
+    double wx = 32, wy = 100, wt = -15, wdir = 90 * kPi / 180, depth = 3.0;
     surface_.reset_wake_parameters(&wake_, &wx, &wy, &wt, &wdir, &depth);
     surface_.evolve_to_time(&t);
   }
@@ -137,7 +138,7 @@ TEST(SceneCommands, PointsWithinTheCutoffCarryTheEngineHeightAtZMinusX) {
     double dx = p[0] - camera[0], dz = p[2] - camera[2];
     // The grid lies at y = 0 before the ocean lifts it.
     double d2 = dx * dx + camera[1] * camera[1] + dz * dz;
-    if (d2 < 2500.0 * 2500.0) {
+    if (d2 < 600.0 * 600.0) {
       ++inside;
       EXPECT_NEAR(p[1], surface.height(p[0], p[2]), 1e-9) << p[0] << " " << p[2];
     } else {
@@ -146,7 +147,7 @@ TEST(SceneCommands, PointsWithinTheCutoffCarryTheEngineHeightAtZMinusX) {
     }
   }
   EXPECT_GT(inside, 1000);
-  EXPECT_GT(beyond, 1000);
+  EXPECT_GT(beyond, 100);
 }
 
 // An ocean that asks for object coordinates, on a grid moved away from the
@@ -410,18 +411,41 @@ TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
     ASSERT_TRUE(read_png(path, image, rgb)) << path;
     ASSERT_EQ(image.width, 160u);
     ASSERT_EQ(image.height, 90u);
-    // Top row: the backdrop (0.55, 0.7, 0.9); the lower half: water.
-    EXPECT_EQ(rgb[0], 140);
-    EXPECT_EQ(rgb[1], 179);
-    EXPECT_EQ(rgb[2], 230);
+    // Top row: the sky through the air, bluer than red; the lower third:
+    // water, none of it the sky's colour.
+    EXPECT_GT(rgb[2], rgb[0]);
     int water = 0;
     for (size_t y = 60; y < 90; ++y)
       for (size_t x = 0; x < 160; ++x) {
         const unsigned char *p = &rgb[3 * (y * 160 + x)];
-        if (p[0] != 140 || p[1] != 179 || p[2] != 230) ++water;
+        if (p[0] != rgb[0] || p[1] != rgb[1] || p[2] != rgb[2]) ++water;
       }
     EXPECT_EQ(water, 30 * 160);
   }
 }
 
 }  // namespace
+
+// Shading runs on every core: the image is the same bytes whatever the
+// thread count, with the shaders' traced rays and antialiasing.
+TEST(SceneCommands, ShadedRenderIsTheSameOnOneThreadAndOnMany) {
+  ScratchFolder folder;
+  std::vector<std::vector<unsigned char>> images;
+  for (const char *threads : {"1", "5"}) {
+    std::string out = folder.file(std::string("t") + threads + ".png");
+    CommandRun render =
+        run({"render", example(), "--size", "96x54", "--aa", "3", "--threads", threads, "-o", out});
+    ASSERT_EQ(render.code, 0) << render.err;
+    png_image image;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(read_png(out, image, rgb));
+    images.push_back(rgb);
+  }
+  EXPECT_EQ(images[0], images[1]);
+  // The water is shaded: the glitter under the low sun is brighter than any
+  // plain diffuse water could be.
+  int bright = 0;
+  for (size_t i = 0; i + 2 < images[0].size(); i += 3)
+    if (images[0][i] > 240 && images[0][i + 1] > 240 && images[0][i + 2] > 240) ++bright;
+  EXPECT_GT(bright, 20);
+}

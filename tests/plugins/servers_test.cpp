@@ -143,8 +143,9 @@ TEST(ServerActivation, InterfacesOpenOnlyVersionOne) {
 // Servers whose instance class is built create instances; the others say
 // that the plug-in is not available.
 TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
-  const char *built[] = {"KV_HalcyraOcean", "KV_Levelcast", "KV_HalcyraFloatwise", "KV_HalcyraAir",
-                         "KV_HalcyraCloud"};
+  const char *built[] = {"KV_HalcyraOcean",       "KV_Levelcast",           "KV_HalcyraFloatwise",
+                         "KV_HalcyraOceanShader", "KV_HalcyraVolumeShader", "KV_HalcyraAir",
+                         "KV_HalcyraCloud",       "KV_HalcyraGamma"};
   module_startup();
   for (const HostServerRecord *record = halcyra_servers; record->class_name; ++record) {
     if (!std::strstr(record->class_name, "Handler")) continue;

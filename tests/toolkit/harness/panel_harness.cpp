@@ -108,6 +108,13 @@ int32_t TestPanel::on_event(uint32_t type, EventArg a, EventArg b) {
 
 PanelRunResult run_panel(const std::function<void(TestPanel &)> &build,
                          const std::vector<StandinInput> &script, int width, int height) {
+  return run_panel_late_script(
+      build, [&] { return script; }, width, height);
+}
+
+PanelRunResult run_panel_late_script(const std::function<void(TestPanel &)> &build,
+                                     const std::function<std::vector<StandinInput>()> &script,
+                                     int width, int height) {
   PanelRunResult out;
   {
     TestPanel panel(test_global_lookup);
@@ -115,7 +122,7 @@ PanelRunResult run_panel(const std::function<void(TestPanel &)> &build,
     if (build) build(panel);
     StandinPanel *host = standin_panel(panel.host_panel());
     if (host) host->draw_log.clear();
-    standin_set_script(script);
+    standin_set_script(script());
     out.result = panel.run();
     out.notices = panel.notices;
     out.panel_events = panel.panel_events;

@@ -85,6 +85,12 @@ PanelRunResult run_panel(const std::function<void(TestPanel &)> &build,
                          const std::vector<StandinInput> &script, int width = 160,
                          int height = 120);
 
+// The same, with a script made after build has run (for points that the
+// host's layout of native controls gives).
+PanelRunResult run_panel_late_script(const std::function<void(TestPanel &)> &build,
+                                     const std::function<std::vector<StandinInput>()> &script,
+                                     int width = 160, int height = 120);
+
 // A click of button A at a panel point: down, then up.
 std::vector<StandinInput> click(int x, int y);
 std::vector<StandinInput> key(int k);

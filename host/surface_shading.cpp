@@ -1,0 +1,178 @@
+#include "host/surface_shading.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The sample being shaded on this thread: the record's functions find it
+// here. A further ray shades its own sample and puts the outer one back.
+struct ShadingContext {
+  const SurfaceShading *shading;
+  const RenderScene *scene;
+  double footprint;
+  int depth;
+};
+thread_local const ShadingContext *current_context = nullptr;
+
+double dot3(const double a[3], const double b[3]) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+int illuminate(HostItemID id, const double position[3], double direction[3], double colour[3]) {
+  const ShadingContext *context = current_context;
+  if (!context) return 0;
+  for (const ShadingLight &entry : context->shading->lights) {
+    if (entry.id != id) continue;
+    const RenderLight &l = entry.light;
+    double length = 0;
+    for (int k = 0; k < 3; ++k) {
+      direction[k] = l.type == 0 ? l.direction[k] : position[k] - l.position[k];
+      length += direction[k] * direction[k];
+    }
+    length = std::sqrt(length);
+    if (!(length > 0)) return 0;
+    for (int k = 0; k < 3; ++k) {
+      direction[k] /= length;
+      colour[k] = l.colour[k] * l.intensity;
+    }
+    return 1;
+  }
+  return 0;
+}
+
+double ray_trace(const double position[3], const double direction[3], double colour[3]) {
+  const ShadingContext *context = current_context;
+  if (!context) {
+    colour[0] = colour[1] = colour[2] = 0;
+    return -1.0;
+  }
+  return context->shading->trace(*context->scene, position, direction, context->footprint,
+                                 context->depth, colour);
+}
+
+}  // namespace
+
+double SurfaceShading::trace(const RenderScene &scene, const double position[3],
+                             const double direction[3], double footprint, int depth,
+                             double colour[3]) const {
+  for (int k = 0; k < 3; ++k) colour[k] = settings.backdrop[k];
+  double length = std::sqrt(dot3(direction, direction));
+  if (depth >= ray_recursion_limit || !(length > 0)) return -1.0;
+  float origin[3], d[3];
+  double reach = 0;
+  for (int k = 0; k < 3; ++k) {
+    origin[k] = static_cast<float>(position[k]);
+    d[k] = static_cast<float>(direction[k] / length);
+    reach = std::max(reach, std::fabs(position[k]));
+  }
+  // Off the surface the ray leaves, by more than a float's step there.
+  float t_min = static_cast<float>(1e-3 + 2e-6 * reach);
+  BvhHit hit;
+  if (!scene.trace(origin, d, t_min, hit)) return -1.0;
+  RenderHit h;
+  describe_hit(scene, origin, d, hit, h);
+  float rgb[3];
+  shade(scene, h, footprint + hit.t * sample_angle, depth + 1, rgb);
+  for (int k = 0; k < 3; ++k) colour[k] = rgb[k];
+  return hit.t;
+}
+
+void SurfaceShading::shade(const RenderScene &scene, const RenderHit &hit, double footprint,
+                           int depth, float rgb[3]) const {
+  int item = scene.item_of_mesh(hit.mesh);
+  if (item < 0 || static_cast<size_t>(item) >= shaders.size() || shaders[item].empty()) {
+    plain_shade(hit, render_lights, settings, rgb);
+    return;
+  }
+  HostShaderAccess a{};
+  a.object = item_ids[item];
+  for (int k = 0; k < 3; ++k) {
+    a.world_position[k] = hit.point[k];
+    a.ray_source[k] = hit.origin[k];
+    a.normal[k] = hit.normal[k];
+    a.color[k] = hit.colour[k];
+  }
+  a.footprint = footprint;
+  a.ray_length = hit.hit.t;
+  a.luminous = 0, a.diffuse = 1, a.specular = 0, a.mirror = 0, a.transparency = 0, a.eta = 1;
+  if (static_cast<size_t>(item) < surfaces.size())
+    a.mirror = surfaces[item][0], a.transparency = surfaces[item][1], a.eta = surfaces[item][2];
+  a.illuminate = illuminate;
+  a.ray_trace = ray_trace;
+  ShadingContext context{this, &scene, footprint, depth};
+  const ShadingContext *outer = current_context;
+  current_context = &context;
+  for (const SurfaceShaderCall &call : shaders[item]) {
+    if (!call.table->evaluate) continue;
+    int flags = call.table->flags ? call.table->flags(call.instance) : 0;
+    HostShaderAccess before = a;
+    call.table->evaluate(call.instance, &a);
+    // Only the fields the shader announced are taken.
+    if (!(flags & HOST_SHADE_NORMAL))
+      for (int k = 0; k < 3; ++k) a.normal[k] = before.normal[k];
+    if (!(flags & HOST_SHADE_COLOR))
+      for (int k = 0; k < 3; ++k) a.color[k] = before.color[k];
+    if (!(flags & HOST_SHADE_LUMINOUS)) a.luminous = before.luminous;
+    if (!(flags & HOST_SHADE_DIFFUSE)) a.diffuse = before.diffuse;
+    if (!(flags & HOST_SHADE_SPECULAR)) a.specular = before.specular;
+    if (!(flags & HOST_SHADE_MIRROR)) a.mirror = before.mirror;
+    if (!(flags & HOST_SHADE_TRANSPARENCY)) a.transparency = before.transparency;
+    if (!(flags & HOST_SHADE_ETA)) a.eta = before.eta;
+    // What the record must not change.
+    a.object = before.object;
+    a.footprint = before.footprint;
+    a.ray_length = before.ray_length;
+    for (int k = 0; k < 3; ++k)
+      a.world_position[k] = before.world_position[k], a.ray_source[k] = before.ray_source[k];
+    a.illuminate = illuminate;
+    a.ray_trace = ray_trace;
+  }
+  // The host's lighting of the record.
+  double n[3] = {a.normal[0], a.normal[1], a.normal[2]};
+  double n_length = std::sqrt(dot3(n, n));
+  if (n_length > 0)
+    for (double &c : n) c /= n_length;
+  double v[3];
+  for (int k = 0; k < 3; ++k) v[k] = hit.direction[k];
+  double reflected[3], vn = dot3(v, n);
+  for (int k = 0; k < 3; ++k) reflected[k] = v[k] - 2 * vn * n[k];
+  double light[3] = {settings.ambient[0], settings.ambient[1], settings.ambient[2]};
+  double highlight[3] = {0, 0, 0};
+  for (const ShadingLight &entry : lights) {
+    double L[3], C[3];
+    if (!illuminate(entry.id, a.world_position, L, C)) continue;
+    double cosine = -dot3(L, n);
+    if (cosine > 0)
+      for (int k = 0; k < 3; ++k) light[k] += C[k] * cosine;
+    double along = -dot3(L, reflected);
+    if (a.specular != 0 && along > 0) {
+      double p = std::pow(along, 40.0);
+      for (int k = 0; k < 3; ++k) highlight[k] += C[k] * p;
+    }
+  }
+  double out[3];
+  for (int k = 0; k < 3; ++k)
+    out[k] = a.color[k] * (a.luminous + a.diffuse * light[k]) + a.specular * highlight[k];
+  double mirror = std::min(std::max(a.mirror, 0.0), 1.0);
+  double transparency = std::min(std::max(a.transparency, 0.0), 1.0);
+  if (mirror > 0) {
+    double seen[3];
+    trace(scene, a.world_position, reflected, footprint, depth, seen);
+    for (int k = 0; k < 3; ++k) out[k] = (1 - mirror) * out[k] + mirror * seen[k];
+  }
+  if (transparency > 0) {
+    double eta = a.eta > 0 ? a.eta : 1.0, t[3], b = dot3(v, n);
+    // v meets the surface from the side n faces away from: into the index.
+    double d = 1 - (1 - b * b) / (eta * eta);
+    if (d > 0)
+      for (int k = 0; k < 3; ++k) t[k] = (v[k] - b * n[k]) / eta - std::sqrt(d) * n[k];
+    else
+      for (int k = 0; k < 3; ++k) t[k] = reflected[k];
+    double seen[3];
+    trace(scene, a.world_position, t, footprint, depth, seen);
+    for (int k = 0; k < 3; ++k) out[k] = (1 - transparency) * out[k] + transparency * seen[k];
+  }
+  current_context = outer;
+  for (int k = 0; k < 3; ++k) rgb[k] = std::isfinite(out[k]) ? static_cast<float>(out[k]) : 0.0f;
+}

@@ -1,0 +1,111 @@
+// The scene exporter: writes the scene, as the module's plug-ins see it, as
+// the input files of the stand-alone simulation engine: one scene file
+// under the chosen name and, beside it, a file each for the sun, the air,
+// the ocean with its disturbances, the camera and every cloud.
+//
+// The exporter changes nothing: every animatable value and disturbance
+// record it evaluates is a copy of the plug-in's own.
+#pragma once
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/atmosphere_optics.h"
+#include "engine/water_optics.h"
+#include "sdk/host_scene_services.h"
+#include "sdk/host_services.h"
+
+class OceanDisplacementInstance;
+class GammaFilterInstance;
+class OceanReflector;
+class OceanRipple;
+class OceanSwell;
+class OceanWake;
+
+// What the exporter writes of one cloud layer.
+struct CloudExport {
+  std::string name;
+  HostItemID parent = HOST_ITEM_NONE;  // the object the cloud moves with
+  int nx = 2, ny = 2, nz = 2;          // the density grid
+  double lx = 1, ly = 1, lz = 1;       // its size, metres
+  double scattering[3] = {0, 0, 0};
+  double visibility[3] = {0, 0, 0};
+  double self_illumination[3] = {0, 0, 0};
+  double diffusivity = 0;
+  int rainbow_flag = 0;
+  double rainbow_radius = 0, rainbow_strength = 0, rainbow_overlap = 0;
+  double threshold_density = 0;
+  double integration_scale = 0;
+  double transmission_cut = 0;
+  double small_scale_threshold = 0;
+  std::string liquid_water_file;  // none: "???????.dat"
+};
+
+// The plug-ins' data an export reads, gathered from their registries.
+struct ExportSources {
+  const osmira::AtmosphereParams *air = nullptr;      // the current air instance's
+  OceanDisplacementInstance *ocean = nullptr;         // the first ocean displacement
+  const osmira::OceanOpticsParams *optics = nullptr;  // the first ocean shader's
+  std::vector<CloudExport> clouds;                    // every layer of every cloud instance
+  const GammaFilterInstance *gamma = nullptr;         // the first gamma filter
+};
+
+// Reads the registries.
+ExportSources gather_export_sources();
+
+// One export in progress: the directory, the frames, the names handed out
+// and the files that could not be written.
+struct ExportContext {
+  std::string directory;
+  int first = 0, last = 0, step = 1;
+  double fps = 30;
+  int width = 640, height = 480;
+  std::vector<int> frames;
+
+  // File names in use (case folded, as on the module's own platform).
+  std::set<std::string> names;
+  std::vector<std::string> failed;
+
+  // Takes the scene's frame values; false (with the reason) when they
+  // cannot be exported.
+  bool set_frames(const HostSceneInfo &scene, std::string &reason);
+  // The time of a frame, in single precision.
+  float time_of(int frame) const;
+  // A file name in the directory made of prefix, a name and suffix: the
+  // name cut to a bound and kept to characters safe in a file name, made
+  // unique among the names handed out. Returns the full path; the file's
+  // own name in file_name.
+  std::string unique_path(const std::string &prefix, const std::string &name,
+                          const std::string &suffix, std::string *file_name = nullptr);
+  // Marks a fixed file name as taken; whether a name is.
+  void reserve(const std::string &file_name);
+  bool taken(const std::string &file_name) const;
+  // Opens a side file for writing; a failure is noted.
+  std::FILE *open(const std::string &path);
+};
+
+// The fixed file names beside the scene file.
+extern const char *const kExportFixedNames[];
+
+// The host's "LayoutGeneric" entry, scene_export_activate, is declared
+// with the other servers' factories (plugins/server_factories.h).
+
+// The writers. The scene file's part of each is written to scene.
+void write_scene_file(ExportContext &context, std::FILE *scene, const char *base,
+                      const ExportSources &sources);
+void write_sun(ExportContext &context, std::FILE *scene);
+void write_air_object(ExportContext &context, std::FILE *scene,
+                      const osmira::AtmosphereParams &air);
+void write_ocean_object(ExportContext &context, std::FILE *scene,
+                        const OceanDisplacementInstance &ocean,
+                        const osmira::OceanOpticsParams *optics);
+void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExport &cloud);
+void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterInstance *gamma);
+void write_reflect_wall(ExportContext &context, std::FILE *ocean, const OceanReflector &record);
+void write_ripple_disturbance(ExportContext &context, std::FILE *ocean, const OceanRipple &record);
+void write_swell_disturbance(ExportContext &context, std::FILE *ocean, const OceanSwell &record,
+                             char tag);
+void write_wake_disturbance(ExportContext &context, std::FILE *ocean, const OceanWake &record,
+                            char tag);

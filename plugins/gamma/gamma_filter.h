@@ -1,0 +1,39 @@
+// The gamma filter: an image filter that rescales the colours of the
+// finished frame. Each red, green and blue byte is mapped through a power
+// curve or a logarithm and then stretched between a minimum and a maximum;
+// the alpha byte is kept.
+#pragma once
+
+#include "foundation/instance_bases.h"
+#include "foundation/ptr_list.h"
+
+// Every live gamma filter instance, in creation order (the scene exporter
+// reads the first).
+extern PtrList gamma_filter_instances;
+
+enum { GAMMA_SCALE_NONE = 0, GAMMA_SCALE_POWER = 1, GAMMA_SCALE_LOG = 2 };
+
+class GammaFilterInstance : public ImageFilterInstance {
+ public:
+  GammaFilterInstance();
+  ~GammaFilterInstance() override;
+  GammaFilterInstance(const GammaFilterInstance &) = delete;
+  GammaFilterInstance &operator=(const GammaFilterInstance &) = delete;
+
+  void copy(const ImageFilterInstance &) override {}
+  void save(const SaveState &state) override;
+  void load(const LoadState &state) override;
+  int flags() override { return 0; }
+  void process(const HostFilterAccess *access) override;
+  const char *describe() override { return "KV Halcyra Gamma"; }
+  // The option panel is not part of the module yet.
+  void options() override {}
+
+  // One colour byte through the curve.
+  unsigned char map_byte(unsigned char byte) const;
+
+  int scalingtype = GAMMA_SCALE_NONE;
+  double gammavalue = 0.45;
+  double minscale = 0.0;
+  double maxscale = 1.0;
+};

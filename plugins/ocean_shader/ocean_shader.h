@@ -1,0 +1,124 @@
+// The ocean shader plug-in: colours the surface of the object that an ocean
+// displacement instance moves, with the engine's water optics, any number of
+// fine-scale bump layers, reflected and refracted rays traced through the
+// host (and on through the clouds and the haze), glitter and sky light from
+// every light, colour rescaling and an optional picture laid on the water.
+#pragma once
+
+#include <atomic>
+#include <vector>
+
+#include "engine/bump_model.h"
+#include "engine/ocean_params.h"
+#include "engine/water_optics.h"
+#include "foundation/instance_bases.h"
+#include "foundation/param_value.h"
+#include "foundation/ptr_list.h"
+#include "sdk/host_access.h"
+#include "sdk/host_image_list.h"
+
+class OceanDisplacementInstance;
+
+// Every live ocean shader instance, in creation order.
+extern PtrList ocean_shader_instances;
+
+// Nesting of the ocean shader's traced rays, across all instances. The
+// host's ray trace may shade the water again and so re-enter evaluate;
+// every evaluate leaves it as it found it. Each shading thread has its own.
+extern thread_local int ocean_shader_ray_depth;
+
+// The host's image list, fetched once for the module.
+extern const HostImageList *ocean_shader_image_list;
+
+// One bump layer of the shader.
+class OceanBump {
+ public:
+  OceanBump();
+  ~OceanBump();
+  OceanBump(const OceanBump &) = delete;
+  OceanBump &operator=(const OceanBump &) = delete;
+
+  void save(const SaveState &state) const;
+  // False, with nothing read, when the data has ended.
+  bool load(const LoadState &state);
+  // Evaluates the values at the time and brings the model there.
+  void update(double time);
+
+  char *name = nullptr;  // owned
+  osmira::BumpParams params;
+  osmira::PGOceanBumpModel *model = nullptr;  // between init and cleanup
+  ParamValue *reference_time, *shortest_wave, *longest_wave, *direction, *scale;
+  // 1 rebuild the bump map, 2 spectrum values changed, 4 looping changed.
+  int change_flags = 0;
+};
+
+class OceanShaderInstance : public ShaderInstance {
+ public:
+  OceanShaderInstance();
+  ~OceanShaderInstance() override;
+  OceanShaderInstance(const OceanShaderInstance &) = delete;
+  OceanShaderInstance &operator=(const OceanShaderInstance &) = delete;
+
+  void copy(const ShaderInstance &) override {}
+  void save(const SaveState &state) override;
+  void load(const LoadState &state) override;
+  void init() override;
+  void cleanup() override;
+  void new_time(int frame, double time) override;
+  int flags() override { return ray_depth_limit != 0 ? 1038 : 243; }
+  void evaluate(HostShaderAccess *access) override;
+  const char *describe() override { return "KV Halcyra Ocean Shader"; }
+  const HostItemID *use_items() override { return nullptr; }
+  void change_id(const HostItemID *) override {}
+  // The option panel is not part of the module yet.
+  void options() override {}
+
+  // The host image for a saved picture name, or none.
+  HostImageID find_image(const char *text) const;
+
+  // The reflected ray and its colour (returns the reflection weight), and
+  // the refracted ray and its colour; depth is the nesting counter.
+  double trace_reflection(HostShaderAccess *access, const double n[3], const double v[3],
+                          double colour[3], int &depth) const;
+  void trace_refraction(HostShaderAccess *access, const double n[3], const double v[3],
+                        double colour[3], int &depth) const;
+  // The weight (0 to 1) with which the floor colour blends in over a path
+  // of that length through the water.
+  double murk_factor(double distance) const;
+
+  std::vector<HostItemID> lights;  // filled by init
+  double current_time = 0;
+  osmira::OceanOpticsParams optics_params;
+  osmira::PGOceanOptics *optics = nullptr;
+  ParamValue *glitter_switch, *reflection_switch, *refraction_switch, *hidden_switch;
+  ParamValue *visibility_range, *murkiness, *glitter_intensity;
+  unsigned char floor_colour[3] = {0, 0, 0};
+  unsigned char sky_colour[3] = {120, 180, 240};
+  int colour_scaling = 0;  // 0 none, 1 gamma, 2 log10
+  double scale_value = 0.45, min_rescale = 0.0, max_rescale = 1.0;
+  HostImageID picture = nullptr;
+  ParamValue *picture_x, *picture_y, *picture_scale, *picture_rotation, *picture_tiling,
+      *picture_opacity;
+  int active = 0;
+  double scatter[3] = {0, 0, 0};
+  int side = 1;  // +1 camera above the water, -1 below
+  int ray_depth_limit = 1;
+  // 0 undecided, 1 the shaded item is not a scene object, 2 it is. Decided
+  // by the first sample after init, whichever thread shades it.
+  std::atomic<int> shading_state{0};
+  std::vector<OceanBump *> bumps;  // owned
+
+ private:
+  void clear_optics_tables();
+  // The ocean displacement instances with their objects, taken at new_time.
+  std::vector<OceanDisplacementInstance *> oceans_;
+};
+
+// Reflection of v about n, kept from crossing the water plane (see the
+// shader's reflection): the direction and its weight.
+double reflect_view(const double n[3], const double v[3], double out[3]);
+// Refraction of v through n at the index: 1, or 0 on total internal
+// reflection (out is then n or -n).
+int refract_view(const double n[3], const double v[3], double index, double out[3]);
+// The largest of three; on a tie the later argument.
+double max_of_three(double a, double b, double c);

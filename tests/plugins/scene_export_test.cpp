@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "plugins/export/scene_export.h"
+#include "plugins/ocean/ocean_displacement.h"
+#include "plugins/server_factories.h"
+#include "tests/plugins/plugin_host.h"
+
+using osmira::PGOceanSurface;
+
+namespace {
+
+class Folder {
+ public:
+  Folder() {
+    char pattern[] = "/tmp/osmira-export-test-XXXXXX";
+    const char *made = mkdtemp(pattern);
+    path_ = made ? made : "/tmp/osmira-export-test";
+  }
+  ~Folder() {
+    std::string command = "rm -rf '" + path_ + "'";
+    (void)std::system(command.c_str());
+  }
+  const std::string &path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+std::string read_text(const std::string &path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+std::vector<std::string> values_of(const std::string &text, const std::string &key) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    if (line.compare(0, key.size(), key) == 0) {
+      size_t start = line.find_first_not_of(' ', key.size());
+      out.push_back(start == std::string::npos ? "" : line.substr(start));
+    }
+  return out;
+}
+
+class ExportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    size_t camera = scene.add(SceneItemKind::Camera, "Camera");
+    scene.set(camera, 1, 4.0);
+    size_t sun = scene.add(SceneItemKind::Light, "Sun");
+    scene.host.scene.items[sun].light_type = HOST_LIGHT_DISTANT;
+    scene.set(sun, 4, 0.6);
+    object_ = scene.add(SceneItemKind::Object, "Grid");
+  }
+
+  std::unique_ptr<OceanDisplacementInstance> make_ocean() {
+    std::unique_ptr<OceanDisplacementInstance> ocean(
+        new OceanDisplacementInstance(scene.id(object_)));
+    ocean->primary.lattice_size = 32;
+    ocean->wind_direction->set_constant(20.0);
+    return ocean;
+  }
+
+  // Runs the exporter with the requester answering path (none: cancel).
+  int run(const std::string &path) {
+    scene.host.messages.clear();
+    scene.host.file_requests.clear();
+    scene.host.file_answers.clear();
+    if (!path.empty()) scene.host.file_answers.push_back(path);
+    return scene_export_activate(1, StandinHost::global_func(), nullptr, nullptr);
+  }
+  std::string last_message(const char *kind) const {
+    std::string text;
+    for (const HostMessage &m : scene.host.messages)
+      if (m.kind == kind) text = m.text + " " + m.second;
+    return text;
+  }
+
+  PluginHost scene;
+  size_t object_ = 0;
+};
+
+TEST_F(ExportTest, ExportLeavesTheLiveOceanAsItWasAndWritesTheWindInDegrees) {
+  auto ocean = make_ocean();
+  OceanSwell *swell = new OceanSwell();
+  swell->set_name("Swell");
+  swell->params.lattice_size = 32;
+  swell->direction->set_constant(35.0);
+  swell->write_engine_form();
+  OceanRipple *ripple = new OceanRipple();
+  ripple->set_name("Ripple");
+  ripple->params.lattice_size = 41;
+  ripple->x_impact_location->set_constant(-6.0);
+  ripple->y_impact_location->set_constant(4.0);
+  ripple->write_engine_form();
+  OceanWake *wake = new OceanWake();
+  wake->set_name("Wake");
+  wake->params.lattice_size = 64;
+  wake->boat_direction->set_constant(90.0);
+  wake->x_start->set_constant(10.0);
+  wake->write_engine_form();
+  OceanReflector *wall = new OceanReflector();
+  wall->set_name("Wall");
+  wall->xpos->set_constant(10.0);
+  wall->angle->set_constant(30.0);
+  ocean->swells.push_back(swell);
+  ocean->ripples.push_back(ripple);
+  ocean->wakes.push_back(wake);
+  ocean->reflectors.push_back(wall);
+  ocean->new_time(5, 5.0 / 30);
+  ASSERT_TRUE(ocean->ready());
+
+  auto height = [&](double x, double z) {
+    double ex = z, ey = -x;
+    return const_cast<PGOceanSurface *>(ocean->surface())->get_height(&ex, &ey);
+  };
+  std::vector<double> heights;
+  for (double x : {-3.0, 0.5, 7.25})
+    for (double z : {-2.0, 1.5, 11.0}) heights.push_back(height(x, z));
+  osmira::PrimaryWaveParams primary = ocean->primary;
+  osmira::SwellParams swell_params = swell->params;
+  osmira::RippleParams ripple_params = ripple->params;
+  osmira::WakeParams wake_params = wake->params;
+  double line[3] = {wall->line[0], wall->line[1], wall->line[2]};
+
+  Folder folder;
+  EXPECT_EQ(run(folder.path() + "/ocean.scn"), 0);
+  EXPECT_EQ(last_message("info"), "Halcyra data exported to " + folder.path() + "/ocean.scn");
+  EXPECT_EQ(last_message("error"), "");
+
+  std::vector<double> after;
+  for (double x : {-3.0, 0.5, 7.25})
+    for (double z : {-2.0, 1.5, 11.0}) after.push_back(height(x, z));
+  EXPECT_EQ(after, heights);
+  EXPECT_EQ(std::memcmp(&primary, &ocean->primary, sizeof primary), 0);
+  EXPECT_EQ(std::memcmp(&swell_params, &swell->params, sizeof swell_params), 0);
+  EXPECT_EQ(std::memcmp(&ripple_params, &ripple->params, sizeof ripple_params), 0);
+  EXPECT_EQ(std::memcmp(&wake_params, &wake->params, sizeof wake_params), 0);
+  EXPECT_EQ(wall->line[0], line[0]);
+  EXPECT_EQ(wall->line[1], line[1]);
+  EXPECT_EQ(wall->line[2], line[2]);
+  EXPECT_EQ(wall->registered, 1);
+
+  std::string text = read_text(folder.path() + "/pgOceanInput.dat");
+  // 20 degrees of wind, turned by the engine's quarter turn.
+  EXPECT_EQ(values_of(text, "wind_direction"), std::vector<std::string>{"110.000000"});
+  // The update form of the copies: host positions and degrees.
+  EXPECT_EQ(values_of(text, "direction:"), std::vector<std::string>{"180.000000"});
+  EXPECT_EQ(values_of(text, "position_x:"), (std::vector<std::string>{"4.000000", "0.000000"}));
+  EXPECT_EQ(values_of(text, "x:"), std::vector<std::string>{"-10.000000"});
+  EXPECT_EQ(values_of(read_text(folder.path() + "/pgSwellInputSwell.dat"), "swell_angle:"),
+            std::vector<std::string>{"125.000000"});
+}
+
+TEST_F(ExportTest, RefusedExportsTellTheUserAndWriteNothing) {
+  auto ocean = make_ocean();
+  Folder folder;
+  struct Case {
+    int step;
+    double fps;
+    std::string answer;
+    const char *error;  // part of the message; none: no message at all
+    bool asked;
+  } cases[] = {
+      {0, 30, folder.path() + "/a.dat", "frame step must be 1 or more", false},
+      {-2, 30, folder.path() + "/a.dat", "frame step must be 1 or more", false},
+      {1, 0, folder.path() + "/a.dat", "frame rate must be above 0", false},
+      {1, 30, folder.path() + "/a.dat", "too many frames", false},  // frames 1 to 2^31 - 1
+      {1, 30, "", nullptr, true},                                   // cancelled
+      {1, 30, folder.path() + "/missing/a.dat", "unable to create the scene file", true},
+      {1, 30, folder.path() + "/PGOCEANINPUT.DAT", "belongs to one of the engine's input files",
+       true},
+  };
+  for (const Case &c : cases) {
+    scene.host.scene.frame_step = c.step;
+    scene.host.scene.last_frame = c.error && std::strstr(c.error, "many") ? 2147483647 : 30;
+    scene.host.scene.frames_per_second = c.fps;
+    EXPECT_EQ(run(c.answer), 0);
+    EXPECT_EQ(scene.host.file_requests.size(), c.asked ? 1u : 0u) << c.step;
+    if (c.error)
+      EXPECT_NE(last_message("error").find(c.error), std::string::npos) << last_message("error");
+    else
+      EXPECT_TRUE(scene.host.messages.empty());
+    EXPECT_EQ(last_message("info"), "");
+    EXPECT_FALSE(std::ifstream(folder.path() + "/a.dat").good());
+    EXPECT_FALSE(std::ifstream(folder.path() + "/pgOceanInput.dat").good());
+  }
+}
+
+TEST_F(ExportTest, WithoutAnyPluginUsedThereIsNothingToExport) {
+  reset_host_globals();
+  Folder folder;
+  EXPECT_EQ(run(folder.path() + "/a.dat"), 0);
+  ASSERT_EQ(scene.host.messages.size(), 1u);
+  EXPECT_EQ(scene.host.messages[0].kind, "warning");
+  EXPECT_EQ(scene.host.messages[0].text, "No Halcyra data to export");
+  EXPECT_TRUE(scene.host.file_requests.empty());
+  EXPECT_FALSE(std::ifstream(folder.path() + "/a.dat").good());
+}
+
+std::string folded(std::string text) {
+  for (char &c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST_F(ExportTest, FileNamesFromRecordAndCloudNamesStayInTheFolderAndNeverCollide) {
+  auto ocean = make_ocean();
+  const std::string hostile[] = {
+      "../../escape",        "..\\..\\escape", "/abs/path", "C:\\x",           "CON", "",
+      std::string(300, 'n'), "Same",           "same",      "a*b?c|d\"e<f>g:h"};
+  for (const std::string &name : hostile) {
+    OceanRipple *ripple = new OceanRipple();
+    ripple->set_name(name.c_str());
+    ocean->ripples.push_back(ripple);
+    OceanWake *wake = new OceanWake();
+    wake->set_name(name.c_str());
+    ocean->wakes.push_back(wake);
+  }
+  Folder folder;
+  ASSERT_EQ(run(folder.path() + "/scene.dat"), 0);
+  EXPECT_EQ(last_message("error"), "");
+  std::vector<std::string> paths =
+      values_of(read_text(folder.path() + "/pgOceanInput.dat"), "input_file:");
+  ASSERT_EQ(paths.size(), 20u);
+
+  // Clouds, named after fixed files and other clouds.
+  ExportContext context;
+  context.directory = folder.path();
+  for (const char *const *fixed = kExportFixedNames; *fixed; ++fixed) context.reserve(*fixed);
+  context.reserve("scene.dat");
+  for (const std::string &p : paths) context.reserve(p.substr(folder.path().size() + 1));
+  HostSceneInfo info = {"", 1, 1, 1, 30.0, 64, 48, 16, 1};
+  std::string reason;
+  ASSERT_TRUE(context.set_frames(info, reason));
+  std::FILE *sink = std::tmpfile();
+  for (const char *name : {"pgOceanInput", "My Cloud", "MyCloud", "scene", "../up", "nul"}) {
+    CloudExport cloud;
+    cloud.name = name;
+    write_cloud_object(context, sink, cloud);
+  }
+  std::fclose(sink);
+  EXPECT_TRUE(context.failed.empty());
+  std::vector<std::string> cloud_files = {"pgOceanInput_2.dat", "MyCloud.dat", "MyCloud_2.dat",
+                                          "scene_2.dat",        "___up.dat",   "_nul.dat"};
+  for (const std::string &f : cloud_files) paths.push_back(folder.path() + "/" + f);
+
+  std::set<std::string> seen;
+  for (const std::string &path : paths) {
+    ASSERT_EQ(path.compare(0, folder.path().size() + 1, folder.path() + "/"), 0) << path;
+    std::string file = path.substr(folder.path().size() + 1);
+    EXPECT_EQ(file.find_first_of("/\\:*?\"<>|"), std::string::npos) << file;
+    EXPECT_LE(file.size(), 13u + 64u + 8u) << file;
+    EXPECT_TRUE(seen.insert(folded(file)).second) << file;
+    EXPECT_TRUE(std::ifstream(path).good()) << path;
+  }
+  EXPECT_TRUE(seen.count("pgrippleinput______escape.dat"));
+  EXPECT_TRUE(seen.count("pgrippleinput______escape_2.dat"));
+  EXPECT_TRUE(seen.count("pgwakeinputsame_2.dat"));
+  EXPECT_TRUE(seen.count("pgrippleinputcon.dat"));
+}
+
+// A camera looking straight down takes the branch without a heading: its
+// bank is written as -0. Frames 1 to 10 by 3 at 30 frames a second.
+TEST_F(ExportTest, StraightDownCameraAndTheFrameTable) {
+  scene.set(0, 4, 3.1415926535897931 / 2);  // the camera's pitch
+  scene.host.scene.first_frame = 1;
+  scene.host.scene.last_frame = 10;
+  scene.host.scene.frame_step = 3;
+  Folder folder;
+  ASSERT_EQ(run(folder.path() + "/down"), 0);
+  std::string text = read_text(folder.path() + "/down");
+  EXPECT_NE(text.find("frame time\n1    0.033333\n4    0.133333\n7    0.233333\n10    "
+                      "0.333333\nend\ninitial_frame 1\nfinal_frame 10\nincrement 3\n"),
+            std::string::npos);
+  EXPECT_EQ(values_of(text, "number_of_entries"), std::vector<std::string>{"4"});
+  EXPECT_EQ(values_of(text, "output_file"), std::vector<std::string>{"down"});
+  std::vector<std::string> camera = values_of(text, "0.133333 0.000000");
+  ASSERT_EQ(camera.size(), 1u);
+  // Pitch 90 degrees through the single-precision degrees per radian.
+  EXPECT_EQ(camera[0], "-0.000000 4.000000 180.000073 0.000000 -0.000000");
+}
+
+}  // namespace
