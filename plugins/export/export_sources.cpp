@@ -1,4 +1,5 @@
 // What the exporter reads of the other plug-ins, from their registries.
+#include "engine/numeric_constants.h"
 #include "plugins/air/air_filter.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "plugins/cloud/cloud_layer.h"
@@ -58,7 +59,7 @@ osmira::AtmosphereParams air_at(const AirFilterInstance &air, double t) {
   p.rainbow_strength = value(AIR_RAINBOW_STRENGTH, p.rainbow_strength);
   p.rainbow_overlap = value(AIR_RAINBOW_OVERLAP, p.rainbow_overlap);
   if (air.values[AIR_RAINBOW_RADIUS])
-    p.rainbow_radius = value(AIR_RAINBOW_RADIUS, 0.0) * 3.1415926535 / 180.0;
+    p.rainbow_radius = value(AIR_RAINBOW_RADIUS, 0.0) * osmira::kPi10 / 180.0;
   return p;
 }
 
