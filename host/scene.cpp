@@ -332,7 +332,7 @@ class SceneParser {
       return true;
     }
     if (key == "Channel") {
-      int channel;
+      int channel = -1;
       if (!ints(words, {&channel})) return false;
       if (current_ < 0) return fail(index_, "'Channel' outside any item");
       size_t next = index_ + 1;
