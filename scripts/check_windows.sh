@@ -55,6 +55,14 @@ cp "$win/ocean.png" "$win/ocean-first.png"
 run_wine "$win/host/osmira-host.exe" render examples/ocean.lws --frame 1 -o "$win/ocean.png"
 cmp "$win/ocean.png" "$win/ocean-first.png"
 echo "render: the same bytes in two runs"
+# A picture never replaces an input (told apart by file identity there).
+if run_wine "$win/host/osmira-host.exe" render examples/ocean.lws --size 32x18 \
+     -o examples/ocean.lws 2>/dev/null; then
+  echo "render wrote over its own scene"
+  exit 1
+fi
+git diff --quiet -- examples/ocean.lws
+echo "render: an output that is an input is refused"
 for scene in examples/*.lws; do
   name=$(basename "$scene" .lws)
   run_wine "$win/host/osmira-host.exe" render "$scene" -o "$win/$name.png"
