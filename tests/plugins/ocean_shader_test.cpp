@@ -581,3 +581,47 @@ TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block that ends where a value should follow leaves that field as it
+// was: an index, wave scale or water type of 0 from the end of the data
+// would make the water's colours infinite.
+TEST_F(OceanShaderEvaluate, BlocksEndingBeforeAValueKeepTheField) {
+  const std::vector<std::vector<std::string>> blocks = {
+      {"v7", " 8"}, {"v7", " 1", " 0.5", " 4"}, {"v3", "0.5", "6"}, {"v6"}, {}};
+  for (const std::vector<std::string> &block : blocks) {
+    OceanShaderInstance s;
+    load_text(s, block);
+    const std::string name =
+        block.empty() ? "empty" : block[0] + " + " + std::to_string(block.size() - 1);
+    EXPECT_DOUBLE_EQ(s.optics_params.refractive_index[2], 1.34) << name;
+    EXPECT_EQ(s.optics_params.water_type, 1) << name;
+    EXPECT_DOUBLE_EQ(s.optics_params.wave_scale, 0.5) << name;
+    EXPECT_EQ(s.glitter_switch->constant(), 1.0) << name;
+    for (int limit : {0, 1}) {
+      s.ray_depth_limit = limit;
+      start(s, 5);
+      Script grey{[](const double *, const double *, double *c) {
+        c[0] = c[1] = c[2] = 0.5;
+        return 3.0;
+      }};
+      script = &grey;
+      double from[3] = {0, 5, -30};
+      HostShaderAccess a = sample(from);
+      s.evaluate(&a);
+      script = nullptr;
+      EXPECT_TRUE(finite3(a.color)) << name << " limit " << limit;
+      EXPECT_TRUE(std::isfinite(a.eta)) << name;
+      s.cleanup();
+    }
+  }
+  // A bump block cut after its name keeps the bump's defaults.
+  OceanShaderInstance s;
+  load_text(s, {"v7", " 22", " 1", "Cut"});
+  ASSERT_EQ(s.bumps.size(), 1u);
+  EXPECT_EQ(s.bumps[0]->params.lattice_size, 1024);
+  EXPECT_DOUBLE_EQ(s.bumps[0]->params.lattice_spacing, 0.05);
+}
+
+}  // namespace
