@@ -625,3 +625,41 @@ TEST_F(OceanShaderEvaluate, BlocksEndingBeforeAValueKeepTheField) {
 }
 
 }  // namespace
+
+namespace {
+
+// Colour scaling of the shaded colour itself: both rays see grey 0.5 and
+// no light adds to it, so the record's colour is the curve's value at 0.5.
+TEST_F(OceanShaderEvaluate, ColourScalingRescalesTheShadedColour) {
+  struct Case {
+    int scaling;
+    double minimum, maximum, want;
+  };
+  const Case cases[] = {{0, 0, 1, 0.5},
+                        {1, 0, 1, 0.7320428480},
+                        {1, 0.5, 1, (0.7320428480 - 0.5) / 0.5},
+                        {2, -1, 0, 1 - 0.3010299957}};
+  for (const Case &c : cases) {
+    OceanShaderInstance s;
+    s.ray_depth_limit = 3;
+    s.glitter_switch->set_constant(0);
+    s.visibility_range->set_constant(-1);  // the floor never blends in
+    s.colour_scaling = c.scaling;
+    s.min_rescale = c.minimum;
+    s.max_rescale = c.maximum;
+    start(s, 5);
+    Script grey{[](const double *, const double *, double *colour) {
+      colour[0] = colour[1] = colour[2] = 0.5;
+      return 3.0;
+    }};
+    script = &grey;
+    double from[3] = {0, 5, -30};
+    HostShaderAccess a = sample(from);
+    s.evaluate(&a);
+    script = nullptr;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.color[k], c.want, 1e-9) << c.scaling << " " << k;
+    s.cleanup();
+  }
+}
+
+}  // namespace
