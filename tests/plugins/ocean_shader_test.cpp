@@ -663,3 +663,69 @@ TEST_F(OceanShaderEvaluate, ColourScalingRescalesTheShadedColour) {
 }
 
 }  // namespace
+
+namespace {
+
+// The ray cases with an air instance: the haze is laid over the traced
+// colour with the length each case names.
+TEST_F(OceanShaderEvaluate, RayCasesWithAirHazeTheirLengths) {
+  size_t sun = 2;
+  scene.set(sun, 3, 3.141592653589793);
+  scene.set(sun, 4, std::atan(0.2));
+  AirFilterInstance air;
+  air.values[AIR_HAZE_FLAG]->set_constant(1);
+  air.set_sun_light(scene.id(sun));
+  air.init();
+  air.new_time(1, 0.0);
+  const double traced[3] = {0.5, 0.25, 0.125};
+  enum Expect { HAZE_HIT, HAZE_ALL };
+  struct Case {
+    bool hit;
+    int limit;  // 1: the counter is above it after the trace, 3: within
+    int side;
+    int ray;  // 0 reflection (other side above), 1 refraction (below)
+    Expect want;
+  };
+  const Case cases[] = {
+      {false, 3, 1, 0, HAZE_ALL},  {true, 1, 1, 0, HAZE_HIT},  {true, 3, 1, 0, HAZE_ALL},
+      {false, 3, -1, 1, HAZE_ALL}, {true, 1, -1, 1, HAZE_ALL}, {true, 3, -1, 1, HAZE_ALL},
+  };
+  for (const Case &c : cases) {
+    OceanShaderInstance s;
+    s.ray_depth_limit = c.limit;
+    start(s, c.side * 5.0);
+    const double t = 40.0;
+    Script trace{[&](const double *, const double *, double *colour) {
+      for (int k = 0; k < 3; ++k) colour[k] = traced[k];
+      return c.hit ? t : -1.0;
+    }};
+    script = &trace;
+    double from[3] = {0, c.side * 5.0, -5};
+    HostShaderAccess a = sample(from);
+    a.world_position[1] = 0.5;
+    double n[3] = {0, 1, 0}, v[3] = {0, -c.side * 0.7071067811865476, 0.7071067811865476};
+    double direction[3], colour[3];
+    int depth = 1;
+    if (c.ray == 0) {
+      s.trace_reflection(&a, n, v, colour, depth);
+      reflect_view(n, v, direction);
+    } else {
+      s.trace_refraction(&a, n, v, colour, depth);
+      refract_view(n, v, s.optics_params.refractive_index[0], direction);
+      double l = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                           direction[2] * direction[2]);
+      for (double &d : direction) d /= l;
+    }
+    script = nullptr;
+    double in[3] = {0, 0, 0}, through[3] = {0, 0, 0};
+    ASSERT_TRUE(
+        air.haze_along_ray(a.world_position, direction, c.want == HAZE_HIT ? t : -1, in, through));
+    for (int k = 0; k < 3; ++k) {
+      double want = traced[k] * through[k] + in[k];
+      EXPECT_NEAR(colour[k], want, 1e-9 * (1 + std::fabs(want)))
+          << "ray " << c.ray << " hit " << c.hit << " limit " << c.limit;
+    }
+  }
+}
+
+}  // namespace
