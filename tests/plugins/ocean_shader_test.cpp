@@ -545,11 +545,12 @@ TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
   ASSERT_TRUE(write_png(std::string(folder) + "/pic.png", 4, 2, rgb, error)) << error;
   scene.host.scene.folder = folder;
   struct Case {
-    double x, tiling, green;
+    double x, tiling, green, scale;
   };
-  // At x = 0 the spot is pixel (2, 1); at x = 8 it is (10, 1), beyond the
+  // A scale of 0 puts the spot nowhere: nothing is added, the colour stays
+  // finite. At x = 0 the spot is pixel (2, 1); at x = 8 it is (10, 1), beyond the
   // picture, which wraps to (2, 1) when tiling.
-  const Case cases[] = {{0, 0, 0.5}, {8, 0, 0.0}, {8, 1, 0.5}};
+  const Case cases[] = {{0, 0, 0.5, 1}, {8, 0, 0.0, 1}, {8, 1, 0.5, 1}, {0, 1, 0.0, 0}};
   for (const Case &c : cases) {
     OceanShaderInstance s;
     s.ray_depth_limit = 0;
@@ -559,6 +560,7 @@ TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
     EXPECT_EQ(s.find_image("pic.png"), s.picture);  // found, not loaded again
     s.picture_tiling->set_constant(c.tiling);
     s.picture_opacity->set_constant(0.5);
+    s.picture_scale->set_constant(c.scale);
     start(s, 5);
     double from[3] = {c.x + 0.5, 5, -30};
     HostShaderAccess a = sample(from);
