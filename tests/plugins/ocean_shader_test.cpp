@@ -731,3 +731,37 @@ TEST_F(OceanShaderEvaluate, RayCasesWithAirHazeTheirLengths) {
 }
 
 }  // namespace
+
+namespace {
+
+// Settings that leave the optics as they were keep the prepared tables; a
+// changed optics field clears them and reaches the optics object. The side
+// follows the camera (height 0 counts as above) and the flags the limit.
+TEST_F(OceanShaderEvaluate, LoadingKeepsOrClearsTheOpticsAndFlagsFollowTheLimit) {
+  OceanShaderInstance s;
+  // The stream holds single precision: once loaded, the same block again
+  // changes nothing.
+  load_text(s, text_of(s));
+  start(s, 0.0);
+  EXPECT_EQ(s.side, 1);
+  ASSERT_TRUE(s.optics->is_above_water_ready());
+  double before[3], after[3];
+  s.optics->get_scatter_coefficients(&before[0], &before[1], &before[2]);
+  load_text(s, text_of(s));
+  EXPECT_TRUE(s.optics->is_above_water_ready());
+  load_text(s, {"v7", " 4", " 5", " 0"});  // a murkier water type
+  EXPECT_FALSE(s.optics->is_above_water_ready());
+  s.new_time(2, 0.04);
+  EXPECT_TRUE(s.optics->is_above_water_ready());
+  s.optics->get_scatter_coefficients(&after[0], &after[1], &after[2]);
+  EXPECT_NE(after[1], before[1]);
+  s.cleanup();
+
+  const std::pair<int, int> limits[] = {{0, 243}, {1, 1038}, {5, 1038}, {-1, 1038}};
+  for (const auto &limit : limits) {
+    s.ray_depth_limit = limit.first;
+    EXPECT_EQ(s.flags(), limit.second) << limit.first;
+  }
+}
+
+}  // namespace
