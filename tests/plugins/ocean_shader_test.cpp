@@ -765,3 +765,70 @@ TEST_F(OceanShaderEvaluate, LoadingKeepsOrClearsTheOpticsAndFlagsFollowTheLimit)
 }
 
 }  // namespace
+
+namespace {
+
+// The volume shader's lights: a light facing away or one that adds no
+// diffuse light adds nothing; the air's sun alone is dimmed by the haze.
+HostItemID volume_sun, volume_lamp, volume_back, volume_off;
+
+int four_lights(HostItemID light, const double *, double direction[3], double colour[3]) {
+  const double down = light == volume_back ? 1.0 : -1.0;  // the back light shines upwards
+  direction[0] = 0, direction[1] = down, direction[2] = 0;
+  colour[0] = colour[1] = colour[2] = 1.0;
+  return 1;
+}
+
+unsigned int off_flags(HostItemID light) {
+  return light == volume_off ? static_cast<unsigned int>(HOST_LIGHT_FLAG_NO_DIFFUSE) : 0u;
+}
+
+TEST(VolumeShader, LightsAddByCosineAndOnlyTheSunIsHazed) {
+  PluginHost scene;
+  scene.add(SceneItemKind::Camera, "Camera");
+  size_t object = scene.add(SceneItemKind::Object, "Buoy");
+  size_t sun = scene.add(SceneItemKind::Light, "Sun");
+  volume_sun = scene.id(sun);
+  volume_lamp = scene.id(scene.add(SceneItemKind::Light, "Lamp"));
+  volume_back = scene.id(scene.add(SceneItemKind::Light, "Back"));
+  volume_off = scene.id(scene.add(SceneItemKind::Light, "Off"));
+  scene.set(sun, 4, 3.141592653589793 / 2);  // straight down
+  scene.host.scene.lines = {"RayRecursionLimit 2", "AmbientIntensity 0"};
+  HostLightInfo lights = *host_light_info;
+  lights.flags = off_flags;
+  host_light_info = &lights;
+  double with_air = 0, without_air = 0, through[3] = {0, 0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    std::unique_ptr<AirFilterInstance> air;
+    if (pass == 1) {
+      air.reset(new AirFilterInstance());
+      air->values[AIR_HAZE_FLAG]->set_constant(1);
+      air->set_sun_light(volume_sun);
+      air->init();
+      air->new_time(1, 0.0);
+    }
+    VolumeShaderInstance v;
+    v.init();
+    v.new_time(1, 0.0);
+    HostShaderAccess a{};
+    a.object = scene.id(object);
+    a.world_position[1] = 1;
+    a.ray_source[1] = 2, a.ray_source[2] = -1;
+    a.ray_length = std::sqrt(2.0);
+    a.normal[1] = 1;
+    a.color[0] = a.color[1] = a.color[2] = 1;
+    a.diffuse = 1, a.eta = 1;
+    a.illuminate = four_lights;
+    v.evaluate(&a);
+    (pass ? with_air : without_air) = a.color[1];
+    if (pass == 1) {
+      double up[3] = {0, 1, 0}, in[3] = {0, 0, 0};
+      ASSERT_TRUE(air->haze_along_ray(a.world_position, up, -1, in, through));
+    }
+  }
+  EXPECT_NEAR(without_air, 2.0, 1e-12);  // the sun and the lamp, head on
+  EXPECT_LT(through[1], 1.0);
+  EXPECT_NEAR(with_air, 1.0 + through[1], 1e-9);
+}
+
+}  // namespace
