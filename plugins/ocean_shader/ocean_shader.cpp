@@ -48,6 +48,13 @@ void read_float(const LoadState *state, double &field, double factor = 1.0) {
   if (try_load_float(state, value)) field = value * factor;
 }
 
+// One number into all three channels.
+void read_float_channels(const LoadState *state, double field[3]) {
+  float value;
+  if (try_load_float(state, value))
+    for (int k = 0; k < 3; ++k) field[k] = value;
+}
+
 void read_int_constant(const LoadState *state, ParamValue *field) {
   int value;
   if (try_load_int(state, value)) field->set_constant(value);
@@ -309,12 +316,9 @@ void OceanShaderInstance::load(const LoadState &state) {
         case 7:
           read_float(s, o.upwelling_colour[tag - 5]);
           break;
-        case 8: {
-          double index = o.refractive_index[0];
-          read_float(s, index);
-          for (int k = 0; k < 3; ++k) o.refractive_index[k] = index;
+        case 8:
+          read_float_channels(s, o.refractive_index);
           break;
-        }
         case 9:
         case 10:
         case 11:
@@ -415,13 +419,9 @@ void OceanShaderInstance::load(const LoadState &state) {
     if (v6) {
       for (int k = 0; k < 3; ++k) read_float(s, o.upwelling_colour[k]);
     } else {
-      double upwelling = o.upwelling_colour[0];
-      read_float(s, upwelling);
-      for (int k = 0; k < 3; ++k) o.upwelling_colour[k] = upwelling;
+      read_float_channels(s, o.upwelling_colour);
     }
-    double index = o.refractive_index[0];
-    read_float(s, index);
-    for (int k = 0; k < 3; ++k) o.refractive_index[k] = index;
+    read_float_channels(s, o.refractive_index);
     read_int_constant(s, glitter_switch.get());
     const unsigned char old_sky[3] = {48, 143, 222};
     for (int k = 0; k < 3; ++k) floor_colour[k] = 0, sky_colour[k] = old_sky[k];
