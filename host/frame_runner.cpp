@@ -395,8 +395,8 @@ void process_rows(const HostPixelFilterHandler &table, HostInstance handle, Fram
 struct ImageContext {
   FrameBuffers *buffers;
   std::vector<unsigned char> bytes;
-  // The channel buffers, one byte a pixel: red, green, blue and alpha
-  // (opaque where a surface was hit, clear where the backdrop shows).
+  // The channel buffers, one byte a pixel: red, green, blue and the
+  // frame's alpha.
   std::vector<unsigned char> channels[4];
 
   ImageContext(FrameBuffers *frame, std::vector<unsigned char> colour)
@@ -405,7 +405,7 @@ struct ImageContext {
     for (std::vector<unsigned char> &channel : channels) channel.resize(pixels);
     for (size_t i = 0; i < pixels; ++i) {
       for (int k = 0; k < 3; ++k) channels[k][i] = bytes[3 * i + k];
-      channels[3][i] = frame->depth[i] < 1.29e12f ? 255 : 0;
+      channels[3][i] = i < frame->alpha.size() ? frame->alpha[i] : 255;
     }
   }
 };
@@ -449,7 +449,9 @@ void image_set_color(const HostFilterAccess *access, int x, int y, unsigned char
 void image_set_alpha(const HostFilterAccess *access, int x, int y, unsigned char alpha) {
   ImageContext *c = static_cast<ImageContext *>(access->data);
   if (x < 0 || y < 0 || x >= access->width || y >= access->height) return;
-  c->channels[3][static_cast<size_t>(y) * access->width + x] = alpha;
+  size_t pixel = static_cast<size_t>(y) * access->width + x;
+  c->channels[3][pixel] = alpha;
+  if (pixel < c->buffers->alpha.size()) c->buffers->alpha[pixel] = alpha;
 }
 
 }  // namespace

@@ -28,13 +28,7 @@ const size_t kMaxNameInFile = 64;
 // a / b, or the engine's unbounded value where b is 0.
 double ratio(double a, double b) { return b != 0.0 ? a / b : kUnbounded; }
 
-// An animatable value at a time, evaluated on a copy so that the plug-in's
-// own value keeps what it holds.
-double value_of(const ParamValue *value, double time) {
-  if (!value) return 0.0;
-  ParamValue copy(*value);
-  return copy.value_at(time);
-}
+double value_of(const ParamValue *value, double time) { return export_value_at(value, time); }
 
 std::string folded(const std::string &text) {
   std::string out(text);
@@ -55,16 +49,17 @@ bool is_device_name(const std::string &name) {
 }
 
 // The characters of a name that are safe in a file name, at most
-// kMaxNameInFile of them; others become '_'. Blanks are dropped when asked.
+// kMaxNameInFile of them; others become '_'. With drop_blanks, a blank is
+// skipped and the character after it taken in its place (so of two blanks
+// in a row one remains).
 std::string file_safe(const std::string &name, bool drop_blanks) {
   std::string out;
-  for (char c : name) {
-    if (out.size() >= kMaxNameInFile) break;
-    unsigned char u = static_cast<unsigned char>(c);
-    if (c == ' ' && drop_blanks) continue;
+  for (size_t i = 0; i < name.size() && out.size() < kMaxNameInFile; ++i) {
+    if (drop_blanks && name[i] == ' ' && ++i == name.size()) break;
+    char c = name[i];
     // No separators, dots, drive marks or wildcards: the name stays one
     // plain file name inside the directory.
-    bool safe = std::isalnum(u) || c == '_' || c == '-' || c == ' ';
+    bool safe = std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ';
     out += safe ? c : '_';
   }
   // A trailing blank is lost on the module's platform.
@@ -132,6 +127,12 @@ char record_tag(size_t index) {
 }
 
 }  // namespace
+
+double export_value_at(const ParamValue *value, double time) {
+  if (!value) return 0.0;
+  ParamValue copy(*value);
+  return copy.value_at(time);
+}
 
 const char *const kExportFixedNames[] = {"pgSunInput.dat",
                                          "pgAirInput.dat",

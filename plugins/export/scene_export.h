@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ struct CloudExport {
 
 // The plug-ins' data an export reads, gathered from their registries.
 struct ExportSources {
-  const osmira::AtmosphereParams *air = nullptr;      // the current air instance's
+  std::optional<osmira::AtmosphereParams> air;        // the current air's, at time 0
   OceanDisplacementInstance *ocean = nullptr;         // the first ocean displacement
   const osmira::OceanOpticsParams *optics = nullptr;  // the first ocean shader's
   std::vector<CloudExport> clouds;                    // every layer of every cloud instance
@@ -54,6 +55,11 @@ struct ExportSources {
 
 // Reads the registries.
 ExportSources gather_export_sources();
+
+class ParamValue;
+// An animatable value at a time, evaluated on a copy so that the plug-in's
+// own value keeps what it holds.
+double export_value_at(const ParamValue *value, double time);
 
 // One export in progress: the directory, the frames, the names handed out
 // and the files that could not be written.

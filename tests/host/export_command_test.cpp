@@ -75,13 +75,17 @@ TEST(ExportCommand, WritesTheReviewedFilesAndEveryFileItNamesExists) {
   std::string ocean = read_file(folder.file("pgOceanInput.dat"));
   for (const std::string &f : values_of(ocean, "input_file:"))
     named.push_back(f.substr(folder.path().size() + 1));
-  // The ocean's and the camera's files, the sun's, and the input files of
-  // two ripples, a swell and a wake.
-  EXPECT_EQ(named.size(), 7u);
-  for (const std::string &f : named) EXPECT_TRUE(file_exists(folder.file(f))) << f;
+  // The air's, the ocean's, two clouds' and the camera's files, the sun's,
+  // and the input files of two ripples, a swell and a wake.
+  EXPECT_EQ(named.size(), 10u);
+  for (const std::string &f : named) {
+    std::string path = f[0] == '/' ? f : folder.file(f);
+    EXPECT_EQ(path.compare(0, folder.path().size() + 1, folder.path() + "/"), 0) << f;
+    EXPECT_TRUE(file_exists(path)) << f;
+  }
 }
 
-TEST(ExportCommand, ResaveKeepsTheGammaAndOceanBlocksInBothEncodings) {
+TEST(ExportCommand, ResaveKeepsEveryBlockOfTheSceneInBothEncodings) {
   ScratchFolder folder;
   for (const char *binary : {"", "--binary"}) {
     std::vector<std::string> args = {"resave", kScene, folder.file("resaved.lws")};

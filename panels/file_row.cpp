@@ -1,0 +1,139 @@
+#include "panels/file_row.h"
+
+#include <cstring>
+
+#include "foundation/host_globals.h"
+#include "sdk/host_file_request.h"
+#include "sdk/host_services.h"
+
+void report_panel_error(const char *text, const char *second) {
+  const HostMessageFuncs *messages =
+      host_global_func
+          ? static_cast<const HostMessageFuncs *>(host_global_func(HOST_SERVICE_MESSAGES, 0))
+          : nullptr;
+  if (messages && messages->error) messages->error(text, second);
+}
+
+namespace {
+
+void copy_bounded(char *out, const char *text, size_t capacity) {
+  size_t n = text ? std::strlen(text) : 0;
+  if (n >= capacity) n = capacity - 1;
+  if (n) std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+FileRow::FileRow(Control *parent) : RowControl(parent) {
+  minimum_height = 18;
+  minimum_width = 80;
+  copy_bounded(filter_, "*.*", sizeof filter_);
+  button_ = new LabelButton(this);
+  button_->label1.assign("File...");
+  button_->style = 3;
+  button_->set_focusable(1);
+  edit_ = new TextEdit(this);
+  edit_->set_focusable(1);
+  edit_->set_show_tail(true);
+}
+
+FileRow::~FileRow() {
+  LabelButton *b = button_;
+  button_ = nullptr;
+  delete b;
+}
+
+int32_t FileRow::on_event(uint32_t type, EventArg a, EventArg b) {
+  int32_t result = LabelBox::on_event(type, a, b);
+  if (type == EV_NOTIFY) {
+    if (button_ && a == reinterpret_cast<EventArg>(button_) && b == NOTIFY_CLICKED) {
+      browse();
+      ++result;
+    }
+    if (a == reinterpret_cast<EventArg>(edit_) && b == NOTIFY_TEXT_EDITED) {
+      mark_modified();
+      ++result;
+    }
+    if (a == reinterpret_cast<EventArg>(edit_) && b == EV_FOCUS_LOST) {
+      commit_typed();
+      ++result;
+    }
+  } else if (type == EV_RESIZED) {
+    layout(*reinterpret_cast<const Size *>(a));
+    ++result;
+  }
+  return result;
+}
+
+void FileRow::refresh() {
+  edit_->set_text(bound_ ? bound_->text() : "");
+  set_enabled(bound_ ? 1 : 0);
+  LabelBox::refresh();
+}
+
+void FileRow::layout(const Size &size) {
+  const int32_t w = size.width, h = size.height;
+  const int32_t t = text_width("File...");
+  auto clamp0 = [](int32_t v) { return v > 0 ? v : 0; };
+  if (button_) button_->set_rect(Rect(0, 0, clamp0(t + 12), clamp0(h - 1)));
+  edit_->set_rect(Rect(clamp0(t + 13), 0, clamp0(w - 1), clamp0(h - 1)));
+}
+
+void FileRow::commit_typed() {
+  if (!modified_) return;
+  modified_ = 0;
+  if (!bound_) return;
+  TextString typed;
+  edit_->get_text(&typed);
+  if (typed.length() >= int(kMaxPathBytes)) {
+    report_panel_error("The file name is too long.", typed.text());
+    edit_->set_text(bound_->text());
+    return;
+  }
+  bound_->assign(typed);
+  set_text(typed.text());
+  send_value_changed(bound_);
+}
+
+void FileRow::browse() {
+  // Each buffer holds the length passed with it and its terminating zero.
+  const int length = int(kMaxPathBytes) - 1;
+  char name[kMaxPathBytes], path[kMaxPathBytes], full[kMaxPathBytes];
+  copy_bounded(name, filter_, sizeof name);
+  path[0] = 0;
+  full[0] = 0;
+  const HostFileRequest *request =
+      host_global_func
+          ? static_cast<const HostFileRequest *>(host_global_func(HOST_SERVICE_FILE_REQUEST, 0))
+          : nullptr;
+  int chosen = 0;
+  if (request && request->request) chosen = request->request("Select", name, path, full, length);
+  if (panel_services && host_panel_)
+    panel_services->set(host_panel_, LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(0)));
+  if (chosen && bound_) {
+    full[length] = 0;
+    const HostDirectoryInfo *dirs =
+        static_cast<const HostDirectoryInfo *>(host_global_func(HOST_SERVICE_DIRECTORY, 0));
+    if (dirs && dirs->directory) {
+      const char *content = dirs->directory("Content");
+      if (content) full_path_in_directory(full, content, sizeof full);
+    }
+    bound_->assign(full);
+    set_text(full);
+    edit_->set_text(full);
+    send_value_changed(bound_);
+  }
+  invalidate();
+}
+
+void FileRow::mark_modified() { modified_ = 1; }
+
+void FileRow::bind(TextString *variable) {
+  bound_ = variable;
+  refresh();
+}
+
+void FileRow::set_filter(const char *pattern) {
+  copy_bounded(filter_, pattern ? pattern : "", sizeof filter_);
+}
