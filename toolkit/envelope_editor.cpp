@@ -302,7 +302,8 @@ void EnvelopeEditor::draw_grid() {
       if (labels_dirty_) {
         std::snprintf(text, sizeof text, step >= 1.0 ? "%0.0f" : "%0.2f", label);
         const int32_t x = x0 - 4 - text_width(text);
-        if (x >= label_area_.left) draw_text(x, y - 6, PAL_TEXT, text);
+        if (x >= label_area_.left && y - 6 >= label_area_.top && y - 6 <= label_area_.bottom)
+          draw_text(x, y - 6, PAL_TEXT, text);
       }
     }
   }
@@ -804,6 +805,9 @@ void EnvelopeEditor::load_envelope() {
     std::fclose(file);
     return;
   }
+  // A drag in progress (the keyboard can reach Load while the mouse is
+  // held) loses its keys: it ends here.
+  end_drag();
   clear_selection();
   current_key_ = nullptr;
   // The host's envelope and motion files carry no limits: such a file keeps
@@ -839,6 +843,7 @@ void EnvelopeEditor::save_envelope() {
 
 void EnvelopeEditor::clear_envelope() {
   if (envelope_) {
+    end_drag();
     envelope_->clear_keys();
     EnvelopeKey *key = new EnvelopeKey(std::max(1, envelope_->channel_count));
     envelope_->keys.append(key);

@@ -203,6 +203,26 @@ TEST_F(EnvelopeEditorTest, ShapeModesNeedACurrentKeyAndDeleteEndsADrag) {
   EXPECT_DOUBLE_EQ(envelope->key_at(0)->tension, 0.0);
 }
 
+TEST_F(EnvelopeEditorTest, LoadFromTheKeyboardDuringADragLeavesNoKeyToShape) {
+  // Save the envelope, then hold the mouse on a key and press Load with the
+  // space bar: the loaded keys replace the held one, and a tension drag
+  // that follows has no key to change.
+  const std::string path = temp_file("during_drag.env");
+  test_host().file_answers = {path, path, path};
+  const Rect &save = editor->save_button()->rect();
+  const Rect &load = editor->load_button()->rect();
+  const Point p = at(1);
+  run(click(save.left + 5, save.top + 5) + click(load.left + 5, load.top + 5) +
+      std::vector<StandinInput>{down(p.x, p.y)} + key(' ') + key('T') +
+      std::vector<StandinInput>{move(p.x + 50, p.y), move(p.x + 90, p.y), up(p.x + 90, p.y)});
+  EXPECT_EQ(test_host().file_requests.size(), 3u);
+  ASSERT_EQ(envelope->key_count(), 3);
+  for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(envelope->key_at(i)->tension, 0.0);
+  EXPECT_DOUBLE_EQ(time(1), 1.0);
+  EXPECT_EQ(editor->drag_mode(), EnvelopeEditor::DRAG_NONE);
+  EXPECT_EQ(capture_control(), nullptr);
+}
+
 TEST_F(EnvelopeEditorTest, ModifierKeysExtendAndToggleTheSelection) {
   add(3.0, 5.0);
   editor->fit();
@@ -417,6 +437,18 @@ TEST_F(EnvelopeEditorTest, PicturesOfTheEditor) {
   run(key('T') + drag_by(Point{zoom.left + 8, zoom.top + 8}, -150, -80) +
       drag_by(Point{pan.left + 8, pan.top + 8}, -120, 30));
   EXPECT_EQ(compare_with_golden(picture(), "envelope_editor_zoomed"), "");
+
+  // Fitted again, the added key deleted and the segment into the last key
+  // made straight.
+  const Rect &fit = editor->fit_button()->rect();
+  run(click(fit.left + 8, fit.top + 8));
+  run(click(at(2).x, at(2).y) + key(KEY_DELETE));
+  ASSERT_EQ(envelope->key_count(), 3);
+  const Rect &lin = editor->linear_button()->rect();
+  run(click(at(2).x, at(2).y) + click(lin.left + 5, lin.top + 5));
+  EXPECT_EQ(envelope->key_at(2)->spline, 0);
+  EXPECT_DOUBLE_EQ(envelope->evaluate(1.5), 5.0) << "straight from 10 to 0";
+  EXPECT_EQ(compare_with_golden(picture(), "envelope_editor_linear"), "");
 }
 
 }  // namespace
