@@ -8,7 +8,7 @@ LevelcastPanel::LevelcastPanel(HostGlobalFunc lookup)
     : SheetPanel(lookup, "KV Halcyra Levelcast", default_rect, 45) {
   rows_[0] = value_row(0, true, 0, 100000, true, false, "m", 0.01);
   rows_[0]->set_display_units("m");
-  rows_[1] = value_row(0, true, 0, 1000000, true, false, "%", 1.0);
+  rows_[1] = value_row(1, true, 0, 1000000, true, false, "%", 1.0);
   static const char *const captions[] = {"Far clip distance", "Percentage beyond viewing volume"};
   add_captions(captions, 2, false);
 }

@@ -37,7 +37,11 @@ SheetPanel::SheetPanel(HostGlobalFunc lookup, const char *title, const Rect &rec
 
 SheetPanel::~SheetPanel() = default;
 
-void SheetPanel::place(int32_t row, Control *control) { grid_->set_cell(row, 1, control); }
+void SheetPanel::place(int32_t row, Control *control) {
+  // Rows may be filled out of order: the ones above come first.
+  while (grid_->row_count() < row) grid_->add_row();
+  grid_->set_cell(row, 1, control);
+}
 
 void SheetPanel::add_captions(const char *const *texts, int32_t count, bool selectable) {
   for (int32_t i = 0; i < count; ++i) {
