@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "toolkit/tree_sheet_grid.h"
+#include "toolkit/sheet_grid.h"
 
 namespace {
 
@@ -90,14 +90,14 @@ void GroupRow::make_caption_cell() {
 }
 
 void GroupRow::place_caption() {
-  TreeSheetGrid *grid = dynamic_cast<TreeSheetGrid *>(owning_grid());
+  SheetGrid *grid = owning_grid();
   if (!grid || !caption_) return;
   grid->set_cell(grid_row(), grid_column() + 1, caption_);
   refresh_caption();
 }
 
 void GroupRow::remove_caption() {
-  TreeSheetGrid *grid = dynamic_cast<TreeSheetGrid *>(owning_grid());
+  SheetGrid *grid = owning_grid();
   if (!grid) return;
   grid->clear_cell(grid_row(), grid_column() + 1);
 }

@@ -29,16 +29,15 @@ int32_t ToggleRow::on_event(uint32_t type, EventArg a, EventArg b) {
 void ToggleRow::paint_text() {
   LabelBox::draw();
   const int32_t w = rect_.width(), h = rect_.height();
-  if (!button_ || h < minimum_height || w < minimum_width) return;
+  if (!button_) return;
+  if (h < minimum_height || w < minimum_width) {
+    // No room: the button waits hidden for a row of the size it needs.
+    button_->set_rect(Rect(0, 0, 0, 0));
+    button_->set_hidden(1);
+    return;
+  }
   button_->set_rect(Rect(1, 1, w - 2, h - 2));
   button_->set_hidden(0);
-}
-
-// Not framed: the row hides its button while it has no room for it.
-void ToggleRow::draw_frame() {
-  if (!button_) return;
-  button_->set_rect(Rect(0, 0, 0, 0));
-  button_->set_hidden(1);
 }
 
 void ToggleRow::show_state(bool on) {

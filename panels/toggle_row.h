@@ -12,7 +12,6 @@ class ToggleRow : public RowControl {
 
   int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
   void paint_text() override;
-  void draw_frame() override;
 
   virtual void bind(int *variable);
   void toggle();
