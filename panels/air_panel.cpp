@@ -3,20 +3,8 @@
 #include <cstdint>
 
 #include "foundation/host_globals.h"
+#include "panels/item_data.h"
 #include "sdk/host_services.h"
-
-namespace {
-
-// A host item id as a choice entry's item data, and back. Ids are 32-bit
-// on the host.
-int32_t id_data(HostItemID id) {
-  return static_cast<int32_t>(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(id)));
-}
-HostItemID data_id(int32_t data) {
-  return reinterpret_cast<HostItemID>(static_cast<uintptr_t>(static_cast<uint32_t>(data)));
-}
-
-}  // namespace
 
 Rect AirPanel::default_rect(0, 0, 400, 400);
 
@@ -61,7 +49,7 @@ AirPanel::AirPanel(HostGlobalFunc lookup) : SheetPanel(lookup, "KV Halcyra Air",
       if (!host_light_info || !host_light_info->type || host_light_info->type(id) != 0) continue;
       const char *name = host_item_info->name ? host_item_info->name(id) : nullptr;
       const int32_t index = lights->add_item(name ? name : "");
-      lights->set_item_data(index, id_data(id));
+      lights->set_item_data(index, item_id_data(id));
     }
   }
   light_row_->set_listener(this);
@@ -103,11 +91,11 @@ void AirPanel::get_atmosphere_params(osmira::AtmosphereParams *out) const {
 }
 
 void AirPanel::select_light(HostItemID light) {
-  light_ = id_data(light);
+  light_ = item_id_data(light);
   light_row_->bind(&light_);
 }
 
-HostItemID AirPanel::selected_light() const { return data_id(light_); }
+HostItemID AirPanel::selected_light() const { return item_data_id(light_); }
 
 void AirPanel::set_values(ParamValue *const values[AIR_VALUE_COUNT]) {
   for (int i = 0; i < AIR_VALUE_COUNT; ++i) {

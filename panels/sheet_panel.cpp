@@ -20,7 +20,7 @@ LabelButton *new_button(Control *parent, const char *text, const Rect &r) {
 }  // namespace
 
 SheetPanel::SheetPanel(HostGlobalFunc lookup, const char *title, const Rect &rect,
-                       int32_t book_margin)
+                       int32_t book_margin, bool grid_page)
     : Panel(lookup) {
   set_title(title);
   set_rect(rect);
@@ -29,6 +29,7 @@ SheetPanel::SheetPanel(HostGlobalFunc lookup, const char *title, const Rect &rec
   help_ = new_button(this, "Help", Rect(w - 178, h - 24, w - 103, h - 8));
   book_ = new SheetBook(this);
   book_->set_rect(Rect(10, 10, w - 20, h - book_margin));
+  if (!grid_page) return;
   grid_ = book_->add_grid_page();
   book_->select_page(grid_);
   grid_->add_column(200);

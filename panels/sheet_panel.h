@@ -17,8 +17,10 @@
 class SheetPanel : public Panel {
  public:
   // A panel of the given title and rectangle; the book ends book_margin
-  // pixels above the panel's bottom.
-  SheetPanel(HostGlobalFunc lookup, const char *title, const Rect &rect, int32_t book_margin);
+  // pixels above the panel's bottom. Without a grid page the panel adds
+  // its own page.
+  SheetPanel(HostGlobalFunc lookup, const char *title, const Rect &rect, int32_t book_margin,
+             bool grid_page = true);
   ~SheetPanel() override;
 
   int32_t on_event(uint32_t type, EventArg a, EventArg b) override;

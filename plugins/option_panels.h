@@ -4,12 +4,14 @@
 #pragma once
 
 class AirFilterInstance;
+class CloudFilterInstance;
 class GammaFilterInstance;
 class LevelcastInstance;
 class FloatwiseInstance;
 
 struct OptionPanelOpeners {
   void (*air)(AirFilterInstance &instance) = nullptr;
+  void (*cloud)(CloudFilterInstance &instance) = nullptr;
   void (*gamma)(GammaFilterInstance &instance) = nullptr;
   void (*levelcast)(LevelcastInstance &instance) = nullptr;
   void (*floatwise)(FloatwiseInstance &instance) = nullptr;
