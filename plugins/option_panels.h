@@ -7,6 +7,7 @@ class AirFilterInstance;
 class CloudFilterInstance;
 class GammaFilterInstance;
 class LevelcastInstance;
+class OceanShaderInstance;
 class FloatwiseInstance;
 
 struct OptionPanelOpeners {
@@ -14,6 +15,7 @@ struct OptionPanelOpeners {
   void (*cloud)(CloudFilterInstance &instance) = nullptr;
   void (*gamma)(GammaFilterInstance &instance) = nullptr;
   void (*levelcast)(LevelcastInstance &instance) = nullptr;
+  void (*shader)(OceanShaderInstance &instance) = nullptr;
   void (*floatwise)(FloatwiseInstance &instance) = nullptr;
 };
 

@@ -1,0 +1,164 @@
+// The ocean shader panel: a scripted session edits and OKs (the block
+// changes exactly so) or cancels (byte-identical); bumps are added with the
+// first free name, renamed uniquely, and removed through a posted command;
+// a removed bump of the shader lives until OK is known.
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/memory_states.h"
+#include "panels/option_panels_install.h"
+#include "panels/shader_panel.h"
+#include "tests/panels/panel_fixture.h"
+
+namespace {
+
+std::vector<std::string> block(OceanShaderInstance &instance) {
+  TextStateBuffer text;
+  instance.save(text.save_state());
+  return text.lines();
+}
+
+OceanBump *named_bump(const char *name) {
+  OceanBump *bump = new OceanBump;
+  delete[] bump->name;
+  bump->name = new char[std::strlen(name) + 1];
+  std::strcpy(bump->name, name);
+  return bump;
+}
+
+class ShaderPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_panel_world();
+    reset_host_globals();
+    acquire_host_globals(test_global_lookup);
+    host_global_func = test_global_lookup;
+    global_lookup = test_global_lookup;
+    install_option_panels();
+  }
+  void TearDown() override {
+    reset_host_globals();
+    host_global_func = nullptr;
+    global_lookup = nullptr;
+    reset_panel_world();
+  }
+};
+
+TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
+  OceanShaderInstance shader;
+  shader.bumps.push_back(named_bump("Bump01"));
+  shader.hidden_switch->set_constant(1.0);
+  const std::vector<std::string> before = block(shader);
+
+  std::vector<StandinInput> script;
+  {
+    OceanShaderPanel layout(test_global_lookup);
+    standin_set_script({host_ok()});
+    layout.run();
+    pump_events(0);
+    Control *field = static_cast<NumberRow *>(layout.main_row(0)->caption_cell())->field();
+    Point p{field->rect().width() / 2, field->rect().height() / 2};
+    field->to_global_point(&p);
+    script = click(p.x, p.y);
+    for (char c : std::string("0.25")) script = script + key(c);
+    script = script + key(KEY_ENTER);
+  }
+  standin_set_script(script + std::vector<StandinInput>{host_cancel()});
+  shader.options();
+  EXPECT_EQ(block(shader), before);
+
+  standin_set_script(script + std::vector<StandinInput>{host_ok()});
+  shader.options();
+  EXPECT_DOUBLE_EQ(shader.optics_params.wave_scale, 0.25);
+  EXPECT_EQ(shader.hidden_switch->constant(), 1.0);  // no row shows it
+  ASSERT_EQ(shader.bumps.size(), 1u);
+  EXPECT_STREQ(shader.bumps[0]->name, "Bump01");
+  const std::vector<std::string> after = block(shader);
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) changed.push_back(i);
+  // Tag 1, the wave scale, and nothing else.
+  // Tag 1, the wave scale, and the upwelling colour, which comes back
+  // through its bytes (0.1 is byte 25): tags 5, 6 and 7.
+  ASSERT_EQ(changed.size(), 4u);
+  const char *tags[4] = {" 1", " 5", " 6", " 7"};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(before[changed[k] - 1], tags[k]);
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(after[changed[k]], " 0.098039");
+  EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "shader_panel"), "");
+}
+
+TEST_F(ShaderPanelTest, BumpsTakeTheFirstFreeNameAndRenamesStayUnique) {
+  std::vector<OceanBump *> bumps = {named_bump("Bump01"), named_bump("Swell")};
+  {
+    OceanShaderPanel panel(test_global_lookup);
+    panel.set_bumps(bumps);
+    for (const char *want : {"Bump02", "Bump03", "Bump04"})
+      EXPECT_STREQ(panel.add_bump(nullptr)->bump()->name, want);
+    BumpRow *first = panel.bump_rows()[0];
+    first->set_text("Swell");
+    panel.rename(first);
+    EXPECT_STREQ(first->bump()->name, "Swell1");
+    EXPECT_STREQ(first->text(), "Swell1");
+    first->set_text("Bump03");  // a bump added here does not count
+    panel.rename(first);
+    EXPECT_STREQ(first->bump()->name, "Bump03");
+    first->set_text(std::string(300, 'b').c_str());
+    panel.rename(first);
+    EXPECT_EQ(std::strlen(first->bump()->name), kMaxBumpNameLength);
+
+    // A clone copies the row's parameters.
+    BumpRow *second = panel.bump_rows()[1];
+    static_cast<BoundIntRow *>(second->control(9))->field()->set_value(4242);
+    static_cast<BoundIntRow *>(second->control(9))->commit();
+    second->menu()->select(0);
+    second->on_menu_chosen();
+    pump_events(0);
+    ASSERT_EQ(panel.bump_rows().size(), 6u);
+    EXPECT_EQ(panel.bump_rows()[5]->bump()->params.random_seed, 4242);
+    // Bump01 was renamed away: its name is free again.
+    EXPECT_STREQ(panel.bump_rows()[5]->bump()->name, "Bump01");
+  }  // cancelled: the new bumps go with the panel, the given ones stay
+  EXPECT_STREQ(bumps[1]->name, "Swell");
+  for (OceanBump *b : bumps) delete b;
+}
+
+TEST_F(ShaderPanelTest, RemoveIsPostedAndAShadersBumpLivesUntilOkIsKnown) {
+  std::vector<OceanBump *> bumps = {named_bump("Bump01"), named_bump("Bump02")};
+  {
+    OceanShaderPanel panel(test_global_lookup);
+    panel.set_bumps(bumps);
+    BumpRow *row = panel.bump_rows()[0];
+    row->menu()->select(1);
+    row->on_menu_chosen();
+    // The row is still there when its own handler has returned.
+    EXPECT_EQ(panel.bump_rows().size(), 2u);
+    pump_events(0);
+    ASSERT_EQ(panel.bump_rows().size(), 1u);
+    EXPECT_EQ(panel.bumps(), std::vector<OceanBump *>{bumps[1]});
+  }  // cancel
+  ASSERT_EQ(bumps.size(), 2u);
+  EXPECT_STREQ(bumps[0]->name, "Bump01");  // still valid
+
+  {
+    OceanShaderPanel panel(test_global_lookup);
+    panel.set_bumps(bumps);
+    panel.remove_bump(panel.bump_rows()[0]);
+    panel.add_bump(nullptr);
+    BumpRow *kept = panel.bump_rows()[0];
+    static_cast<BoundIntRow *>(kept->control(0))->field()->set_value(512);
+    static_cast<BoundIntRow *>(kept->control(0))->commit();
+    panel.on_ok();
+    take_panel_bumps(panel, bumps);  // frees Bump01
+  }
+  ASSERT_EQ(bumps.size(), 2u);
+  EXPECT_STREQ(bumps[0]->name, "Bump02");
+  EXPECT_EQ(bumps[0]->params.lattice_size, 512);
+  EXPECT_EQ(bumps[0]->change_flags, 1);
+  EXPECT_STREQ(bumps[1]->name, "Bump01");  // the first free name again
+  for (OceanBump *b : bumps) delete b;
+}
+
+}  // namespace
