@@ -6,8 +6,12 @@
 #include <string>
 
 #include "foundation/host_globals.h"
+#include "foundation/settings_io.h"
 #include "panels/cloud_menu.h"
+#include "plugins/plugin_values.h"
+#include "sdk/host_file_request.h"
 #include "sdk/host_image_list.h"
+#include "sdk/host_services.h"
 #include "toolkit/events.h"
 #include "toolkit/popup_list.h"
 
@@ -199,6 +203,7 @@ OceanShaderPanel::OceanShaderPanel(HostGlobalFunc lookup)
     b->label1.assign(names[i]);
     b->style = 3;
     b->set_rect(Rect(w - 90 - shifts[i], h - 61, w - 15 - shifts[i], h - 45));
+    buttons_[i] = b;
   }
   tree_ = new TreeSheetGrid(book());
   book()->add_page(tree_);
@@ -564,6 +569,19 @@ int32_t OceanShaderPanel::on_event(uint32_t type, EventArg a, EventArg b) {
     case CMD_REMOVE_BUMP:
       if (b == 0) remove_bump(reinterpret_cast<BumpRow *>(a));
       return 1;
+    case EV_NOTIFY:
+      if (b == NOTIFY_CLICKED) {
+        void (OceanShaderPanel::*actions[4])() = {
+            &OceanShaderPanel::paste_clicked, &OceanShaderPanel::copy_clicked,
+            &OceanShaderPanel::save_clicked, &OceanShaderPanel::load_clicked};
+        for (int i = 0; i < 4; ++i)
+          if (reinterpret_cast<Control *>(a) == buttons_[i]) {
+            if (Panel::on_event(type, a, b)) return 1;
+            (this->*actions[i])();
+            return 1;
+          }
+      }
+      return SheetPanel::on_event(type, a, b);
     case EV_VALUE_CHANGED: {
       int32_t handled = Panel::on_event(type, a, b);
       if (handled) return handled;
@@ -574,6 +592,345 @@ int32_t OceanShaderPanel::on_event(uint32_t type, EventArg a, EventArg b) {
       return SheetPanel::on_event(type, a, b);
   }
 }
+
+// ---- presets and the clipboard file ----
+
+namespace {
+
+// Looked up on the first Load or Save of a module load.
+bool g_preset_directory_known = false;
+// The most bump blocks a preset may announce, as the shader's own reader.
+const int kMaxPresetBumps = 1000;
+char g_preset_directory[250] = {0};
+
+void copy_bounded(char *out, size_t size, const char *text) {
+  size_t n = 0;
+  if (text)
+    while (n + 1 < size && text[n]) ++n;
+  if (n) std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+const char *host_directory(const char *kind) {
+  const HostDirectoryInfo *dirs = host_global_func
+                                      ? static_cast<const HostDirectoryInfo *>(host_global_func(
+                                            HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT))
+                                      : nullptr;
+  return dirs && dirs->directory ? dirs->directory(kind) : nullptr;
+}
+
+struct FileCloser {
+  std::FILE *file;
+  ~FileCloser() {
+    if (file) std::fclose(file);
+  }
+};
+
+}  // namespace
+
+void reset_shader_preset_directory() {
+  g_preset_directory_known = false;
+  g_preset_directory[0] = 0;
+}
+
+namespace {
+
+// A value the panel was never given is written as a constant 0.
+void write_value(const SaveState *s, const ParamValue *value) {
+  if (value) {
+    write_param_value(s, value);
+    return;
+  }
+  std::unique_ptr<ParamValue> zero(new_constant_value(0.0));
+  write_param_value(s, zero.get());
+}
+
+// Reads a value into the panel's copy, or past it when the panel has none.
+void read_value(const LoadState *s, ParamValue *value) {
+  if (value) {
+    read_param_value(s, value);
+    return;
+  }
+  std::unique_ptr<ParamValue> scratch(new_constant_value(0.0));
+  read_param_value(s, scratch.get());
+}
+
+}  // namespace
+
+void OceanShaderPanel::save_preset(const char *file_name) const {
+  std::FILE *file = file_name ? std::fopen(file_name, "w") : nullptr;
+  if (!file) return;
+  FileCloser closer{file};
+  const SaveState state = file_save_state(file);
+  const SaveState *s = &state;
+  const osmira::OceanOpticsParams &o = optics_;
+  unsigned char up[3];
+  unpack_bytes(upwelling_, up);
+  unsigned char floor[3], sky[3];
+  unpack_bytes(floor_, floor);
+  unpack_bytes(sky_, sky);
+  save_string(s, "v7");
+  save_int(s, 1), save_float(s, static_cast<float>(o.wave_scale));
+  save_int(s, 2), save_float(s, static_cast<float>(o.wind_speed));
+  save_int(s, 3), save_float(s, static_cast<float>(o.glassiness));
+  save_int(s, 4), save_int(s, o.water_type);
+  save_int(s, 5), save_int(s, up[0]);
+  save_int(s, 6), save_float(s, up[1]);
+  save_int(s, 7), save_float(s, up[2]);
+  save_int(s, 8), save_float(s, static_cast<float>(o.refractive_index[0]));
+  for (int k = 0; k < 4; ++k) save_int(s, 41 + k), write_value(s, values_[k]);
+  for (int k = 0; k < 3; ++k) save_int(s, 13 + k), save_int(s, floor[k]);
+  for (int k = 0; k < 3; ++k) save_int(s, 16 + k), save_int(s, sky[k]);
+  save_int(s, 19), save_int(s, ray_recursion_);
+  for (int k = 0; k < 3; ++k) save_int(s, 45 + k), write_value(s, values_[4 + k]);
+  // Every bump the panel shows, as its rows hold it now.
+  const std::vector<BumpRow *> rows = bump_rows();
+  save_int(s, 22), save_int(s, static_cast<int>(rows.size()));
+  for (BumpRow *row : rows) {
+    OceanBump bump;
+    delete[] bump.name;
+    bump.name = new_name(row->text() ? row->text() : "");
+    ParamValue *values[5] = {bump.reference_time, bump.shortest_wave, bump.longest_wave,
+                             bump.direction, bump.scale};
+    row->read_back(&bump.params, values);
+    bump.reference_time = values[0];
+    bump.shortest_wave = values[1];
+    bump.longest_wave = values[2];
+    bump.direction = values[3];
+    bump.scale = values[4];
+    bump.save(state);
+  }
+  save_int(s, 23), save_int(s, scaling_type_);
+  save_int(s, 24), save_float(s, static_cast<float>(scale_value_));
+  save_int(s, 25), save_float(s, static_cast<float>(min_rescale_));
+  save_int(s, 26), save_float(s, static_cast<float>(max_rescale_));
+  save_int(s, 27), save_float(s, static_cast<float>(o.glitter_width_scale));
+  // x, y, scale, rotation, tiling, opacity as the shader's stream orders them.
+  const ParamValue *picture[6] = {texture_values_[0], texture_values_[1], texture_values_[3],
+                                  texture_values_[2], texture_values_[4], texture_values_[5]};
+  for (int k = 0; k < 6; ++k) save_int(s, 35 + k), write_value(s, picture[k]);
+  save_string(s, "(none)");
+  save_int(s, 0);
+}
+
+void OceanShaderPanel::load_preset(const char *file_name) {
+  std::FILE *file = file_name ? std::fopen(file_name, "r") : nullptr;
+  if (!file) return;
+  FileCloser closer{file};
+  const LoadState state = file_load_state(file);
+  const LoadState *s = &state;
+  char line[81];
+  for (;;) {
+    if (load_string(s, line, sizeof line) < 0) return;  // no "v7": nothing is read
+    if (std::strcmp(line, "v7") == 0) break;
+  }
+  osmira::OceanOpticsParams &o = optics_;
+  ParamValue *picture[6] = {texture_values_[0], texture_values_[1], texture_values_[3],
+                            texture_values_[2], texture_values_[4], texture_values_[5]};
+  for (;;) {
+    int tag = 0;
+    if (!try_load_int(s, tag) || tag == 0) break;  // the bare "(none)" ends it too
+    if (tag < 1 || tag > 47) continue;
+    switch (tag) {
+      case 1:
+        o.wave_scale = load_float(s);
+        break;
+      case 2:
+        o.wind_speed = load_float(s);
+        break;
+      case 3:
+        o.glassiness = load_float(s);
+        break;
+      case 4:
+        o.water_type = load_int(s);
+        break;
+      case 5:
+      case 6:
+      case 7: {
+        const int byte = load_int(s);
+        const uint32_t b = static_cast<uint32_t>(byte < 0 ? 0 : (byte > 255 ? 255 : byte));
+        const int shift = 8 * (tag - 5);
+        upwelling_ = static_cast<int>((static_cast<uint32_t>(upwelling_) & ~(0xFFu << shift)) |
+                                      (b << shift));
+        break;
+      }
+      case 8: {
+        const double index = load_float(s);
+        for (int k = 0; k < 3; ++k) o.refractive_index[k] = index;
+        break;
+      }
+      case 9:
+      case 10:
+      case 11:
+      case 12: {
+        const int v = load_int(s);
+        if (values_[tag - 9]) values_[tag - 9]->set_constant(v);
+      } break;
+      case 13:
+      case 14:
+      case 15:
+      case 16:
+      case 17:
+      case 18: {
+        const int byte = load_int(s);
+        const uint32_t b = static_cast<uint32_t>(byte < 0 ? 0 : (byte > 255 ? 255 : byte));
+        int &packed = tag < 16 ? floor_ : sky_;
+        const int shift = 8 * ((tag - 13) % 3);
+        packed =
+            static_cast<int>((static_cast<uint32_t>(packed) & ~(0xFFu << shift)) | (b << shift));
+        break;
+      }
+      case 19:
+        ray_recursion_ = load_int(s);
+        break;
+      case 20: {
+        const double v = load_float(s);
+        if (values_[4]) values_[4]->set_constant(v);
+      } break;
+      case 21: {
+        const double v = load_float(s) * 100.0;
+        if (values_[5]) values_[5]->set_constant(v);
+      } break;
+      case 22: {
+        int count = 0;
+        if (!try_load_int(s, count) || count < 0 || count > kMaxPresetBumps) break;
+        for (int i = 0; i < count; ++i) {
+          std::unique_ptr<OceanBump> bump(new OceanBump);
+          if (!bump->load(state)) break;
+          OceanBump *raw = bump.get();
+          new_bumps_.push_back(std::move(bump));
+          new_row(raw);
+        }
+        break;
+      }
+      case 23:
+        scaling_type_ = load_int(s);
+        break;
+      case 24:
+        scale_value_ = load_float(s);
+        break;
+      case 25:
+        min_rescale_ = load_float(s);
+        break;
+      case 26:
+        max_rescale_ = load_float(s);
+        break;
+      case 27:
+        o.glitter_width_scale = load_float(s);
+        break;
+      case 28:
+      case 29:
+      case 30:
+      case 31: {
+        const double v = load_float(s);
+        if (picture[tag - 28]) picture[tag - 28]->set_constant(v);
+      } break;
+      case 32: {
+        const int v = load_int(s);
+        if (picture[4]) picture[4]->set_constant(v);
+      } break;
+      case 33: {
+        const double v = load_float(s);
+        if (picture[5]) picture[5]->set_constant(v);
+      } break;
+      case 34: {
+        char name[257];
+        load_string(s, name, sizeof name);  // a preset keeps the panel's picture
+        break;
+      }
+      case 35:
+      case 36:
+      case 37:
+      case 38:
+      case 39:
+      case 40:
+        read_value(s, picture[tag - 35]);
+        break;
+      case 41:
+      case 42:
+      case 43:
+      case 44:
+        read_value(s, values_[tag - 41]);
+        break;
+      case 45:
+      case 46:
+      case 47:
+        read_value(s, values_[tag - 41]);
+        break;
+      default:
+        break;
+    }
+  }
+  rebind();
+}
+
+void OceanShaderPanel::rebind() {
+  const osmira::OceanOpticsParams optics = optics_;
+  const int upwelling = upwelling_;
+  set_optics_params(optics);
+  upwelling_ = upwelling;
+  upwelling_row_->bind(&upwelling_);
+  for (int i = 0; i < 7; ++i) values_rows_[i]->attach(values_[i]);
+  for (int i = 0; i < 6; ++i) texture_rows_[i]->attach(texture_values_[i]);
+  floor_row_->bind(&floor_);
+  sky_row_->bind(&sky_);
+  recursion_row_->bind(&ray_recursion_);
+  scaling_row_->bind(&scaling_type_);
+  scaling_numbers_[0]->bind(&scale_value_);
+  scaling_numbers_[1]->bind(&min_rescale_);
+  scaling_numbers_[2]->bind(&max_rescale_);
+  texture_row_->bind(&texture_);
+  invalidate();
+}
+
+bool OceanShaderPanel::request_preset(const char *title, char full[256]) {
+  if (!g_preset_directory_known) {
+    g_preset_directory_known = true;
+    const char *dir = host_directory("Content");
+    if (!dir) dir = host_directory("Install");
+    copy_bounded(g_preset_directory, sizeof g_preset_directory, dir);
+  }
+  const HostFileRequest *request = host_global_func
+                                       ? static_cast<const HostFileRequest *>(host_global_func(
+                                             HOST_SERVICE_FILE_REQUEST, HOST_GLOBAL_TRANSIENT))
+                                       : nullptr;
+  bool chosen = false;
+  if (request && request->request) {
+    char name[256], path[256];
+    copy_bounded(name, sizeof name, "*.hcr");
+    copy_bounded(path, sizeof path, g_preset_directory);
+    full[0] = 0;
+    chosen = request->request(title, name, path, full, 255) != 0;
+    path[sizeof path - 1] = 0;
+    full[255] = 0;
+    copy_bounded(g_preset_directory, sizeof g_preset_directory, path);
+  }
+  if (panel_services && host_panel_)
+    panel_services->set(host_panel_, LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(0)));
+  return chosen;
+}
+
+void OceanShaderPanel::load_clicked() {
+  char full[256];
+  if (request_preset("Load Halcyra Surface", full)) load_preset(full);
+}
+
+void OceanShaderPanel::save_clicked() {
+  char full[256];
+  if (request_preset("Save Halcyra Surface", full)) save_preset(full);
+}
+
+std::string OceanShaderPanel::clipboard_path() const {
+  char path[256];
+  const char *temp = host_directory("Temp");
+  // No separator is added: the host's temp directory ends with its own.
+  std::snprintf(path, sizeof path, "%s%s", temp ? temp : "", "surfacecopyfile.txt");
+  return path;
+}
+
+void OceanShaderPanel::copy_clicked() { save_preset(clipboard_path().c_str()); }
+
+void OceanShaderPanel::paste_clicked() { load_preset(clipboard_path().c_str()); }
 
 void open_shader_panel(OceanShaderInstance &instance) {
   OceanShaderPanel panel(host_global_func);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/ocean_params.h"
@@ -121,6 +122,20 @@ class OceanShaderPanel : public SheetPanel {
   void remove_bump(BumpRow *row);
   std::vector<BumpRow *> bump_rows() const;
 
+  // Presets ("*.hcr") and the clipboard file: the shader's "v7" stream of
+  // the panel's values, with the upwelling colour as bytes and no picture.
+  // A file that does not open, or has no "v7" line, changes nothing.
+  void save_preset(const char *file_name) const;
+  void load_preset(const char *file_name);
+  // The clipboard file: the host's "Temp" directory, then
+  // "surfacecopyfile.txt".
+  std::string clipboard_path() const;
+  void load_clicked();
+  void save_clicked();
+  void copy_clicked();
+  void paste_clicked();
+  LabelButton *button(int i) const { return buttons_[i]; }  // Paste, Copy, Save, Load
+
   TreeSheetGrid *tree() const { return tree_; }
   AddBumpButton *bumps_group() const { return bumps_group_; }
   GroupRow *main_row(int i) const { return rows_[i]; }
@@ -132,6 +147,10 @@ class OceanShaderPanel : public SheetPanel {
  private:
   BumpRow *new_row(OceanBump *bump);
   bool name_taken(const char *name) const;
+  // Asks the host for a preset file; false when the user cancels.
+  bool request_preset(const char *title, char full[256]);
+  // Shows the panel's values again after a load.
+  void rebind();
   GroupRow *add_main_row(int index, const char *label, RowControl *control);
   GroupRow *add_child_row(GroupRow *parent, const char *label, RowControl *control);
 
@@ -144,6 +163,7 @@ class OceanShaderPanel : public SheetPanel {
   // The images the "Texture" choice offers: entry data i is images_[i - 1].
   std::vector<HostImageID> images_;
 
+  LabelButton *buttons_[4] = {};
   TreeSheetGrid *tree_ = nullptr;
   AddBumpButton *bumps_group_ = nullptr;
   GroupRow *rows_[17] = {};
@@ -164,3 +184,6 @@ class OceanShaderPanel : public SheetPanel {
 void take_panel_bumps(OceanShaderPanel &panel, std::vector<OceanBump *> &bumps);
 
 void open_shader_panel(OceanShaderInstance &instance);
+
+// Forgets the preset directory looked up this module load (for tests).
+void reset_shader_preset_directory();

@@ -2,7 +2,10 @@
 // changes exactly so) or cancels (byte-identical); bumps are added with the
 // first free name, renamed uniquely, and removed through a posted command;
 // a removed bump of the shader lives until OK is known.
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "host/memory_states.h"
 #include "panels/option_panels_install.h"
 #include "panels/shader_panel.h"
+#include "plugins/plugin_values.h"
 #include "tests/panels/panel_fixture.h"
 
 namespace {
@@ -159,6 +163,98 @@ TEST_F(ShaderPanelTest, RemoveIsPostedAndAShadersBumpLivesUntilOkIsKnown) {
   EXPECT_EQ(bumps[0]->change_flags, 1);
   EXPECT_STREQ(bumps[1]->name, "Bump01");  // the first free name again
   for (OceanBump *b : bumps) delete b;
+}
+
+std::string contents(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A preset holds the panel's values and its bumps, the upwelling colour
+// as bytes; loading it into another panel adds its bumps after the ones
+// shown. Copy and Paste do the same through the host's temp directory.
+TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
+  StandinHost &host = test_host();
+  const std::string dir = testing::TempDir();
+  host.directories["Temp"] = dir;
+  host.directories["Content"] = dir;
+  reset_shader_preset_directory();
+  OceanShaderInstance shader;
+  for (int c = 0; c < 3; ++c) shader.optics_params.upwelling_colour[c] = 0.1;
+  shader.optics_params.wind_speed = 7.5;
+  shader.bumps.push_back(named_bump("Ripples"));
+  const std::string preset = dir + "panel_preset.hcr";
+  std::remove(preset.c_str());
+  std::remove((dir + "surfacecopyfile.txt").c_str());
+  std::string saved;
+  {
+    OceanShaderPanel panel(test_global_lookup);
+    panel.set_optics_params(shader.optics_params);
+    panel.set_value(4, shader.visibility_range);  // the others were never given
+    panel.set_bumps(shader.bumps);
+    panel.add_bump(nullptr);
+    host.file_answers = {preset};
+    panel.save_clicked();
+    panel.copy_clicked();
+    saved = contents(preset);
+  }
+  EXPECT_EQ(host.file_requests, std::vector<std::string>{"Save Halcyra Surface"});
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.rfind("v7\n", 0), 0u);
+  EXPECT_NE(saved.find("\n 5\n 25\n"), std::string::npos);  // the red byte as an int
+  EXPECT_NE(saved.find("\n 22\n 2\n"), std::string::npos);  // the bump and the one added
+  EXPECT_NE(saved.find("Bump01"), std::string::npos);
+  EXPECT_NE(saved.find("(none)\n 0\n"), std::string::npos);
+  EXPECT_EQ(contents(dir + "surfacecopyfile.txt"), saved);
+
+  for (bool paste : {false, true}) {
+    SCOPED_TRACE(paste ? "paste" : "load");
+    OceanShaderPanel other(test_global_lookup);
+    other.set_optics_params(osmira::OceanOpticsParams());
+    std::unique_ptr<ParamValue> visibility(new_constant_value(3.0));
+    other.set_value(4, visibility.get());
+    std::vector<OceanBump *> own = {named_bump("Own")};
+    other.set_bumps(own);
+    host.file_answers = {preset};
+    if (paste)
+      other.paste_clicked();
+    else
+      other.load_clicked();
+    osmira::OceanOpticsParams back;
+    other.get_optics_params(&back);
+    EXPECT_DOUBLE_EQ(back.wind_speed, 7.5);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(back.upwelling_colour[c], 25 / 255.0);
+    std::vector<BumpRow *> rows = other.bump_rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_STREQ(rows[0]->text(), "Own");
+    EXPECT_STREQ(rows[1]->text(), "Ripples");
+    EXPECT_STREQ(rows[2]->text(), "Bump01");
+    // Saved again, the loaded values give the same file but for the bump
+    // that was there.
+    const std::string again = dir + "panel_again.hcr";
+    other.remove_bump(rows[0]);
+    other.save_preset(again.c_str());
+    EXPECT_EQ(contents(again), saved);
+    std::remove(again.c_str());
+    for (OceanBump *b : own) delete b;
+  }
+  int asks = 0;
+  for (const std::string &r : host.requests) asks += r == "Directory Info";
+  EXPECT_GE(asks, 1);
+
+  // A file without a "v7" line, or none at all, changes nothing.
+  const std::string bad = dir + "panel_bad.hcr";
+  { std::ofstream(bad) << "v6\n 1\n 0.5\n"; }
+  OceanShaderPanel untouched(test_global_lookup);
+  untouched.set_optics_params(shader.optics_params);
+  untouched.load_preset(bad.c_str());
+  untouched.load_preset((dir + "no_such_preset.hcr").c_str());
+  osmira::OceanOpticsParams same;
+  untouched.get_optics_params(&same);
+  EXPECT_EQ(same.wave_scale, shader.optics_params.wave_scale);
+  EXPECT_TRUE(untouched.bump_rows().empty());
+  std::remove(bad.c_str());
+  std::remove(preset.c_str());
 }
 
 }  // namespace
