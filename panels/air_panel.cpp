@@ -112,7 +112,9 @@ void open_air_panel(AirFilterInstance &instance) {
   AirPanel panel(host_global_func);
   panel.set_atmosphere_params(instance.params);
   panel.select_light(instance.sun_light());
-  panel.set_values(instance.values);
+  ParamValue *current[AIR_VALUE_COUNT];
+  for (int i = 0; i < AIR_VALUE_COUNT; ++i) current[i] = instance.values[i].get();
+  panel.set_values(current);
   if (!panel_accepted(panel.run())) return;
   osmira::AtmosphereParams record;
   panel.get_atmosphere_params(&record);

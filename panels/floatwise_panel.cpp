@@ -114,7 +114,8 @@ void FloatwisePanel::save_motion_file() {
 void open_floatwise_panel(FloatwiseInstance &instance) {
   FloatwisePanel panel(host_global_func);
   current_floatwise_instance = &instance;
-  panel.set_values(instance.basesize, instance.changeposition, instance.changerotation);
+  panel.set_values(instance.basesize.get(), instance.changeposition.get(),
+                   instance.changerotation.get());
   if (!panel_accepted(panel.run())) return;
   ParamValue *b = nullptr, *p = nullptr, *r = nullptr;
   panel.get_values(&b, &p, &r);

@@ -35,7 +35,7 @@ void LevelcastPanel::get_values(ParamValue **farclip, ParamValue **beyondrange) 
 
 void open_levelcast_panel(LevelcastInstance &instance) {
   LevelcastPanel panel(host_global_func);
-  panel.set_values(instance.farclip, instance.beyondrange);
+  panel.set_values(instance.farclip.get(), instance.beyondrange.get());
   if (!panel_accepted(panel.run())) return;
   ParamValue *farclip = nullptr, *beyondrange = nullptr;
   panel.get_values(&farclip, &beyondrange);

@@ -139,8 +139,18 @@ void BumpRow::fill(const osmira::BumpParams &params, ParamValue *const values[5]
 }
 
 void BumpRow::read_back(osmira::BumpParams *params, ParamValue *values[5]) const {
-  *params = params_;
-  for (int v = 0; v < 5; ++v) replace_copy(&values[v], values_[v]);
+  if (params) *params = params_;
+  if (values)
+    for (int v = 0; v < 5; ++v) replace_copy(&values[v], values_[v]);
+}
+
+void take_values(const BumpRow &row, OceanBump &bump) {
+  ParamValue *values[5] = {};
+  row.read_back(nullptr, values);
+  OwnedValue *slots[5] = {&bump.reference_time, &bump.shortest_wave, &bump.longest_wave,
+                          &bump.direction, &bump.scale};
+  for (int v = 0; v < 5; ++v)
+    if (values[v]) slots[v]->reset(values[v]);
 }
 
 void BumpRow::on_menu_chosen() {
@@ -414,8 +424,8 @@ void OceanShaderPanel::get_texture_values(ParamValue *values[6]) const {
 BumpRow *OceanShaderPanel::new_row(OceanBump *bump) {
   BumpRow *row = new BumpRow(tree_, this);
   row->set_text(bump->name ? bump->name : "");
-  ParamValue *values[5] = {bump->reference_time, bump->shortest_wave, bump->longest_wave,
-                           bump->direction, bump->scale};
+  ParamValue *values[5] = {bump->reference_time.get(), bump->shortest_wave.get(),
+                           bump->longest_wave.get(), bump->direction.get(), bump->scale.get()};
   row->fill(bump->params, values);
   row->bind_bump(bump);
   bumps_group_->add_child(row);
@@ -474,14 +484,8 @@ BumpRow *OceanShaderPanel::add_bump(BumpRow *source) {
   delete[] bump->name;
   bump->name = new_name(name);
   if (source) {
-    ParamValue *values[5] = {bump->reference_time, bump->shortest_wave, bump->longest_wave,
-                             bump->direction, bump->scale};
-    source->read_back(&bump->params, values);
-    bump->reference_time = values[0];
-    bump->shortest_wave = values[1];
-    bump->longest_wave = values[2];
-    bump->direction = values[3];
-    bump->scale = values[4];
+    source->read_back(&bump->params, nullptr);
+    take_values(*source, *bump);
   }
   OceanBump *raw = bump.get();
   new_bumps_.push_back(std::move(bump));
@@ -518,14 +522,8 @@ void OceanShaderPanel::on_ok() {
     OceanBump *bump = row->bump();
     if (!bump) continue;
     osmira::BumpParams params;
-    ParamValue *values[5] = {bump->reference_time, bump->shortest_wave, bump->longest_wave,
-                             bump->direction, bump->scale};
-    row->read_back(&params, values);
-    bump->reference_time = values[0];
-    bump->shortest_wave = values[1];
-    bump->longest_wave = values[2];
-    bump->direction = values[3];
-    bump->scale = values[4];
+    row->read_back(&params, nullptr);
+    take_values(*row, *bump);
     const osmira::BumpParams &old = bump->params;
     int flags = 0;
     if (params.lattice_size != old.lattice_size || params.random_seed != old.random_seed ||
@@ -690,14 +688,8 @@ void OceanShaderPanel::save_preset(const char *file_name) const {
     OceanBump bump;
     delete[] bump.name;
     bump.name = new_name(row->text() ? row->text() : "");
-    ParamValue *values[5] = {bump.reference_time, bump.shortest_wave, bump.longest_wave,
-                             bump.direction, bump.scale};
-    row->read_back(&bump.params, values);
-    bump.reference_time = values[0];
-    bump.shortest_wave = values[1];
-    bump.longest_wave = values[2];
-    bump.direction = values[3];
-    bump.scale = values[4];
+    row->read_back(&bump.params, nullptr);
+    take_values(*row, bump);
     bump.save(state);
   }
   save_int(s, 23), save_int(s, scaling_type_);
@@ -935,11 +927,11 @@ void OceanShaderPanel::paste_clicked() { load_preset(clipboard_path().c_str()); 
 void open_shader_panel(OceanShaderInstance &instance) {
   OceanShaderPanel panel(host_global_func);
   panel.set_optics_params(instance.optics_params);
-  ParamValue *values[7] = {instance.glitter_switch,    instance.reflection_switch,
-                           instance.refraction_switch, instance.hidden_switch,
-                           instance.visibility_range,  instance.murkiness,
-                           instance.glitter_intensity};
-  for (int i = 0; i < 7; ++i) panel.set_value(i, values[i]);
+  OwnedValue *slots[7] = {&instance.glitter_switch,    &instance.reflection_switch,
+                          &instance.refraction_switch, &instance.hidden_switch,
+                          &instance.visibility_range,  &instance.murkiness,
+                          &instance.glitter_intensity};
+  for (int i = 0; i < 7; ++i) panel.set_value(i, slots[i]->get());
   panel.set_ocean_floor_color(instance.floor_colour);
   panel.set_sky_color(instance.sky_colour);
   panel.set_ray_recursion(instance.ray_depth_limit);
@@ -948,19 +940,21 @@ void open_shader_panel(OceanShaderInstance &instance) {
   panel.set_min_rescale(instance.min_rescale);
   panel.set_max_rescale(instance.max_rescale);
   panel.set_texture_image(instance.picture);
-  ParamValue *texture[6] = {instance.picture_x,        instance.picture_y,
-                            instance.picture_rotation, instance.picture_scale,
-                            instance.picture_tiling,   instance.picture_opacity};
+  OwnedValue *texture_slots[6] = {&instance.picture_x,        &instance.picture_y,
+                                  &instance.picture_rotation, &instance.picture_scale,
+                                  &instance.picture_tiling,   &instance.picture_opacity};
+  ParamValue *texture[6];
+  for (int i = 0; i < 6; ++i) texture[i] = texture_slots[i]->get();
   panel.set_texture_values(texture);
   panel.set_bumps(instance.bumps);
   if (!panel_accepted(panel.run())) return;
 
   panel.get_optics_params(&instance.optics_params);
-  ParamValue **slots[7] = {&instance.glitter_switch,    &instance.reflection_switch,
-                           &instance.refraction_switch, &instance.hidden_switch,
-                           &instance.visibility_range,  &instance.murkiness,
-                           &instance.glitter_intensity};
-  for (int i = 0; i < 7; ++i) panel.get_value(i, slots[i]);
+  for (int i = 0; i < 7; ++i) {
+    ParamValue *out = nullptr;
+    panel.get_value(i, &out);
+    if (out) slots[i]->reset(out);
+  }
   panel.get_ocean_floor_color(instance.floor_colour);
   panel.get_sky_color(instance.sky_colour);
   instance.ray_depth_limit = panel.get_ray_recursion();
@@ -969,14 +963,10 @@ void open_shader_panel(OceanShaderInstance &instance) {
   instance.min_rescale = panel.get_min_rescale();
   instance.max_rescale = panel.get_max_rescale();
   instance.picture = panel.selected_image();
-  ParamValue **texture_slots[6] = {&instance.picture_x,        &instance.picture_y,
-                                   &instance.picture_rotation, &instance.picture_scale,
-                                   &instance.picture_tiling,   &instance.picture_opacity};
-  ParamValue *texture_out[6];
-  for (int i = 0; i < 6; ++i) texture_out[i] = *texture_slots[i];
+  ParamValue *texture_out[6] = {};
   panel.get_texture_values(texture_out);
-  for (int i = 0; i < 6; ++i) *texture_slots[i] = texture_out[i];
-
+  for (int i = 0; i < 6; ++i)
+    if (texture_out[i]) texture_slots[i]->reset(texture_out[i]);
   take_panel_bumps(panel, instance.bumps);
 }
 

@@ -75,6 +75,9 @@ class BumpRow : public GroupRow {
   GroupRow *children_[10] = {};
 };
 
+// The row's five values, copied into the bump's own.
+void take_values(const BumpRow &row, OceanBump &bump);
+
 class OceanShaderPanel : public SheetPanel {
  public:
   explicit OceanShaderPanel(HostGlobalFunc lookup);

@@ -120,6 +120,30 @@ TEST_F(OptionPanelsTest, LevelcastOkTakesTheEditedFarClipAndCancelKeepsTheBlock)
   expect_golden("levelcast_panel");
 }
 
+// The panel's values are deep copies: an envelope edited in the panel is
+// not the instance's until OK hands the copies over.
+TEST_F(OptionPanelsTest, EnvelopeEditsReachOnlyThePanelsCopiesUntilOk) {
+  LevelcastInstance levelcast(HOST_ITEM_NONE);
+  levelcast.farclip->set_source_type(PARAM_ENVELOPE);
+  const std::vector<std::string> before = block(levelcast);
+  LevelcastPanel panel(test_global_lookup);
+  panel.set_values(levelcast.farclip.get(), levelcast.beyondrange.get());
+  Envelope *copy = panel.farclip_row()->param_value()->envelope();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, levelcast.farclip->envelope());
+  EnvelopeKey *key = new EnvelopeKey(1);
+  key->time = 2.0;
+  key->values[0] = 750.0;
+  copy->insert_key(key);
+  EXPECT_EQ(block(levelcast), before);
+
+  ParamValue *farclip = nullptr, *beyondrange = nullptr;
+  panel.get_values(&farclip, &beyondrange);
+  levelcast.apply_options(farclip, beyondrange);
+  EXPECT_EQ(levelcast.farclip->envelope()->key_count(), copy->key_count());
+  EXPECT_NE(block(levelcast), before);
+}
+
 TEST_F(OptionPanelsTest, GammaShowsItsTypeClampsTheScaleAndCancelKeepsTheBlock) {
   GammaFilterInstance gamma;
   gamma.scalingtype = GAMMA_SCALE_LOG;

@@ -190,7 +190,7 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   {
     OceanShaderPanel panel(test_global_lookup);
     panel.set_optics_params(shader.optics_params);
-    panel.set_value(4, shader.visibility_range);  // the others were never given
+    panel.set_value(4, shader.visibility_range.get());  // the others were never given
     panel.set_bumps(shader.bumps);
     panel.add_bump(nullptr);
     host.file_answers = {preset};
