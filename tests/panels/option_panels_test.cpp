@@ -218,6 +218,17 @@ TEST_F(OptionPanelsTest, FloatwiseTogglesSavesItsMotionAndCancelKeepsTheBlock) {
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   ASSERT_EQ(lines.size(), 4u + 2 * 3);
   EXPECT_EQ(lines[3], "3");
+  // Frame numbers on the key lines, which the motion loader turns into
+  // seconds at the scene's rate.
+  for (int key = 0; key < 3; ++key)
+    EXPECT_EQ(lines[5 + 2 * key], std::to_string(2 * key) + " 0 0 0 0");
+  Envelope motion(9, -1e30, 1e30, 1.0);
+  std::FILE *file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(motion.read_file(file, 24.0), 1);
+  std::fclose(file);
+  EXPECT_EQ(motion.key_count(), 3);
+  std::remove(path.c_str());
 }
 
 TEST_F(OptionPanelsTest, AirListsDistantLightsRoundTripsItsColourAndCancelKeepsTheBlock) {
