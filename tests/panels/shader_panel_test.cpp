@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/image_list.h"
 #include "host/memory_states.h"
 #include "panels/option_panels_install.h"
 #include "panels/shader_panel.h"
@@ -255,6 +256,27 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   EXPECT_TRUE(untouched.bump_rows().empty());
   std::remove(bad.c_str());
   std::remove(preset.c_str());
+}
+
+// Images are chosen by their entry's item data, a key of the panel's own
+// image table (a host image id is wider than an item data on 64-bit hosts).
+TEST_F(ShaderPanelTest, TextureChoiceGivesTheChosenImageAndNoneGivesNoPicture) {
+  StandinHost &host = test_host();
+  for (const char *name : {"sea.png", "sky.png"}) {
+    std::unique_ptr<StandinImage> image(new StandinImage);
+    image->name = name;
+    image->file = name;
+    host.images.push_back(std::move(image));
+  }
+  const HostImageID sky = reinterpret_cast<HostImageID>(host.images[1].get());
+  OceanShaderPanel panel(test_global_lookup);
+  ASSERT_EQ(panel.texture_row()->popup()->item_count(), 3);
+  panel.set_texture_image(sky);
+  EXPECT_EQ(panel.texture_row()->remembered_index(), 2);
+  EXPECT_EQ(panel.selected_image(), sky);
+  panel.set_texture_image(reinterpret_cast<HostImageID>(uintptr_t(0x1234)));  // not listed
+  EXPECT_EQ(panel.texture_row()->remembered_index(), 0);
+  EXPECT_EQ(panel.selected_image(), nullptr);
 }
 
 }  // namespace
