@@ -261,7 +261,11 @@ TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
   {
     CloudPanel panel(test_global_lookup);
     panel.set_clouds(raw(clouds));
-    panel.pages()[0]->generate_density_file(path.c_str());
+    // A name given to the "Generate LWC file" row writes the file.
+    FileRow *generate = static_cast<FileRow *>(panel.pages()[0]->row(24));
+    generate->edit()->set_text(path.c_str());
+    generate->mark_modified();
+    generate->commit_typed();
   }
   std::ifstream written(path, std::ios::binary);
   ASSERT_TRUE(written.good());
