@@ -480,6 +480,10 @@ void open_cloud_panel(CloudFilterInstance &instance) {
   for (const std::unique_ptr<CloudLayer> &l : instance.layers) given.push_back(l.get());
   panel.set_clouds(given);
   if (!panel_accepted(panel.run())) return;
+  take_panel_clouds(panel, instance);
+}
+
+void take_panel_clouds(CloudPanel &panel, CloudFilterInstance &instance) {
   std::vector<std::unique_ptr<CloudLayer>> accepted = panel.take_accepted();
   std::vector<std::unique_ptr<CloudLayer>> result;
   for (CloudLayer *layer : panel.layers()) {

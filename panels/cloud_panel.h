@@ -129,4 +129,8 @@ class CloudPanel : public SheetPanel {
   std::vector<CloudLayer *> layers_;
 };
 
+// After OK: the instance takes the panel's list (the added clouds now its
+// own); the clouds removed in the panel leave with its old list.
+void take_panel_clouds(CloudPanel &panel, CloudFilterInstance &instance);
+
 void open_cloud_panel(CloudFilterInstance &instance);

@@ -197,6 +197,21 @@ TEST_F(CloudPanelTest, RemoveIsPostedAndACancelKeepsTheRemovedCloud) {
     EXPECT_EQ(clouds.layers[1]->seed, 1290);
   }  // cancelled: the clone is destroyed with the panel
   EXPECT_EQ(clouds.layers.size(), 2u);
+
+  // OK: the removed cloud leaves the filter, the added one joins it.
+  CloudLayer *kept = clouds.layers[1].get();
+  {
+    CloudPanel panel(test_global_lookup);
+    panel.set_clouds(raw(clouds));
+    panel.remove_cloud(panel.pages()[0]);
+    panel.add_cloud(nullptr);
+    panel.on_ok();
+    take_panel_clouds(panel, clouds);
+  }
+  ASSERT_EQ(clouds.layers.size(), 2u);
+  EXPECT_EQ(clouds.layers[0].get(), kept);
+  EXPECT_EQ(clouds.layers[1]->name, "Cloud01");
+  EXPECT_EQ(block(clouds)[1], "numclouds 2 ;");
 }
 
 TEST_F(CloudPanelTest, PagesShowLightCountsDegreesAndTheParentByItsItemData) {
