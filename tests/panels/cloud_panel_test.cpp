@@ -266,6 +266,33 @@ TEST_F(CloudPanelTest, ArraySizeXIsTheEnginesY) {
   EXPECT_EQ(layer.density_dims.nz, 128);
 }
 
+// "Edit active lights" runs the light selector on the page's copy: cancel
+// keeps it, OK takes the dialog's list, and the button counts it again.
+TEST_F(CloudPanelTest, ActiveLightsAreEditedInTheLightSelector) {
+  StandinHost &host = test_host();
+  SceneItem light;
+  light.kind = SceneItemKind::Light;
+  light.name = "Sun";
+  light.id = scene_item_id(light.kind, 0);
+  host.scene.items.push_back(light);
+  const HostItemID sun = host.item_id(host.scene.items.back());
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  clouds.layers[0]->light_ids = {sun};
+  CloudPanel panel(test_global_lookup);
+  panel.set_clouds(raw(clouds));
+  CloudPage *page = panel.pages()[0];
+  for (bool ok : {false, true}) {
+    standin_set_script({ok ? host_ok() : host_cancel()});
+    page->on_value_changed(static_cast<ButtonRow *>(page->row(25))->target());
+    EXPECT_EQ(standin_last_panel()->title, "Light Selector");
+    EXPECT_STREQ(static_cast<ButtonRow *>(page->row(25))->button()->label1.text(),
+                 "1 active light");
+  }
+  panel.on_ok();
+  EXPECT_EQ(clouds.layers[0]->light_ids, std::vector<HostItemID>{sun});
+}
+
 TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
   CloudFilterInstance clouds;
   add_layer(clouds, "Cloud01");
