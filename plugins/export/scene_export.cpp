@@ -196,6 +196,14 @@ std::FILE *ExportContext::open(const std::string &path) {
   return file;
 }
 
+void ExportContext::close(std::FILE *file, const std::string &path) {
+  // A write that failed (a full disk) shows in the stream's error flag or
+  // in the close that flushes the last of it.
+  bool written = !std::ferror(file);
+  if (std::fclose(file) != 0) written = false;
+  if (!written) failed.push_back(path);
+}
+
 // ---------------------------------------------------------------------------
 
 void write_sun(ExportContext &context, std::FILE *scene) {
@@ -213,7 +221,8 @@ void write_sun(ExportContext &context, std::FILE *scene) {
   }
   std::fprintf(scene, "sun_file pgSunInput.dat\n");
 
-  std::FILE *file = context.open(context.directory + "/pgSunInput.dat");
+  const std::string path = context.directory + "/pgSunInput.dat";
+  std::FILE *file = context.open(path);
   if (!file) return;
   double colour[3] = {1, 1, 1};
   if (host_light_info && sun) host_light_info->color(sun, 0.0, colour);
@@ -224,7 +233,7 @@ void write_sun(ExportContext &context, std::FILE *scene) {
   std::fprintf(file, "intrinsic_irradiance %f %f %f\n", colour[0] * 1500.0, colour[1] * 1500.0,
                colour[2] * 1500.0);
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_air_object(ExportContext &context, std::FILE *scene, const AtmosphereParams &air) {
@@ -237,7 +246,8 @@ void write_air_object(ExportContext &context, std::FILE *scene, const Atmosphere
   std::fprintf(scene, "object_file pgAirInput.dat\n");
   std::fprintf(scene, "object_priority 0\n");
 
-  std::FILE *file = context.open(context.directory + "/pgAirInput.dat");
+  const std::string path = context.directory + "/pgAirInput.dat";
+  std::FILE *file = context.open(path);
   if (!file) return;
   std::fprintf(file, "Pelagon_data_file air 4 4\n");
   std::fprintf(file, "number_of_bands 3\n");
@@ -264,7 +274,7 @@ void write_air_object(ExportContext &context, std::FILE *scene, const Atmosphere
   std::fprintf(file, "sun_radiance_limit %f\n", air.sun_radiance_limit);
   std::fprintf(file, "sun_diameter_scale %f\n", air.sun_diameter * 3.162278);
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_reflect_wall(ExportContext &, std::FILE *ocean, const OceanReflector &record) {
@@ -299,7 +309,7 @@ void write_ripple_disturbance(ExportContext &context, std::FILE *ocean, const Oc
   std::fprintf(file, "Grid_Size:     %d\n", p.lattice_size);
   std::fprintf(file, "Grid_Delta:    %f\n", p.lattice_spacing);
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_swell_disturbance(ExportContext &context, std::FILE *ocean, const OceanSwell &record,
@@ -329,7 +339,7 @@ void write_swell_disturbance(ExportContext &context, std::FILE *ocean, const Oce
   std::fprintf(file, "swell_angle:      %f\n", p.direction + 90.0);
   std::fprintf(file, "random_seed:      %d\n", p.random_seed);
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_wake_disturbance(ExportContext &context, std::FILE *ocean, const OceanWake &record,
@@ -366,7 +376,7 @@ void write_wake_disturbance(ExportContext &context, std::FILE *ocean, const Ocea
   std::fprintf(file, "taper_factor:  %f\n", p.damping * -0.1);
   std::fprintf(file, "us:            10\n");
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_ocean_object(ExportContext &context, std::FILE *scene,
@@ -391,7 +401,8 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
   std::fprintf(scene, "object_file pgOceanInput.dat\n");
   std::fprintf(scene, "object_priority 10\n");
 
-  std::FILE *file = context.open(context.directory + "/pgOceanInput.dat");
+  const std::string path = context.directory + "/pgOceanInput.dat";
+  std::FILE *file = context.open(path);
   if (!file) return;
   std::fprintf(file, "Pelagon_data_file ocean 7 7\n");
   std::fprintf(file, "n_points_x %d 1\n", w.lattice_size);
@@ -492,7 +503,7 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
     std::fprintf(file, "r  %f %f %f\n", r[0], r[1], r[2]);
   }
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExport &cloud) {
@@ -562,7 +573,7 @@ void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExp
                cloud.liquid_water_file.empty() ? "???????.dat" : cloud.liquid_water_file.c_str());
   std::fprintf(file, "small_scale_fluctuation no\n");
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterInstance *gamma) {
@@ -582,7 +593,8 @@ void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterIns
   std::fprintf(scene, "object_type camera\n");
   std::fprintf(scene, "object_file pgCameraInput.dat\n");
 
-  std::FILE *file = context.open(context.directory + "/pgCameraInput.dat");
+  const std::string path = context.directory + "/pgCameraInput.dat";
+  std::FILE *file = context.open(path);
   if (!file) return;
   double fov_x = 0, fov_y = 0;
   if (host_camera_info && camera) host_camera_info->fov(camera, 0.0, &fov_x, &fov_y);
@@ -617,7 +629,7 @@ void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterIns
     std::fprintf(file, "scale_max 1\n");
   }
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_scene_file(ExportContext &context, std::FILE *scene, const char *base,

@@ -90,6 +90,9 @@ struct ExportContext {
   bool taken(const std::string &file_name) const;
   // Opens a side file for writing; a failure is noted.
   std::FILE *open(const std::string &path);
+  // Closes a side file; one whose data did not all reach the disk is
+  // noted as failed.
+  void close(std::FILE *file, const std::string &path);
 };
 
 // The fixed file names beside the scene file.

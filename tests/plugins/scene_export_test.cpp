@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "plugins/export/scene_export.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "plugins/server_factories.h"
@@ -197,6 +199,23 @@ TEST_F(ExportTest, RefusedExportsTellTheUserAndWriteNothing) {
     EXPECT_EQ(last_message("info"), "");
     EXPECT_FALSE(std::ifstream(folder.path() + "/a.dat").good());
     EXPECT_FALSE(std::ifstream(folder.path() + "/pgOceanInput.dat").good());
+  }
+}
+
+// A side file that opens but whose lines never reach the disk (a full
+// disk, here through a link to /dev/full) makes the export incomplete.
+TEST_F(ExportTest, AFileWhoseWritesFailIsReportedNotCountedAsExported) {
+  if (!std::ifstream("/dev/full").good()) GTEST_SKIP() << "no /dev/full";
+  auto ocean = make_ocean();
+  for (const char *side : {"pgOceanInput.dat", "pgCameraInput.dat", ""}) {
+    Folder folder;
+    std::string scene_file = folder.path() + "/scene.dat";
+    std::string full = *side ? folder.path() + "/" + side : scene_file;
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    EXPECT_EQ(run(scene_file), 0);
+    EXPECT_EQ(last_message("info"), "") << side;
+    EXPECT_EQ(last_message("error"),
+              "Halcyra export incomplete: 1 file(s) could not be written " + full);
   }
 }
 
