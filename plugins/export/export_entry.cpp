@@ -77,7 +77,7 @@ int scene_export_activate(int32_t, HostGlobalFunc global, void *, void *) {
 
   // The side files must not take the scene file's place.
   context.directory = export_directory;
-  for (const char *const *fixed = kExportFixedNames; *fixed; ++fixed) context.reserve(*fixed);
+  reserve_engine_names(context);
   if (context.taken(name)) {
     tell(messages, 1, "Halcyra export: that name belongs to one of the engine's input files.",
          "Choose another name for the scene file.");

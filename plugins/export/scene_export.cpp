@@ -121,10 +121,9 @@ HostItemID sun_light() {
 }
 
 // One tag character per swell or wake, from its place in its list.
-char record_tag(size_t index) {
-  static const char kTags[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  return kTags[index % (sizeof kTags - 1)];
-}
+const char kRecordTags[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const size_t kRecordTagCount = sizeof kRecordTags - 1;
+char record_tag(size_t index) { return kRecordTags[index % kRecordTagCount]; }
 
 }  // namespace
 
@@ -141,6 +140,16 @@ const char *const kExportFixedNames[] = {"pgSunInput.dat",
                                          "oceanSpectrumPG1.dat",
                                          "oceanSpectrumPG2.dat",
                                          nullptr};
+
+void reserve_engine_names(ExportContext &context) {
+  for (const char *const *fixed = kExportFixedNames; *fixed; ++fixed) context.reserve(*fixed);
+  // The engine makes the spectrum files itself, so the scene file must not
+  // take the name of one.
+  for (size_t i = 0; i < kRecordTagCount; ++i) {
+    context.reserve(std::string("swellSpectrumPG") + record_tag(i) + ".dat");
+    context.reserve(std::string("wakeSpectrumPG") + record_tag(i) + ".hdf");
+  }
+}
 
 bool ExportContext::set_frames(const HostSceneInfo &scene, std::string &reason) {
   first = scene.first_frame;

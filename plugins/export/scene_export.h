@@ -97,6 +97,9 @@ struct ExportContext {
 
 // The fixed file names beside the scene file.
 extern const char *const kExportFixedNames[];
+// Marks the fixed file names and every name a swell's or a wake's spectrum
+// file can take as taken.
+void reserve_engine_names(ExportContext &context);
 
 // The host's "LayoutGeneric" entry, scene_export_activate, is declared
 // with the other servers' factories (plugins/server_factories.h).

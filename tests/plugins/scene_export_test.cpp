@@ -185,6 +185,11 @@ TEST_F(ExportTest, RefusedExportsTellTheUserAndWriteNothing) {
       {1, 30, folder.path() + "/missing/a.dat", "unable to create the scene file", true},
       {1, 30, folder.path() + "/PGOCEANINPUT.DAT", "belongs to one of the engine's input files",
        true},
+      // The engine writes the spectra of swells and wakes beside the scene.
+      {1, 30, folder.path() + "/swellSpectrumPG0.dat", "belongs to one of the engine's input files",
+       true},
+      {1, 30, folder.path() + "/wakespectrumpgz.HDF", "belongs to one of the engine's input files",
+       true},
   };
   for (const Case &c : cases) {
     scene.host.scene.frame_step = c.step;
