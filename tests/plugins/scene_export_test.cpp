@@ -13,6 +13,9 @@
 
 #include <unistd.h>
 
+#include "foundation/envelope.h"
+#include "foundation/param_value.h"
+#include "plugins/air/air_filter.h"
 #include "plugins/export/scene_export.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "plugins/server_factories.h"
@@ -222,6 +225,29 @@ TEST_F(ExportTest, AFileWhoseWritesFailIsReportedNotCountedAsExported) {
     EXPECT_EQ(last_message("error"),
               "Halcyra export incomplete: 1 file(s) could not be written " + full);
   }
+}
+
+// The air's animated values are written as they are at time 0, evaluated
+// on copies: the value the air evaluated last stays as it was.
+TEST_F(ExportTest, TheAirIsWrittenAtTimeZeroAndKeepsItsValues) {
+  AirFilterInstance air;
+  ASSERT_EQ(current_air_instance, &air);
+  air.values[AIR_HAZE_FLAG]->set_constant(1.0);
+  ParamValue *height = air.values[AIR_HAZE_HEIGHT];
+  height->set_source_type(PARAM_ENVELOPE);
+  for (double t : {0.0, 2.0}) {
+    EnvelopeKey *key = new EnvelopeKey(1);
+    key->time = t;
+    key->values[0] = 600.0 + 300.0 * t;
+    height->envelope()->insert_key(key);
+  }
+  EXPECT_DOUBLE_EQ(height->value_at(2.0), 1200.0);
+  Folder folder;
+  ASSERT_EQ(run(folder.path() + "/sky.dat"), 0);
+  std::string text = read_text(folder.path() + "/pgAirInput.dat");
+  EXPECT_EQ(values_of(text, "file_type"), std::vector<std::string>{"haze "});
+  EXPECT_EQ(values_of(text, "haze_height_scale"), std::vector<std::string>{"0.500000"});
+  EXPECT_DOUBLE_EQ(height->value, 1200.0);
 }
 
 TEST_F(ExportTest, WithoutAnyPluginUsedThereIsNothingToExport) {
