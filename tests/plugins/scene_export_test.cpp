@@ -250,6 +250,27 @@ TEST_F(ExportTest, TheAirIsWrittenAtTimeZeroAndKeepsItsValues) {
   EXPECT_DOUBLE_EQ(height->value, 1200.0);
 }
 
+// The smallest export: one ocean, no shader, air, clouds, gamma filter or
+// distant light.
+TEST_F(ExportTest, AnOceanAloneGetsTheEnginesDefaultOpticsAndAnUnscaledCamera) {
+  scene.host.scene.items[1].light_type = HOST_LIGHT_POINT;
+  auto ocean = make_ocean();
+  auto second = make_ocean();
+  Folder folder;
+  ASSERT_EQ(run(folder.path() + "/sea.dat"), 0);
+  std::string text = read_text(folder.path() + "/sea.dat");
+  EXPECT_EQ(values_of(text, "sun_flag"), std::vector<std::string>{"0"});
+  EXPECT_EQ(values_of(text, "number_of_objects"), std::vector<std::string>{"1"});
+  EXPECT_EQ(values_of(text, "object_name"), std::vector<std::string>{"ocean_1"});
+  EXPECT_FALSE(std::ifstream(folder.path() + "/pgSunInput.dat").good());
+  std::string water = read_text(folder.path() + "/pgOceanInput.dat");
+  EXPECT_EQ(values_of(water, "water_type"), std::vector<std::string>{"1"});
+  for (const char *key : {"a  ", "b  ", "c  ", "k  ", "r  "})
+    EXPECT_TRUE(values_of(water, key).empty()) << key;
+  std::string camera = read_text(folder.path() + "/pgCameraInput.dat");
+  EXPECT_NE(camera.find("scale_method no\nscale_min 0\nscale_max 1\nend\n"), std::string::npos);
+}
+
 TEST_F(ExportTest, WithoutAnyPluginUsedThereIsNothingToExport) {
   reset_host_globals();
   Folder folder;
