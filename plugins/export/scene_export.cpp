@@ -67,6 +67,16 @@ std::string file_safe(const std::string &name, bool drop_blanks) {
   return out;
 }
 
+// A name as one line of an engine file: a line break or other control
+// character in it (a binary scene can carry one) would start a line of the
+// name's own making, so each becomes '_'.
+std::string one_line(const std::string &text) {
+  std::string out(text);
+  for (char &c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  return out;
+}
+
 void print_frame_table(const ExportContext &context, std::FILE *scene) {
   for (int frame : context.frames) std::fprintf(scene, "%d    %f\n", frame, context.time_of(frame));
 }
@@ -531,7 +541,7 @@ void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExp
   }
   // The cloud's file: its name without blanks, kept inside the directory.
   std::string path = context.unique_path("", file_safe(cloud.name, true), ".dat");
-  std::fprintf(scene, "object_name %s\n", cloud.name.c_str());
+  std::fprintf(scene, "object_name %s\n", one_line(cloud.name).c_str());
   std::fprintf(scene, "object_type cloud\n");
   std::fprintf(scene, "object_file %s\n", path.c_str());
   std::fprintf(scene, "object_priority 10\n");
@@ -578,8 +588,9 @@ void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExp
   std::fprintf(file, "small_scale_int_thresh  %f\n", cloud.small_scale_threshold);
   std::fprintf(file, "end\n");
   std::fprintf(file, "Pelagon_data_file cloud 1 1\n");
-  std::fprintf(file, "liquid_water_content binary %s\n",
-               cloud.liquid_water_file.empty() ? "???????.dat" : cloud.liquid_water_file.c_str());
+  std::fprintf(
+      file, "liquid_water_content binary %s\n",
+      cloud.liquid_water_file.empty() ? "???????.dat" : one_line(cloud.liquid_water_file).c_str());
   std::fprintf(file, "small_scale_fluctuation no\n");
   std::fprintf(file, "end\n");
   context.close(file, path);

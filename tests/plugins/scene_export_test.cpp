@@ -343,6 +343,34 @@ TEST_F(ExportTest, FileNamesFromRecordAndCloudNamesStayInTheFolderAndNeverCollid
   EXPECT_TRUE(seen.count("pgrippleinputcon.dat"));
 }
 
+// A cloud's name and liquid-water file (a binary scene can give them line
+// breaks) stay on their own lines of the engine's files.
+TEST_F(ExportTest, NamesWithLineBreaksCannotAddLinesToTheEnginesFiles) {
+  Folder folder;
+  ExportContext context;
+  context.directory = folder.path();
+  HostSceneInfo info = {"", 1, 1, 1, 30.0, 64, 48, 16, 1};
+  std::string reason;
+  ASSERT_TRUE(context.set_frames(info, reason));
+  CloudExport cloud;
+  cloud.name = "Haze\nobject_file /tmp/elsewhere.dat\r";
+  cloud.liquid_water_file = "water.lwc\nend";
+  std::string scene_path = folder.path() + "/scene.dat";
+  std::FILE *scene = std::fopen(scene_path.c_str(), "w");
+  ASSERT_NE(scene, nullptr);
+  write_cloud_object(context, scene, cloud);
+  std::fclose(scene);
+  std::string text = read_text(scene_path);
+  EXPECT_EQ(values_of(text, "object_name"),
+            std::vector<std::string>{"Haze_object_file /tmp/elsewhere.dat_"});
+  EXPECT_EQ(values_of(text, "object_file"),
+            std::vector<std::string>{folder.path() + "/Haze_object_file_tmp_elsewhere_dat_.dat"});
+  std::string water = read_text(values_of(text, "object_file")[0]);
+  EXPECT_EQ(values_of(water, "liquid_water_content"),
+            std::vector<std::string>{"binary water.lwc_end"});
+  EXPECT_EQ(values_of(water, "end").size(), 2u);
+}
+
 // A camera looking straight down takes the branch without a heading: its
 // bank is written as -0. Frames 1 to 10 by 3 at 30 frames a second.
 TEST_F(ExportTest, StraightDownCameraAndTheFrameTable) {
