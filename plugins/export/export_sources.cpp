@@ -1,4 +1,5 @@
 // What the exporter reads of the other plug-ins, from their registries.
+#include "engine/numeric_constants.h"
 #include "plugins/air/air_filter.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "plugins/cloud/cloud_layer.h"
