@@ -283,8 +283,10 @@ void AirFilterInstance::process(const HostPixelAccess *access) {
   unsigned char rgba[4] = {0, 0, 0, 0};
   access->get_bytes(access, HOST_BUFFER_COLOR, rgba);
   double distance = depth >= kAirSkyDepth ? -1.0 : depth / dot(camera_forward, d);
-  // A surface at the camera: no air lies between, the pixel stays.
-  if (distance == 0.0) return;
+  // A surface at the camera: no air lies between, the pixel stays. So does
+  // a depth that gives no distance (negative or not a number), which would
+  // otherwise be hazed as the sky.
+  if (distance != -1.0 && !(distance > 0.0)) return;
   double s[3] = {0, 0, 0}, t[3] = {0, 0, 0};
   if (!haze_along_ray(camera_position, d, distance, s, t)) return;
   unsigned char rgb[3];

@@ -204,6 +204,9 @@ void CloudFilterInstance::process(const HostPixelAccess *access) {
   }
   const double cover = 1.0 - (transmission[0] + transmission[1] + transmission[2]) / 3.0;
   double alpha = std::trunc(rgba[3] + cover * 255.0);
+  // A transmission that is no number (a cloud of settings that are none)
+  // leaves the alpha as it was; a byte is never converted from no number.
+  if (std::isnan(alpha)) alpha = rgba[3];
   alpha = std::min(std::max(alpha, 0.0), 255.0);
   unsigned char out[4];
   for (int c = 0; c < 3; ++c) {
