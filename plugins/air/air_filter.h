@@ -88,6 +88,13 @@ class AirFilterInstance : public PixelFilterInstance {
   void apply_options(const osmira::AtmosphereParams &record, HostItemID light,
                      ParamValue *const new_values[AIR_VALUE_COUNT]);
 
+  // The record with the twelve values at time t in their fields (the
+  // rainbow radius in radians), as the frame call sets them. The frame call
+  // evaluates the values themselves; with on_copies each is evaluated on a
+  // copy, so the instance and its values keep what they hold. A value that
+  // is none leaves its field as the record has it.
+  osmira::AtmosphereParams params_at(double t, bool on_copies) const;
+
   // The camera at the last new_time (host world axes).
   double camera_position[3] = {0, 0, 0};
   double camera_right[3] = {1, 0, 0}, camera_up[3] = {0, 1, 0}, camera_forward[3] = {0, 0, 1};
