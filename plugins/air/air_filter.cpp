@@ -14,6 +14,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "plugins/cloud/cloud_filter.h"
+#include "plugins/option_panels.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_access.h"
@@ -437,4 +438,8 @@ void AirFilterInstance::load(const LoadState &state) {
     }
     if (line.mark == ';') return;
   }
+}
+
+void AirFilterInstance::options() {
+  if (option_panel_openers.air) option_panel_openers.air(*this);
 }

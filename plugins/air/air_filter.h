@@ -56,8 +56,8 @@ class AirFilterInstance : public PixelFilterInstance {
   const char *describe() override { return "KV Halcyra Air"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // The air panel is not part of the module yet.
-  void options() override {}
+  // Opens the air panel; OK applies what it holds.
+  void options() override;
 
   // The ray services. Points and directions are in host world axes (y up);
   // a length below 0 is to infinity, and a length of 0 is an empty path
