@@ -533,6 +533,40 @@ void OceanShaderInstance::new_time(int, double time) {
     oceans_.push_back(static_cast<OceanDisplacementInstance *>(item));
 }
 
+void OceanShaderInstance::take_optics_params(const OceanOpticsParams &params) {
+  if (optics) {
+    if (optics_differ(params, optics_params)) {
+      clear_optics_tables();
+      optics->set_parameters(&params);
+    } else if (params.glitter_width_scale != optics_params.glitter_width_scale) {
+      optics->set_parameters(&params);
+    }
+  }
+  optics_params = params;
+}
+
+void OceanShaderInstance::take_bump_changes() {
+  for (OceanBump *bump : bumps) {
+    BumpParams &p = bump->params;
+    p.reference_time = bump->reference_time->constant();
+    p.min_wave = bump->shortest_wave->constant();
+    p.max_wave = bump->longest_wave->constant();
+    p.wave_direction = bump->direction->constant() * kDegrees;
+    p.linear_rescale = bump->scale->constant();
+    if (bump->model) {
+      if (bump->change_flags & 1) {
+        bump->model->reallocate_bump_map(&p);
+      } else if (bump->change_flags & 2) {
+        bump->model->reset_bump_parameters(&p.reference_time, &p.min_wave, &p.max_wave,
+                                           &p.wave_direction, &p.linear_rescale);
+      } else if (bump->change_flags & 4) {
+        bump->model->set_looping(&p.looping, &p.looping_period);
+      }
+    }
+    bump->change_flags = 0;
+  }
+}
+
 void OceanShaderInstance::options() {
   if (option_panel_openers.shader) option_panel_openers.shader(*this);
 }
