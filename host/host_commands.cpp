@@ -8,6 +8,7 @@
 #include "host/generic_command.h"
 #include "host/memory_states.h"
 #include "host/module_loader.h"
+#include "host/options_command.h"
 #include "host/platform/os_standin.h"
 #include "host/plugin_server.h"
 #include "host/scene.h"
@@ -21,7 +22,7 @@ const char kUsage[] =
     "       osmira-host [--module PATH] resave SCENE OUT [--binary]\n";
 
 void print_usage(std::ostream &err) {
-  err << kUsage << kSceneCommandsUsage << kGenericCommandUsage;
+  err << kUsage << kSceneCommandsUsage << kGenericCommandUsage << kOptionsCommandUsage;
 }
 
 std::string hex(uint32_t value) {
@@ -141,6 +142,9 @@ int run_host_command(int argc, char **argv, std::ostream &out, std::ostream &err
                              module_path, out, err);
   if (rest[0] == "generic")
     return run_generic_command(std::vector<std::string>(rest.begin() + 1, rest.end()), module_path,
+                               out, err);
+  if (rest[0] == "options")
+    return run_options_command(std::vector<std::string>(rest.begin() + 1, rest.end()), module_path,
                                out, err);
   if (rest[0] == "resave") {
     bool binary = false;

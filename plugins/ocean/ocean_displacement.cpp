@@ -218,6 +218,12 @@ void OceanDisplacementInstance::change_id(const HostItemID *pairs) {
 
 // ---- options ----
 
+void (*ocean_options_panel)(OceanDisplacementInstance &instance) = nullptr;
+
+void OceanDisplacementInstance::options() {
+  if (ocean_options_panel) ocean_options_panel(*this);
+}
+
 void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
   replace_value(wind_speed, result.wind_speed);
   replace_value(wind_direction, result.wind_direction);
