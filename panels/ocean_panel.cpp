@@ -914,23 +914,31 @@ void OceanDisplacementPanel::load_preset(const char *path) {
 
 // ---- the instance's options ----
 
-void run_ocean_options_panel(OceanDisplacementInstance &instance) {
-  OceanDisplacementPanel panel(lookup_function());
-  panel.set_primary_wave_params(instance.primary);
-  panel.set_surface_values(instance.environment, instance.wind_speed, instance.wind_direction,
-                           instance.glassiness, instance.linear_rescale, instance.reference_time);
-  panel.set_world_coordinates(instance.world_coordinates);
-  panel.set_disabled(instance.disabled);
-  panel.set_distance_cutoff(instance.distance_cutoff);
-  panel.set_wakes(instance.wakes);
-  panel.set_ripples(instance.ripples);
-  panel.set_swells(instance.swells);
-  panel.set_reflectors(instance.reflectors);
-  if (panel_accepted(panel.run())) {
+void OceanDisplacementPanel::fill_from(const OceanDisplacementInstance &instance) {
+  set_primary_wave_params(instance.primary);
+  set_surface_values(instance.environment, instance.wind_speed, instance.wind_direction,
+                     instance.glassiness, instance.linear_rescale, instance.reference_time);
+  set_world_coordinates(instance.world_coordinates);
+  set_disabled(instance.disabled);
+  set_distance_cutoff(instance.distance_cutoff);
+  set_wakes(instance.wakes);
+  set_ripples(instance.ripples);
+  set_swells(instance.swells);
+  set_reflectors(instance.reflectors);
+}
+
+void OceanDisplacementPanel::finish(OceanDisplacementInstance &instance, bool accepted) {
+  if (accepted) {
     OceanOptionsResult result;
-    panel.take_result(&result);
+    take_result(&result);
     instance.apply_options(result);
   } else {
-    panel.discard_changes();
+    discard_changes();
   }
+}
+
+void run_ocean_options_panel(OceanDisplacementInstance &instance) {
+  OceanDisplacementPanel panel(lookup_function());
+  panel.fill_from(instance);
+  panel.finish(instance, panel_accepted(panel.run()));
 }

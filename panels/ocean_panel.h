@@ -72,6 +72,12 @@ class OceanDisplacementPanel : public Panel {
   int get_disabled() const { return disabled_; }
   void get_distance_cutoff(ParamValue **out) const;
 
+  // Every setter with the instance's settings and lists.
+  void fill_from(const OceanDisplacementInstance &instance);
+  // After the run: OK applies the panel to the instance, a cancel discards
+  // what the panel made.
+  void finish(OceanDisplacementInstance &instance, bool accepted);
+
   // Hands the settings and lists to a result for the instance's apply
   // step (after OK): the result owns every record and value it names.
   void take_result(OceanOptionsResult *result);
