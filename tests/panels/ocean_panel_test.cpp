@@ -217,6 +217,40 @@ TEST_F(OceanPanelTest, RecordsTheInstanceListsSurviveRemovalLoadingAndPastingUnt
               ocean.reflectors.empty());
 }
 
+TEST_F(OceanPanelTest, ABuiltOceanTakesTheRemovedRecordsOutOfItsEngineOnOkOnly) {
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "cancel");
+    OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+    ocean.primary.lattice_size = 128;
+    ocean.swells.push_back(named<OceanSwell>("Swell01"));
+    ocean.swells.back()->params.lattice_size = 128;
+    ocean.ripples.push_back(named<OceanRipple>("Drop"));
+    ocean.ripples.back()->params.lattice_size = 128;
+    ocean.new_time(0, 0.0);
+    ASSERT_TRUE(ocean.ready());
+    ASSERT_NE(ocean.swells[0]->element_id, 0);
+    const std::vector<std::string> before = block_of(ocean);
+    {
+      OceanDisplacementPanel panel(test_global_lookup);
+      panel.fill_from(ocean);
+      panel.remove_record(panel.rows_of(OceanDisplacementPanel::KIND_SWELL)[0]);
+      panel.add_record(CMD_ADD_WAKE, nullptr);
+      ASSERT_EQ(panel.removed_swells().size(), 1u);
+      if (ok) panel.on_ok();
+      panel.finish(ocean, ok);
+    }
+    if (ok) {
+      EXPECT_TRUE(ocean.swells.empty());
+      ASSERT_EQ(ocean.wakes.size(), 1u);
+      EXPECT_NE(ocean.wakes[0]->element_id, 0) << "the new wake joined the engine";
+      ocean.new_time(1, 1.0 / 30);
+    } else {
+      EXPECT_EQ(block_of(ocean), before);
+      EXPECT_EQ(ocean.swells.size(), 1u);
+    }
+  }
+}
+
 TEST_F(OceanPanelTest, PresetsAndTheClipboardReproduceWhatTheySavedWithTheRowsEdits) {
   for (bool clipboard : {false, true}) {
     SCOPED_TRACE(clipboard ? "Copy and Paste" : "Save and Load");
@@ -331,6 +365,50 @@ TEST_F(OceanPanelTest, NamesStayUniqueWithinEachKindAndBounded) {
   panel.finish(ocean, false);
   EXPECT_STREQ(ocean.ripples[2]->name(), "Other");
   EXPECT_EQ(ocean.wakes.size(), 2u);
+}
+
+TEST_F(OceanPanelTest, TypingANameAnotherRecordHasGivesTheNextFreeNumber) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  for (const char *name : {"R", "R1", "Other"}) ocean.ripples.push_back(named<OceanRipple>(name));
+  {
+    OceanDisplacementPanel panel(test_global_lookup);
+    panel.fill_from(ocean);
+    stage(panel, {});
+    OceanRecordRow *other = panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[2];
+    TreeLabel *header = panel.header(OceanDisplacementPanel::KIND_RIPPLE);
+    at(panel, other);
+    std::vector<StandinInput> script = click_on(other->name_row()->edit());
+    for (char c : std::string("R")) script = script + key(c);
+    stage(panel, script + click_on(header), true);
+    EXPECT_STREQ(other->text(), "R2");
+    EXPECT_STREQ(other->name_row()->edit()->text(), "R2");
+    panel.finish(ocean, true);
+  }
+  EXPECT_STREQ(ocean.ripples[2]->name(), "R2");
+}
+
+TEST_F(OceanPanelTest, AnEnvelopeValueOpensTheEnvelopeEditorOnItsOwnEnvelope) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  fill_ocean(ocean);
+  make_envelope(ocean.wakes[0]->boat_depth);
+  OceanDisplacementPanel panel(test_global_lookup);
+  panel.fill_from(ocean);
+  WakeRow *wake = static_cast<WakeRow *>(panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[0]);
+  ValueControl *glassiness = static_cast<ValueControl *>(panel.setting(8));
+  ValueControl *depth = static_cast<ValueControl *>(wake->control("Boat depth"));
+  ASSERT_NE(depth, nullptr);
+  for (ValueControl *control : {glassiness, depth}) {
+    const size_t before = standin_panel_count();
+    standin_set_script({host_ok()});
+    Control *target = control == depth ? static_cast<Control *>(wake) : &panel;
+    EXPECT_GT(target->on_event(EV_EDIT_ENVELOPE, 1, reinterpret_cast<EventArg>(control)), 0);
+    ASSERT_EQ(standin_panel_count(), before + 1);
+    EXPECT_EQ(standin_panel_at(before)->title, "Envelope Editor");
+    EXPECT_EQ(control->param_value()->envelope()->key_count(), 2);
+  }
+  EXPECT_NE(panel.value(OceanDisplacementPanel::VALUE_GLASSINESS), ocean.glassiness)
+      << "the panel edits its own copy";
+  panel.finish(ocean, false);
 }
 
 TEST_F(OceanPanelTest, OkReadsTheRowsBackWithTheirChangeFlagsAndAClone) {
