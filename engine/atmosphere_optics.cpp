@@ -1,5 +1,7 @@
 #include "engine/atmosphere_optics.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 
 namespace osmira {
@@ -7,7 +9,7 @@ namespace osmira {
 namespace {
 
 const double kUnbounded = 99999999.0;
-const double kInvFourPi = 0.07957746910384868;
+const double kInvFourPi = kOneOverFourPiPhase;
 const double kMolScaleHeight = 8000.0;
 const double kSunCosineScale = 1.0758874153319637e-05;
 
@@ -57,15 +59,15 @@ AtmosphereParams::AtmosphereParams()
       sun_diameter(1.0),
       surface_height(-10.0),
       rainbow_flag(0),
-      rainbow_radius(42.0 * 3.1415926535 / 180.0),
+      rainbow_radius(42.0 * kPi10 / 180.0),
       rainbow_strength(5.0),
       rainbow_overlap(1.0),
       rainbow_per_channel(0) {
   for (int c = 0; c < 3; ++c) {
     haze_color[c] = 1.0;
-    rainbow_angle[c] = 42.0 * 3.1415926535 / 180.0;
+    rainbow_angle[c] = 42.0 * kPi10 / 180.0;
     rainbow_intensity[c] = 5.0;
-    rainbow_width[c] = 0.25 * 3.1415926535 / 180.0;
+    rainbow_width[c] = 0.25 * kPi10 / 180.0;
   }
 }
 

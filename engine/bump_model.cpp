@@ -1,5 +1,7 @@
 #include "engine/bump_model.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 #include <new>
 
@@ -166,7 +168,7 @@ int PGOceanBumpModel::set_mirror_line(const int32_t *flag) {
   if (!grid_) return 1;
   grid_->clear_reflecting_lines();
   if (*flag) {
-    double zero = 0.0, angle = wave_direction_ + 1.57079632675;
+    double zero = 0.0, angle = wave_direction_ + kHalfPi10;
     grid_->add_reflecting_line(&zero, &zero, &angle);
   }
   return 1;

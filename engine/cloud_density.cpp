@@ -1,5 +1,7 @@
 #include "engine/cloud_density.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -83,9 +85,9 @@ double node_spacing(double size, int32_t n) { return n > 1 ? size / (n - 1) : 0.
 
 void shape_turbulence_spectrum(float *data, int32_t nx, int32_t ny, int32_t nz, double dx,
                                double dy, double dz, double length_scale, double power_law) {
-  const double two_pi = 6.283185307;
+  const double two_pi = kTwoPi9;
   const int32_t hz = nz / 2 + 1;
-  const double ell = length_scale * 0.15915494327375637;
+  const double ell = length_scale * kOneOverTwoPi7;
   const double ell2 = ell * ell;
   const double norm = 1.0 / std::sqrt(double(nx) * ny * nz * dx * dy * dz);
   const double exponent = (power_law + 1.0) / 2.0;

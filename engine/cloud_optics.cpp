@@ -1,5 +1,7 @@
 #include "engine/cloud_optics.h"
 
+#include "engine/numeric_constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,8 +17,8 @@ namespace osmira {
 namespace {
 
 const double kUnbounded = 99999999.0;
-const double kInvFourPi = 0.07957746910384868;
-const double kDeg = 3.1415926535 / 180.0;
+const double kInvFourPi = kOneOverFourPiPhase;
+const double kDeg = kPi10 / 180.0;
 // Sub-steps per coarse step are capped so that a tiny integration scale
 // stays a finite amount of work.
 const int kMaxSubSteps = 100;
@@ -29,6 +31,53 @@ inline double blended_phase(double p, double tau) {
     return p * e + (1.0 - e) * kInvFourPi;
   }
   return p;
+}
+
+// Channels whose extinction and scattering agree share their
+// exponentials: alias[c] is the first channel equal to c.
+void shared_channels(const double kappa[3], const double sigma[3], int alias[3]) {
+  for (int c = 0; c < 3; ++c) {
+    alias[c] = c;
+    for (int e = 0; e < c; ++e)
+      if (kappa[e] == kappa[c] && sigma[e] == sigma[c]) {
+        alias[c] = alias[e];
+        break;
+      }
+  }
+}
+
+// exp(-kappa x) per channel, computed once per group of shared channels.
+inline void shared_exponentials(const int alias[3], const double kappa[3], double x,
+                                double out[3]) {
+  for (int c = 0; c < 3; ++c) out[c] = alias[c] == c ? std::exp(-kappa[c] * x) : out[alias[c]];
+}
+
+// The samples of the coarse pass along a ray of length s: its step is the
+// lattice spacings weighted by how much the ray runs along each (never
+// below the smallest), the count at most most_steps.
+int32_t coarse_step_count(const double d[3], const double spacing[3], const double inv_spacing[3],
+                          double s, int32_t most_steps) {
+  double min_spacing = kUnbounded, wsum = 0.0, wstep = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    if (d[a] == 0.0) continue;
+    min_spacing = std::min(min_spacing, spacing[a]);
+    const double w = (d[a] * inv_spacing[a]) * (d[a] * inv_spacing[a]);
+    wsum += w;
+    wstep += w * spacing[a];
+  }
+  double delta = wsum > 0.0 ? wstep / wsum : min_spacing;
+  if (delta < min_spacing) delta = min_spacing;
+  const double steps = std::floor(s / delta) + 2.0;
+  return steps > most_steps ? most_steps : int32_t(steps);
+}
+
+// The fine samples taken inside each coarse step where the small scales
+// matter: 1 / integration scale - 1, at most kMaxSubSteps, none for a
+// scale that is not positive.
+int32_t fine_steps_per_coarse_step(double integration_scale) {
+  if (!(integration_scale > 0.0)) return 0;
+  const double q = std::floor(0.1 + 1.0 / integration_scale) - 1.0;
+  return q > kMaxSubSteps ? kMaxSubSteps : (q > 0.0 ? int32_t(q) : 0);
 }
 
 }  // namespace
@@ -569,16 +618,8 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
   const double *glow = params_.self_illumination;
   const double cut = params_.transmission_cut;
 
-  // Channels whose extinction and scattering agree share their exponentials.
   int alias[3];
-  for (int c = 0; c < 3; ++c) {
-    alias[c] = c;
-    for (int e = 0; e < c; ++e)
-      if (kappa[e] == kappa[c] && sigma[e] == sigma[c]) {
-        alias[c] = alias[e];
-        break;
-      }
-  }
+  shared_channels(kappa, sigma, alias);
   // Per light: the phase toward the eye and the scattering weight.
   const int32_t nl = light_count_;
   double phase[LIGHT_ROOM][3], weight[LIGHT_ROOM][3];
@@ -596,39 +637,20 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
   // The light scattered and glowing per unit density at view column b.
   auto bracket = [&](double b, const Sample &smp, double out[3]) {
     double att[3];
-    for (int c = 0; c < 3; ++c) {
-      att[c] = alias[c] == c ? std::exp(-kappa[c] * b) : att[alias[c]];
-      out[c] = kappa[c] * glow[c] * att[c];
-    }
+    shared_exponentials(alias, kappa, b, att);
+    for (int c = 0; c < 3; ++c) out[c] = kappa[c] * glow[c] * att[c];
     for (int32_t k = 0; k < nl; ++k) {
       const double depth = b + (light_field_[k] >= 0 ? smp.column[light_field_[k]] : 0.0);
       double a[3];
-      for (int c = 0; c < 3; ++c) {
-        a[c] = alias[c] == c ? std::exp(-kappa[c] * depth) : a[alias[c]];
+      shared_exponentials(alias, kappa, depth, a);
+      for (int c = 0; c < 3; ++c)
         out[c] += weight[k][c] * blended_phase(phase[k][c], sigma[c] * depth) * a[c];
-      }
     }
   };
 
-  // Coarse step: the spacings weighted by how much the ray runs along them.
-  double min_spacing = kUnbounded, wsum = 0.0, wstep = 0.0;
-  for (int a = 0; a < 3; ++a) {
-    if (d[a] == 0.0) continue;
-    min_spacing = std::min(min_spacing, spacing_[a]);
-    const double w = (d[a] * inv_spacing_[a]) * (d[a] * inv_spacing_[a]);
-    wsum += w;
-    wstep += w * spacing_[a];
-  }
-  double delta = wsum > 0.0 ? wstep / wsum : min_spacing;
-  if (delta < min_spacing) delta = min_spacing;
-  const double steps = std::floor(s / delta) + 2.0;
-  const int32_t m_steps = steps > MAX_STEPS - 1 ? MAX_STEPS - 1 : int32_t(steps);
+  const int32_t m_steps = coarse_step_count(d, spacing_, inv_spacing_, s, MAX_STEPS - 1);
   const double e_step = s / (m_steps - 1);
-  int32_t sub = 0;
-  if (params_.integration_scale > 0.0) {
-    const double q = std::floor(0.1 + 1.0 / params_.integration_scale) - 1.0;
-    sub = q > kMaxSubSteps ? kMaxSubSteps : (q > 0.0 ? int32_t(q) : 0);
-  }
+  const int32_t sub = fine_steps_per_coarse_step(params_.integration_scale);
 
   Sample smp;
   double br[3], total[3];
@@ -694,15 +716,15 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
         scale = (d_step / e_step) / 2.0;
       }
       double fix[3];
+      shared_exponentials(alias, kappa, correction, fix);
       for (int c = 0; c < 3; ++c) {
-        fix[c] = alias[c] == c ? std::exp(-correction * kappa[c]) : fix[alias[c]];
         integrand[c][q] *= fix[c];
         light[c] += (integrand[c][q - 1] + integrand[c][q]) * scale;
       }
     }
   }
   double tr[3];
-  for (int c = 0; c < 3; ++c) tr[c] = alias[c] == c ? std::exp(-kappa[c] * column) : tr[alias[c]];
+  shared_exponentials(alias, kappa, column, tr);
   for (int c = 0; c < 3; ++c) {
     out_light[c] = light[c];
     out_trans[c] = tr[c];

@@ -1,5 +1,7 @@
 #include "engine/disturbance_grid.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -58,7 +60,7 @@ bool PGOceanSurfaceElement_disturbance_grid::time_step_stable(double dt, double 
   // oscillator of frequency sqrt(g |K|); it is stable while dt w < 2 for
   // the largest wavenumber of the lattice.
   if (!positive_finite(dt) || !positive_finite(dx) || !positive_finite(dy)) return false;
-  double kmax = 3.141592653589793 * std::sqrt(1.0 / (dx * dx) + 1.0 / (dy * dy));
+  double kmax = kPi * std::sqrt(1.0 / (dx * dx) + 1.0 / (dy * dy));
   return dt * dt * 9.81 * kmax < 3.9;
 }
 
@@ -130,10 +132,10 @@ void PGOceanSurfaceElement_disturbance_grid::vertical_derivative(const float *in
   int32_t ncol = nx_ / 2 + 1;
   out[0] = out[1] = 0.0f;
   for (int32_t row = 0; row < ny_; ++row) {
-    double Ky = (row <= ny_ / 2 ? row : -(ny_ - row)) * 6.2831853 / (ny_ * dy_);
+    double Ky = (row <= ny_ / 2 ? row : -(ny_ - row)) * kTwoPi7 / (ny_ * dy_);
     for (int32_t col = 0; col < ncol; ++col) {
       if (row == 0 && col == 0) continue;
-      double Kx = col * 6.2831853 / (nx_ * dx_);
+      double Kx = col * kTwoPi7 / (nx_ * dx_);
       float k = float(std::sqrt(Kx * Kx + Ky * Ky));
       float *c = out + 2 * (size_t(col) + size_t(ncol) * row);
       c[0] *= k;

@@ -1,5 +1,7 @@
 #include "engine/random_generator.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 
 #include "engine/diagnostics.h"
@@ -107,7 +109,7 @@ double RandomGenerator::gaussian() {
   }
   double u1 = draw_902();
   double u2 = draw_902();
-  double angle = 6.283185307 * u1;
+  double angle = kTwoPi9 * u1;
   // The scale factors are eight-digit decimals, so a draw can reach a hair
   // above 1 (and, in principle, exactly 0): clamp the radius' argument into
   // (0, 1] so that the logarithm never turns positive or infinite.

@@ -1,5 +1,7 @@
 #include "engine/ripple.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -50,8 +52,8 @@ PGOceanSurfaceElement_ripple::PGOceanSurfaceElement_ripple(const RippleElementPa
   n_ = nx_;
   dr_ = dx_;
   if (sizes_ok()) {
-    dk_ = 3.1415926535897931 / (dr_ * (n_ - 1));
-    kmax_ = 3.1415926535897931 / dr_;
+    dk_ = kPi / (dr_ * (n_ - 1));
+    kmax_ = kPi / dr_;
     inv_dr_ = 1.0 / dr_;
     allocate_arrays(n_);
   }
@@ -89,7 +91,7 @@ int PGOceanSurfaceElement_ripple::allocate_arrays(int32_t n) {
     // depends on the sample count alone.
     for (int32_t i = 0; i < n; ++i)
       for (int32_t j = 0; j < n; ++j)
-        b[size_t(i) * n + j] = float(bessel_j0(3.1415926535897931 * double(i) * j / (n - 1)));
+        b[size_t(i) * n + j] = float(bessel_j0(kPi * double(i) * j / (n - 1)));
   }
   free_arrays();
   amplitude_ = a;
@@ -207,8 +209,8 @@ int PGOceanSurfaceElement_ripple::reset_from_record(const RippleElementParams &p
   xc_ = p.x_impact_location;
   yc_ = p.y_impact_location;
   dr_ = dr;
-  dk_ = 3.1415926535897931 / (dr_ * (n_ - 1));
-  kmax_ = 3.1415926535897931 / dr_;
+  dk_ = kPi / (dr_ * (n_ - 1));
+  kmax_ = kPi / dr_;
   inv_dr_ = 1.0 / dr_;
   return 1;
 }

@@ -1,5 +1,7 @@
 #include "engine/swell.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 
 namespace osmira {
@@ -35,23 +37,34 @@ void PGOceanSurfaceGridElement_swell::set_parameters(
   if (flat_) return;
   k0_ = 1.0 / *wave_length;
   double c1 = std::cos(direction_), s1 = std::sin(direction_);
-  // The peak goes to the nearest lattice point.
-  kpx_ = std::nearbyint(c1 * k0_ / dkx_) * dkx_;
-  kpy_ = std::nearbyint(s1 * k0_ / dky_) * dky_;
-  // Widths below the lattice step would sample the Gaussian at one point
-  // or none; the narrowest resolved swell has the width of one step.
-  double floor_width = dkx_ > dky_ ? dkx_ : dky_;
-  sigma_long_ = std::fabs(*long_width) * k0_;
-  sigma_trans_ = std::fabs(*trans_width) * k0_;
-  if (!(sigma_long_ >= floor_width)) sigma_long_ = floor_width;
-  if (!(sigma_trans_ >= floor_width)) sigma_trans_ = floor_width;
+  // The peak is snapped down onto the lattice (towards smaller wave
+  // numbers along each axis); saved scenes rely on the sea this gives.
+  kpx_ = std::floor(c1 * k0_ / dkx_) * dkx_;
+  kpy_ = std::floor(s1 * k0_ / dky_) * dky_;
+  shape(std::fabs(*long_width) * k0_, std::fabs(*trans_width) * k0_, c1, s1);
+  // Widths so narrow that the Gaussian has no extent in double precision
+  // (zero, or a determinant that vanishes even after its replacement) would
+  // divide the spectrum by zero. Only then is a width below the lattice step
+  // raised to that step, the narrowest spread the lattice resolves; every
+  // other width, however narrow, is used as it is.
+  if (!(det_ > 0.0) || !std::isfinite(peak_)) {
+    double floor_width = dkx_ > dky_ ? dkx_ : dky_;
+    shape(sigma_long_ >= floor_width ? sigma_long_ : floor_width,
+          sigma_trans_ >= floor_width ? sigma_trans_ : floor_width, c1, s1);
+  }
+}
+
+void PGOceanSurfaceGridElement_swell::shape(double sigma_long, double sigma_trans, double c1,
+                                            double s1) {
+  sigma_long_ = sigma_long;
+  sigma_trans_ = sigma_trans;
   double sl2 = sigma_long_ * sigma_long_, st2 = sigma_trans_ * sigma_trans_;
   a_ = st2 * s1 * s1 + sl2 * c1 * c1;
   c_ = st2 * c1 * c1 + sl2 * s1 * s1;
   b_ = c1 * s1 * (sl2 - st2);
   det_ = a_ * c_ - b_ * b_;
   if (!(det_ > 0.0)) det_ = st2 * sl2 * 0.00001;
-  peak_ = height_ * height_ / (6.283185307 * std::sqrt(det_));
+  peak_ = height_ * height_ / (kTwoPi9 * std::sqrt(det_));
 }
 
 double PGOceanSurfaceGridElement_swell::spectrum(double kx, double ky) const {

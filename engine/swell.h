@@ -25,6 +25,10 @@ class PGOceanSurfaceGridElement_swell : public PGOceanSpectralElement {
   double spectral_power(double kx, double ky) const override { return spectrum(kx, ky); }
 
  private:
+  // The Gaussian of the given spreads (cycles per metre) along and across
+  // the direction (cosine c1, sine s1), and its peak value.
+  void shape(double sigma_long, double sigma_trans, double c1, double s1);
+
   double height_ = 0.0, direction_ = 0.0, reference_time_ = 0.0;
   double wave_length_ = 0.0, long_width_ = 0.0, trans_width_ = 0.0;
   bool shaped_ = false;  // the spectrum has been set once

@@ -1,5 +1,7 @@
 #include "engine/wake.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -80,7 +82,7 @@ int PGOceanSurfaceElement_wake::generate_kspace() {
   fourier_transform(ext, dims, 2, 1, 0, work, 100);
   int32_t ncol = nx_ + 1;
   ext[0] = ext[1] = 0.0f;
-  const double two_pi = 6.2831853;
+  const double two_pi = kTwoPi7;
   for (int32_t row = 0; row < ny_; ++row) {
     double Ky = (row <= ny_ / 2 ? row : -(ny_ - row)) * two_pi / (ny_ * dy_);
     for (int32_t col = 0; col < ncol; ++col) {
@@ -195,7 +197,7 @@ void PGOceanSurfaceElement_wake::get_acceleration(float *out, const double *, co
   int32_t ncol = nx_ / 2 + 1;
   for (int32_t row = 0; row < ny_; ++row) {
     for (int32_t col = 0; col < ncol; ++col) {
-      double Kx = col * 6.2831853 / (nx_ * dx_);
+      double Kx = col * kTwoPi7 / (nx_ * dx_);
       float f = float(-(speed_ * Kx) * (speed_ * Kx));
       float *c = out + 2 * (size_t(col) + size_t(ncol) * row);
       c[0] *= f;

@@ -1,5 +1,7 @@
 #include "engine/water_optics.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 #include <new>
 
@@ -7,9 +9,6 @@ namespace osmira {
 
 namespace {
 
-const double kPi = 3.1415926535;
-const double kHalfPi = 1.57079632675;
-const double kTwoPi = 6.283185307;
 const double kSqrtTwoPi = 2.5066283;
 const double kUnbounded = 99999999.0;
 
@@ -137,12 +136,12 @@ OceanOpticsParams::OceanOpticsParams()
 }
 
 double fresnel_reflectance(double theta, double m) {
-  double s = std::sin(kPi - theta);
+  double s = std::sin(kPi10 - theta);
   if (s / m >= 1.0) return 1.0;
   double phi = std::asin(s / m);
-  if (theta > kHalfPi) phi = kPi - phi;
+  if (theta > kHalfPi10) phi = kPi10 - phi;
   double r;
-  if (std::fabs(kPi - theta) < 0.001 || std::fabs(theta) < 0.001) {
+  if (std::fabs(kPi10 - theta) < 0.001 || std::fabs(theta) < 0.001) {
     r = (1.0 - m) * (1.0 - m) / ((1.0 + m) * (1.0 + m));
   } else {
     double sd = std::sin(phi - theta), ss = std::sin(theta + phi);
@@ -456,7 +455,7 @@ int32_t PGOceanOptics::set_parameters(const OceanOpticsParams *in) {
     } else {
       const double n = params_.refractive_index[c];
       params_.upwelling_colour[c] =
-          jerlov_upwelling_reflectance(params_.water_type, wavelength_[c]) * 15.0 / (kPi * n * n);
+          jerlov_upwelling_reflectance(params_.water_type, wavelength_[c]) * 15.0 / (kPi10 * n * n);
       const double k = jerlov_attenuation_coefficient(params_.water_type, wavelength_[c]);
       params_.attenuation_length[c] = k <= 0.0 ? kUnbounded : 1.0 / k;
     }
@@ -467,7 +466,7 @@ int32_t PGOceanOptics::set_parameters(const OceanOpticsParams *in) {
   const double variance = 0.003 + 0.00508 * params_.wind_speed;
   const double f_peak = params_.wind_speed <= 0.0
                             ? kUnbounded
-                            : 6.5727 / (kTwoPi * params_.wind_speed * params_.wind_speed);
+                            : 6.5727 / (kTwoPi9 * params_.wind_speed * params_.wind_speed);
   const double f_split = 1.0 / (2.0 * params_.wave_scale);
   const double f_top = 1.0 / params_.glassiness;
   const double span = std::log(f_top / f_peak);

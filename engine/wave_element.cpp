@@ -1,5 +1,7 @@
 #include "engine/wave_element.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -66,7 +68,7 @@ void ocean_report(const char *text) { no_op(text, 0, 0); }
 double quantise_frequency(double omega, int32_t loop_flag, double period) {
   if (!loop_flag) return omega;
   if (!(period > 0.0)) return 0.0;
-  return (1.0 - std::trunc(-omega * period * 0.15915494309644432)) * 6.283185307 / period;
+  return (1.0 - std::trunc(-omega * period * kOneOverTwoPi9)) * kTwoPi9 / period;
 }
 
 bool lattice_size_ok(int32_t nx, int32_t ny, const char *who) {
@@ -241,7 +243,7 @@ int PGOceanSpectralElement::draw_initial_state(Draw draw, const char *who) {
     } else {
       double r = std::sqrt(dkxdky_);
       for (size_t i = 0; i < count; i += 2) {
-        double phi = 6.283185307 * rng_.uniform();
+        double phi = kTwoPi9 * rng_.uniform();
         fresh[i] = float(r * std::cos(phi));
         fresh[i + 1] = float(r * std::sin(phi));
       }
@@ -266,7 +268,7 @@ int PGOceanSpectralElement::build_cache() {
     ocean_report("Out of Memory");
     return 0;
   }
-  const double two_pi = 6.283185307179586;
+  const double two_pi = kTwoPi;
   bool spectral = has_spectrum();
   omega_max_ = 0.0;
   for (int32_t row = 0; row < nky_; ++row) {
@@ -311,7 +313,7 @@ void PGOceanSpectralElement::rotate_components(const float *src, float *dst, dou
         sincos_run(w + c0, time, cs, sn, n);
       } else {
         for (int32_t k = 0; k < n; ++k) {
-          double ph = std::fmod(w[c0 + k] * time, 6.283185307179586);
+          double ph = std::fmod(w[c0 + k] * time, kTwoPi);
           cs[k] = float(std::cos(ph));
           sn[k] = float(std::sin(ph));
         }
@@ -367,7 +369,7 @@ void PGOceanSpectralElement::for_each_rotated(double time, Fn fn) const {
     for (int32_t col = 0; col < nkx_; ++col) {
       size_t i = size_t(col) + size_t(nkx_) * row;
       double kx = col * dkx_;
-      double Kx = 6.283185307179586 * kx, Ky = 6.283185307179586 * ky;
+      double Kx = kTwoPi * kx, Ky = kTwoPi * ky;
       double w0 = deep_water_omega(Kx * Kx + Ky * Ky);
       double w = quantise_frequency(w0, loop_flag_, loop_period_);
       double s = (Kx * dir_cos_ + Ky * dir_sin_ >= 0.0) ? 1.0 : -1.0;
@@ -381,15 +383,14 @@ void PGOceanSpectralElement::for_each_rotated(double time, Fn fn) const {
 void PGOceanSpectralElement::get_acceleration(float *out, const double *time, const double *lx,
                                               const double *ly, const double *t_avg) {
   if (!out || !initial_) return;
-  const double pi = 3.1415926535;
   auto sinc = [](double x) { return x == 0.0 ? 1.0 : std::sin(x) / x; };
   for_each_rotated(*time,
                    [&](size_t i, double kx, double ky, double, double, double re, double im) {
                      double k2 = kx * kx + ky * ky;
                      double p = has_spectrum() ? spectral_power(kx, ky) : 0.0;
-                     double f = -6.2831853 * std::sqrt(96.2361 * (p > 0.0 ? p : 0.0) * k2) *
-                                sinc(pi * *lx * kx) * sinc(pi * *ly * ky);
-                     if (*t_avg > 0.0) f *= sinc(pi * *t_avg * std::sqrt(61.63804786167 * k2));
+                     double f = -kTwoPi7 * std::sqrt(96.2361 * (p > 0.0 ? p : 0.0) * k2) *
+                                sinc(kPi10 * *lx * kx) * sinc(kPi10 * *ly * ky);
+                     if (*t_avg > 0.0) f *= sinc(kPi10 * *t_avg * std::sqrt(61.63804786167 * k2));
                      out[2 * i] = float(re * f);
                      out[2 * i + 1] = float(im * f);
                    });

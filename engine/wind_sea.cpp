@@ -1,5 +1,7 @@
 #include "engine/wind_sea.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cmath>
 
 namespace osmira {
@@ -17,7 +19,7 @@ PGOceanSurfaceGridElement_primary::PGOceanSurfaceGridElement_primary(const WindS
 }
 
 void PGOceanSurfaceGridElement_primary::derive_normalisation() {
-  k0_ = wind_speed_ > 0.0 ? 6.5727 / (6.283185307179586 * wind_speed_ * wind_speed_) : 99999999.0;
+  k0_ = wind_speed_ > 0.0 ? 6.5727 / (kTwoPi * wind_speed_ * wind_speed_) : 99999999.0;
   double l = std::log(100.0 / k0_) * 0.0032246527744746794;
   norm_a_ = l > 0.0 ? (0.003 + 0.00508 * wind_speed_) / l : 0.0;
   if (!(norm_a_ < 1e300)) norm_a_ = 0.0;

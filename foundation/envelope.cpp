@@ -1,6 +1,8 @@
 #include "foundation/envelope.h"
 
+#include "foundation/host_globals.h"
 #include "foundation/text_lines.h"
+#include "sdk/host_scene_services.h"
 
 #include <algorithm>
 #include <cmath>
@@ -336,7 +338,14 @@ int scan_key_values(const char *text, EnvelopeKey &key) {
 }  // namespace
 
 int Envelope::read_file(std::FILE *file) {
+  const HostSceneInfo *scene = host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO);
+  double rate = scene && scene->frames_per_second > 0 ? scene->frames_per_second : 30.0;
+  return read_file(file, rate);
+}
+
+int Envelope::read_file(std::FILE *file, double frames_per_second) {
   if (!file) return 0;
+  if (!(frames_per_second > 0) || !std::isfinite(frames_per_second)) frames_per_second = 30.0;
   std::string line;
   if (!read_text_line(file, line)) return 0;
   char word[8] = {0};
@@ -373,6 +382,7 @@ int Envelope::read_file(std::FILE *file) {
   }
 
   if (std::strcmp(word, "LWEN") == 0 || std::strcmp(word, "LWMO") == 0) {
+    const bool frames = std::strcmp(word, "LWMO") == 0;
     int kind = 0, channels = 0, count = 0;
     if (!scan_int_line(file, kind) || (kind != 1 && kind != 2)) return 0;
     if (!scan_int_line(file, channels) || !valid_channels(channels)) return 0;
@@ -391,6 +401,7 @@ int Envelope::read_file(std::FILE *file) {
                     &key->tension, &key->continuity, &key->bias);
         key->spline = (linear != 1) ? 1 : 0;
       }
+      if (frames) key->time /= frames_per_second;
       read.push_back(std::move(key));
     }
     // These files carry no limits: the envelope keeps the ones it had.

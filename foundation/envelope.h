@@ -79,7 +79,12 @@ class Envelope : public ValueSource {
   // the envelope's keys and the result is 1; an unknown format or a refused
   // header (zero or absurd counts) leaves the envelope as it was and gives
   // 0.  A file that ends early keeps the keys read up to there.
+  // The host's "LWMO" motion files give each key's frame number, which is
+  // turned into seconds here with the scene's frame rate ("LW Scene Info
+  // 2"; 30 frames per second, the host's default, when no scene answers).
   int read_file(std::FILE *file);
+  // The same with the frame rate given.
+  int read_file(std::FILE *file, double frames_per_second);
   // Writes a "KVEN" file; 1 when every write succeeded.
   int write_file(std::FILE *file) const;
 

@@ -14,9 +14,8 @@ const size_t kPathBufferSize = 512;
 const size_t kMessageBufferSize = 512;
 
 const char *content_directory() {
-  if (!host_global_func) return nullptr;
-  const HostDirectoryInfo *directories = static_cast<const HostDirectoryInfo *>(
-      host_global_func(HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT));
+  const HostDirectoryInfo *directories =
+      host_service<const HostDirectoryInfo>(HOST_SERVICE_DIRECTORY);
   if (!directories || !directories->directory) return nullptr;
   return directories->directory("Content");
 }

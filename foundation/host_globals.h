@@ -15,6 +15,19 @@ extern const HostLightInfo *host_light_info;    // "LW Light Info 2"
 extern const HostCameraInfo *host_camera_info;  // "LW Camera Info"
 extern const HostObjectInfo *host_object_info;  // "LW Object Info"
 
+// A service of the host by name, looked up through a global-service
+// function (by default host_global_func) for the moment
+// (HOST_GLOBAL_TRANSIENT) or to keep (HOST_GLOBAL_ACQUIRE); null when there
+// is no function yet or the host does not offer the service.
+template <class Service>
+Service *host_service(HostGlobalFunc lookup, const char *name, int use = HOST_GLOBAL_TRANSIENT) {
+  return lookup ? static_cast<Service *>(lookup(name, use)) : nullptr;
+}
+template <class Service>
+Service *host_service(const char *name, int use = HOST_GLOBAL_TRANSIENT) {
+  return host_service<Service>(host_global_func, name, use);
+}
+
 // Acquires the services above, once: the first call that succeeds wins and
 // later calls return 0 at once. Returns 0 on success and 2 when the host
 // lacks any of them; nothing is kept then, and the next call tries again.

@@ -16,6 +16,8 @@ ItemTrackerRegistry::~ItemTrackerRegistry() {
 
 namespace {
 
+// The tracker's degrees use pi to eleven decimals (not the plug-ins' ten):
+// the channels it hands out, and the settings driven by them, rely on it.
 const double kDegreesPerRadian = 180.0 / 3.14159265359;
 const double kVelocityStep = 1.0 / 60.0;
 

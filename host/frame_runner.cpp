@@ -8,7 +8,9 @@
 #include <utility>
 
 #include "host/memory_states.h"
+#include "host/row_bands.h"
 #include "host/surface_shading.h"
+#include "host/vector3.h"
 
 namespace {
 
@@ -20,15 +22,28 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-double dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-void unit(std::array<double, 3> &v) {
-  double length = std::sqrt(dot(v.data(), v.data()));
-  if (length > 0)
-    for (double &x : v) x /= length;
-}
+void unit(std::array<double, 3> &v) { vec3_normalise(v.data()); }
 
 using Clock = std::chrono::steady_clock;
+
+// An item's axes (carrying its scale) and the world position of its pivot.
+struct ItemFrame {
+  double right[3], up[3], forward[3], origin[3];
+};
+
+// A world point placed by one frame of an item, taken back along its axes
+// and placed by another.
+void carry_point(double p[3], const ItemFrame &from, const ItemFrame &to) {
+  double d[3], local[3];
+  vec3_sub(p, from.origin, d);
+  const double *axes[3] = {from.right, from.up, from.forward};
+  for (int k = 0; k < 3; ++k) {
+    double length2 = vec3_dot(axes[k], axes[k]);
+    local[k] = length2 > 0 ? vec3_dot(d, axes[k]) / length2 : 0;
+  }
+  for (int k = 0; k < 3; ++k)
+    p[k] = to.origin[k] + local[0] * to.right[k] + local[1] * to.up[k] + local[2] * to.forward[k];
+}
 
 }  // namespace
 
@@ -165,7 +180,7 @@ void FrameRunner::displace(int frame) {
     }
     double right[3], up[3], forward[3], origin[3];
     frame_of(item, right, up, forward, origin);
-    double length2[3] = {dot(right, right), dot(up, up), dot(forward, forward)};
+    double length2[3] = {vec3_dot(right, right), vec3_dot(up, up), vec3_dot(forward, forward)};
     std::vector<std::array<double, 3>> &points = points_[item];
     for (Instance *instance : displacements) {
       const HostDisplacementHandler &table = instance->server.tables().displacement;
@@ -183,9 +198,9 @@ void FrameRunner::displace(int frame) {
         }
         // Object coordinates: the world point taken back along the axes.
         double d[3] = {p[0] - origin[0], p[1] - origin[1], p[2] - origin[2]};
-        access.source[0] = length2[0] > 0 ? dot(d, right) / length2[0] + it.pivot[0] : 0;
-        access.source[1] = length2[1] > 0 ? dot(d, up) / length2[1] + it.pivot[1] : 0;
-        access.source[2] = length2[2] > 0 ? dot(d, forward) / length2[2] + it.pivot[2] : 0;
+        access.source[0] = length2[0] > 0 ? vec3_dot(d, right) / length2[0] + it.pivot[0] : 0;
+        access.source[1] = length2[1] > 0 ? vec3_dot(d, up) / length2[1] + it.pivot[1] : 0;
+        access.source[2] = length2[2] > 0 ? vec3_dot(d, forward) / length2[2] + it.pivot[2] : 0;
         table.evaluate(instance->handle, &access);
         for (int k = 0; k < 3; ++k) d[k] = access.source[k] - it.pivot[k];
         for (int k = 0; k < 3; ++k)
@@ -256,14 +271,25 @@ void FrameRunner::move_items(int frame) {
     table.evaluate(instance.handle, &access);
   }
   active_runner = previous;
-  // Objects that nothing displaced follow their motion.
+  // Objects follow their motion: those that nothing displaced are placed
+  // anew; displaced points, placed by the host's own motion, are carried
+  // to where the item-motion plug-ins put the object.
   for (size_t item = 0; item < scene.items.size(); ++item) {
     bool displaced = false;
     for (const Instance &instance : instances_)
       if (instance.owner == static_cast<int>(item) &&
           instance.server.kind() == HandlerKind::Displacement)
         displaced = true;
-    if (!displaced) place_points(item, frame);
+    if (!displaced) {
+      place_points(item, frame);
+    } else if (poses_[item].moved) {
+      ItemFrame from, to;
+      poses_[item].moved = false;
+      frame_of(item, from.right, from.up, from.forward, from.origin);
+      poses_[item].moved = true;
+      frame_of(item, to.right, to.up, to.forward, to.origin);
+      for (std::array<double, 3> &p : points_[item]) carry_point(p.data(), from, to);
+    }
   }
   timings.motion += seconds_since(start);
 }
@@ -465,19 +491,15 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     // A pixel filter sees its own pixel only, so the rows are shared out
     // over the threads; one filter finishes the frame before the next
     // starts. Bands of rows, interleaved, keep the threads evenly busy.
-    int threads = std::max(1, std::min(settings.threads, buffers.height));
-    if (threads == 1) {
-      process_rows(table, instance.handle, buffers, 0, buffers.height);
-      continue;
+    std::function<void(int, int)> progress;
+    if (settings.progress) {
+      const char *stage = instance.server.name().c_str();
+      progress = [this, stage](int done, int rows) { settings.progress(stage, done, rows); };
     }
-    const int band = 4;
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-      pool.emplace_back([&, t] {
-        for (int row = t * band; row < buffers.height; row += threads * band)
-          process_rows(table, instance.handle, buffers, row, std::min(row + band, buffers.height));
-      });
-    for (std::thread &thread : pool) thread.join();
+    run_row_bands(
+        buffers.height, settings.threads, 4,
+        [&](int begin, int end) { process_rows(table, instance.handle, buffers, begin, end); },
+        progress);
   }
   for (Instance &instance : instances_) {
     if (instance.server.kind() != HandlerKind::ImageFilter) continue;

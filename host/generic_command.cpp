@@ -1,8 +1,5 @@
 #include "host/generic_command.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <ostream>
 
 #include "host/frame_runner.h"
@@ -10,48 +7,16 @@
 #include "host/standin_host.h"
 #include "sdk/host_handlers.h"
 
-const char kGenericCommandUsage[] =
-    "       osmira-host [--module PATH] generic SCENE SERVER [--answer PATH] [--frame N]\n";
-
-namespace {
-
-int usage(std::ostream &err, const std::string &reason) {
-  err << "osmira-host: " << reason << "\nusage:\n" << kGenericCommandUsage;
-  return 2;
-}
-
-}  // namespace
-
-int run_generic_command(const std::vector<std::string> &args, const std::string &module_path,
-                        std::ostream &out, std::ostream &err) {
-  std::string scene_path, server_name, answer, frame_text;
-  bool answered = false, framed = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string &a = args[i];
-    if (a == "--answer" || a == "--frame") {
-      if (i + 1 >= args.size()) return usage(err, a + " needs a value");
-      (a == "--answer" ? answer : frame_text) = args[++i];
-      (a == "--answer" ? answered : framed) = true;
-    } else if (!a.empty() && a[0] == '-') {
-      return usage(err, "unknown option '" + a + "'");
-    } else if (scene_path.empty()) {
-      scene_path = a;
-    } else if (server_name.empty()) {
-      server_name = a;
-    } else {
-      return usage(err, "unexpected argument '" + a + "'");
-    }
-  }
-  if (scene_path.empty() || server_name.empty()) return usage(err, "generic needs SCENE SERVER");
+int run_generic_command(const ParsedCommand &command, const CommandContext &context) {
+  std::ostream &out = context.out;
+  std::ostream &err = context.err;
+  const std::string &scene_path = command.operands[0], &server_name = command.operands[1];
   int frame = 0;
-  if (framed) {
-    char *end = nullptr;
-    errno = 0;
-    long parsed = std::strtol(frame_text.c_str(), &end, 10);
-    if (end == frame_text.c_str() || *end || errno || parsed < INT_MIN || parsed > INT_MAX)
-      return usage(err, "--frame needs a frame number");
-    frame = static_cast<int>(parsed);
-  }
+  std::string reason;
+  bool framed = command.has("--frame");
+  if (framed && !parse_frame_option("--frame", command.value("--frame"), frame, reason))
+    return usage_error(err, reason);
+  const std::string &module_path = context.module_path;
 
   LoadedModule module;
   std::string error;
@@ -71,7 +36,13 @@ int run_generic_command(const std::vector<std::string> &args, const std::string 
     err << "osmira-host: " << error << "\n";
     return 1;
   }
-  if (answered) host.file_answers.push_back(answer);
+  if (framed && (frame < host.scene.first_frame || frame > host.scene.last_frame)) {
+    err << "osmira-host: --frame " << command.value("--frame") << ": frame " << frame
+        << " is outside the scene's frames " << host.scene.first_frame << " to "
+        << host.scene.last_frame << "\n";
+    return 1;
+  }
+  if (command.has("--answer")) host.file_answers.push_back(command.value("--answer"));
   FrameRunner runner(host, module);
   if (!runner.start(error)) {
     err << "osmira-host: " << error << "\n";

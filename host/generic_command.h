@@ -2,16 +2,11 @@
 // loaded scene, as a user runs one from the host's menu.
 #pragma once
 
-#include <iosfwd>
-#include <string>
-#include <vector>
+#include "host/command_line.h"
 
-// Runs "generic" with the arguments that follow the command's name:
-// SCENE SERVER [--answer PATH] [--frame N]. The answer is what the host's
-// file requester returns (without one a request is cancelled); the scene is
-// brought to the frame first (its first frame by default). Returns the
+// Runs "generic SCENE SERVER [--answer PATH] [--frame N]". The answer is
+// what the host's file requester returns (without one a request is
+// cancelled); the scene is brought to the frame first (its first frame by
+// default; one outside the scene's range is refused). Returns the
 // program's exit code: 1 when the server reported an error.
-int run_generic_command(const std::vector<std::string> &args, const std::string &module_path,
-                        std::ostream &out, std::ostream &err);
-
-extern const char kGenericCommandUsage[];
+int run_generic_command(const ParsedCommand &command, const CommandContext &context);

@@ -1,5 +1,7 @@
 #include "host/host_commands.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -16,14 +18,6 @@
 #include "host/standin_host.h"
 
 namespace {
-
-const char kUsage[] =
-    "usage: osmira-host [--module PATH] info\n"
-    "       osmira-host [--module PATH] resave SCENE OUT [--binary]\n";
-
-void print_usage(std::ostream &err) {
-  err << kUsage << kSceneCommandsUsage << kGenericCommandUsage << kOptionsCommandUsage;
-}
 
 std::string hex(uint32_t value) {
   char buffer[16];
@@ -73,104 +67,152 @@ bool pass_block(const PluginServer &server, HostItemID owner, const std::vector<
   return true;
 }
 
+// Whether the module serves any server of the class. Blocks of the
+// host's own classes (lights, cameras and the like) are not the module's.
+bool module_serves_class(const LoadedModule &module, const std::string &class_name) {
+  for (const HostServerRecord *r = module.descriptor()->servers; r->class_name; ++r)
+    if (class_name == r->class_name) return true;
+  return false;
+}
+
 int command_resave(const LoadedModule &module, const std::string &scene_path,
-                   const std::string &out_path, bool binary, std::ostream &err) {
+                   const std::string &out_path, bool binary, const CommandContext &context) {
+  std::ostream &err = context.err;
   StandinHost host;
   host.echo_messages = true;
   std::string error;
-  if (!read_scene(scene_path, host.scene, error)) {
-    err << "osmira-host: " << error << "\n";
-    return 1;
-  }
+  if (!read_scene(scene_path, host.scene, error)) return run_error(err, error);
+  // The scene may be resaved over itself (the file is replaced whole);
+  // never over an object it loads or the module.
+  std::vector<std::string> inputs = {context.module_path};
+  for (const SceneItem &item : host.scene.items)
+    if (!item.file.empty()) {
+      std::string full = scene_file_path(host.scene.folder, item.file, error);
+      if (!full.empty()) inputs.push_back(full);
+    }
+  if (!check_output_path(out_path, inputs, error)) return run_error(err, error);
   std::vector<std::vector<std::string>> bodies;
   for (const ScenePluginBlock &block : host.scene.plugins) {
-    PluginServer server;
-    if (!server.activate(module, block.class_name, block.server_name, error)) {
-      err << "osmira-host: " << scene_path << ":" << block.header_line + 1 << ": " << error << "\n";
-      return 1;
+    if (!module_serves_class(module, block.class_name)) {
+      bodies.push_back(block.body);  // the host's own: kept as it is
+      continue;
     }
+    PluginServer server;
+    std::string where = scene_path + ":" + std::to_string(block.header_line + 1) + ": ";
+    if (!server.activate(module, block.class_name, block.server_name, error))
+      return run_error(err, where + error);
     HostItemID owner =
         block.owner >= 0 ? host.item_id(host.scene.items[block.owner]) : HOST_ITEM_NONE;
     std::vector<std::string> renewed;
     if (pass_block(server, owner, block.body, binary, renewed, error)) {
       bodies.push_back(renewed);
     } else {
-      err << "osmira-host: warning: " << scene_path << ":" << block.header_line + 1 << ": " << error
-          << " Its settings are kept as they were.\n";
+      err << "osmira-host: warning: " << where << error << " Its settings are kept as they were.\n";
       bodies.push_back(block.body);
     }
   }
-  if (!write_text_file(out_path, scene_text_with_blocks(host.scene, bodies), error)) {
-    err << "osmira-host: " << error << "\n";
-    return 1;
-  }
+  if (!write_file_bytes(out_path, scene_bytes_with_blocks(host.scene, bodies), error))
+    return run_error(err, error);
   return 0;
+}
+
+int run_info_command(const ParsedCommand &, const CommandContext &context) {
+  LoadedModule module;
+  std::string error;
+  if (!module.load(context.module_path, error)) return run_error(context.err, error);
+  return command_info(module, context.out);
+}
+
+int run_resave_command(const ParsedCommand &command, const CommandContext &context) {
+  LoadedModule module;
+  std::string error;
+  if (!module.load(context.module_path, error)) return run_error(context.err, error);
+  return command_resave(module, command.operands[0], command.operands[1], command.has("--binary"),
+                        context);
 }
 
 }  // namespace
 
-int run_host_command(int argc, char **argv, std::ostream &out, std::ostream &err) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  std::string module_path = default_module_path();
-  std::vector<std::string> rest;
-  for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--module") {
-      if (i + 1 >= args.size()) {
-        err << "osmira-host: --module needs a path\n";
-        return 2;
-      }
-      module_path = args[++i];
+const std::vector<CommandSpec> &host_command_specs() {
+  static const std::vector<CommandSpec> commands = {
+      {"info", {}, {}, "", run_info_command},
+      {"resave", {"SCENE", "OUT"}, {{"--binary", ""}}, "[--binary]", run_resave_command},
+      {"render",
+       {"SCENE"},
+       {{"--frame", "N"},
+        {"--frames", "A-B"},
+        {"--size", "WxH"},
+        {"--aa", "N"},
+        {"--threads", "N"},
+        {"-o", "OUT.png"}},
+       "[--frame N | --frames A-B] [--size WxH] [--aa N] [--threads N] -o OUT.png",
+       run_render_command},
+      {"points",
+       {"SCENE"},
+       {{"--object", "NAME"}, {"--frame", "N"}},
+       "--object NAME --frame N",
+       run_points_command},
+      {"motion",
+       {"SCENE"},
+       {{"--item", "NAME"}, {"--frames", "A-B"}},
+       "--item NAME --frames A-B",
+       run_motion_command},
+      {"generic",
+       {"SCENE", "SERVER"},
+       {{"--answer", "PATH"}, {"--frame", "N"}},
+       "[--answer PATH] [--frame N]",
+       run_generic_command},
+      kOptionsCommandSpec,
+  };
+  return commands;
+}
+
+int run_host_command(int argc, char **argv, CommandContext &context) {
+  std::vector<std::string> words;
+  bool module_given = false, help = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string word = argv[i];
+    if (word == "--module") {
+      if (module_given) return usage_error(context.err, "--module is given twice");
+      if (i + 1 >= argc) return usage_error(context.err, "--module needs PATH");
+      module_given = true;
+      context.module_path = argv[++i];
+    } else if (word == "--help" || word == "-h") {
+      help = true;
     } else {
-      rest.push_back(args[i]);
+      words.push_back(word);
     }
   }
-  if (rest.empty()) {
-    print_usage(err);
-    return 2;
+  const std::vector<CommandSpec> &commands = host_command_specs();
+  if (help || (!words.empty() && words[0] == "help")) {
+    if (!help && words.size() > 1)
+      return usage_error(context.err, "unexpected argument '" + words[1] + "' (help takes none)");
+    context.out << usage_text(commands)
+                << "--module PATH picks the module; by default the osmira.p beside the "
+                   "program.\n";
+    return 0;
   }
-  LoadedModule module;
-  std::string error;
-  if (rest[0] == "info") {
-    if (!module.load(module_path, error)) {
-      err << "osmira-host: " << error << "\n";
-      return 1;
-    }
-    return command_info(module, out);
+  if (words.empty()) return usage_error(context.err, "no command given");
+  for (const CommandSpec &spec : commands) {
+    if (spec.name != words[0]) continue;
+    ParsedCommand parsed;
+    std::string reason;
+    if (!parse_command(spec, std::vector<std::string>(words.begin() + 1, words.end()), parsed,
+                       reason))
+      return usage_error(context.err, reason);
+    return spec.run(parsed, context);
   }
-  if (is_scene_command(rest[0]))
-    return run_scene_command(rest[0], std::vector<std::string>(rest.begin() + 1, rest.end()),
-                             module_path, out, err);
-  if (rest[0] == "generic")
-    return run_generic_command(std::vector<std::string>(rest.begin() + 1, rest.end()), module_path,
-                               out, err);
-  if (rest[0] == "options")
-    return run_options_command(std::vector<std::string>(rest.begin() + 1, rest.end()), module_path,
-                               out, err);
-  if (rest[0] == "resave") {
-    bool binary = false;
-    std::vector<std::string> paths;
-    for (size_t i = 1; i < rest.size(); ++i) {
-      if (rest[i] == "--binary")
-        binary = true;
-      else
-        paths.push_back(rest[i]);
-    }
-    if (paths.size() != 2) {
-      print_usage(err);
-      return 2;
-    }
-    if (!module.load(module_path, error)) {
-      err << "osmira-host: " << error << "\n";
-      return 1;
-    }
-    return command_resave(module, paths[0], paths[1], binary, err);
-  }
-  err << "osmira-host: unknown command '" << rest[0] << "'\n";
-  print_usage(err);
-  return 2;
+  return usage_error(context.err, "unknown command '" + words[0] + "'");
+}
+
+int run_host_command(int argc, char **argv, std::ostream &out, std::ostream &err) {
+  CommandContext context{default_module_path(), out, err};
+  return run_host_command(argc, argv, context);
 }
 
 int run_host_command(int argc, char **argv) {
   os_echo_message_boxes(true);
-  return run_host_command(argc, argv, std::cout, std::cerr);
+  CommandContext context{default_module_path(), std::cout, std::cerr};
+  context.terminal = isatty(STDERR_FILENO) != 0;
+  return run_host_command(argc, argv, context);
 }

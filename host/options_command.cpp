@@ -13,9 +13,17 @@
 #include "host/scene.h"
 #include "host/standin_host.h"
 
-const char kOptionsCommandUsage[] =
-    "       osmira-host [--module PATH] options SCENE --plugin N [--script FILE] [--png PNG]\n"
-    "                   [-o OUT] [--answer PATH]... [--temp DIR]\n";
+const CommandSpec kOptionsCommandSpec = {
+    "options",
+    {"SCENE"},
+    {{"--plugin", "N"},
+     {"--script", "FILE"},
+     {"--png", "PANEL.png"},
+     {"-o", "OUT.lws"},
+     {"--answer", "PATH"},
+     {"--temp", "DIR"}},
+    "--plugin N [--script FILE] [--png PANEL.png] [-o OUT.lws] [--answer PATH] [--temp DIR]",
+    run_options_command};
 
 namespace {
 
@@ -24,10 +32,7 @@ const size_t kScriptLineLimit = 4096;
 const size_t kScriptItemLimit = 1000000;
 const size_t kScriptBytesLimit = 16 * 1024 * 1024;
 
-int usage(std::ostream &err, const std::string &reason) {
-  err << "osmira-host: " << reason << "\nusage:\n" << kOptionsCommandUsage;
-  return 2;
-}
+int usage(std::ostream &err, const std::string &reason) { return usage_error(err, reason); }
 
 bool to_int(const std::string &text, long low, long high, int &out) {
   if (text.empty()) return false;
@@ -139,32 +144,20 @@ bool parse_input_script(const std::string &text, std::vector<StandinInput> &item
   return true;
 }
 
-int run_options_command(const std::vector<std::string> &args, const std::string &module_path,
-                        std::ostream &out, std::ostream &err) {
-  std::string scene_path, plugin_text, script_path, png_path, out_path, temp_dir;
+int run_options_command(const ParsedCommand &command, const CommandContext &context) {
+  std::ostream &out = context.out;
+  std::ostream &err = context.err;
+  const std::string &module_path = context.module_path;
+  auto value = [&command](const char *option) {
+    return command.has(option) ? command.value(option) : std::string();
+  };
+  const std::string scene_path = command.operands.empty() ? "" : command.operands[0];
+  const std::string plugin_text = value("--plugin"), script_path = value("--script"),
+                    png_path = value("--png"), out_path = value("-o");
+  std::string temp_dir = value("--temp");
   std::vector<std::string> answers;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string &a = args[i];
-    if (a == "--plugin" || a == "--script" || a == "--png" || a == "-o" || a == "--answer" ||
-        a == "--temp") {
-      if (i + 1 >= args.size()) return usage(err, a + " needs a value");
-      const std::string &v = args[++i];
-      if (a == "--plugin") plugin_text = v;
-      if (a == "--script") script_path = v;
-      if (a == "--png") png_path = v;
-      if (a == "-o") out_path = v;
-      if (a == "--answer") answers.push_back(v);
-      if (a == "--temp") temp_dir = v;
-    } else if (!a.empty() && a[0] == '-') {
-      return usage(err, "unknown option '" + a + "'");
-    } else if (scene_path.empty()) {
-      scene_path = a;
-    } else {
-      return usage(err, "unexpected argument '" + a + "'");
-    }
-  }
-  if (scene_path.empty() || plugin_text.empty())
-    return usage(err, "options needs SCENE --plugin N");
+  if (command.has("--answer")) answers.push_back(command.value("--answer"));
+  if (plugin_text.empty()) return usage(err, "options needs --plugin N");
   int plugin = 0;
   if (!to_int(plugin_text, 1, INT_MAX, plugin))
     return usage(err, "--plugin needs a block number from 1");

@@ -8,18 +8,17 @@
 #include <string>
 #include <vector>
 
+#include "host/command_line.h"
 #include "host/panel_services.h"
 
-// Runs "options" with the arguments that follow the command's name:
-// SCENE --plugin N [--script FILE] [--png PANEL.png] [-o OUT.lws]
-// [--answer PATH]... [--temp DIR]. Prints "ok" or "cancelled". Returns the
-// program's exit code.
-int run_options_command(const std::vector<std::string> &args, const std::string &module_path,
-                        std::ostream &out, std::ostream &err);
+// Runs "options SCENE --plugin N [--script FILE] [--png PANEL.png]
+// [-o OUT.lws] [--answer PATH] [--temp DIR]". Prints "ok" or "cancelled".
+// Returns the program's exit code.
+int run_options_command(const ParsedCommand &command, const CommandContext &context);
+// Its record in the program's command table.
+extern const CommandSpec kOptionsCommandSpec;
 
 // Reads an input script (the format is in README.md). False with a
 // one-line reason (naming the line) when a line is not understood.
 bool parse_input_script(const std::string &text, std::vector<StandinInput> &items,
                         std::string &error);
-
-extern const char kOptionsCommandUsage[];

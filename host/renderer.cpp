@@ -7,13 +7,12 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/row_bands.h"
+#include "host/vector3.h"
+
 namespace {
 
-void normalise(float v[3]) {
-  float length = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (length > 0)
-    for (int k = 0; k < 3; ++k) v[k] /= length;
-}
+void normalise(float v[3]) { vec3_normalise(v); }
 
 void shade_rows(const RenderScene &scene, const RenderCamera &camera,
                 const std::vector<RenderLight> &lights, const RenderSettings &settings,
@@ -141,8 +140,8 @@ void RenderScene::build(const std::vector<RenderMesh> &meshes) {
       const auto &p = points_[a], &q = points_[b], &r = points_[c];
       float e1[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
       float e2[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-      float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                    e1[0] * e2[1] - e1[1] * e2[0]};
+      float n[3];
+      vec3_cross(e1, e2, n);
       if (!std::isfinite(n[0] + n[1] + n[2])) continue;
       for (uint32_t corner : {a, b, c})
         for (int k = 0; k < 3; ++k) normals_[corner][k] += n[k];
@@ -158,15 +157,13 @@ void RenderScene::surface_at(const BvhHit &hit, float normal[3], float face[3],
   const auto &p = points_[corner[0]], &q = points_[corner[1]], &r = points_[corner[2]];
   float e1[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};
   float e2[3] = {r[0] - p[0], r[1] - p[1], r[2] - p[2]};
-  face[0] = e1[1] * e2[2] - e1[2] * e2[1];
-  face[1] = e1[2] * e2[0] - e1[0] * e2[2];
-  face[2] = e1[0] * e2[1] - e1[1] * e2[0];
+  vec3_cross(e1, e2, face);
   normalise(face);
   float w0 = 1 - hit.u - hit.v;
   for (int k = 0; k < 3; ++k)
     normal[k] = w0 * normals_[corner[0]][k] + hit.u * normals_[corner[1]][k] +
                 hit.v * normals_[corner[2]][k];
-  float length2 = normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2];
+  float length2 = vec3_dot(normal, normal);
   if (!(length2 > 1e-12f))
     for (int k = 0; k < 3; ++k) normal[k] = face[k];  // degenerate: the face's own
   normalise(normal);
@@ -192,21 +189,13 @@ void camera_ray(const RenderCamera &camera, int width, int height, double x, dou
 void render_frame(const RenderScene &scene, const RenderCamera &camera,
                   const std::vector<RenderLight> &lights, const RenderSettings &settings,
                   FrameBuffers &buffers) {
-  int threads = std::max(1, std::min(settings.threads, buffers.height));
-  if (threads == 1) {
-    shade_rows(scene, camera, lights, settings, buffers, 0, buffers.height);
-    return;
-  }
-  // Bands of rows, interleaved so that the threads share the work evenly.
-  const int band = 8;
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      for (int start = t * band; start < buffers.height; start += threads * band)
-        shade_rows(scene, camera, lights, settings, buffers, start,
-                   std::min(start + band, buffers.height));
-    });
-  for (std::thread &thread : pool) thread.join();
+  std::function<void(int, int)> progress;
+  if (settings.progress)
+    progress = [&settings](int done, int rows) { settings.progress("render", done, rows); };
+  run_row_bands(
+      buffers.height, settings.threads, 8,
+      [&](int begin, int end) { shade_rows(scene, camera, lights, settings, buffers, begin, end); },
+      progress);
 }
 
 bool write_png(const std::string &path, int width, int height,

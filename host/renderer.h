@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ struct RenderSettings {
   // none shades every surface plainly. It is called from every rendering
   // thread at once.
   const SampleShader *shader = nullptr;
+  // Called on the calling thread now and then with the stage ("render", or
+  // the pixel filter at work), the rows it has done so far and the rows of
+  // the frame (the last call of a stage has them all); none when empty.
+  std::function<void(const char *stage, int rows_done, int rows)> progress;
 };
 
 // The scene as the renderer sees it: every mesh merged under one hierarchy,

@@ -36,6 +36,11 @@ bool to_double(const std::string &text, double &value) {
   return end != text.c_str() && *end == '\0' && std::isfinite(value);
 }
 
+// An item id as the host writes it: eight hexadecimal digits.
+bool is_item_id(const std::string &word) {
+  return word.size() == 8 && word.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos;
+}
+
 std::string base_name(const std::string &file) {
   size_t slash = file.find_last_of('/');
   std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
@@ -186,7 +191,9 @@ class SceneParser {
     return fail(block.header_line, "plug-in block without its 'EndPlugin'");
   }
 
-  bool line(const std::vector<std::string> &words) {
+  // The scene's frames: range, step, rate and size. Sets known to false
+  // for any other line.
+  bool frame_line(const std::vector<std::string> &words, bool &known) {
     const std::string &key = words[0];
     if (key == "FirstFrame") return ints(words, {&scene_.first_frame});
     if (key == "LastFrame") return ints(words, {&scene_.last_frame});
@@ -208,7 +215,22 @@ class SceneParser {
         return fail(index_, "'FrameSize' out of range");
       return true;
     }
+    known = false;
+    return true;
+  }
+
+  // The lines that add items: objects, nulls, lights and the camera. Sets
+  // known to false for any other line.
+  bool item_line(const std::vector<std::string> &words, bool &known) {
+    const std::string &key = words[0];
     if (key == "LoadObjectLayer") {
+      // From version 5 on the host writes the object's item id between
+      // the layer and the file: "LoadObjectLayer <layer> <item id> <file>".
+      if (scene_.version >= 5) {
+        if (words.size() < 4 || !is_item_id(words[2]))
+          return fail(index_, "'LoadObjectLayer' needs a layer, an item id and a file");
+        return load_object(after_words(3));
+      }
       if (!need(words, 3)) return false;
       return load_object(after_words(2));
     }
@@ -218,7 +240,9 @@ class SceneParser {
     }
     if (key == "AddNullObject") {
       if (!need(words, 2)) return false;
-      add_item(SceneItemKind::Object).name = after_words(1);
+      // Version 5 and later put the item id before the name.
+      bool id = scene_.version >= 5 && words.size() >= 3 && is_item_id(words[1]);
+      add_item(SceneItemKind::Object).name = after_words(id ? 2 : 1);
       return true;
     }
     if (key == "AddLight") {
@@ -231,6 +255,14 @@ class SceneParser {
       camera.name = "Camera";
       return true;
     }
+    known = false;
+    return true;
+  }
+
+  // The current item's settings: names, light and camera settings, pivot,
+  // parent and keyed channels. Sets known to false for any other line.
+  bool item_setting_line(const std::vector<std::string> &words, bool &known) {
+    const std::string &key = words[0];
     if (key == "LightName" || key == "CameraName") {
       SceneItem *item = current(key == "LightName" ? SceneItemKind::Light : SceneItemKind::Camera);
       if (!item) return fail(index_, "'" + key + "' outside its item");
@@ -307,8 +339,8 @@ class SceneParser {
         return fail(index_, "'Channel' without its envelope");
       index_ = next;
       SceneChannel ignored;
-      bool known = channel >= 0 && channel < 9;
-      return envelope(known ? scene_.items[current_].channels[channel] : ignored);
+      bool read = channel >= 0 && channel < 9;
+      return envelope(read ? scene_.items[current_].channels[channel] : ignored);
     }
     if (key == "SurfaceColor" || key == "SurfaceMirror" || key == "SurfaceTransparency" ||
         key == "SurfaceEta") {
@@ -328,6 +360,21 @@ class SceneParser {
                                       : item.surface_eta) = value;
       return true;
     }
+    known = false;
+    return true;
+  }
+
+  bool line(const std::vector<std::string> &words) {
+    const std::string &key = words[0];
+    bool known = true;
+    bool read = frame_line(words, known);
+    if (known) return read;
+    known = true;
+    read = item_line(words, known);
+    if (known) return read;
+    known = true;
+    read = item_setting_line(words, known);
+    if (known) return read;
     if (key == "Plugin") return plugin(words);
     if (key == "EndPlugin") return fail(index_, "'EndPlugin' without its 'Plugin'");
     return true;  // a line the stand-in does not know: kept as it is
@@ -431,15 +478,20 @@ bool read_scene(const std::string &path, Scene &scene, std::string &error) {
   size_t slash = path.find_last_of('/');
   scene.folder = slash == std::string::npos ? "." : path.substr(0, slash);
   std::ifstream file;
-  if (is_regular_file(path)) file.open(path);
+  if (is_regular_file(path)) file.open(path, std::ios::binary);
   if (!file.is_open()) {
     error = "cannot open scene " + path;
     return false;
   }
   std::string line;
   while (std::getline(file, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string end = file.eof() ? "" : "\n";
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+      end = "\r" + end;
+    }
     scene.lines.push_back(line);
+    scene.line_ends.push_back(end);
   }
   SceneParser parser(scene, error);
   return parser.parse();
@@ -460,16 +512,42 @@ std::vector<std::string> scene_text_with_blocks(
   return out;
 }
 
+std::string scene_bytes_with_blocks(const Scene &scene,
+                                    const std::vector<std::vector<std::string>> &bodies) {
+  auto end_of = [&](size_t line) {
+    return line < scene.line_ends.size() ? scene.line_ends[line] : std::string("\n");
+  };
+  std::string out;
+  size_t line = 0;
+  for (size_t b = 0; b < scene.plugins.size(); ++b) {
+    const ScenePluginBlock &block = scene.plugins[b];
+    for (; line <= block.header_line; ++line) out += scene.lines[line] + end_of(line);
+    if (b < bodies.size()) {
+      std::string end = end_of(block.header_line);
+      for (const std::string &body_line : bodies[b]) out += body_line + end;
+      line = block.end_line;
+    }
+  }
+  for (; line < scene.lines.size(); ++line) out += scene.lines[line] + end_of(line);
+  return out;
+}
+
 bool write_text_file(const std::string &path, const std::vector<std::string> &lines,
                      std::string &error) {
+  std::string bytes;
+  for (const std::string &line : lines) bytes += line + "\n";
+  return write_file_bytes(path, bytes, error);
+}
+
+bool write_file_bytes(const std::string &path, const std::string &bytes, std::string &error) {
   std::string temporary = path + ".partial";
   {
-    std::ofstream file(temporary, std::ios::trunc);
+    std::ofstream file(temporary, std::ios::trunc | std::ios::binary);
     if (!file) {
       error = "cannot write " + path;
       return false;
     }
-    for (const std::string &line : lines) file << line << "\n";
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.flush();
     if (!file) {
       error = "cannot write " + path;

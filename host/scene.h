@@ -66,6 +66,8 @@ struct Scene {
   std::string path;
   std::string folder;
   std::vector<std::string> lines;
+  // Each line's end as read: "\n", "\r\n", or "" for a last line without one.
+  std::vector<std::string> line_ends;
   int version = 0;
   int first_frame = 1;
   int last_frame = 60;
@@ -95,7 +97,15 @@ bool read_scene(const std::string &path, Scene &scene, std::string &error);
 std::vector<std::string> scene_text_with_blocks(
     const Scene &scene, const std::vector<std::vector<std::string>> &bodies);
 
-// Writes lines to path through a temporary file, so that nothing is
+// The same as the bytes of a file: every line with its end as read; the
+// lines of a renewed body end as the block's "Plugin" line does.
+std::string scene_bytes_with_blocks(const Scene &scene,
+                                    const std::vector<std::vector<std::string>> &bodies);
+
+// Writes bytes to path through a temporary file, so that nothing is
 // half-written.
+bool write_file_bytes(const std::string &path, const std::string &bytes, std::string &error);
+
+// Writes lines, each ended by "\n", the same way.
 bool write_text_file(const std::string &path, const std::vector<std::string> &lines,
                      std::string &error);

@@ -7,10 +7,7 @@
 #include "sdk/host_services.h"
 
 void report_panel_error(const char *text, const char *second) {
-  const HostMessageFuncs *messages =
-      host_global_func
-          ? static_cast<const HostMessageFuncs *>(host_global_func(HOST_SERVICE_MESSAGES, 0))
-          : nullptr;
+  const HostMessageFuncs *messages = host_service<const HostMessageFuncs>(HOST_SERVICE_MESSAGES);
   if (messages && messages->error) messages->error(text, second);
 }
 
@@ -103,10 +100,7 @@ void FileRow::browse() {
   copy_bounded(name, filter_, sizeof name);
   path[0] = 0;
   full[0] = 0;
-  const HostFileRequest *request =
-      host_global_func
-          ? static_cast<const HostFileRequest *>(host_global_func(HOST_SERVICE_FILE_REQUEST, 0))
-          : nullptr;
+  const HostFileRequest *request = host_service<const HostFileRequest>(HOST_SERVICE_FILE_REQUEST);
   int chosen = 0;
   if (request && request->request) chosen = request->request("Select", name, path, full, length);
   if (panel_services && host_panel_)

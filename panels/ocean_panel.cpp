@@ -104,17 +104,20 @@ void make_button(LabelButton *&button, Control *parent, const char *label, int32
 
 // The per-kind fill and read-back of a record row.
 void fill_row(WakeRow *row, OceanWake *r) {
-  row->fill(r->params, r->x_start, r->y_start, r->t_start, r->boat_depth, r->boat_direction);
+  row->fill(r->params, r->x_start.get(), r->y_start.get(), r->t_start.get(), r->boat_depth.get(),
+            r->boat_direction.get());
 }
 void fill_row(RippleRow *row, OceanRipple *r) {
-  row->fill(r->params, r->x_impact_location, r->y_impact_location, r->impact_time,
-            r->expansion_rate, r->linear_rescale);
+  row->fill(r->params, r->x_impact_location.get(), r->y_impact_location.get(), r->impact_time.get(),
+            r->expansion_rate.get(), r->linear_rescale.get());
 }
 void fill_row(SwellRow *row, OceanSwell *r) {
-  row->fill(r->params, r->height, r->wave_length, r->direction, r->long_width, r->trans_width,
-            r->reference_time);
+  row->fill(r->params, r->height.get(), r->wave_length.get(), r->direction.get(),
+            r->long_width.get(), r->trans_width.get(), r->reference_time.get());
 }
-void fill_row(ReflectorRow *row, OceanReflector *r) { row->fill(r->xpos, r->ypos, r->angle); }
+void fill_row(ReflectorRow *row, OceanReflector *r) {
+  row->fill(r->xpos.get(), r->ypos.get(), r->angle.get());
+}
 
 void read_row(const WakeRow *row, OceanWake *r) {
   row->read_back(&r->params, &r->x_start, &r->y_start, &r->t_start, &r->boat_depth,
@@ -916,11 +919,12 @@ void OceanDisplacementPanel::load_preset(const char *path) {
 
 void OceanDisplacementPanel::fill_from(const OceanDisplacementInstance &instance) {
   set_primary_wave_params(instance.primary);
-  set_surface_values(instance.environment, instance.wind_speed, instance.wind_direction,
-                     instance.glassiness, instance.linear_rescale, instance.reference_time);
+  set_surface_values(instance.environment, instance.wind_speed.get(), instance.wind_direction.get(),
+                     instance.glassiness.get(), instance.linear_rescale.get(),
+                     instance.reference_time.get());
   set_world_coordinates(instance.world_coordinates);
   set_disabled(instance.disabled);
-  set_distance_cutoff(instance.distance_cutoff);
+  set_distance_cutoff(instance.distance_cutoff.get());
   set_wakes(instance.wakes);
   set_ripples(instance.ripples);
   set_swells(instance.swells);

@@ -116,9 +116,8 @@ void OceanRecordRow::take_copy(ParamValue *&mine, const ParamValue *source, Valu
   control->attach(mine);
 }
 
-void OceanRecordRow::give_copy(ParamValue *&slot, const ParamValue *mine) {
-  delete slot;
-  slot = copy_of(mine);
+void OceanRecordRow::give_copy(OwnedValue &slot, const ParamValue *mine) {
+  slot.reset(copy_of(mine));
 }
 
 int32_t OceanRecordRow::on_event(uint32_t type, EventArg a, EventArg b) {
@@ -207,9 +206,9 @@ void WakeRow::fill(const osmira::WakeParams &p, const ParamValue *x_start,
   take_copy(direction_, boat_direction, direction_control_);
 }
 
-void WakeRow::read_back(osmira::WakeParams *out, ParamValue **x_start, ParamValue **y_start,
-                        ParamValue **t_start, ParamValue **boat_depth,
-                        ParamValue **boat_direction) const {
+void WakeRow::read_back(osmira::WakeParams *out, OwnedValue *x_start, OwnedValue *y_start,
+                        OwnedValue *t_start, OwnedValue *boat_depth,
+                        OwnedValue *boat_direction) const {
   *out = params;
   out->lattice_size = params.lattice_size == 1 ? 512 : params.lattice_size == 2 ? 1024 : 256;
   out->boat_direction = params.boat_direction * kToRadians;
@@ -260,9 +259,9 @@ void RippleRow::fill(const osmira::RippleParams &p, const ParamValue *x_impact,
   take_copy(rescale_, linear_rescale, rescale_control_);
 }
 
-void RippleRow::read_back(osmira::RippleParams *out, ParamValue **x_impact, ParamValue **y_impact,
-                          ParamValue **impact_time, ParamValue **expansion_rate,
-                          ParamValue **linear_rescale) const {
+void RippleRow::read_back(osmira::RippleParams *out, OwnedValue *x_impact, OwnedValue *y_impact,
+                          OwnedValue *impact_time, OwnedValue *expansion_rate,
+                          OwnedValue *linear_rescale) const {
   *out = params;
   out->lattice_size = params.lattice_size == 1 ? 256 : params.lattice_size == 2 ? 512 : 128;
   give_copy(*x_impact, x_);
@@ -322,9 +321,9 @@ void SwellRow::fill(const osmira::SwellParams &p, const ParamValue *height,
   take_copy(time_, reference_time, time_control_);
 }
 
-void SwellRow::read_back(osmira::SwellParams *out, ParamValue **height, ParamValue **wave_length,
-                         ParamValue **direction, ParamValue **long_width, ParamValue **trans_width,
-                         ParamValue **reference_time) const {
+void SwellRow::read_back(osmira::SwellParams *out, OwnedValue *height, OwnedValue *wave_length,
+                         OwnedValue *direction, OwnedValue *long_width, OwnedValue *trans_width,
+                         OwnedValue *reference_time) const {
   static const int32_t sizes[] = {128, 256, 512, 1024};
   *out = params;
   out->lattice_size =
@@ -358,7 +357,7 @@ void ReflectorRow::fill(const ParamValue *xpos, const ParamValue *ypos, const Pa
   take_copy(angle_, angle, angle_control_);
 }
 
-void ReflectorRow::read_back(ParamValue **xpos, ParamValue **ypos, ParamValue **angle) const {
+void ReflectorRow::read_back(OwnedValue *xpos, OwnedValue *ypos, OwnedValue *angle) const {
   give_copy(*xpos, x_);
   give_copy(*ypos, y_);
   give_copy(*angle, angle_);

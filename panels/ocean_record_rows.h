@@ -16,6 +16,7 @@
 #include "panels/text_row.h"
 #include "panels/value_control.h"
 #include "plugins/ocean/ocean_records.h"
+#include "plugins/plugin_values.h"
 
 // The commands the record rows and group headers send to the panel.
 enum OceanPanelCommand : uint32_t {
@@ -69,7 +70,7 @@ class OceanRecordRow : public GroupRow {
   void show_name(const char *name);
   // The copy of the value is attached to the control (the older copy goes).
   static void take_copy(ParamValue *&mine, const ParamValue *source, ValueControl *control);
-  static void give_copy(ParamValue *&slot, const ParamValue *mine);
+  static void give_copy(OwnedValue &slot, const ParamValue *mine);
 
   uint32_t add_command_, remove_command_, rename_command_;
   TextString name_;
@@ -91,8 +92,8 @@ class WakeRow : public OceanRecordRow {
   void fill(const osmira::WakeParams &params, const ParamValue *x_start, const ParamValue *y_start,
             const ParamValue *t_start, const ParamValue *boat_depth,
             const ParamValue *boat_direction);
-  void read_back(osmira::WakeParams *out, ParamValue **x_start, ParamValue **y_start,
-                 ParamValue **t_start, ParamValue **boat_depth, ParamValue **boat_direction) const;
+  void read_back(osmira::WakeParams *out, OwnedValue *x_start, OwnedValue *y_start,
+                 OwnedValue *t_start, OwnedValue *boat_depth, OwnedValue *boat_direction) const;
 
   OceanWake *record = nullptr;
   osmira::WakeParams params;
@@ -113,9 +114,9 @@ class RippleRow : public OceanRecordRow {
   void fill(const osmira::RippleParams &params, const ParamValue *x_impact,
             const ParamValue *y_impact, const ParamValue *impact_time,
             const ParamValue *expansion_rate, const ParamValue *linear_rescale);
-  void read_back(osmira::RippleParams *out, ParamValue **x_impact, ParamValue **y_impact,
-                 ParamValue **impact_time, ParamValue **expansion_rate,
-                 ParamValue **linear_rescale) const;
+  void read_back(osmira::RippleParams *out, OwnedValue *x_impact, OwnedValue *y_impact,
+                 OwnedValue *impact_time, OwnedValue *expansion_rate,
+                 OwnedValue *linear_rescale) const;
 
   OceanRipple *record = nullptr;
   osmira::RippleParams params;
@@ -136,9 +137,9 @@ class SwellRow : public OceanRecordRow {
             const ParamValue *wave_length, const ParamValue *direction,
             const ParamValue *long_width, const ParamValue *trans_width,
             const ParamValue *reference_time);
-  void read_back(osmira::SwellParams *out, ParamValue **height, ParamValue **wave_length,
-                 ParamValue **direction, ParamValue **long_width, ParamValue **trans_width,
-                 ParamValue **reference_time) const;
+  void read_back(osmira::SwellParams *out, OwnedValue *height, OwnedValue *wave_length,
+                 OwnedValue *direction, OwnedValue *long_width, OwnedValue *trans_width,
+                 OwnedValue *reference_time) const;
 
   OceanSwell *record = nullptr;
   osmira::SwellParams params;
@@ -157,7 +158,7 @@ class ReflectorRow : public OceanRecordRow {
   ~ReflectorRow() override;
 
   void fill(const ParamValue *xpos, const ParamValue *ypos, const ParamValue *angle);
-  void read_back(ParamValue **xpos, ParamValue **ypos, ParamValue **angle) const;
+  void read_back(OwnedValue *xpos, OwnedValue *ypos, OwnedValue *angle) const;
 
   OceanReflector *record = nullptr;
 

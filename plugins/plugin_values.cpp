@@ -6,10 +6,9 @@ ParamValue *new_constant_value(double constant) {
   return value;
 }
 
-void replace_value(ParamValue *&value, ParamValue *replacement) {
-  if (!replacement || replacement == value) return;
-  delete value;
-  value = replacement;
+void replace_value(OwnedValue &value, ParamValue *replacement) {
+  if (!replacement || replacement == value.get()) return;
+  value.reset(replacement);
 }
 
 namespace {

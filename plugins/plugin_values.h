@@ -2,15 +2,20 @@
 // values and the one item it works on.
 #pragma once
 
+#include <memory>
+
 #include "foundation/param_value.h"
 #include "sdk/host_services.h"
+
+// An animatable value that an instance or a record owns.
+using OwnedValue = std::unique_ptr<ParamValue>;
 
 // A new value holding a constant.
 ParamValue *new_constant_value(double constant);
 
-// Deletes the value and takes the replacement in its place; none (or the
-// value itself) keeps it.
-void replace_value(ParamValue *&value, ParamValue *replacement);
+// Takes the replacement (and its ownership) in the value's place, freeing
+// the old one; none (or the value itself) keeps it.
+void replace_value(OwnedValue &value, ParamValue *replacement);
 
 // The list of the one item an instance uses and none, in one buffer that
 // every call rewrites.

@@ -88,12 +88,8 @@ void panel_host_closed(Panel *p) {
 
 Panel::Panel(HostGlobalFunc lookup) : Control(nullptr) {
   if (lookup) global_lookup = lookup;
-  auto *messages =
-      global_lookup ? static_cast<const HostMessageFuncs *>(global_lookup(HOST_SERVICE_MESSAGES, 0))
-                    : nullptr;
-  panel_services = global_lookup
-                       ? static_cast<LWPanelServices *>(global_lookup(LWPANEL_SERVICES_NAME, 0))
-                       : nullptr;
+  auto *messages = host_service<const HostMessageFuncs>(global_lookup, HOST_SERVICE_MESSAGES);
+  panel_services = host_service<LWPanelServices>(global_lookup, LWPANEL_SERVICES_NAME);
   if (!panel_services) {
     if (messages && messages->error)
       messages->error("Unable to activate global LWPanelServices",

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "engine/numeric_constants.h"
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "plugins/cloud/cloud_filter.h"
@@ -25,7 +26,7 @@ AirFilterInstance *current_air_instance = nullptr;
 
 namespace {
 
-const double kRadiansToDegrees = 57.29577951471995;
+const double kRadiansToDegrees = osmira::kDegreesPerRadian10;
 
 struct ValueSetup {
   double constant, minimum, maximum;
@@ -108,30 +109,18 @@ HostItemID parse_item_id(const char *text) {
 AirFilterInstance::AirFilterInstance() {
   params.haze_height = 250.0;
   params.rainbow_flag = 2;
-  params.rainbow_radius = 0.7417649320763888;  // 42.5 degrees
-  try {
-    for (int i = 0; i < AIR_VALUE_COUNT; ++i) {
-      values[i] = new_constant_value(kValueSetup[i].constant);
-      values[i]->minimum = kValueSetup[i].minimum;
-      values[i]->maximum = kValueSetup[i].maximum;
-    }
-  } catch (...) {
-    for (ParamValue *&value : values) {
-      delete value;
-      value = nullptr;
-    }
-    throw;
+  params.rainbow_radius = 42.5 * osmira::kPi10 / 180.0;
+  for (int i = 0; i < AIR_VALUE_COUNT; ++i) {
+    values[i].reset(new_constant_value(kValueSetup[i].constant));
+    values[i]->minimum = kValueSetup[i].minimum;
+    values[i]->maximum = kValueSetup[i].maximum;
   }
   // Without its atmosphere the instance stays disabled.
-  atmosphere = new (std::nothrow) PGAtmosphereOptics(&params);
+  atmosphere.reset(new (std::nothrow) PGAtmosphereOptics(&params));
   current_air_instance = this;
 }
 
-AirFilterInstance::~AirFilterInstance() {
-  delete atmosphere;
-  for (ParamValue *value : values) delete value;
-  current_air_instance = nullptr;
-}
+AirFilterInstance::~AirFilterInstance() { current_air_instance = nullptr; }
 
 void AirFilterInstance::apply_options(const AtmosphereParams &record, HostItemID light,
                                       ParamValue *const new_values[AIR_VALUE_COUNT]) {
@@ -151,10 +140,7 @@ void AirFilterInstance::init() {
   }
   camera =
       host_item_info ? host_item_info->first(HOST_ITEM_CAMERA, HOST_ITEM_NONE) : HOST_ITEM_NONE;
-  const HostSceneInfo *scene = host_global_func
-                                   ? static_cast<const HostSceneInfo *>(host_global_func(
-                                         HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
-                                   : nullptr;
+  const HostSceneInfo *scene = host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO);
   // A frame without a size counts as one pixel, so that no pixel divides
   // by zero.
   frame_width = scene && scene->frame_width > 0 ? scene->frame_width : 1;
@@ -178,7 +164,7 @@ void AirFilterInstance::new_time(int, double t) {
   params.surface_height = v[AIR_SURFACE_HEIGHT];
   params.rainbow_strength = v[AIR_RAINBOW_STRENGTH];
   params.rainbow_overlap = v[AIR_RAINBOW_OVERLAP];
-  params.rainbow_radius = v[AIR_RAINBOW_RADIUS] * 3.1415926535 / 180.0;
+  params.rainbow_radius = v[AIR_RAINBOW_RADIUS] * osmira::kPi10 / 180.0;
   atmosphere->set_parameters(&params);
   if (host_item_info) {
     host_item_info->param(camera, HOST_PARAM_WORLD_POSITION, t, camera_position);
@@ -307,26 +293,26 @@ void AirFilterInstance::change_id(const HostItemID *pairs) { change_item_id(sun_
 void AirFilterInstance::save(const SaveState &state) {
   char line[kFixedLineBytes];
   save_string(&state, "11");
-  save_value(state, "haze_visibility2 0", values[AIR_HAZE_VISIBILITY]);
+  save_value(state, "haze_visibility2 0", values[AIR_HAZE_VISIBILITY].get());
   save_line(state, "hazecolor_r %s", RealText(params.haze_color[0]).text);
   save_line(state, "hazecolor_g %s", RealText(params.haze_color[1]).text);
   save_line(state, "hazecolor_b %s", RealText(params.haze_color[2]).text);
-  save_value(state, "haze_flag2 0", values[AIR_HAZE_FLAG]);
-  save_value(state, "haze_height2 0", values[AIR_HAZE_HEIGHT]);
-  save_value(state, "haze_diffusivity2 0", values[AIR_HAZE_DIFFUSIVITY]);
-  save_value(state, "mol_scattering_flag2 0", values[AIR_MOL_SCATTERING_FLAG]);
-  save_value(state, "mol_scattering_bias2 0", values[AIR_MOL_SCATTERING_BIAS]);
+  save_value(state, "haze_flag2 0", values[AIR_HAZE_FLAG].get());
+  save_value(state, "haze_height2 0", values[AIR_HAZE_HEIGHT].get());
+  save_value(state, "haze_diffusivity2 0", values[AIR_HAZE_DIFFUSIVITY].get());
+  save_value(state, "mol_scattering_flag2 0", values[AIR_MOL_SCATTERING_FLAG].get());
+  save_value(state, "mol_scattering_bias2 0", values[AIR_MOL_SCATTERING_BIAS].get());
   save_string(&state, "lightID 0");
   std::snprintf(line, sizeof line, "%lu",
                 static_cast<unsigned long>(reinterpret_cast<uintptr_t>(sun_light_)));
   save_string(&state, line);
-  save_value(state, "sun_radiance_limit2 0", values[AIR_SUN_RADIANCE_LIMIT]);
-  save_value(state, "sun_diameter2 0", values[AIR_SUN_DIAMETER]);
-  save_value(state, "surface_height2 0", values[AIR_SURFACE_HEIGHT]);
+  save_value(state, "sun_radiance_limit2 0", values[AIR_SUN_RADIANCE_LIMIT].get());
+  save_value(state, "sun_diameter2 0", values[AIR_SUN_DIAMETER].get());
+  save_value(state, "surface_height2 0", values[AIR_SURFACE_HEIGHT].get());
   save_line(state, "rainbow_flag %d", params.rainbow_flag);
-  save_value(state, "rainbow_radius2 0", values[AIR_RAINBOW_RADIUS]);
-  save_value(state, "rainbow_strength2 0", values[AIR_RAINBOW_STRENGTH]);
-  save_value(state, "rainbow_overlap2 0 ;", values[AIR_RAINBOW_OVERLAP]);
+  save_value(state, "rainbow_radius2 0", values[AIR_RAINBOW_RADIUS].get());
+  save_value(state, "rainbow_strength2 0", values[AIR_RAINBOW_STRENGTH].get());
+  save_value(state, "rainbow_overlap2 0 ;", values[AIR_RAINBOW_OVERLAP].get());
 }
 
 void AirFilterInstance::load(const LoadState &state) {
@@ -373,7 +359,7 @@ void AirFilterInstance::load(const LoadState &state) {
       char key2[40];
       std::snprintf(key2, sizeof key2, "%s2", kValueKeys[i]);
       if (line.is(key2)) {
-        read_param_value(&state, values[i]);
+        read_param_value(&state, values[i].get());
         matched = true;
       } else if (line.is(kValueKeys[i])) {
         matched = true;
@@ -408,7 +394,7 @@ void AirFilterInstance::load(const LoadState &state) {
             params.surface_height = v;
             break;
           case AIR_RAINBOW_RADIUS:
-            params.rainbow_radius = v * 3.1415926535 / 180.0;
+            params.rainbow_radius = v * osmira::kPi10 / 180.0;
             break;
           case AIR_RAINBOW_STRENGTH:
             params.rainbow_strength = v;

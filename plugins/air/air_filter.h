@@ -7,11 +7,14 @@
 // exists the air's own pixel pass stands idle: the clouds apply the haze.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 
 #include "engine/atmosphere_optics.h"
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
+#include "plugins/plugin_values.h"
 
 // The twelve animated values, in the order the air panel takes them.
 enum AirValue {
@@ -94,9 +97,9 @@ class AirFilterInstance : public PixelFilterInstance {
   HostItemID camera = HOST_ITEM_NONE;
   double time = 0.0;
   int32_t enabled = 0;  // 1 after init when the atmosphere exists
-  ParamValue *values[AIR_VALUE_COUNT] = {};
+  OwnedValue values[AIR_VALUE_COUNT];
   osmira::AtmosphereParams params;
-  osmira::PGAtmosphereOptics *atmosphere = nullptr;
+  std::unique_ptr<osmira::PGAtmosphereOptics> atmosphere;
 
  private:
   // The sun's direction (engine axes) and colour at the stored time.

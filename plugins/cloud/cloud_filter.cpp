@@ -83,9 +83,7 @@ void CloudFilterInstance::init() {
   camera =
       host_item_info ? host_item_info->first(HOST_ITEM_CAMERA, HOST_ITEM_NONE) : HOST_ITEM_NONE;
   const HostSceneInfo *scene =
-      host_global_func
-          ? static_cast<const HostSceneInfo *>(host_global_func(HOST_SERVICE_SCENE_INFO, 1))
-          : nullptr;
+      host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_ACQUIRE);
   if (scene) {
     frame_width = scene->frame_width;
     frame_height = scene->frame_height;

@@ -285,9 +285,7 @@ int CloudLayer::init_render() {
     // it, or may hand out a record without its operations.
     particle_service = nullptr;
     const HostParticleServices *services =
-        host_global_func
-            ? static_cast<const HostParticleServices *>(host_global_func(HOST_SERVICE_PARTICLES, 0))
-            : nullptr;
+        host_service<const HostParticleServices>(HOST_SERVICE_PARTICLES);
     const HostParticleOps *ops = services ? services->ops : nullptr;
     if (ops && ops->open && ops->close && ops->channel_size && ops->read_channel) {
       particle_service = ops;

@@ -19,9 +19,7 @@ bool export_directory_set = false;
 const int kRequestLength = 250;
 
 const HostMessageFuncs *messages_of(HostGlobalFunc lookup) {
-  return lookup ? static_cast<const HostMessageFuncs *>(
-                      lookup(HOST_SERVICE_MESSAGES, HOST_GLOBAL_TRANSIENT))
-                : nullptr;
+  return host_service<const HostMessageFuncs>(lookup, HOST_SERVICE_MESSAGES);
 }
 
 void tell(const HostMessageFuncs *messages, int kind, const char *text, const char *second) {

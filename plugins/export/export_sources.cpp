@@ -1,4 +1,5 @@
 // What the exporter reads of the other plug-ins, from their registries.
+#include "engine/numeric_constants.h"
 #include "plugins/air/air_filter.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "plugins/cloud/cloud_layer.h"
@@ -43,7 +44,7 @@ CloudExport cloud_export(const CloudLayer &layer) {
 osmira::AtmosphereParams air_at(const AirFilterInstance &air, double t) {
   osmira::AtmosphereParams p = air.params;
   auto value = [&](int index, double fallback) {
-    return air.values[index] ? export_value_at(air.values[index], t) : fallback;
+    return air.values[index] ? export_value_at(air.values[index].get(), t) : fallback;
   };
   p.mol_scattering_flag =
       static_cast<int32_t>(value(AIR_MOL_SCATTERING_FLAG, p.mol_scattering_flag));
@@ -58,7 +59,7 @@ osmira::AtmosphereParams air_at(const AirFilterInstance &air, double t) {
   p.rainbow_strength = value(AIR_RAINBOW_STRENGTH, p.rainbow_strength);
   p.rainbow_overlap = value(AIR_RAINBOW_OVERLAP, p.rainbow_overlap);
   if (air.values[AIR_RAINBOW_RADIUS])
-    p.rainbow_radius = value(AIR_RAINBOW_RADIUS, 0.0) * 3.1415926535 / 180.0;
+    p.rainbow_radius = value(AIR_RAINBOW_RADIUS, 0.0) * osmira::kPi10 / 180.0;
   return p;
 }
 

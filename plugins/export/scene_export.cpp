@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "engine/numeric_constants.h"
 #include "foundation/host_globals.h"
 #include "foundation/param_value.h"
 #include "plugins/gamma/gamma_filter.h"
@@ -271,7 +272,7 @@ void write_reflect_wall(ExportContext &, std::FILE *ocean, const OceanReflector 
   std::fprintf(ocean, "grid_type reflect_wall\n");
   std::fprintf(ocean, "x:      %f\n", record.line[1]);
   std::fprintf(ocean, "y:      %f\n", record.line[0]);
-  std::fprintf(ocean, "angle:  %f\n", record.line[2] * 180.0 / 3.1415926535);
+  std::fprintf(ocean, "angle:  %f\n", record.line[2] * 180.0 / osmira::kPi10);
   std::fprintf(ocean, "end\n");
 }
 
@@ -376,11 +377,11 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
   if (optics_in) optics = *optics_in;
   // The wind-sea record at time 0, from copies of the instance's values.
   osmira::PrimaryWaveParams w = ocean.primary;
-  w.wind_speed = value_of(ocean.wind_speed, 0.0);
-  double wind_degrees = value_of(ocean.wind_direction, 0.0);
-  w.glassy_scale = value_of(ocean.glassiness, 0.0);
-  w.linear_rescale = value_of(ocean.linear_rescale, 0.0);
-  w.reference_time = value_of(ocean.reference_time, 0.0);
+  w.wind_speed = value_of(ocean.wind_speed.get(), 0.0);
+  double wind_degrees = value_of(ocean.wind_direction.get(), 0.0);
+  w.glassy_scale = value_of(ocean.glassiness.get(), 0.0);
+  w.linear_rescale = value_of(ocean.linear_rescale.get(), 0.0);
+  w.reference_time = value_of(ocean.reference_time.get(), 0.0);
   const osmira::PGOceanEnvironment &env = ocean.environment;
 
   std::fprintf(scene, "number_of_times 1\n");
@@ -486,7 +487,7 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
     for (int i = 0; i < 3; ++i) {
       k[i] = static_cast<float>(ratio(1.0, optics.attenuation_length[i]));
       double n = optics.refractive_index[i];
-      r[i] = static_cast<float>(n * n * 3.1415926535 * optics.upwelling_colour[i] / 20.0);
+      r[i] = static_cast<float>(n * n * osmira::kPi10 * optics.upwelling_colour[i] / 20.0);
     }
     std::fprintf(file, "k  %f %f %f\n", k[0], k[1], k[2]);
     std::fprintf(file, "r  %f %f %f\n", r[0], r[1], r[2]);

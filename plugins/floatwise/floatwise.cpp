@@ -1,5 +1,7 @@
 #include "plugins/floatwise/floatwise.h"
 
+#include "engine/numeric_constants.h"
+
 #include <cstdio>
 #include <string>
 
@@ -14,8 +16,6 @@
 FloatwiseInstance *current_floatwise_instance = nullptr;
 
 namespace {
-
-const double kDegreesPerRadian = 57.29577951471995;
 
 OceanDisplacementInstance *first_ocean() {
   return static_cast<OceanDisplacementInstance *>(ocean_displacement_instances.at(0));
@@ -33,12 +33,6 @@ FloatwiseInstance::FloatwiseInstance(HostItemID item)
       changeposition(new_constant_value(1.0)),
       changerotation(new_constant_value(1.0)) {}
 
-FloatwiseInstance::~FloatwiseInstance() {
-  delete basesize;
-  delete changeposition;
-  delete changerotation;
-}
-
 void FloatwiseInstance::apply_options(ParamValue *b, ParamValue *p, ParamValue *r) {
   replace_value(basesize, b);
   replace_value(changeposition, p);
@@ -48,11 +42,11 @@ void FloatwiseInstance::apply_options(ParamValue *b, ParamValue *p, ParamValue *
 void FloatwiseInstance::save(const SaveState &state) {
   save_fixed_line(&state, "Floatwise");
   save_fixed_line(&state, "basesize2 0");
-  write_param_value(&state, basesize);
+  write_param_value(&state, basesize.get());
   save_fixed_line(&state, "changeposition2 0");
-  write_param_value(&state, changeposition);
+  write_param_value(&state, changeposition.get());
   save_fixed_line(&state, "changerotation2 0 ;");
-  write_param_value(&state, changerotation);
+  write_param_value(&state, changerotation.get());
 }
 
 void FloatwiseInstance::load(const LoadState &state) {
@@ -63,11 +57,11 @@ void FloatwiseInstance::load(const LoadState &state) {
     } else if (line.is("basesize"))
       basesize->set_constant(line.real());
     else if (line.is("basesize2"))
-      read_param_value(&state, basesize);
+      read_param_value(&state, basesize.get());
     else if (line.is("changeposition2"))
-      read_param_value(&state, changeposition);
+      read_param_value(&state, changeposition.get());
     else if (line.is("changerotation2"))
-      read_param_value(&state, changerotation);
+      read_param_value(&state, changerotation.get());
     if (line.mark == ';') return;
   }
 }
@@ -94,10 +88,7 @@ void FloatwiseInstance::evaluate(const HostItemMotionAccess *access) {
 }
 
 int FloatwiseInstance::record_motion_file(const char *path) {
-  const HostSceneInfo *scene = host_global_func
-                                   ? static_cast<const HostSceneInfo *>(host_global_func(
-                                         HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
-                                   : nullptr;
+  const HostSceneInfo *scene = host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO);
   if (!scene || !host_item_info) return 0;
   int first = scene->first_frame, last = scene->last_frame, step = scene->frame_step;
   double fps = scene->frames_per_second;
@@ -118,10 +109,7 @@ int FloatwiseInstance::record_motion_file(const char *path) {
   }
   // The frames the loop writes; none when the range is empty.
   int count = last >= first ? (last - first) / step + 1 : 0;
-  const HostMonitorFuncs *monitor = host_global_func
-                                        ? static_cast<const HostMonitorFuncs *>(host_global_func(
-                                              HOST_SERVICE_MONITOR, HOST_GLOBAL_TRANSIENT))
-                                        : nullptr;
+  const HostMonitorFuncs *monitor = host_service<const HostMonitorFuncs>(HOST_SERVICE_MONITOR);
   if (monitor && monitor->start)
     monitor->start(monitor->data, count, -1, -1, 1, "Record Floatwise", "Please standby...",
                    "Calculating");
@@ -155,8 +143,10 @@ int FloatwiseInstance::record_motion_file(const char *path) {
       host_item_info->param(item_id, HOST_PARAM_ROTATION, time, out_rotation);
     }
     for (int k = 0; k < 3; ++k) std::fprintf(file, "%f ", out_position[k]);
-    for (int k = 0; k < 3; ++k) std::fprintf(file, "%f ", out_rotation[k] * kDegreesPerRadian);
-    std::fprintf(file, "1 1 1\n%.9g 0 0 0 0\n", time);
+    for (int k = 0; k < 3; ++k)
+      std::fprintf(file, "%f ", out_rotation[k] * osmira::kDegreesPerRadian10);
+    // The host's motion loader reads a frame number on each key's line.
+    std::fprintf(file, "1 1 1\n%d 0 0 0 0\n", frame);
   }
   if (monitor && monitor->finish) monitor->finish(monitor->data);
   bool written = !std::ferror(file);

@@ -6,6 +6,7 @@
 
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
+#include "plugins/plugin_values.h"
 
 class FloatwiseInstance;
 
@@ -15,7 +16,6 @@ extern FloatwiseInstance *current_floatwise_instance;
 class FloatwiseInstance : public ItemMotionInstance {
  public:
   explicit FloatwiseInstance(HostItemID item);
-  ~FloatwiseInstance() override;
   FloatwiseInstance(const FloatwiseInstance &) = delete;
   FloatwiseInstance &operator=(const FloatwiseInstance &) = delete;
 
@@ -36,12 +36,12 @@ class FloatwiseInstance : public ItemMotionInstance {
                      ParamValue *changerotation_copy);
 
   // Records the item's floating motion over the scene's frames. The key
-  // lines carry each frame's time in seconds, as envelopes read them back.
+  // lines carry each frame number, as the host's motion loader reads them.
   // Returns 1 when a file was written to its end, else 0 (the reason goes
   // to the host's messages: no ocean, a frame step that is not positive, a
   // file that cannot be opened; a cancelled recording keeps the keys
   // written so far).
   int record_motion_file(const char *path);
 
-  ParamValue *basesize, *changeposition, *changerotation;
+  OwnedValue basesize, changeposition, changerotation;
 };

@@ -22,29 +22,18 @@ LevelcastInstance::LevelcastInstance(HostItemID item)
       farclip(new_constant_value(10000.0)),
       beyondrange(new_constant_value(100.0)) {}
 
-LevelcastInstance::~LevelcastInstance() {
-  delete farclip;
-  delete beyondrange;
-}
-
 void LevelcastInstance::apply_options(ParamValue *farclip_copy, ParamValue *beyondrange_copy) {
-  if (farclip_copy && farclip_copy != farclip) {
-    delete farclip;
-    farclip = farclip_copy;
-  }
-  if (beyondrange_copy && beyondrange_copy != beyondrange) {
-    delete beyondrange;
-    beyondrange = beyondrange_copy;
-  }
+  replace_value(farclip, farclip_copy);
+  replace_value(beyondrange, beyondrange_copy);
 }
 
 void LevelcastInstance::save(const SaveState &state) {
   save_fixed_line(&state, "Levelcast");
   save_fixed_line(&state, "fittoview %d", fittoview);
   save_fixed_line(&state, "beyondrange2 0");
-  write_param_value(&state, beyondrange);
+  write_param_value(&state, beyondrange.get());
   save_fixed_line(&state, "farclip2 0 ;");
-  write_param_value(&state, farclip);
+  write_param_value(&state, farclip.get());
 }
 
 void LevelcastInstance::load(const LoadState &state) {
@@ -59,9 +48,9 @@ void LevelcastInstance::load(const LoadState &state) {
     else if (line.is("beyondrange"))
       beyondrange->set_constant(line.real());
     else if (line.is("farclip2"))
-      read_param_value(&state, farclip);
+      read_param_value(&state, farclip.get());
     else if (line.is("beyondrange2"))
-      read_param_value(&state, beyondrange);
+      read_param_value(&state, beyondrange.get());
     if (line.mark == ';') return;
   }
 }
@@ -143,10 +132,7 @@ void LevelcastInstance::new_time(int, double time) {
     host_item_info->param(camera, HOST_PARAM_FORWARD, time, camera_forward);
     zoom = host_camera_info ? host_camera_info->zoom_factor(camera, time) : 1.0;
     double aspect = 1.0;
-    const HostSceneInfo *scene = host_global_func
-                                     ? static_cast<const HostSceneInfo *>(host_global_func(
-                                           HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT))
-                                     : nullptr;
+    const HostSceneInfo *scene = host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO);
     if (scene && scene->frame_height > 0)
       aspect = static_cast<double>(scene->frame_width) / static_cast<double>(scene->frame_height);
     ground_corners(camera_position, camera_rotation[2], camera_right, camera_up, camera_forward,

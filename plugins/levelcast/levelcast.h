@@ -7,11 +7,11 @@
 
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
+#include "plugins/plugin_values.h"
 
 class LevelcastInstance : public DisplacementInstance {
  public:
   explicit LevelcastInstance(HostItemID item);
-  ~LevelcastInstance() override;
   LevelcastInstance(const LevelcastInstance &) = delete;
   LevelcastInstance &operator=(const LevelcastInstance &) = delete;
 
@@ -41,7 +41,7 @@ class LevelcastInstance : public DisplacementInstance {
                              double corners[4][3]);
 
   int fittoview = 1;
-  ParamValue *farclip, *beyondrange;
+  OwnedValue farclip, beyondrange;
 
   // As read at the last recomputation.
   double camera_position[3] = {0, 0, 0};

@@ -1,5 +1,7 @@
 #include "plugins/ocean/ocean_displacement.h"
 
+#include "engine/numeric_constants.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -18,8 +20,6 @@ using osmira::PrimaryWaveParams;
 PtrList ocean_displacement_instances;
 
 namespace {
-
-const double kHalfPi = 1.57079632675;
 
 template <class T>
 bool holds(const std::vector<T *> &list, const T *record) {
@@ -46,35 +46,50 @@ void remove_records(const std::vector<T *> &removed, const std::vector<T *> &lis
   }
 }
 
+// Known records are rebuilt or reset by their flags; new ones (and listed
+// ones whose engine add failed earlier) are added. A record is listed once,
+// whatever its id.
+template <class T, class Add, class Rebuild, class Reset>
+void apply_records(const std::vector<T *> &theirs, std::vector<T *> &mine, Add add, Rebuild rebuild,
+                   Reset reset) {
+  for (T *record : theirs) {
+    record->write_engine_form();
+    bool listed = holds(mine, record);
+    if (listed && record->element_id != 0) {
+      if (record->change_flags & OCEAN_REBUILD)
+        rebuild(record);
+      else if (record->change_flags & OCEAN_RESET_PARAMETERS)
+        reset(record);
+    } else {
+      if (!listed) mine.push_back(record);
+      record->element_id = add(record);
+    }
+    record->change_flags = 0;
+  }
+}
+
 }  // namespace
 
 OceanDisplacementInstance::OceanDisplacementInstance(HostItemID item) : DisplacementInstance(item) {
   environment.radius_of_surface = 1.0;
   environment.time_period = 0.0;
   primary.lattice_size = 128;
-  wind_speed = new_constant_value(primary.wind_speed);
-  wind_direction = new_constant_value(primary.wind_direction);
-  glassiness = new_constant_value(primary.glassy_scale);
-  linear_rescale = new_constant_value(primary.linear_rescale);
-  reference_time = new_constant_value(primary.reference_time);
-  distance_cutoff = new_constant_value(10000.0);
+  wind_speed.reset(new_constant_value(primary.wind_speed));
+  wind_direction.reset(new_constant_value(primary.wind_direction));
+  glassiness.reset(new_constant_value(primary.glassy_scale));
+  linear_rescale.reset(new_constant_value(primary.linear_rescale));
+  reference_time.reset(new_constant_value(primary.reference_time));
+  distance_cutoff.reset(new_constant_value(10000.0));
   ocean_displacement_instances.append(this);
 }
 
 OceanDisplacementInstance::~OceanDisplacementInstance() {
   remove_all_records();
   if (ready_) surface_->free_primary_waves();
-  delete surface_;
-  surface_ = nullptr;
+  surface_.reset();
   ready_ = 0;
   if (ocean_displacement_instances.index_of(this) >= 0)
     ocean_displacement_instances.remove_current();
-  delete wind_speed;
-  delete wind_direction;
-  delete glassiness;
-  delete linear_rescale;
-  delete reference_time;
-  delete distance_cutoff;
 }
 
 void OceanDisplacementInstance::remove_all_records() {
@@ -127,12 +142,11 @@ void OceanDisplacementInstance::evaluate_parameters(double time) {
 }
 
 void OceanDisplacementInstance::build_surface() {
-  surface_ = new (std::nothrow) PGOceanSurface(environment);
+  surface_.reset(new (std::nothrow) PGOceanSurface(environment));
   if (!surface_) return;
   ready_ = surface_->allocate_primary_waves(&primary);
   if (!ready_) {
-    delete surface_;
-    surface_ = nullptr;
+    surface_.reset();
     return;
   }
   for (OceanSwell *swell : swells) swell->element_id = surface_->add_new_swell(&swell->params);
@@ -158,10 +172,10 @@ void OceanDisplacementInstance::new_time(int frame, double time) {
     surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
                                             &primary.glassy_scale, &primary.linear_rescale,
                                             &primary.reference_time);
-    for (OceanSwell *swell : swells) swell->update(time, surface_);
-    for (OceanRipple *ripple : ripples) ripple->update(time, surface_);
-    for (OceanWake *wake : wakes) wake->update(time, surface_);
-    for (OceanReflector *reflector : reflectors) reflector->update(time, surface_);
+    for (OceanSwell *swell : swells) swell->update(time, surface_.get());
+    for (OceanRipple *ripple : ripples) ripple->update(time, surface_.get());
+    for (OceanWake *wake : wakes) wake->update(time, surface_.get());
+    for (OceanReflector *reflector : reflectors) reflector->update(time, surface_.get());
     surface_->evolve_to_time(&time);
   }
   last_time_ = time;
@@ -199,14 +213,14 @@ void OceanDisplacementInstance::float_pose(const double p[3], const double r[3],
     return;
   }
   double x = p[2], y = -p[0], z = p[1];
-  double a = r[1] + kHalfPi, b = -r[0], c = -r[2];
+  double a = r[1] + osmira::kHalfPi10, b = -r[0], c = -r[2];
   double ox, oy, oz, oa, ob, oc;
   surface_->fit_object(&x, &y, &z, &a, &b, &c, &size, &ox, &oy, &oz, &oa, &ob, &oc);
   out_position[0] = -oy;
   out_position[1] = oz;
   out_position[2] = ox;
   out_rotation[0] = -ob;
-  out_rotation[1] = oa - kHalfPi;
+  out_rotation[1] = oa - osmira::kHalfPi10;
   out_rotation[2] = -oc;
 }
 
@@ -224,6 +238,79 @@ void OceanDisplacementInstance::options() {
   if (ocean_options_panel) ocean_options_panel(*this);
 }
 
+// The panel's fixed fields reach the built surface: its environment and
+// lattices when they changed, the primary waves, and every record by its
+// change flags.
+void OceanDisplacementInstance::apply_to_surface(OceanOptionsResult &result) {
+  const PGOceanEnvironment &e = result.environment;
+  if (e.surface_type_flag != environment.surface_type_flag ||
+      e.radius_of_surface != environment.radius_of_surface ||
+      e.time_periodic_flag != environment.time_periodic_flag ||
+      e.time_period != environment.time_period) {
+    environment = e;
+    surface_->set_environment(&environment);
+  }
+  const PrimaryWaveParams &p = result.primary;
+  if (p.lattice_size != primary.lattice_size ||
+      p.small_lattice_spacing != primary.small_lattice_spacing ||
+      p.large_lattice_spacing != primary.large_lattice_spacing ||
+      p.random_seed_small != primary.random_seed_small ||
+      p.random_seed_large != primary.random_seed_large)
+    surface_->reallocate_primary_waves(&p);
+  primary.wind_speed = wind_speed->constant();
+  primary.wind_direction = ocean_radians(wind_direction->constant());
+  primary.glassy_scale = glassiness->constant();
+  primary.linear_rescale = linear_rescale->constant();
+  primary.reference_time = reference_time->constant();
+  surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
+                                          &primary.glassy_scale, &primary.linear_rescale,
+                                          &primary.reference_time);
+  double one = 1.0;
+  surface_->evolve_to_time(&one);
+
+  PGOceanSurface *surface = surface_.get();
+  apply_records(
+      result.wakes, wakes, [surface](OceanWake *r) { return surface->add_new_wake(&r->params); },
+      [surface](OceanWake *r) { surface->reallocate_wake(&r->element_id, &r->params); },
+      [surface](OceanWake *r) {
+        surface->reset_wake_parameters(&r->element_id, &r->params.x_start, &r->params.y_start,
+                                       &r->params.t_start, &r->params.boat_direction,
+                                       &r->params.boat_depth);
+      });
+  apply_records(
+      result.ripples, ripples,
+      [surface](OceanRipple *r) { return surface->add_new_ripple(&r->params); },
+      [surface](OceanRipple *r) { surface->reallocate_ripple(&r->element_id, &r->params); },
+      [surface](OceanRipple *r) {
+        surface->reset_ripple_parameters(&r->element_id, &r->params.x_impact_location,
+                                         &r->params.y_impact_location, &r->params.impact_time,
+                                         &r->params.expansion_rate, &r->params.linear_rescale);
+      });
+  apply_records(
+      result.swells, swells,
+      [surface](OceanSwell *r) { return surface->add_new_swell(&r->params); },
+      [surface](OceanSwell *r) { surface->reallocate_swell(&r->element_id, &r->params); },
+      [surface](OceanSwell *r) {
+        surface->reset_swell_parameters(&r->element_id, &r->params.height, &r->params.wave_length,
+                                        &r->params.long_width, &r->params.trans_width,
+                                        &r->params.direction, &r->params.reference_time);
+      });
+  for (OceanReflector *reflector : result.reflectors) {
+    if (!holds(reflectors, reflector)) reflectors.push_back(reflector);
+    if (reflector->registered && !(reflector->change_flags & OCEAN_REBUILD)) {
+      reflector->change_flags = 0;
+      continue;
+    }
+    if (reflector->registered)
+      surface_->remove_reflecting_line(&reflector->line[0], &reflector->line[1],
+                                       &reflector->line[2]);
+    reflector->current_line(reflector->line);
+    surface_->add_reflecting_line(&reflector->line[0], &reflector->line[1], &reflector->line[2]);
+    reflector->registered = 1;
+    reflector->change_flags = 0;
+  }
+}
+
 void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
   replace_value(wind_speed, result.wind_speed);
   replace_value(wind_direction, result.wind_direction);
@@ -237,99 +324,7 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
   disabled = result.disabled;
 
   if (ready_) {
-    const PGOceanEnvironment &e = result.environment;
-    if (e.surface_type_flag != environment.surface_type_flag ||
-        e.radius_of_surface != environment.radius_of_surface ||
-        e.time_periodic_flag != environment.time_periodic_flag ||
-        e.time_period != environment.time_period) {
-      environment = e;
-      surface_->set_environment(&environment);
-    }
-    const PrimaryWaveParams &p = result.primary;
-    if (p.lattice_size != primary.lattice_size ||
-        p.small_lattice_spacing != primary.small_lattice_spacing ||
-        p.large_lattice_spacing != primary.large_lattice_spacing ||
-        p.random_seed_small != primary.random_seed_small ||
-        p.random_seed_large != primary.random_seed_large)
-      surface_->reallocate_primary_waves(&p);
-    primary.wind_speed = wind_speed->constant();
-    primary.wind_direction = ocean_radians(wind_direction->constant());
-    primary.glassy_scale = glassiness->constant();
-    primary.linear_rescale = linear_rescale->constant();
-    primary.reference_time = reference_time->constant();
-    surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
-                                            &primary.glassy_scale, &primary.linear_rescale,
-                                            &primary.reference_time);
-    double one = 1.0;
-    surface_->evolve_to_time(&one);
-
-    // Known records are rebuilt or reset by their flags; new ones (and
-    // listed ones whose engine add failed earlier) are added. A record is
-    // listed once, whatever its id.
-    for (OceanWake *wake : result.wakes) {
-      wake->write_engine_form();
-      bool listed = holds(wakes, wake);
-      if (listed && wake->element_id != 0) {
-        if (wake->change_flags & OCEAN_REBUILD)
-          surface_->reallocate_wake(&wake->element_id, &wake->params);
-        else if (wake->change_flags & OCEAN_RESET_PARAMETERS)
-          surface_->reset_wake_parameters(&wake->element_id, &wake->params.x_start,
-                                          &wake->params.y_start, &wake->params.t_start,
-                                          &wake->params.boat_direction, &wake->params.boat_depth);
-      } else {
-        if (!listed) wakes.push_back(wake);
-        wake->element_id = surface_->add_new_wake(&wake->params);
-      }
-      wake->change_flags = 0;
-    }
-    for (OceanRipple *ripple : result.ripples) {
-      ripple->write_engine_form();
-      bool listed = holds(ripples, ripple);
-      if (listed && ripple->element_id != 0) {
-        if (ripple->change_flags & OCEAN_REBUILD)
-          surface_->reallocate_ripple(&ripple->element_id, &ripple->params);
-        else if (ripple->change_flags & OCEAN_RESET_PARAMETERS)
-          surface_->reset_ripple_parameters(
-              &ripple->element_id, &ripple->params.x_impact_location,
-              &ripple->params.y_impact_location, &ripple->params.impact_time,
-              &ripple->params.expansion_rate, &ripple->params.linear_rescale);
-      } else {
-        if (!listed) ripples.push_back(ripple);
-        ripple->element_id = surface_->add_new_ripple(&ripple->params);
-      }
-      ripple->change_flags = 0;
-    }
-    for (OceanSwell *swell : result.swells) {
-      swell->write_engine_form();
-      bool listed = holds(swells, swell);
-      if (listed && swell->element_id != 0) {
-        if (swell->change_flags & OCEAN_REBUILD)
-          surface_->reallocate_swell(&swell->element_id, &swell->params);
-        else if (swell->change_flags & OCEAN_RESET_PARAMETERS)
-          surface_->reset_swell_parameters(&swell->element_id, &swell->params.height,
-                                           &swell->params.wave_length, &swell->params.long_width,
-                                           &swell->params.trans_width, &swell->params.direction,
-                                           &swell->params.reference_time);
-      } else {
-        if (!listed) swells.push_back(swell);
-        swell->element_id = surface_->add_new_swell(&swell->params);
-      }
-      swell->change_flags = 0;
-    }
-    for (OceanReflector *reflector : result.reflectors) {
-      if (!holds(reflectors, reflector)) reflectors.push_back(reflector);
-      if (reflector->registered && !(reflector->change_flags & OCEAN_REBUILD)) {
-        reflector->change_flags = 0;
-        continue;
-      }
-      if (reflector->registered)
-        surface_->remove_reflecting_line(&reflector->line[0], &reflector->line[1],
-                                         &reflector->line[2]);
-      reflector->current_line(reflector->line);
-      surface_->add_reflecting_line(&reflector->line[0], &reflector->line[1], &reflector->line[2]);
-      reflector->registered = 1;
-      reflector->change_flags = 0;
-    }
+    apply_to_surface(result);
   } else {
     // Nothing is built yet: the environment and the lists become the
     // panel's, and the engine is built from them at the next new_time.
@@ -349,7 +344,7 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
 
   // Removed records: taken out of the engine and deleted. A removed record
   // that is still in the panel's lists stays.
-  PGOceanSurface *surface = ready_ ? surface_ : nullptr;
+  PGOceanSurface *surface = ready_ ? surface_.get() : nullptr;
   remove_records(result.removed_swells, result.swells, swells, [surface](OceanSwell *r) {
     if (surface && r->element_id) surface->remove_swell(&r->element_id);
   });
@@ -401,12 +396,12 @@ void OceanDisplacementInstance::save(const SaveState &state) {
   save_fixed_line(s, "lattice_size %d", primary.lattice_size);
   save_fixed_line(s, "small_lattice_spacing %s", RealText(primary.small_lattice_spacing).text);
   save_fixed_line(s, "large_lattice_spacing %s", RealText(primary.large_lattice_spacing).text);
-  save_value(state, "wind_speed2", wind_speed);
-  save_value(state, "distancecutoff", distance_cutoff);
-  save_value(state, "wind_direction2", wind_direction);
-  save_value(state, "glassy_scale2", glassiness);
-  save_value(state, "linear_rescale2", linear_rescale);
-  save_value(state, "reference_time2", reference_time);
+  save_value(state, "wind_speed2", wind_speed.get());
+  save_value(state, "distancecutoff", distance_cutoff.get());
+  save_value(state, "wind_direction2", wind_direction.get());
+  save_value(state, "glassy_scale2", glassiness.get());
+  save_value(state, "linear_rescale2", linear_rescale.get());
+  save_value(state, "reference_time2", reference_time.get());
   save_fixed_line(s, "random_seed_small %d", primary.random_seed_small);
   save_fixed_line(s, "random_seed_large %d ;", primary.random_seed_large);
   for (const OceanWake *wake : wakes) {
@@ -434,12 +429,12 @@ void OceanDisplacementInstance::load(const LoadState &state) {
     const char *old_key;  // an older block's constant on the line
     ParamValue *value;
   };
-  const ValueKey values[] = {{"wind_speed2", "wind_speed", wind_speed},
-                             {"distancecutoff", nullptr, distance_cutoff},
-                             {"wind_direction2", "wind_direction", wind_direction},
-                             {"glassy_scale2", "glassy_scale", glassiness},
-                             {"linear_rescale2", "linear_rescale", linear_rescale},
-                             {"reference_time2", "reference_time", reference_time}};
+  const ValueKey values[] = {{"wind_speed2", "wind_speed", wind_speed.get()},
+                             {"distancecutoff", nullptr, distance_cutoff.get()},
+                             {"wind_direction2", "wind_direction", wind_direction.get()},
+                             {"glassy_scale2", "glassy_scale", glassiness.get()},
+                             {"linear_rescale2", "linear_rescale", linear_rescale.get()},
+                             {"reference_time2", "reference_time", reference_time.get()}};
   SettingsLine line;
   bool header_ended = false;
   while (!header_ended && read_settings_line(&state, line)) {

@@ -8,6 +8,7 @@
 // the height along host y.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "engine/ocean_params.h"
@@ -16,6 +17,7 @@
 #include "foundation/param_value.h"
 #include "foundation/ptr_list.h"
 #include "plugins/ocean/ocean_records.h"
+#include "plugins/plugin_values.h"
 
 class OceanDisplacementInstance;
 
@@ -87,13 +89,13 @@ class OceanDisplacementInstance : public DisplacementInstance {
 
   // Read-only views for the exporter and the tests.
   bool ready() const { return ready_ != 0; }
-  const osmira::PGOceanSurface *surface() const { return surface_; }
+  const osmira::PGOceanSurface *surface() const { return surface_.get(); }
   const double *camera_position() const { return camera_position_; }
 
   osmira::PGOceanEnvironment environment;
   osmira::PrimaryWaveParams primary;
-  ParamValue *wind_speed, *wind_direction, *glassiness, *linear_rescale, *reference_time,
-      *distance_cutoff;
+  OwnedValue wind_speed, wind_direction, glassiness, linear_rescale, reference_time,
+      distance_cutoff;
   std::vector<OceanSwell *> swells;
   std::vector<OceanRipple *> ripples;
   std::vector<OceanWake *> wakes;
@@ -103,9 +105,10 @@ class OceanDisplacementInstance : public DisplacementInstance {
 
  private:
   void build_surface();
+  void apply_to_surface(OceanOptionsResult &result);
   void remove_all_records();
 
-  osmira::PGOceanSurface *surface_ = nullptr;
+  std::unique_ptr<osmira::PGOceanSurface> surface_;
   int ready_ = 0;
   double last_time_ = -1.0;
   int last_frame_ = -1;

@@ -13,7 +13,7 @@ using osmira::PGOceanSurface;
 
 namespace {
 
-ParamValue *copy_value(const ParamValue *value) { return new ParamValue(*value); }
+ParamValue *copy_value(const OwnedValue &value) { return new ParamValue(*value); }
 
 // One numbered field of a block.
 struct TagField {
@@ -118,7 +118,8 @@ NamedKey int_key(const char *key, int32_t *target) {
 NamedKey real_key(const char *key, double *target) {
   return {key, [target](const SettingsLine &l) { *target = l.real(); }};
 }
-NamedKey value_key(const char *key, ParamValue *target) {
+NamedKey value_key(const char *key, const OwnedValue &owned) {
+  ParamValue *target = owned.get();
   return {key, [target](const SettingsLine &l) { target->set_constant(l.real()); }};
 }
 
@@ -161,15 +162,6 @@ OceanSwell::OceanSwell(const OceanSwell &other)
       direction(copy_value(other.direction)),
       reference_time(copy_value(other.reference_time)) {}
 
-OceanSwell::~OceanSwell() {
-  delete height;
-  delete wave_length;
-  delete long_width;
-  delete trans_width;
-  delete direction;
-  delete reference_time;
-}
-
 void OceanSwell::update(double time, PGOceanSurface *surface) {
   params.height = height->value_at(time);
   params.wave_length = wave_length->value_at(time);
@@ -196,11 +188,11 @@ void OceanSwell::write_engine_form() {
 namespace {
 std::vector<TagField> swell_fields(OceanSwell &s) {
   return {
-      {TagField::INT, 1, &s.params.lattice_size}, {TagField::REAL, 2, &s.params.lattice_spacing},
-      {TagField::INT, 3, &s.params.random_seed},  {TagField::VALUE, 4, s.height},
-      {TagField::VALUE, 5, s.direction},          {TagField::VALUE, 6, s.wave_length},
-      {TagField::VALUE, 7, s.long_width},         {TagField::VALUE, 8, s.trans_width},
-      {TagField::VALUE, 9, s.reference_time}};
+      {TagField::INT, 1, &s.params.lattice_size},  {TagField::REAL, 2, &s.params.lattice_spacing},
+      {TagField::INT, 3, &s.params.random_seed},   {TagField::VALUE, 4, s.height.get()},
+      {TagField::VALUE, 5, s.direction.get()},     {TagField::VALUE, 6, s.wave_length.get()},
+      {TagField::VALUE, 7, s.long_width.get()},    {TagField::VALUE, 8, s.trans_width.get()},
+      {TagField::VALUE, 9, s.reference_time.get()}};
 }
 }  // namespace
 
@@ -238,14 +230,6 @@ OceanRipple::OceanRipple(const OceanRipple &other)
       expansion_rate(copy_value(other.expansion_rate)),
       linear_rescale(copy_value(other.linear_rescale)) {}
 
-OceanRipple::~OceanRipple() {
-  delete x_impact_location;
-  delete y_impact_location;
-  delete impact_time;
-  delete expansion_rate;
-  delete linear_rescale;
-}
-
 void OceanRipple::update(double time, PGOceanSurface *surface) {
   params.x_impact_location = x_impact_location->value_at(time);
   params.y_impact_location = y_impact_location->value_at(time);
@@ -274,11 +258,11 @@ std::vector<TagField> ripple_fields(OceanRipple &r) {
           {TagField::REAL, 3, &r.params.lattice_spacing},
           {TagField::REAL, 4, &r.params.radius},
           {TagField::REAL, 5, &r.params.impact_velocity},
-          {TagField::VALUE, 6, r.x_impact_location},
-          {TagField::VALUE, 7, r.y_impact_location},
-          {TagField::VALUE, 8, r.impact_time},
-          {TagField::VALUE, 9, r.expansion_rate},
-          {TagField::VALUE, 10, r.linear_rescale}};
+          {TagField::VALUE, 6, r.x_impact_location.get()},
+          {TagField::VALUE, 7, r.y_impact_location.get()},
+          {TagField::VALUE, 8, r.impact_time.get()},
+          {TagField::VALUE, 9, r.expansion_rate.get()},
+          {TagField::VALUE, 10, r.linear_rescale.get()}};
 }
 }  // namespace
 
@@ -318,14 +302,6 @@ OceanWake::OceanWake(const OceanWake &other)
       boat_direction(copy_value(other.boat_direction)),
       boat_depth(copy_value(other.boat_depth)) {}
 
-OceanWake::~OceanWake() {
-  delete x_start;
-  delete y_start;
-  delete t_start;
-  delete boat_direction;
-  delete boat_depth;
-}
-
 void OceanWake::update(double time, PGOceanSurface *surface) {
   params.x_start = x_start->value_at(time);
   params.y_start = y_start->value_at(time);
@@ -349,21 +325,18 @@ void OceanWake::write_engine_form() {
 
 namespace {
 std::vector<TagField> wake_fields(OceanWake &w) {
-  return {{TagField::INT, 1, &w.params.lattice_size},
-          {TagField::REAL, 2, &w.params.lattice_spacing},
-          {TagField::REAL, 3, &w.params.boat_length},
-          {TagField::REAL, 4, &w.params.boat_width},
-          {TagField::REAL, 5, &w.params.boat_speed},
-          {TagField::REAL, 6, &w.params.damping},
-          {TagField::VALUE, 7, w.boat_depth},
-          {TagField::VALUE, 8, w.boat_direction},
-          {TagField::VALUE, 9, w.x_start},
-          {TagField::VALUE, 10, w.y_start},
-          {TagField::VALUE, 11, w.t_start}};
+  return {
+      {TagField::INT, 1, &w.params.lattice_size}, {TagField::REAL, 2, &w.params.lattice_spacing},
+      {TagField::REAL, 3, &w.params.boat_length}, {TagField::REAL, 4, &w.params.boat_width},
+      {TagField::REAL, 5, &w.params.boat_speed},  {TagField::REAL, 6, &w.params.damping},
+      {TagField::VALUE, 7, w.boat_depth.get()},   {TagField::VALUE, 8, w.boat_direction.get()},
+      {TagField::VALUE, 9, w.x_start.get()},      {TagField::VALUE, 10, w.y_start.get()},
+      {TagField::VALUE, 11, w.t_start.get()}};
 }
 
 // Older wake keys set the record's field and the value's constant.
-NamedKey wake_key(const char *key, double *field, ParamValue *value) {
+NamedKey wake_key(const char *key, double *field, const OwnedValue &owned) {
+  ParamValue *value = owned.get();
   return {key, [field, value](const SettingsLine &l) {
             *field = l.real();
             value->set_constant(l.real());
@@ -409,12 +382,6 @@ OceanReflector::OceanReflector(const OceanReflector &other)
       ypos(copy_value(other.ypos)),
       angle(copy_value(other.angle)) {}
 
-OceanReflector::~OceanReflector() {
-  delete xpos;
-  delete ypos;
-  delete angle;
-}
-
 void OceanReflector::current_line(double out[3]) const {
   out[0] = ypos->constant();
   out[1] = -xpos->constant();
@@ -432,8 +399,9 @@ void OceanReflector::update(double time, PGOceanSurface *surface) {
 
 namespace {
 std::vector<TagField> reflector_fields(OceanReflector &r) {
-  return {
-      {TagField::VALUE, 1, r.xpos}, {TagField::VALUE, 2, r.ypos}, {TagField::VALUE, 3, r.angle}};
+  return {{TagField::VALUE, 1, r.xpos.get()},
+          {TagField::VALUE, 2, r.ypos.get()},
+          {TagField::VALUE, 3, r.angle.get()}};
 }
 }  // namespace
 

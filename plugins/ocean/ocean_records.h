@@ -11,15 +11,16 @@
 // write_engine_form before an element is added, rebuilt or reset.
 #pragma once
 
+#include "engine/numeric_constants.h"
 #include "engine/ocean_params.h"
 #include "engine/ocean_surface.h"
 #include "foundation/param_value.h"
+#include "plugins/plugin_values.h"
 #include "sdk/host_states.h"
 
 // Degrees to radians and back, with the plug-ins' truncated pi.
-const double kOceanPi = 3.1415926535;
-inline double ocean_radians(double degrees) { return degrees * kOceanPi / 180.0; }
-inline double ocean_degrees(double radians) { return radians * 180.0 / kOceanPi; }
+inline double ocean_radians(double degrees) { return degrees * osmira::kPi10 / 180.0; }
+inline double ocean_degrees(double radians) { return radians * 180.0 / osmira::kPi10; }
 
 // Change flags.
 enum { OCEAN_REBUILD = 1, OCEAN_RESET_PARAMETERS = 2 };
@@ -47,7 +48,6 @@ class OceanSwell : public OceanRecord {
   OceanSwell();
   // A copy is new to the engine: element id 0, flags 0.
   OceanSwell(const OceanSwell &other);
-  ~OceanSwell();
 
   void update(double time, osmira::PGOceanSurface *surface);
   void write_engine_form();
@@ -56,14 +56,13 @@ class OceanSwell : public OceanRecord {
 
   osmira::SwellParams params;
   int element_id = 0;
-  ParamValue *height, *wave_length, *long_width, *trans_width, *direction, *reference_time;
+  OwnedValue height, wave_length, long_width, trans_width, direction, reference_time;
 };
 
 class OceanRipple : public OceanRecord {
  public:
   OceanRipple();
   OceanRipple(const OceanRipple &other);
-  ~OceanRipple();
 
   void update(double time, osmira::PGOceanSurface *surface);
   void write_engine_form();
@@ -72,14 +71,13 @@ class OceanRipple : public OceanRecord {
 
   osmira::RippleParams params;
   int element_id = 0;
-  ParamValue *x_impact_location, *y_impact_location, *impact_time, *expansion_rate, *linear_rescale;
+  OwnedValue x_impact_location, y_impact_location, impact_time, expansion_rate, linear_rescale;
 };
 
 class OceanWake : public OceanRecord {
  public:
   OceanWake();
   OceanWake(const OceanWake &other);
-  ~OceanWake();
 
   void update(double time, osmira::PGOceanSurface *surface);
   void write_engine_form();
@@ -88,7 +86,7 @@ class OceanWake : public OceanRecord {
 
   osmira::WakeParams params;
   int element_id = 0;
-  ParamValue *x_start, *y_start, *t_start, *boat_direction, *boat_depth;
+  OwnedValue x_start, y_start, t_start, boat_direction, boat_depth;
 };
 
 class OceanReflector : public OceanRecord {
@@ -96,7 +94,6 @@ class OceanReflector : public OceanRecord {
   OceanReflector();
   // A copy is not registered and holds no line.
   OceanReflector(const OceanReflector &other);
-  ~OceanReflector();
 
   // With a surface: the old line is removed and the one at the values'
   // evaluated position added, every time.
@@ -106,7 +103,7 @@ class OceanReflector : public OceanRecord {
   void save(const SaveState &state) const;
   void load(const LoadState &state);
 
-  ParamValue *xpos, *ypos, *angle;
+  OwnedValue xpos, ypos, angle;
   double line[3] = {0, 0, 0};
   int registered = 0;
 };

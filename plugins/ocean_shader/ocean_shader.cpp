@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "engine/numeric_constants.h"
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "plugins/ocean/ocean_displacement.h"
@@ -20,7 +21,7 @@ const HostImageList *ocean_shader_image_list = nullptr;
 
 namespace {
 
-const double kDegrees = 3.1415926535 / 180.0;
+const double kDegrees = osmira::kPi10 / 180.0;
 // Bumps a settings block may hold; a larger count is taken as corrupt.
 const int kMaxBumps = 1000;
 
@@ -66,21 +67,16 @@ OceanBump::OceanBump() {
   params.reference_time = 0.0;
   params.looping = 0;
   params.looping_period = 10.0;
-  reference_time = new_constant_value(params.reference_time);
-  shortest_wave = new_constant_value(0.05);
-  longest_wave = new_constant_value(10.0);
-  direction = new_constant_value(0.0);
-  scale = new_constant_value(1.0);
+  reference_time.reset(new_constant_value(params.reference_time));
+  shortest_wave.reset(new_constant_value(0.05));
+  longest_wave.reset(new_constant_value(10.0));
+  direction.reset(new_constant_value(0.0));
+  scale.reset(new_constant_value(1.0));
 }
 
 OceanBump::~OceanBump() {
   delete[] name;
   delete model;
-  delete reference_time;
-  delete shortest_wave;
-  delete longest_wave;
-  delete direction;
-  delete scale;
 }
 
 void OceanBump::save(const SaveState &state) const {
@@ -89,11 +85,11 @@ void OceanBump::save(const SaveState &state) const {
   save_int(&state, params.lattice_size);
   save_int(&state, params.random_seed);
   save_float(&state, static_cast<float>(params.lattice_spacing));
-  write_param_value(&state, shortest_wave);
-  write_param_value(&state, longest_wave);
-  write_param_value(&state, direction);
-  write_param_value(&state, scale);
-  write_param_value(&state, reference_time);
+  write_param_value(&state, shortest_wave.get());
+  write_param_value(&state, longest_wave.get());
+  write_param_value(&state, direction.get());
+  write_param_value(&state, scale.get());
+  write_param_value(&state, reference_time.get());
   save_int(&state, params.looping);
   save_float(&state, static_cast<float>(params.looping_period));
 }
@@ -108,11 +104,11 @@ bool OceanBump::load(const LoadState &state) {
     params.lattice_size = load_int(&state);
     params.random_seed = load_int(&state);
     params.lattice_spacing = load_float(&state);
-    read_param_value(&state, shortest_wave);
-    read_param_value(&state, longest_wave);
-    read_param_value(&state, direction);
-    read_param_value(&state, scale);
-    read_param_value(&state, reference_time);
+    read_param_value(&state, shortest_wave.get());
+    read_param_value(&state, longest_wave.get());
+    read_param_value(&state, direction.get());
+    read_param_value(&state, scale.get());
+    read_param_value(&state, reference_time.get());
   } else {
     params.lattice_size = first;
     params.random_seed = load_int(&state);
@@ -155,26 +151,25 @@ OceanShaderInstance::OceanShaderInstance() {
     optics_params.refractive_index[k] = 1.34;
   }
   optics = new PGOceanOptics(&optics_params);
-  glitter_switch = new_constant_value(1.0);
-  reflection_switch = new_constant_value(1.0);
-  refraction_switch = new_constant_value(1.0);
-  hidden_switch = new_constant_value(0.0);
-  visibility_range = new_constant_value(10.0);
-  murkiness = new_constant_value(0.0);
+  glitter_switch.reset(new_constant_value(1.0));
+  reflection_switch.reset(new_constant_value(1.0));
+  refraction_switch.reset(new_constant_value(1.0));
+  hidden_switch.reset(new_constant_value(0.0));
+  visibility_range.reset(new_constant_value(10.0));
+  murkiness.reset(new_constant_value(0.0));
   murkiness->minimum = 0.0;
   murkiness->maximum = 100.0;
-  glitter_intensity = new_constant_value(100.0);
+  glitter_intensity.reset(new_constant_value(100.0));
   glitter_intensity->minimum = 0.0;
   glitter_intensity->maximum = 1000.0;
-  picture_x = new_constant_value(0.0);
-  picture_y = new_constant_value(0.0);
-  picture_scale = new_constant_value(1.0);
-  picture_rotation = new_constant_value(0.0);
-  picture_tiling = new_constant_value(1.0);
-  picture_opacity = new_constant_value(1.0);
-  if (!ocean_shader_image_list && host_global_func)
-    ocean_shader_image_list = static_cast<const HostImageList *>(
-        host_global_func(HOST_SERVICE_IMAGE_LIST, HOST_GLOBAL_TRANSIENT));
+  picture_x.reset(new_constant_value(0.0));
+  picture_y.reset(new_constant_value(0.0));
+  picture_scale.reset(new_constant_value(1.0));
+  picture_rotation.reset(new_constant_value(0.0));
+  picture_tiling.reset(new_constant_value(1.0));
+  picture_opacity.reset(new_constant_value(1.0));
+  if (!ocean_shader_image_list)
+    ocean_shader_image_list = host_service<const HostImageList>(HOST_SERVICE_IMAGE_LIST);
   ocean_shader_instances.append(this);
 }
 
@@ -184,10 +179,6 @@ OceanShaderInstance::~OceanShaderInstance() {
   bumps.clear();
   clear_optics_tables();
   delete optics;
-  for (ParamValue *value : {glitter_switch, reflection_switch, refraction_switch, hidden_switch,
-                            visibility_range, murkiness, glitter_intensity, picture_x, picture_y,
-                            picture_scale, picture_rotation, picture_tiling, picture_opacity})
-    delete value;
 }
 
 void OceanShaderInstance::clear_optics_tables() {
@@ -206,16 +197,16 @@ void OceanShaderInstance::save(const SaveState &state) {
   save_int(s, 4), save_int(s, o.water_type);
   for (int k = 0; k < 3; ++k) save_int(s, 5 + k), save_float(s, float(o.upwelling_colour[k]));
   save_int(s, 8), save_float(s, static_cast<float>(o.refractive_index[0]));
-  save_int(s, 41), write_param_value(s, glitter_switch);
-  save_int(s, 42), write_param_value(s, reflection_switch);
-  save_int(s, 43), write_param_value(s, refraction_switch);
-  save_int(s, 44), write_param_value(s, hidden_switch);
+  save_int(s, 41), write_param_value(s, glitter_switch.get());
+  save_int(s, 42), write_param_value(s, reflection_switch.get());
+  save_int(s, 43), write_param_value(s, refraction_switch.get());
+  save_int(s, 44), write_param_value(s, hidden_switch.get());
   for (int k = 0; k < 3; ++k) save_int(s, 13 + k), save_int(s, floor_colour[k]);
   for (int k = 0; k < 3; ++k) save_int(s, 16 + k), save_int(s, sky_colour[k]);
   save_int(s, 19), save_int(s, ray_depth_limit);
-  save_int(s, 45), write_param_value(s, visibility_range);
-  save_int(s, 46), write_param_value(s, murkiness);
-  save_int(s, 47), write_param_value(s, glitter_intensity);
+  save_int(s, 45), write_param_value(s, visibility_range.get());
+  save_int(s, 46), write_param_value(s, murkiness.get());
+  save_int(s, 47), write_param_value(s, glitter_intensity.get());
   save_int(s, 22), save_int(s, static_cast<int>(bumps.size()));
   for (const OceanBump *bump : bumps) bump->save(state);
   save_int(s, 23), save_int(s, colour_scaling);
@@ -223,8 +214,9 @@ void OceanShaderInstance::save(const SaveState &state) {
   save_int(s, 25), save_float(s, static_cast<float>(min_rescale));
   save_int(s, 26), save_float(s, static_cast<float>(max_rescale));
   save_int(s, 27), save_float(s, static_cast<float>(o.glitter_width_scale));
-  ParamValue *picture_values[6] = {picture_x,        picture_y,      picture_scale,
-                                   picture_rotation, picture_tiling, picture_opacity};
+  ParamValue *picture_values[6] = {picture_x.get(),      picture_y.get(),
+                                   picture_scale.get(),  picture_rotation.get(),
+                                   picture_tiling.get(), picture_opacity.get()};
   for (int k = 0; k < 6; ++k) save_int(s, 35 + k), write_param_value(s, picture_values[k]);
   if (picture && ocean_shader_image_list) {
     const char *name = ocean_shader_image_list->name(picture);
@@ -262,9 +254,11 @@ void OceanShaderInstance::load(const LoadState &state) {
   char version[81];
   if (load_string(s, version, sizeof version) < 0) version[0] = 0;
   if (std::strcmp(version, "v7") == 0) {
-    ParamValue *picture_values[6] = {picture_x,        picture_y,      picture_scale,
-                                     picture_rotation, picture_tiling, picture_opacity};
-    ParamValue *switches[4] = {glitter_switch, reflection_switch, refraction_switch, hidden_switch};
+    ParamValue *picture_values[6] = {picture_x.get(),      picture_y.get(),
+                                     picture_scale.get(),  picture_rotation.get(),
+                                     picture_tiling.get(), picture_opacity.get()};
+    ParamValue *switches[4] = {glitter_switch.get(), reflection_switch.get(),
+                               refraction_switch.get(), hidden_switch.get()};
     for (;;) {
       int tag = 0;
       if (!try_load_int(s, tag) || tag == 0) break;
@@ -339,7 +333,8 @@ void OceanShaderInstance::load(const LoadState &state) {
         case 29:
         case 30:
         case 31: {
-          ParamValue *targets[4] = {picture_x, picture_y, picture_scale, picture_rotation};
+          ParamValue *targets[4] = {picture_x.get(), picture_y.get(), picture_scale.get(),
+                                    picture_rotation.get()};
           targets[tag - 28]->set_constant(load_float(s));
           break;
         }
@@ -370,13 +365,13 @@ void OceanShaderInstance::load(const LoadState &state) {
           read_param_value(s, switches[tag - 41]);
           break;
         case 45:
-          read_param_value(s, visibility_range);
+          read_param_value(s, visibility_range.get());
           break;
         case 46:
-          read_param_value(s, murkiness);
+          read_param_value(s, murkiness.get());
           break;
         case 47:
-          read_param_value(s, glitter_intensity);
+          read_param_value(s, glitter_intensity.get());
           break;
         default:
           break;
@@ -478,10 +473,11 @@ void OceanShaderInstance::cleanup() {
 void OceanShaderInstance::new_time(int, double time) {
   current_time = time;
   if (!active) return;
-  for (ParamValue *value : {picture_x, picture_y, picture_rotation, picture_scale, picture_tiling,
-                            picture_opacity, glitter_switch, reflection_switch, refraction_switch,
-                            hidden_switch, visibility_range, murkiness, glitter_intensity})
-    value->value_at(time);
+  for (const OwnedValue *value :
+       {&picture_x, &picture_y, &picture_rotation, &picture_scale, &picture_tiling,
+        &picture_opacity, &glitter_switch, &reflection_switch, &refraction_switch, &hidden_switch,
+        &visibility_range, &murkiness, &glitter_intensity})
+    (*value)->value_at(time);
   side = 1;
   if (host_item_info) {
     HostItemID camera = host_item_info->first(HOST_ITEM_CAMERA, HOST_ITEM_NONE);

@@ -14,6 +14,7 @@
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
 #include "foundation/ptr_list.h"
+#include "plugins/plugin_values.h"
 #include "sdk/host_access.h"
 #include "sdk/host_image_list.h"
 
@@ -47,7 +48,7 @@ class OceanBump {
   char *name = nullptr;  // owned
   osmira::BumpParams params;
   osmira::PGOceanBumpModel *model = nullptr;  // between init and cleanup
-  ParamValue *reference_time, *shortest_wave, *longest_wave, *direction, *scale;
+  OwnedValue reference_time, shortest_wave, longest_wave, direction, scale;
   // 1 rebuild the bump map, 2 spectrum values changed, 4 looping changed.
   int change_flags = 0;
 };
@@ -90,15 +91,14 @@ class OceanShaderInstance : public ShaderInstance {
   double current_time = 0;
   osmira::OceanOpticsParams optics_params;
   osmira::PGOceanOptics *optics = nullptr;
-  ParamValue *glitter_switch, *reflection_switch, *refraction_switch, *hidden_switch;
-  ParamValue *visibility_range, *murkiness, *glitter_intensity;
+  OwnedValue glitter_switch, reflection_switch, refraction_switch, hidden_switch;
+  OwnedValue visibility_range, murkiness, glitter_intensity;
   unsigned char floor_colour[3] = {0, 0, 0};
   unsigned char sky_colour[3] = {120, 180, 240};
   int colour_scaling = 0;  // 0 none, 1 gamma, 2 log10
   double scale_value = 0.45, min_rescale = 0.0, max_rescale = 1.0;
   HostImageID picture = nullptr;
-  ParamValue *picture_x, *picture_y, *picture_scale, *picture_rotation, *picture_tiling,
-      *picture_opacity;
+  OwnedValue picture_x, picture_y, picture_scale, picture_rotation, picture_tiling, picture_opacity;
   int active = 0;
   double scatter[3] = {0, 0, 0};
   int side = 1;  // +1 camera above the water, -1 below

@@ -1,6 +1,7 @@
 // The ocean shader's per-sample work.
 #include <cmath>
 
+#include "engine/numeric_constants.h"
 #include "foundation/host_globals.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "plugins/ocean_shader/ocean_shader.h"
@@ -306,7 +307,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
   if (w <= 0 || h <= 0 || !(scale != 0) || !std::isfinite(scale)) return;
   double dx = a->world_position[0] - picture_x->value;
   double dz = -a->world_position[2] - picture_y->value;
-  double r = picture_rotation->value * 3.141592653589793 / 180.0;
+  double r = picture_rotation->value * osmira::kPi / 180.0;
   double p = (std::cos(r) * dx - std::sin(r) * dz) / scale + w / 2;
   double q = (std::sin(r) * dx + std::cos(r) * dz) / scale + h / 2;
   if (!std::isfinite(p) || !std::isfinite(q)) return;

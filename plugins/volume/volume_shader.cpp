@@ -58,8 +58,8 @@ const HostItemID *VolumeShaderInstance::use_items() {
 
 void VolumeShaderInstance::init() {
   if (!host_global_func) return;
-  const HostSceneInfo *scene = static_cast<const HostSceneInfo *>(
-      host_global_func(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_ACQUIRE));
+  const HostSceneInfo *scene =
+      host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_ACQUIRE);
   if (scene) recursion_limit = scene->ray_recursion_limit;
   host_global_func(HOST_SERVICE_SCENE_INFO, 2);
 }

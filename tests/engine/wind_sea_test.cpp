@@ -248,24 +248,60 @@ TEST(Swell, MeanSquareHeightIsHeightSquaredAtEveryTime) {
   }
 }
 
-TEST(Swell, PeakSnapsToNearestLatticePoint) {
-  SwellElementParams p = swell(512, 5.0);  // dk = 1/2560
-  p.wave_length = 100.0;                   // 0.01 cycles/m = 25.6 steps
-  p.direction = 0.0;
-  Swell s(p);
-  EXPECT_DOUBLE_EQ(s.e->peak_kx(), 26.0 / 2560.0);
-  EXPECT_DOUBLE_EQ(s.e->peak_ky(), 0.0);
+TEST(Swell, PeakIsSnappedDownOntoTheLattice) {
+  const double dk = 1.0 / 2560.0;  // 512 points at 5 m
+  struct Case {
+    double direction, kx_steps, ky_steps;
+  } cases[] = {
+      {0.0, 25, 0},                    // 0.01 cycles/m = 25.6 steps
+      {3.14159265358979, -26, 0},      // -25.6 steps, down is away from 0
+      {std::atan2(0.6, 0.8), 20, 15},  // 20.48 and 15.36 steps
+  };
+  for (const Case &c : cases) {
+    SwellElementParams p = swell(512, 5.0);
+    p.wave_length = 100.0;
+    p.direction = c.direction;
+    Swell s(p);
+    EXPECT_DOUBLE_EQ(s.e->peak_kx(), c.kx_steps * dk) << c.direction;
+    EXPECT_NEAR(s.e->peak_ky(), c.ky_steps * dk, 1e-18) << c.direction;
+  }
+}
+
+// Only a degenerate spectrum (a zero width here) raises the widths below
+// the lattice step to it; a positive width narrower than the step is the
+// Gaussian the record asks for, so the peak value is
+// H^2 / (2 pi sigma_long sigma_trans) with the record's widths.
+TEST(Swell, OnlyADegenerateSpectrumTakesTheLatticeStep) {
+  const double dk = 1.0 / 2560.0, k0 = 0.01;
+  struct Case {
+    double lw, tw, sigma_long, sigma_trans;
+  } cases[] = {
+      {0.25, 0.25, 0.25 * k0, 0.25 * k0},
+      {0.01, 0.02, 0.01 * k0, 0.02 * k0},  // both below one step (0.039)
+      {0.0, 0.3, dk, 0.3 * k0},
+      {0.0, 0.0, dk, dk},
+  };
+  for (const Case &c : cases) {
+    SwellElementParams p = swell(512, 5.0);
+    p.height = 2.0;
+    p.wave_length = 100.0;
+    p.long_width = c.lw;
+    p.trans_width = c.tw;
+    Swell s(p);
+    double peak = 4.0 / (6.283185307 * c.sigma_long * c.sigma_trans);
+    // The mirror Gaussian adds nothing measurable at the peak.
+    EXPECT_NEAR(s.e->spectrum(s.e->peak_kx(), 0.0), peak / 2, 1e-9 * peak) << c.lw << " " << c.tw;
+  }
 }
 
 TEST(Swell, DegenerateWidthsAndLengthsGiveFiniteHeights) {
   struct Case {
     double length, lw, tw;
     bool flat;
-  } cases[] = {{100.0, 0.0, 0.0, false},
-               {100.0, 0.0, 0.3, false},
-               {0.0, 0.25, 0.25, true},
-               {-5.0, 0.25, 0.25, true},
-               {1.0, 0.25, 0.25, false}};
+  } cases[] = {{100.0, 0.0, 0.0, false},     {100.0, 0.0, 0.3, false},
+               {100.0, 1e-80, 1e-80, false},  // the determinant underflows
+               {100.0, NAN, 0.25, false},    {0.0, 0.25, 0.25, true},
+               {-5.0, 0.25, 0.25, true},     {1.0, 0.25, 0.25, false}};
   for (auto c : cases) {
     SwellElementParams p = swell(64, 5.0);
     p.wave_length = c.length;

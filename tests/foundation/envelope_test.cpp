@@ -283,17 +283,18 @@ TEST(EnvelopeFile, HostEnvelopeAndMotionLayouts) {
        {4, 8},
        {4, 8},
        {1, 0}},
+      // Motion files count frames: at 10 frames per second frame 3 is 0.3 s.
       {"LWMO nine channels",
-       "LWMO\n1\n9\n2\n1 2 3 0 0 0 1 1 1\n0 0 0 0 0\n4 5 6 0.5 0 0 2 2 2\n1 0 0 0 0\n",
+       "LWMO\n1\n9\n2\n1 2 3 0 0 0 1 1 1\n0 0 0 0 0\n4 5 6 0.5 0 0 2 2 2\n3 0 0 0 0\n",
        9,
-       {0, 1},
+       {0, 0.3},
        {1, 4},
        {1, 2},
        {1, 1}},
       {"LWMO one-line keys",
-       "LWMO\n2\n1\n2\n3 0.0 0 0 0 0\n5 1.0 0 0 0 0\n",
+       "LWMO\n2\n1\n2\n3 0.0 0 0 0 0\n5 5.0 0 0 0 0\n",
        1,
-       {0, 1},
+       {0, 0.5},
        {3, 5},
        {3, 5},
        {1, 1}},
@@ -313,7 +314,7 @@ TEST(EnvelopeFile, HostEnvelopeAndMotionLayouts) {
     env.time_offset = 3;
     add_keys(env, {{9, 9, 1, 0, 0, 0}});
     TempFile f(c.text);
-    ASSERT_EQ(env.read_file(f.get()), 1);
+    ASSERT_EQ(env.read_file(f.get(), 10.0), 1);
     EXPECT_EQ(env.channel_count, c.channels);
     EXPECT_EQ(env.derivative.channel_count, c.channels);
     ASSERT_EQ(env.key_count(), static_cast<int>(c.times.size()));  // replaced, not appended

@@ -103,6 +103,11 @@ TEST(BadScene, CorruptScenesAreReadOrRefusedWithAReason) {
       {"LWSC\n-3\n", false},
       {"LWSC\n2\nLoadObject objects/buoy.lwo\n", false},
       {"LWSC\n\n", false},
+      // From version 5 the object line carries the item id.
+      {"LWSC\n5\nLoadObjectLayer 1 objects/buoy.lwo\n", false},
+      {"LWSC\n5\nLoadObjectLayer 1 1000000\n", false},
+      {"LWSC\n5\nLoadObjectLayer 1 10000000 objects/buoy.lwo\n", true},
+      {"LWSC\n4\nLoadObjectLayer 1 objects/buoy.lwo\n", true},
   };
   for (const auto &c : cases) {
     std::string error;

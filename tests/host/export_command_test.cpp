@@ -103,10 +103,10 @@ TEST(ExportCommand, GenericCommandErrors) {
     int code;
     const char *err;
   } cases[] = {
-      {{"generic", kScene}, 2, "generic needs SCENE SERVER"},
+      {{"generic", kScene}, 2, "generic needs SERVER"},
       {{"generic", kScene, "KV_Nothing"}, 1, "no LayoutGeneric server 'KV_Nothing'"},
-      {{"generic", kScene, "KV_HalcyraExport", "--frame", "x"}, 2, "--frame needs"},
-      {{"generic", kScene, "KV_HalcyraExport", "--answer"}, 2, "--answer needs a value"},
+      {{"generic", kScene, "KV_HalcyraExport", "--frame", "x"}, 2, "--frame x: not a frame number"},
+      {{"generic", kScene, "KV_HalcyraExport", "--answer"}, 2, "--answer needs PATH"},
       // No answer: the requester is cancelled and nothing is written.
       {{"generic", kScene, "KV_HalcyraExport"}, 0, ""},
       // The exporter's error (the host shows it) fails the command.

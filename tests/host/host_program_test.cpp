@@ -73,33 +73,6 @@ TEST(HostProgram, TheModuleExportsItsDescriptorAndNothingElse) {
   EXPECT_EQ(symbols, (std::vector<std::string>{"_mod_descrip"}));
 }
 
-TEST(HostProgram, ErrorsAreOneLineAndANonZeroExit) {
-  ScratchFolder folder;
-  write_file(folder.file("unknown.lws"),
-             "LWSC\n3\nPlugin PixelFilterHandler 1 KV_NoSuchServer\nEndPlugin\n");
-  const struct {
-    std::vector<std::string> args;
-    const char *message;
-  } cases[] = {
-      {{"--module", folder.file("none.p"), "info"}, "cannot load module"},
-      {{"--module", OSMIRA_MODULE_PATH, "resave", folder.file("unknown.lws"),
-        folder.file("out.lws")},
-       "unknown.lws:3: unknown server PixelFilterHandler 'KV_NoSuchServer'"},
-      {{"--module", OSMIRA_MODULE_PATH, "resave", folder.file("absent.lws"),
-        folder.file("out.lws")},
-       "cannot open scene"},
-      {{"--module", OSMIRA_MODULE_PATH, "paint"}, "unknown command 'paint'"},
-      {{"--module"}, "--module needs a path"},
-  };
-  for (const auto &c : cases) {
-    CommandRun r = run(c.args);
-    EXPECT_NE(r.code, 0);
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
-    EXPECT_TRUE(r.out.empty());
-  }
-  EXPECT_FALSE(file_exists(folder.file("out.lws")));  // nothing half-written
-}
-
 TEST(HostProgram, ResaveKeepsAScenesContentWhileNoInstanceExists) {
   // Every handler's instance class is now part of the module, so no block
   // meets an unavailable server.

@@ -76,7 +76,7 @@ TEST(OptionsCommand, BadArgumentsAndScriptsAreOneClearLine) {
     const char *message;
   };
   const Case cases[] = {
-      {{"options", kOcean}, 2, "options needs SCENE --plugin N"},
+      {{"options", kOcean}, 2, "options needs --plugin N"},
       {{"options", kOcean, "--plugin", "0"}, 2, "--plugin needs a block number"},
       {{"options", kOcean, "--plugin", "99"}, 1, "there is no block 99"},
       {{"options", kOcean, "--plugin", "1"}, 1, "KV_Levelcast opened no options panel"},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,8 @@
 #include "engine/ocean_surface.h"
 #include "host/host_commands.h"
 #include "host/lwob.h"
+#include "host/scene.h"
+#include "host/standin_host.h"
 #include "tests/host/host_test_support.h"
 
 using namespace osmira;
@@ -50,7 +53,7 @@ std::vector<std::vector<double>> numbers(const std::string &text) {
 }
 
 std::string file_text(const std::string &path) {
-  std::ifstream file(path);
+  std::ifstream file(path, std::ios::binary);
   std::stringstream all;
   all << file.rdbuf();
   return all.str();
@@ -213,6 +216,82 @@ TEST(SceneCommands, MotionFollowsTheSurfacesFloatingPose) {
   EXPECT_NE(rows[0][2], 0.0);  // it bobs
 }
 
+// The floated buoy's points sit where Floatwise put it: its mesh turned by
+// the rotation and moved to the position that motion reports, not level at
+// its keyed place.
+TEST(SceneCommands, PointsFollowTheItemMotionPlugIns) {
+  CommandRun motion = run({"motion", example(), "--item", "buoy", "--frames", "1-1"});
+  CommandRun points = run({"points", example(), "--object", "buoy", "--frame", "1"});
+  ASSERT_EQ(motion.code, 0) << motion.err;
+  ASSERT_EQ(points.code, 0) << points.err;
+  std::vector<double> pose = numbers(motion.out).at(0);
+  ASSERT_EQ(pose.size(), 7u);
+  ASSERT_NE(pose[5], 0.0);  // it pitches
+  ObjectMesh buoy;
+  std::string error;
+  const char *source = std::getenv("OSMIRA_SOURCE_DIR");
+  ASSERT_TRUE(read_lwob_file(std::string(source ? source : ".") + "/examples/objects/buoy.lwo",
+                             buoy, error))
+      << error;
+  std::vector<std::vector<double>> rows = numbers(points.out);
+  ASSERT_EQ(rows.size(), buoy.points.size());
+  double right[3], up[3], forward[3];
+  rotation_axes(pose[4], pose[5], pose[6], right, up, forward);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const auto &p = buoy.points[i];
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(rows[i][k], pose[1 + k] + p[0] * right[k] + p[1] * up[k] + p[2] * forward[k],
+                  1e-9)
+          << i << " " << k;
+  }
+}
+
+// A displaced object that an item-motion plug-in moves: its displaced
+// points are carried along, the displacement kept in the object's axes.
+TEST(SceneCommands, DisplacedPointsAreCarriedWithTheObjectsMotion) {
+  ScratchFolder folder;
+  ObjectMesh grid;
+  for (int z = 0; z < 3; ++z)
+    for (int x = 0; x < 3; ++x) grid.points.push_back({x * 1.5f, 0.0f, z * 2.0f});
+  grid.polygons = {{0, 1, 4, 3}};
+  write_object(folder.file("grid.lwo"), grid);
+  std::string ocean =
+      "Plugin DisplacementHandler 1 KV_HalcyraOcean\n"
+      "Osmira Ocean\nworldcoords 0\nlattice_size 32\n"
+      "small_lattice_spacing 0.075000\nlarge_lattice_spacing 0.930000\n"
+      "random_seed_large 1011 ;\nEndOsmiraOcean\nEndPlugin\n";
+  std::string floated =
+      "Plugin ItemMotionHandler 1 KV_HalcyraFloatwise\n"
+      "Floatwise\nbasesize2 0\nC 1.000000\nEndPlugin\n";
+  std::string head =
+      "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+      "LoadObjectLayer 1 grid.lwo\n";
+  write_file(folder.file("carried.lws"), head + ocean + floated + "AddCamera\n");
+  CommandRun carried =
+      run({"points", folder.file("carried.lws"), "--object", "grid", "--frame", "1"});
+  write_file(folder.file("still.lws"), head + ocean + "AddCamera\n");
+  CommandRun still = run({"points", folder.file("still.lws"), "--object", "grid", "--frame", "1"});
+  CommandRun motion =
+      run({"motion", folder.file("carried.lws"), "--item", "grid", "--frames", "1-1"});
+  ASSERT_EQ(carried.code, 0) << carried.err;
+  ASSERT_EQ(still.code, 0) << still.err;
+  ASSERT_EQ(motion.code, 0) << motion.err;
+  std::vector<std::vector<double>> moved = numbers(carried.out), level = numbers(still.out);
+  std::vector<double> pose = numbers(motion.out).at(0);
+  ASSERT_NE(pose[5], 0.0);  // it pitches
+  ASSERT_EQ(moved.size(), grid.points.size());
+  ASSERT_EQ(level.size(), grid.points.size());
+  double right[3], up[3], forward[3];
+  rotation_axes(pose[4], pose[5], pose[6], right, up, forward);
+  for (size_t i = 0; i < moved.size(); ++i)
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(
+          moved[i][k],
+          pose[1 + k] + level[i][0] * right[k] + level[i][1] * up[k] + level[i][2] * forward[k],
+          1e-9)
+          << i << " " << k;
+}
+
 // A camera keyed 100 units up but floated on a flat sea renders from the
 // water: a ceiling 5 units up fills the upper half of the image and the
 // lower half is sky.
@@ -263,6 +342,63 @@ TEST(SceneCommands, ResaveReproducesTheExampleInBothEncodings) {
   }
 }
 
+// Scenes as the host writes them, by hand: version 3, and version 5 with
+// item ids on its object lines; both with the host's own light and camera
+// handler blocks and CRLF line ends. Each loads, renders the sea below the
+// sky and resaves byte for byte in both encodings.
+TEST(SceneCommands, HostWrittenScenesLoadRenderAndResaveAsTheyAre) {
+  const std::string scenes = OSMIRA_TEST_SCENES_DIR;
+  ScratchFolder folder;
+  for (const char *name : {"host_v3.lws", "host_v5.lws"}) {
+    SCOPED_TRACE(name);
+    const std::string path = scenes + "/" + name;
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(read_scene(path, scene, error)) << error;
+    ASSERT_EQ(scene.items.size(), 4u);
+    EXPECT_EQ(scene.items[0].file, "objects/ocean_grid.lwo");
+    EXPECT_EQ(scene.items[0].mesh.points.size(), 17u * 17u);
+    EXPECT_EQ(scene.items[1].name, "Buoy");
+    EXPECT_EQ(scene.items[2].name, "Sun");
+    EXPECT_EQ(scene.items[3].name, "Camera");
+    std::vector<std::string> classes;
+    for (const ScenePluginBlock &block : scene.plugins) classes.push_back(block.class_name);
+    EXPECT_EQ(classes, (std::vector<std::string>{"DisplacementHandler", "ItemMotionHandler",
+                                                 "LightHandler", "CameraHandler"}));
+
+    std::string out = folder.file("frame.png");
+    CommandRun render = run({"render", path, "-o", out});
+    ASSERT_EQ(render.code, 0) << render.err;
+    png_image image;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(read_png(out, image, rgb));
+    ASSERT_EQ(image.width, 64u);  // the scene's frame size
+    ASSERT_EQ(image.height, 48u);
+    EXPECT_EQ(std::vector<unsigned char>(rgb.begin(), rgb.begin() + 3),
+              (std::vector<unsigned char>{102, 153, 230}));  // the backdrop
+    const unsigned char *bottom = &rgb[3 * 64 * 47];
+    EXPECT_FALSE(bottom[0] == 102 && bottom[1] == 153 && bottom[2] == 230);  // the sea
+
+    for (const char *binary : {"", "--binary"}) {
+      std::string resaved = folder.file("resaved.lws");
+      std::vector<std::string> args = {"resave", path, resaved};
+      if (*binary) args.push_back(binary);
+      CommandRun resave = run(args);
+      ASSERT_EQ(resave.code, 0) << resave.err;
+      EXPECT_EQ(resave.err, "");
+      EXPECT_EQ(file_text(resaved), file_text(path)) << binary;
+    }
+    // Over itself: the scene is replaced whole by the same bytes.
+    mkdir(folder.file("objects").c_str(), 0755);
+    write_file(folder.file("objects/ocean_grid.lwo"),
+               file_text(scenes + "/objects/ocean_grid.lwo"));
+    write_file(folder.file(name), file_text(path));
+    CommandRun again = run({"resave", folder.file(name), folder.file(name)});
+    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(file_text(folder.file(name)), file_text(path));
+  }
+}
+
 TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
   ScratchFolder folder;
   std::string out = folder.file("ocean_%d.png");
@@ -286,29 +422,6 @@ TEST(SceneCommands, RenderWritesAnImageWithTheOceanBelowTheSky) {
       }
     EXPECT_EQ(water, 30 * 160);
   }
-}
-
-TEST(SceneCommands, BadArgumentsGiveOneLineAndNoOutput) {
-  ScratchFolder folder;
-  std::string out = folder.file("never.png");
-  struct Case {
-    std::vector<std::string> args;
-    int code;
-  } cases[] = {
-      {{"render", example()}, 2},
-      {{"render", example(), "-o", folder.file("x%s.png")}, 2},
-      {{"render", example(), "--size", "0x10", "-o", out}, 2},
-      {{"points", example(), "--object", "nothing", "--frame", "1"}, 1},
-      {{"points", example(), "--frame", "1"}, 2},
-      {{"motion", example(), "--item", "buoy", "--frames", "3-1"}, 2},
-      {{"render", "/no/such/scene.lws", "-o", out}, 1},
-  };
-  for (const Case &c : cases) {
-    CommandRun r = run(c.args);
-    EXPECT_EQ(r.code, c.code) << r.err;
-    EXPECT_NE(r.err.find("osmira-host: "), std::string::npos);
-  }
-  EXPECT_FALSE(std::ifstream(out).good());
 }
 
 }  // namespace

@@ -73,6 +73,39 @@ TEST(Scene, WritesBackEveryLineWithRenewedBlocks) {
                 "Plugin PixelFilterHandler 1 KV_HalcyraAir", "a", "b", "EndPlugin", "  trailing"}));
 }
 
+// Line ends are kept as read, line by line: LF, CRLF, mixed, and a last
+// line without one; a renewed block's lines end as its "Plugin" line does.
+TEST(Scene, LineEndsAreKeptAsRead) {
+  ScratchFolder folder;
+  const struct {
+    std::string text, renewed;
+  } cases[] = {
+      {"LWSC\n3\nPlugin ItemMotionHandler 1 X\nold\nEndPlugin\nlast\n",
+       "LWSC\n3\nPlugin ItemMotionHandler 1 X\nnew\nEndPlugin\nlast\n"},
+      {"LWSC\r\n3\r\nPlugin ItemMotionHandler 1 X\r\nold\r\nEndPlugin\r\nlast\r\n",
+       "LWSC\r\n3\r\nPlugin ItemMotionHandler 1 X\r\nnew\r\nEndPlugin\r\nlast\r\n"},
+      {"LWSC\r\n3\nPlugin ItemMotionHandler 1 X\r\nold\nEndPlugin\nlast",
+       "LWSC\r\n3\nPlugin ItemMotionHandler 1 X\r\nnew\r\nEndPlugin\nlast"},
+  };
+  for (const auto &c : cases) {
+    std::string text = c.text;
+    text.insert(text.find("Plugin"), "AddNullObject N\n");
+    std::string renewed = c.renewed;
+    renewed.insert(renewed.find("Plugin"), "AddNullObject N\n");
+    write_file(folder.file("s.lws"), text);
+    Scene scene;
+    std::string error;
+    ASSERT_TRUE(read_scene(folder.file("s.lws"), scene, error)) << error;
+    ASSERT_EQ(scene.plugins.size(), 1u);
+    EXPECT_EQ(scene.plugins[0].body, std::vector<std::string>{"old"});  // without its end
+    EXPECT_EQ(scene_bytes_with_blocks(scene, {}), text);
+    EXPECT_EQ(scene_bytes_with_blocks(scene, {{"new"}}), renewed);
+    ASSERT_TRUE(
+        write_file_bytes(folder.file("out.lws"), scene_bytes_with_blocks(scene, {}), error));
+    EXPECT_EQ(read_file(folder.file("out.lws")), text);
+  }
+}
+
 TEST(Scene, FileAndItemNamesMayHoldSpaces) {
   ScratchFolder folder;
   ObjectMesh mesh;

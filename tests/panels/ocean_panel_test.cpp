@@ -74,7 +74,7 @@ void fill_ocean(OceanDisplacementInstance &o) {
   o.reflectors.push_back(named<OceanReflector>("Pier"));
   o.reflectors.back()->angle->set_constant(30);
   o.wind_speed->set_constant(11.0);
-  make_envelope(o.glassiness);
+  make_envelope(o.glassiness.get());
   o.primary.lattice_size = 512;
   o.disabled = 1;
   o.world_coordinates = 0;
@@ -390,7 +390,7 @@ TEST_F(OceanPanelTest, TypingANameAnotherRecordHasGivesTheNextFreeNumber) {
 TEST_F(OceanPanelTest, AnEnvelopeValueOpensTheEnvelopeEditorOnItsOwnEnvelope) {
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   fill_ocean(ocean);
-  make_envelope(ocean.wakes[0]->boat_depth);
+  make_envelope(ocean.wakes[0]->boat_depth.get());
   OceanDisplacementPanel panel(test_global_lookup);
   panel.fill_from(ocean);
   WakeRow *wake = static_cast<WakeRow *>(panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[0]);
@@ -406,7 +406,7 @@ TEST_F(OceanPanelTest, AnEnvelopeValueOpensTheEnvelopeEditorOnItsOwnEnvelope) {
     EXPECT_EQ(standin_panel_at(before)->title, "Envelope Editor");
     EXPECT_EQ(control->param_value()->envelope()->key_count(), 2);
   }
-  EXPECT_NE(panel.value(OceanDisplacementPanel::VALUE_GLASSINESS), ocean.glassiness)
+  EXPECT_NE(panel.value(OceanDisplacementPanel::VALUE_GLASSINESS), ocean.glassiness.get())
       << "the panel edits its own copy";
   panel.finish(ocean, false);
 }

@@ -231,8 +231,7 @@ TEST_F(AirFilterTest, TheRayServicesTakeHostAxesWithYUp) {
 TEST_F(AirFilterTest, WithoutItsAtmosphereTheFilterIsIdleAndTheServicesAnswerZeros) {
   AirFilterInstance air;
   air.set_sun_light(scene.id(sun_));
-  delete air.atmosphere;
-  air.atmosphere = nullptr;
+  air.atmosphere.reset();
   start(air, 1, 1);
   EXPECT_EQ(air.enabled, 0);
   Pixel pixel;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -121,9 +122,12 @@ TEST_F(FloatwiseTest, EvaluateUsesTheFirstOceanAndSwitchesByItsValues) {
   EXPECT_NE(turn[1], 0.0);
 }
 
-// The motion file: the header, one key per frame at the frame's time, and
-// the envelope reader gives back the positions and rotations written.
+// The motion file: the header, one key per frame with its frame number (as
+// the host's motion loader reads it), and the envelope reader, turning the
+// frames into seconds at the scene's rate, gives back the positions and
+// rotations written at each frame's time.
 TEST_F(FloatwiseTest, MotionFileReadsBackThroughTheEnvelopeReader) {
+  scene.host.scene.frames_per_second = 24;
   auto ocean = make_ocean();
   FloatwiseInstance floatwise(scene.id(buoy_));
   floatwise.basesize->set_constant(2.0);
@@ -132,8 +136,8 @@ TEST_F(FloatwiseTest, MotionFileReadsBackThroughTheEnvelopeReader) {
   ASSERT_EQ(lines.size(), 4u + 2 * 31);
   EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
             (std::vector<std::string>{"LWMO", "1", "9", "31"}));
-  EXPECT_EQ(lines[5], "0 0 0 0 0");
-  EXPECT_EQ(lines.back().substr(lines.back().size() - 8), " 0 0 0 0");
+  for (int key = 0; key < 31; ++key)
+    EXPECT_EQ(lines[5 + 2 * key], std::to_string(2 * key) + " 0 0 0 0");
   EXPECT_EQ(lines[4].substr(lines[4].size() - 5), "1 1 1");
   EXPECT_EQ(scene.host.monitor_log.front(), "start 31 Record Floatwise");
   EXPECT_EQ(scene.host.monitor_log.back(), "finish");
@@ -144,9 +148,10 @@ TEST_F(FloatwiseTest, MotionFileReadsBackThroughTheEnvelopeReader) {
   std::fclose(file);
   ASSERT_EQ(envelope.key_count(), 31);
   for (int frame = 0; frame <= 60; frame += 2) {
-    double time = frame / 30.0;
+    double time = frame / 24.0;
     ocean->new_time(frame, time);
-    double position[3] = {10.0 * time / 2.0, 0.0, 5.0}, zero[3] = {0, 0, 0}, pose[3], turn[3];
+    double position[3] = {std::min(5.0 * time, 10.0), 0.0, 5.0}, zero[3] = {0, 0, 0}, pose[3],
+           turn[3];  // keyed to x = 10 at 2 s
     ocean->float_pose(position, zero, 2.0, pose, turn);
     envelope.evaluate(time);
     for (int k = 0; k < 3; ++k) {
@@ -203,14 +208,7 @@ TEST_F(FloatwiseTest, SettingsRoundTripWithAnEnvelope) {
   EXPECT_EQ(text.lines()[1], "basesize2 0");
   for (bool binary : {false, true}) {
     FloatwiseInstance back(HOST_ITEM_NONE);
-    BinaryStateBuffer bytes;
-    if (binary) {
-      floatwise.save(bytes.save_state());
-      back.load(bytes.load_state());
-    } else {
-      TextStateBuffer in(text.lines());
-      back.load(in.load_state());
-    }
+    round_trip(floatwise, back, binary);
     TextStateBuffer again;
     back.save(again.save_state());
     EXPECT_EQ(again.lines(), text.lines()) << binary;

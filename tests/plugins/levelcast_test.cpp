@@ -174,14 +174,7 @@ TEST_F(LevelcastTest, SettingsRoundTripAndOlderKeys) {
                                       "farclip2 0 ;", "C 1234.500000"}));
   for (bool binary : {false, true}) {
     LevelcastInstance back(HOST_ITEM_NONE);
-    BinaryStateBuffer bytes;
-    if (binary) {
-      l.save(bytes.save_state());
-      back.load(bytes.load_state());
-    } else {
-      TextStateBuffer in(text.lines());
-      back.load(in.load_state());
-    }
+    round_trip(l, back, binary);
     EXPECT_EQ(back.fittoview, 0);
     EXPECT_EQ(back.farclip->constant(), 1234.5);
     EXPECT_EQ(back.beyondrange->constant(), 150.0);

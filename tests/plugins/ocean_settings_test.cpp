@@ -177,18 +177,10 @@ TEST(OceanSettings, LongNamesAndHugeRealsStayReadable) {
   ocean.reflectors[0]->set_name(long_name.c_str());
   ocean.environment.radius_of_surface = 1e35;
   ocean.environment.time_period = -3e300;
+  for (const std::string &line : text_of(ocean)) EXPECT_LT(line.size(), 80u) << line;
   for (bool binary : {false, true}) {
     OceanDisplacementInstance back(HOST_ITEM_NONE);
-    if (binary) {
-      BinaryStateBuffer bytes;
-      ocean.save(bytes.save_state());
-      back.load(bytes.load_state());
-    } else {
-      std::vector<std::string> text = text_of(ocean);
-      for (const std::string &line : text) EXPECT_LT(line.size(), 80u) << line;
-      TextStateBuffer in(text);
-      back.load(in.load_state());
-    }
+    round_trip(ocean, back, binary);
     ASSERT_EQ(back.swells.size(), 1u) << binary;
     ASSERT_EQ(back.reflectors.size(), 1u) << binary;
     EXPECT_EQ(std::string(back.swells[0]->name()), long_name.substr(0, 79));

@@ -37,3 +37,19 @@ class PluginHost {
 
   StandinHost host;
 };
+
+// Passes an instance's settings into another through the text or the
+// binary encoding, as a host does when it saves a scene and loads it again.
+template <class Instance>
+void round_trip(Instance &from, Instance &to, bool binary) {
+  if (binary) {
+    BinaryStateBuffer bytes;
+    from.save(bytes.save_state());
+    to.load(bytes.load_state());
+  } else {
+    TextStateBuffer text;
+    from.save(text.save_state());
+    TextStateBuffer in(text.lines());
+    to.load(in.load_state());
+  }
+}
