@@ -648,8 +648,8 @@ LabelButton *OceanDisplacementPanel::button(const char *label) const {
 }
 
 void OceanDisplacementPanel::set_host_attribute_23() {
-  int zero = 0;
-  if (panel_services && host_panel()) panel_services->set(host_panel(), 23, &zero);
+  // The host takes this attribute from the value itself.
+  if (panel_services && host_panel()) panel_services->set(host_panel(), LWPAN_ATTR_23, nullptr);
 }
 
 void OceanDisplacementPanel::on_value_changed(const void *variable) {

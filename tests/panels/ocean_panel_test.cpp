@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "host/memory_states.h"
+#include "host/platform/os_standin.h"
+#include "panels/about_dialog.h"
 #include "panels/ocean_panel.h"
 #include "tests/panels/panel_fixture.h"
 #include "toolkit/popup_list.h"
@@ -409,6 +411,28 @@ TEST_F(OceanPanelTest, AnEnvelopeValueOpensTheEnvelopeEditorOnItsOwnEnvelope) {
   EXPECT_NE(panel.value(OceanDisplacementPanel::VALUE_GLASSINESS), ocean.glassiness.get())
       << "the panel edits its own copy";
   panel.finish(ocean, false);
+}
+
+TEST_F(OceanPanelTest, AboutAndHelpOpenFromTheirButtons) {
+  os_standin_reset();
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  OceanDisplacementPanel panel(test_global_lookup);
+  panel.fill_from(ocean);
+  stage(panel, {});
+  StandinPanel *host = standin_panel(panel.host_panel());
+  const size_t before = standin_panel_count();
+  host->attribute_23 = 5;
+  // The About box takes the host's OK in between.
+  stage(panel, click_on(panel.button("About")) + std::vector<StandinInput>{host_ok()});
+  ASSERT_EQ(standin_panel_count(), before + 1);
+  EXPECT_EQ(standin_panel_at(before)->title, about_title().text());
+  EXPECT_EQ(host->attribute_23, 0);
+  host->attribute_23 = 5;
+  stage(panel, click_on(panel.button("Help")));
+  EXPECT_EQ(os_shell_opens().size(), 1u) << "the help file is asked for";
+  EXPECT_EQ(host->attribute_23, 0);
+  panel.finish(ocean, false);
+  os_standin_reset();
 }
 
 TEST_F(OceanPanelTest, OkReadsTheRowsBackWithTheirChangeFlagsAndAClone) {
