@@ -435,6 +435,20 @@ TEST_F(OceanPanelTest, AboutAndHelpOpenFromTheirButtons) {
   os_standin_reset();
 }
 
+TEST_F(OceanPanelTest, GoldenPanelWithAWakeOpen) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  fill_ocean(ocean);
+  OceanDisplacementPanel panel(test_global_lookup);
+  panel.fill_from(ocean);
+  stage(panel, {});
+  OceanRecordRow *wake = panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[1];
+  panel.grid()->expand(wake);
+  at(panel, wake->field_rows().back());
+  stage(panel, {});
+  EXPECT_EQ(compare_panel_golden(*standin_panel(panel.host_panel()), "ocean_panel_wake"), "");
+  panel.finish(ocean, false);
+}
+
 TEST_F(OceanPanelTest, OkReadsTheRowsBackWithTheirChangeFlagsAndAClone) {
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   fill_ocean(ocean);
