@@ -167,6 +167,6 @@ class OceanDisplacementPanel : public Panel {
   std::vector<std::pair<OceanRecord *, TextString>> given_names_;
 };
 
-// The ocean's options: builds the panel from the instance, runs it, and on
-// OK applies it to the instance.
+// The ocean's options (installed as its opener): builds the panel from the
+// instance, runs it, and on OK applies it to the instance.
 void run_ocean_options_panel(OceanDisplacementInstance &instance);

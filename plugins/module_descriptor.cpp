@@ -1,7 +1,7 @@
 // The one record the host reads from the module.
 #include "engine/fourier_transform.h"
 #include "foundation/module_entry.h"
-#include "plugins/ocean/ocean_displacement.h"
+#include "panels/option_panels_install.h"
 #include "plugins/servers.h"
 #include "sdk/host_module.h"
 
@@ -15,10 +15,9 @@ extern "C" MODULE_EXPORT HostModuleDescriptor _mod_descrip;
 
 namespace {
 
-// The foundation's start-up, with the option panels joined to their
-// plug-ins.
+// The plug-ins' options operations open their panels from the start.
 uintptr_t halcyra_startup() {
-  ocean_options_panel = run_ocean_options_panel;
+  install_option_panels();
   return module_startup();
 }
 

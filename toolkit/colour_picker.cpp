@@ -127,6 +127,7 @@ void HueSaturationArea::paint() {
   const Point arms[8] = {{0, -3}, {0, -2}, {0, 2}, {0, 3}, {-3, 0}, {-2, 0}, {2, 0}, {3, 0}};
   auto in_field = [&](int32_t x, int32_t y) { return x >= 0 && x < w && y >= 0 && y < h; };
   if (previous_.x >= 0 && inside) {
+    bool on_border = false;
     for (const Point &d : arms) {
       const int32_t x = previous_.x + d.x, y = previous_.y + d.y;
       // The colour the full paint gives this pixel, so that no trace of
@@ -134,7 +135,12 @@ void HueSaturationArea::paint() {
       if (x >= 1 && x <= w - 2 && y >= 1 && y <= h - 2)
         draw_rgb_pixel(Point{x, y}, hls_rgb_colour((x - 1) * 359.0 / (w - 2), 0.5,
                                                    1.0 - double(y - 1) / (h - 2)));
+      else if (in_field(x, y))
+        on_border = true;
     }
+    // Arms of a marker on the field's edge lay on the border: it is drawn
+    // again, before the new marker.
+    if (on_border && marker_only_) draw_border(Rect(0, 0, w - 1, h - 1), 1);
   }
   previous_ = Point{-1, -1};
   if (marker_.x >= 0)

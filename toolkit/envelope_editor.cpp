@@ -236,8 +236,7 @@ void EnvelopeEditor::redraw_graph() {
     draw_curve();
     for (int i = 0; i < envelope_->key_count(); ++i) {
       const EnvelopeKey *k = envelope_->key_at(i);
-      draw_key(k, k == current_key_ ? PAL_TITLE_FILL : PAL_TEXT,
-               k == current_key_ ? PAL_HIGHLIGHT : PAL_TEXT);
+      draw_key(k, PAL_TITLE_FILL, k == current_key_ ? PAL_HIGHLIGHT : PAL_TEXT);
     }
     for (void *item = selection_.next(1); item; item = selection_.next(0)) {
       const EnvelopeKey *k = static_cast<SelectedKey *>(item)->key;

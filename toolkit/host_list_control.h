@@ -8,16 +8,12 @@
 
 #include "foundation/item_lists.h"
 #include "toolkit/host_control.h"
+#include "toolkit/menu_item.h"
 
 // An item of a host list: its text and what the owner attached to it.
 struct HostListItem : NamedItem {
   void *user_data = nullptr;
   explicit HostListItem(const char *text) : NamedItem(text) {}
-};
-
-// A name the host shows.
-struct TextItem : NamedItem {
-  explicit TextItem(const char *text) : NamedItem(text) {}
 };
 
 class HostListControl : public HostControl {

@@ -12,7 +12,8 @@ SpinnerField::~SpinnerField() = default;
 
 void SpinnerField::layout(const Size &size) {
   const int32_t w = size.width, h = size.height;
-  const int32_t a = arrow_.kind() == 0 ? 7 : 10;
+  // The width of the arrow's image: 10 for left-right, 7 for the others.
+  const int32_t a = arrow_.kind() == 1 ? 10 : 7;
   if (w - 1 - a - 15 >= 0) {
     const int32_t left = w - 1 - a - 5;
     arrow_.set_rect(Rect(left, 0, w - 1, h - 1));

@@ -1,4 +1,5 @@
 #include "plugins/cloud/cloud_filter.h"
+#include "plugins/option_panels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -204,6 +205,9 @@ void CloudFilterInstance::process(const HostPixelAccess *access) {
   }
   const double cover = 1.0 - (transmission[0] + transmission[1] + transmission[2]) / 3.0;
   double alpha = std::trunc(rgba[3] + cover * 255.0);
+  // A transmission that is no number (a cloud of settings that are none)
+  // leaves the alpha as it was; a byte is never converted from no number.
+  if (std::isnan(alpha)) alpha = rgba[3];
   alpha = std::min(std::max(alpha, 0.0), 255.0);
   unsigned char out[4];
   for (int c = 0; c < 3; ++c) {
@@ -244,4 +248,8 @@ void CloudFilterInstance::apply_options(std::vector<std::unique_ptr<CloudLayer>>
     if (layer->optics && (layer->changed & 1)) layer->apply_optics_params();
     layer->changed = 0;
   }
+}
+
+void CloudFilterInstance::options() {
+  if (option_panel_openers.cloud) option_panel_openers.cloud(*this);
 }

@@ -553,33 +553,33 @@ void splat_particle(const double c[3], double R, double s, float *grid, const Cl
   const int32_t n[3] = {dims.nx, dims.ny, dims.nz};
   const double l[3] = {dims.lx, dims.ly, dims.lz};
   if (n[0] <= 0 || n[1] <= 0 || n[2] <= 0) return;
-  int64_t w[3], base[3];
-  double frac[3];
+  // The cells within the particle's half-width of its base cell, per axis,
+  // taken on the grid: a huge radius or a centre far outside the box costs
+  // no more than the grid, and no cell the particle reaches is left out.
+  int64_t lo[3], hi[3];
+  double base[3], frac[3];
   for (int a = 0; a < 3; ++a) {
     if (!(l[a] > 0.0)) return;
-    // Half-widths beyond the grid reach no further than the grid.
     const double half = std::trunc(n[a] * R / l[a] + 0.5);
-    w[a] = half > 2.0 * n[a] ? 2 * static_cast<int64_t>(n[a]) : static_cast<int64_t>(half);
     double u = (l[a] / 2 + c[a]) / l[a];
     if (u < 0) u = 0;
     if (u > l[a]) u = l[a];
     const double cell = n[a] * u;
-    base[a] = static_cast<int64_t>(std::trunc(cell));
-    frac[a] = cell - static_cast<double>(base[a]);
+    base[a] = std::trunc(cell);
+    frac[a] = cell - base[a];
+    const double first = std::max(base[a] - half, 0.0);
+    const double last = std::min(base[a] + half, static_cast<double>(n[a] - 1));
+    if (!(first <= last)) return;
+    lo[a] = static_cast<int64_t>(first);
+    hi[a] = static_cast<int64_t>(last);
   }
   const double r2 = R * R;
-  for (int64_t i = -w[0]; i <= w[0]; ++i) {
-    const int64_t ci = base[0] + i;
-    if (ci < 0 || ci >= n[0]) continue;
-    const double dx = (i - frac[0]) * l[0] / n[0];
-    for (int64_t j = -w[1]; j <= w[1]; ++j) {
-      const int64_t cj = base[1] + j;
-      if (cj < 0 || cj >= n[1]) continue;
-      const double dy = (j - frac[1]) * l[1] / n[1];
-      for (int64_t k = -w[2]; k <= w[2]; ++k) {
-        const int64_t ck = base[2] + k;
-        if (ck < 0 || ck >= n[2]) continue;
-        const double dz = (k - frac[2]) * l[2] / n[2];
+  for (int64_t ci = lo[0]; ci <= hi[0]; ++ci) {
+    const double dx = ((static_cast<double>(ci) - base[0]) - frac[0]) * l[0] / n[0];
+    for (int64_t cj = lo[1]; cj <= hi[1]; ++cj) {
+      const double dy = ((static_cast<double>(cj) - base[1]) - frac[1]) * l[1] / n[1];
+      for (int64_t ck = lo[2]; ck <= hi[2]; ++ck) {
+        const double dz = ((static_cast<double>(ck) - base[2]) - frac[2]) * l[2] / n[2];
         const double d2 = dx * dx + dy * dy + dz * dz;
         if (d2 > r2) continue;
         const double t2 = 9.0 * d2 / r2;

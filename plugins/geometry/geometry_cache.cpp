@@ -89,13 +89,18 @@ int read_object_points(const char *file_name, ObjectPoints *entry) {
       if (count == 0 || reader.iff.read_int32s(raw.data(), static_cast<int>(count * 3)) ==
                             static_cast<int>(count * 3)) {
         entry->points.resize(static_cast<size_t>(count));
-        for (std::int64_t i = 0; i < count; ++i) {
+        ok = 1;
+        for (std::int64_t i = 0; i < count && ok; ++i) {
           float xyz[3];
           std::memcpy(xyz, &raw[static_cast<size_t>(i * 3)], sizeof xyz);
+          // A coordinate that is no number, or infinite, is a corrupt file:
+          // it would make the bounds, the planes and every test against
+          // them meaningless.
+          for (float v : xyz)
+            if (!std::isfinite(v)) ok = 0;
           entry->points[static_cast<size_t>(i)] = GeomVector(xyz[0], xyz[1], xyz[2]);
         }
         entry->count = static_cast<uint32_t>(count);
-        ok = 1;
       }
     }
   }
@@ -429,10 +434,14 @@ void CollisionBspNode::classify_row(const GeomVector *points, int count, int *ou
       const double slope = (d_hi - d_lo) / (hi - 1 - lo);
       if (slope != 0.0) {
         const double e0 = lo + (-margin - d_lo) / slope, e1 = lo + (margin - d_lo) / slope;
-        const double first = std::floor(std::min(e0, e1)) - 1.0;
-        const double last = std::ceil(std::max(e0, e1)) + 2.0;
-        a = first <= lo ? lo : (first >= hi ? hi : static_cast<int>(first));
-        b = last >= hi ? hi : (last <= a ? a : static_cast<int>(last));
+        // A distance that is no number (a point that is none, or infinite)
+        // leaves the whole row to be judged point by point.
+        if (std::isfinite(e0) && std::isfinite(e1)) {
+          const double first = std::floor(std::min(e0, e1)) - 1.0;
+          const double last = std::ceil(std::max(e0, e1)) + 2.0;
+          a = first <= lo ? lo : (first >= hi ? hi : static_cast<int>(first));
+          b = last >= hi ? hi : (last <= a ? a : static_cast<int>(last));
+        }
       }
     }
     int run_side = -1, run_start = lo;

@@ -9,6 +9,7 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
+#include "plugins/option_panels.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_access.h"
@@ -232,10 +233,8 @@ void OceanDisplacementInstance::change_id(const HostItemID *pairs) {
 
 // ---- options ----
 
-void (*ocean_options_panel)(OceanDisplacementInstance &instance) = nullptr;
-
 void OceanDisplacementInstance::options() {
-  if (ocean_options_panel) ocean_options_panel(*this);
+  if (option_panel_openers.ocean) option_panel_openers.ocean(*this);
 }
 
 // The panel's fixed fields reach the built surface: its environment and

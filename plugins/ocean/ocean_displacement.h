@@ -45,13 +45,6 @@ struct OceanOptionsResult {
   std::vector<OceanReflector *> removed_reflectors;
 };
 
-// The ocean's option panel, when the module is built with its panels (set
-// at start-up; the panel's library sits above the plug-ins'). Without one,
-// options does nothing.
-extern void (*ocean_options_panel)(OceanDisplacementInstance &instance);
-// The panel's entry (defined with the panels).
-void run_ocean_options_panel(OceanDisplacementInstance &instance);
-
 class OceanDisplacementInstance : public DisplacementInstance {
  public:
   explicit OceanDisplacementInstance(HostItemID item);
@@ -68,8 +61,8 @@ class OceanDisplacementInstance : public DisplacementInstance {
   const char *describe() override { return "KV Halcyra Ocean Displacement"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // Opens the option panel (see ocean_options_panel); on OK it hands its
-  // result to apply_options.
+  // Opens the option panel (see plugins/option_panels.h); on OK it hands
+  // its result to apply_options.
   void options() override;
 
   // Takes the result of the option panel's OK (see OceanOptionsResult).

@@ -79,7 +79,7 @@ TEST(OptionsCommand, BadArgumentsAndScriptsAreOneClearLine) {
       {{"options", kOcean}, 2, "options needs --plugin N"},
       {{"options", kOcean, "--plugin", "0"}, 2, "--plugin needs a block number"},
       {{"options", kOcean, "--plugin", "99"}, 1, "there is no block 99"},
-      {{"options", kOcean, "--plugin", "1"}, 1, "KV_Levelcast opened no options panel"},
+      {{"options", kOcean, "--plugin", "5"}, 1, "KV_HalcyraVolumeShader opened no options panel"},
       {{"options", kOcean, "--plugin", "2", "--script", scratch.file("bad.txt")},
        1,
        "script line 2: unknown item 'wiggle'"},

@@ -119,7 +119,10 @@ TEST(SkyExample, RendersTheSameBytesOnOneThreadAsOnMany) {
     images.push_back(rgb);
   }
   EXPECT_EQ(images[0], images[1]);
-  // The disc: white pixels in the sky's upper half, and none in the water.
+  // White pixels in the sky's upper half, and none in the water. The sky
+  // about the low sun is white across the frame (the haze's glow and the
+  // clouds), so this does not single out the disc: the air filter's own
+  // tests do.
   const std::vector<unsigned char> &rgb = images[0];
   int white_sky = 0, white_water = 0;
   for (int y = 0; y < 180; ++y)

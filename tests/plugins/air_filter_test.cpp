@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -185,12 +186,15 @@ TEST_F(AirFilterTest, APathOfNoLengthHoldsNoAir) {
   air.set_sun_light(scene.id(sun_));
   look_at_sun(0.2);
   start(air, 1, 1);
-  // A surface at the camera: the pixel stays as it is.
-  Pixel pixel;
-  pixel.sx = kWidth / 2, pixel.sy = kHeight / 2, pixel.depth = 0.0f;
-  pixel.rgba[0] = 10, pixel.rgba[1] = 20, pixel.rgba[2] = 30;
-  run_pixel(air, pixel);
-  EXPECT_FALSE(pixel.written);
+  // A surface at the camera, or a depth that is no distance: the pixel stays
+  // as it is (never hazed as sky).
+  for (float depth : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    Pixel pixel;
+    pixel.sx = kWidth / 2, pixel.sy = kHeight / 2, pixel.depth = depth;
+    pixel.rgba[0] = 10, pixel.rgba[1] = 20, pixel.rgba[2] = 30;
+    run_pixel(air, pixel);
+    EXPECT_FALSE(pixel.written) << depth;
+  }
   // The services agree: no loss and nothing scattered in, while an
   // unbounded ray from the same point loses light.
   const double p[3] = {0, 100, 0}, d[3] = {0, std::sin(0.2), std::cos(0.2)};

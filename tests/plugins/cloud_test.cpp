@@ -210,6 +210,26 @@ TEST_F(CloudTest, PixelsAtTheCameraOrWithoutADistanceAreNoPathToInfinity) {
   }
 }
 
+// A procedural setting that is no number (a block may carry "inf" or
+// "nan") makes a cloud of no numbers: its pixels are written with bytes of
+// their own, never a conversion of a value that is none.
+TEST_F(CloudTest, ACloudOfNoNumbersWritesDefinedBytes) {
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  filter.layers[0]->lwc_file_name.reset();
+  filter.layers[0]->length_scale = std::numeric_limits<double>::infinity();
+  start(filter);
+  PixelFrame frame(64, 48, 100, 1e30f);
+  for (size_t p = 0; p < frame.depths.size(); ++p) frame.rgba[4 * p + 3] = 77;
+  frame.process(filter);
+  const size_t centre = 24 * 64 + 32;
+  double t[3];
+  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+  ASSERT_TRUE(std::isnan(t[0]));  // the case this test is about
+  EXPECT_EQ(frame.rgba[4 * centre + 3], 77);
+  EXPECT_EQ(frame.rgba[4 * centre], 0);
+}
+
 // With an air instance the clouds take its haze: behind the farthest cloud,
 // in front of the nearest, and alone on pixels without clouds; a pixel at
 // the camera gets none.
@@ -264,7 +284,25 @@ TEST_F(CloudTest, CloudFollowsItsParentFromFrameToFrame) {
   EXPECT_NEAR(t[0], std::exp(-kDensity * 2.0 / kVisibility), 1e-4);
 }
 
-TEST_F(CloudTest, OverlappingCloudsAreIntegratedFarToNear) {
+// A parent scaled by 2 doubles the cloud in the world; entry distances and
+// the length inside stay in world units.
+TEST_F(CloudTest, AScaledParentKeepsDistancesInWorldUnits) {
+  const size_t parent = scene.add(SceneItemKind::Object, "Carrier");  // a null
+  for (int channel = 6; channel < 9; ++channel) scene.set(parent, channel, 2.0);
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  filter.layers[0]->parent = scene.id(parent);
+  start(filter);
+  const double origin[3] = {0, 0, -10}, along[3] = {0, 0, 1};
+  CloudRayHit hit;
+  ASSERT_EQ(filter.layers[0]->intersect_ray(origin, along, &hit), 1);
+  EXPECT_NEAR(hit.entry, 8.0, 1e-3);
+  EXPECT_NEAR(hit.length, 4.0, 1e-3);
+  const double beside[3] = {1.5, 0, -10};
+  EXPECT_EQ(filter.layers[0]->intersect_ray(beside, along, &hit), 1);
+}
+
+TEST_F(CloudTest, OverlappingCloudsMultiplyTheirTransmissions) {
   CloudFilterInstance filter;
   filter.layers.push_back(box_layer());
   filter.layers.push_back(box_layer());
@@ -272,6 +310,68 @@ TEST_F(CloudTest, OverlappingCloudsAreIntegratedFarToNear) {
   double t[3];
   ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
   EXPECT_NEAR(t[0], std::exp(-2 * kDensity * 2.0 / kVisibility), 1e-4);
+}
+
+// Two unlike clouds along one ray: the farther is integrated first and the
+// nearer over it; at equal entry distances the later layer of the list
+// counts as the farther.
+TEST_F(CloudTest, TheFartherCloudIsIntegratedFirstAndTiesTakeTheLaterLayerFirst) {
+  const size_t near_carrier = scene.add(SceneItemKind::Object, "Near");  // nulls
+  const size_t far_carrier = scene.add(SceneItemKind::Object, "Far");
+  scene.set(far_carrier, 2, 5.0);
+  // A layer on a carrier; the murky one lets less through and lights less.
+  auto layer_on = [&](size_t carrier, bool murky) {
+    std::unique_ptr<CloudLayer> layer = box_layer();
+    layer->parent = scene.id(carrier);
+    if (murky)
+      for (double &v : layer->optics_params.visibility) v = kVisibility / 4;
+    return layer;
+  };
+  struct Ray {
+    double colour[3], transmission[3];
+  };
+  auto through = [&](std::vector<std::unique_ptr<CloudLayer>> layers) {
+    CloudFilterInstance filter;
+    for (std::unique_ptr<CloudLayer> &layer : layers) filter.layers.push_back(std::move(layer));
+    start(filter);
+    Ray ray;
+    EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, ray.transmission, ray.colour), 1);
+    return ray;
+  };
+  auto one = [&](size_t carrier, bool murky) {
+    std::vector<std::unique_ptr<CloudLayer>> layers;
+    layers.push_back(layer_on(carrier, murky));
+    return through(std::move(layers));
+  };
+  auto two = [&](size_t first, bool first_murky, size_t second, bool second_murky) {
+    std::vector<std::unique_ptr<CloudLayer>> layers;
+    layers.push_back(layer_on(first, first_murky));
+    layers.push_back(layer_on(second, second_murky));
+    return through(std::move(layers));
+  };
+  struct Case {
+    const char *what;
+    size_t first, second;
+    bool first_murky, second_murky;
+    bool first_is_behind;
+  } cases[] = {
+      {"the far cloud listed first", far_carrier, near_carrier, false, true, true},
+      {"the far cloud listed second", near_carrier, far_carrier, true, false, false},
+      {"equal entries", near_carrier, near_carrier, true, false, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const Ray a = one(c.first, c.first_murky), b = one(c.second, c.second_murky);
+    const Ray &behind = c.first_is_behind ? a : b, &front = c.first_is_behind ? b : a;
+    const Ray both = two(c.first, c.first_murky, c.second, c.second_murky);
+    for (int k = 0; k < 3; ++k) {
+      const double expected = behind.colour[k] * front.transmission[k] + front.colour[k];
+      const double reversed = front.colour[k] * behind.transmission[k] + behind.colour[k];
+      ASSERT_GT(std::fabs(expected - reversed), 1e-3);
+      EXPECT_NEAR(both.colour[k], expected, 1e-9);
+      EXPECT_NEAR(both.transmission[k], a.transmission[k] * b.transmission[k], 1e-12);
+    }
+  }
 }
 
 TEST_F(CloudTest, CloudsThatCannotBePreparedAreSkipped) {
@@ -443,6 +543,20 @@ TEST_F(ParticleTest, ParticlesAreSplattedAndCapped) {
   EXPECT_EQ(*std::max_element(grid.begin(), grid.end()), 2.0f);
   layer->release_particles();
   EXPECT_EQ(standin_particle_files_open(), 0);
+}
+
+// A particle whose centre lies well beyond a large box still reaches every
+// cell within its radius.
+TEST(SplatParticle, AFarParticleReachesTheCellsWithinItsRadius) {
+  const osmira::CloudGridDims dims = {8, 8, 8, 10.0, 10.0, 10.0};
+  std::vector<float> grid(8 * 8 * 8, 0.0f);
+  const double centre[3] = {40.0, 0.0, 0.0}, radius = 100.0, strength = 3.0;
+  splat_particle(centre, radius, strength, grid.data(), dims);
+  for (float v : grid) ASSERT_GT(v, 0.0f);
+  // Cell (0, 4, 4) lies 45 from the particle's base cell along x.
+  const double t2 = 9.0 * 45.0 * 45.0 / (radius * radius);
+  const double f = 1.0 - 4.0 * t2 * t2 * t2 / 6561.0 + 17.0 * t2 * t2 / 729.0 - 22.0 * t2 / 81.0;
+  EXPECT_FLOAT_EQ(grid[(0 * 8 + 4) * 8 + 4], float(f * strength));
 }
 
 TEST_F(ParticleTest, DeadTransparentAndAbsurdParticlesAddNothing) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,27 @@ TEST(CloudMask, FlatParentStillGivesAUsableBox) {
   EXPECT_TRUE(layer.setup_lights());
 }
 
+// A point that is no number (or infinite) makes the object file corrupt: it
+// is refused as any unreadable object is, and the cloud keeps a box and a
+// mask made of numbers.
+TEST(CloudMask, ObjectWithPointsThatAreNoNumbersIsRefused) {
+  for (float bad :
+       {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    SCOPED_TRACE(bad);
+    ObjectMesh mesh = box_mesh(0, 0, 0, 2, 2, 2);
+    mesh.points[0][0] = bad;
+    MaskScene s(mesh);
+    EXPECT_EQ(geometry_cache.acquire_points(s.object_file.c_str()), nullptr);
+    CloudLayer layer;
+    s.build(layer, 8, 0.1);
+    ASSERT_FALSE(s.scene.host.messages.empty());
+    EXPECT_EQ(s.scene.host.messages.back().text, "Error opening");
+    for (double c : layer.centre_offset) EXPECT_EQ(c, 0.0);
+    EXPECT_EQ(layer.density_dims.lx, 1.0);
+    for (float v : s.mask_file(8)) ASSERT_TRUE(v == 0.0f || v == 1.0f);
+  }
+}
+
 TEST(CloudMask, ObjectWithoutPolygonsIsNoParentAndWritesNoMask) {
   MaskScene s(box_mesh(0, 0, 0, 2, 2, 2));
   s.scene.host.scene.items[s.item].mesh.polygons.clear();
@@ -269,6 +291,21 @@ TEST(GeometryCache, RowsClassifyAsTheirPointsDo) {
   EXPECT_GT(counts[0], 0);
   EXPECT_GT(counts[1], 0);
   EXPECT_GT(counts[2], 0);
+  // Rows holding points that are no numbers or infinite (the cells of an
+  // absurd box) are classified as their points are, never read past.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const GeomVector &bad :
+       {GeomVector(nan, nan, nan), GeomVector(inf, 0.1, 0.1), GeomVector(0.1, -inf, 0.1)})
+    for (int every : {1, 3}) {
+      for (int k = 0; k < n; ++k)
+        row[size_t(k)] = k % every ? GeomVector(0.1, 0.1, -0.25 + 0.0625 * k) : bad;
+      c->root->classify_row(row.data(), n, sides.data());
+      for (int k = 0; k < n; ++k) {
+        GeomVector normal;
+        ASSERT_EQ(sides[size_t(k)], c->root->classify(row[size_t(k)], &normal)) << k;
+      }
+    }
   geometry_cache.release_collision_structure(c);
 }
 

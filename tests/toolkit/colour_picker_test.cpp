@@ -185,6 +185,18 @@ TEST_F(ColourPickerTest, PressAndDragInTheFieldAndTheBar) {
   EXPECT_EQ(colour_notices(), notices + 2);
 }
 
+TEST_F(ColourPickerTest, AMarkerLeavingTheFieldsEdgeLeavesNoTraceOnTheBorder) {
+  picker->set_colour(rgb_colour(255, 0, 0));
+  // Pressed on the left edge, the marker's arms lie on the border column;
+  // moved to the middle, that column must look as it did before.
+  run({down(kLeft + 0, kTop + 50), move(kLeft + 50, kTop + 50), up(kLeft + 50, kTop + 50)});
+  StandinPanel *host = standin_panel(panel->host_panel());
+  ASSERT_NE(host, nullptr);
+  const uint32_t border = host->pixel(kLeft, kTop + 30);
+  for (int dy : {-3, -2, 2, 3}) EXPECT_EQ(host->pixel(kLeft, kTop + 50 + dy), border) << dy;
+  for (int dx : {2, 3}) EXPECT_NE(host->pixel(kLeft + dx, kTop + 50), 0u) << dx;
+}
+
 TEST_F(ColourPickerTest, LayoutPlacesFieldBarAndNumberFields) {
   EXPECT_EQ(picker->area()->rect(), Rect(0, 0, 100, 100));
   EXPECT_EQ(picker->bar()->rect(), Rect(105, 0, 129, 100));

@@ -11,7 +11,9 @@
 #include "toolkit/host_list_control.h"
 #include "toolkit/host_opengl_control.h"
 #include "toolkit/host_text_control.h"
+#include "toolkit/menu_item.h"
 #include "toolkit/message_dialog.h"
+#include "toolkit/popup_choice.h"
 
 using namespace standin_input;
 
@@ -162,6 +164,22 @@ TEST_F(HostControlTest, ListLookupsOutOfRangeAndTheEmptyList) {
   EXPECT_EQ(list.remove_item(0), 0);
   EXPECT_EQ(list.selected_index(), -1) << "the host still holds row 0";
   EXPECT_EQ(HostListControl::count_callback(&list), 0);
+}
+
+TEST_F(HostControlTest, APanelHoldsNativeListsBesideToolkitMenus) {
+  // A dialog with a host list and a choice of menu items (both headers in
+  // one file) sees one item type: a menu entry is a TextItem, as the names
+  // a list shows are.
+  TestPanel panel(test_global_lookup);
+  HostListBox list(&panel, 3, 120);
+  PopupChoice choice(&panel);
+  choice.add_item("Sun");
+  MenuItem entry("Sun");
+  const TextItem *as_text = &entry;
+  list.add_item(as_text->name.text());
+  TextString chosen;
+  choice.item_text(0, &chosen);
+  EXPECT_STREQ(HostListControl::name_callback(&list, 0), chosen.text());
 }
 
 TEST_F(HostControlTest, TextLinesShowThePlaceholderUntilSetAndKeepToTheLinesThatFit) {

@@ -260,25 +260,30 @@ TEST_F(NumberFieldTest, PressingTheLowerHalfStepsDownAndDraggingUpTenPixelsAddsO
 }
 
 TEST_F(NumberFieldTest, SpinnerLayoutAndFocus) {
+  // The arrow takes its image's width and 6 pixels: 7 wide for the
+  // up-down (kind 0) and four-way (kind 2) arrows, 10 for left-right.
   struct Case {
+    int kind;
     int width;
     bool arrow;
     Rect field;
   };
   const Case cases[] = {
-      {22, false, Rect(0, 0, 20, 19)},
-      {23, true, Rect(0, 0, 9, 19)},
-      {80, true, Rect(0, 0, 66, 19)},
+      {0, 22, false, Rect(0, 0, 20, 19)}, {0, 23, true, Rect(0, 0, 9, 19)},
+      {0, 80, true, Rect(0, 0, 66, 19)},  {2, 23, true, Rect(0, 0, 9, 19)},
+      {1, 25, false, Rect(0, 0, 23, 19)}, {1, 26, true, Rect(0, 0, 9, 19)},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.width);
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.width));
     TestPanel panel(test_global_lookup);
     SpinnerField spinner(&panel, "m");
+    spinner.arrow_button()->set_kind(c.kind);
     spinner.set_rect(Rect(0, 0, c.width - 1, 19));
     EXPECT_EQ(spinner.arrow_button()->is_hidden() == 0, c.arrow);
     EXPECT_EQ(spinner.number_field()->rect(), c.field);
     if (c.arrow) {
-      EXPECT_EQ(spinner.arrow_button()->rect(), Rect(c.width - 13, 0, c.width - 1, 19));
+      const int a = c.kind == 1 ? 10 : 7;
+      EXPECT_EQ(spinner.arrow_button()->rect(), Rect(c.width - 1 - a - 5, 0, c.width - 1, 19));
     }
   }
   TestPanel panel(test_global_lookup);
