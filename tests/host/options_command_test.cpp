@@ -2,6 +2,7 @@
 // input script, with its picture and the scene as the instance saves it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 
 #include "host/host_commands.h"
@@ -64,6 +65,17 @@ TEST(OptionsCommand, AScriptedEditAndOkChangesTheBlock) {
   const std::string levelcast = "Plugin DisplacementHandler 1 KV_Levelcast";
   EXPECT_EQ(block(read_file(scratch.file("out.lws")), levelcast),
             block(read_file(kOcean), levelcast));
+}
+
+TEST(OptionsCommand, EveryPanelOfTheExampleOpensTheSameWay) {
+  ScratchFolder scratch;
+  for (const char *block : {"1", "2", "3", "4", "6", "7", "8"}) {
+    CommandRun r = run({"options", kOcean, "--plugin", block, "--png", scratch.file("p.png")});
+    EXPECT_EQ(r.code, 0) << block << ": " << r.err;
+    EXPECT_EQ(r.out, "cancelled\n") << block;
+    EXPECT_TRUE(file_exists(scratch.file("p.png"))) << block;
+    std::remove(scratch.file("p.png").c_str());
+  }
 }
 
 TEST(OptionsCommand, BadArgumentsAndScriptsAreOneClearLine) {
