@@ -1,4 +1,5 @@
 #include "plugins/ocean_shader/ocean_shader.h"
+#include "plugins/option_panels.h"
 
 #include <cmath>
 #include <cstring>
@@ -499,4 +500,8 @@ void OceanShaderInstance::new_time(int, double time) {
   for (void *item = ocean_displacement_instances.next(1); item;
        item = ocean_displacement_instances.next(0))
     oceans_.push_back(static_cast<OceanDisplacementInstance *>(item));
+}
+
+void OceanShaderInstance::options() {
+  if (option_panel_openers.shader) option_panel_openers.shader(*this);
 }

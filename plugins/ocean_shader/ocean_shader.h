@@ -72,7 +72,8 @@ class OceanShaderInstance : public ShaderInstance {
   const HostItemID *use_items() override { return nullptr; }
   void change_id(const HostItemID *) override {}
   // The option panel is not part of the module yet.
-  void options() override {}
+  // Opens the ocean shader panel; OK applies what it holds.
+  void options() override;
 
   // The host image for a saved picture name, or none.
   HostImageID find_image(const char *text) const;
