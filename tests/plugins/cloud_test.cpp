@@ -663,7 +663,7 @@ TEST_F(ParticleTest, OpensOfOneNameShareTheFileUntilTheLastClose) {
 TEST_F(ParticleTest, ABadHeaderIsRefusedBeforeTheRestIsRead) {
   const std::string path = folder.file("pipe.hprt");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-  std::signal(SIGPIPE, SIG_IGN);
+  void (*const old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
   const size_t total = size_t(1) << 20;
   size_t written = 0;
   std::thread writer([&] {
@@ -679,9 +679,13 @@ TEST_F(ParticleTest, ABadHeaderIsRefusedBeforeTheRestIsRead) {
   });
   int32_t info[2];
   EXPECT_EQ(standin_particle_services()->ops->open("pipe.hprt", info), 0);
+  // Should the player not have opened the pipe at all, the writer's open
+  // still returns (and its writes then fail) instead of waiting for ever.
+  const int unblock = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (unblock >= 0) ::close(unblock);
   writer.join();
   EXPECT_LT(written, total);
-  std::signal(SIGPIPE, SIG_DFL);
+  std::signal(SIGPIPE, old_pipe);
 }
 #endif
 
