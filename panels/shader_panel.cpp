@@ -949,7 +949,9 @@ void open_shader_panel(OceanShaderInstance &instance) {
   panel.set_bumps(instance.bumps);
   if (!panel_accepted(panel.run())) return;
 
-  panel.get_optics_params(&instance.optics_params);
+  osmira::OceanOpticsParams optics;
+  panel.get_optics_params(&optics);
+  instance.take_optics_params(optics);
   for (int i = 0; i < 7; ++i) {
     ParamValue *out = nullptr;
     panel.get_value(i, &out);
@@ -968,6 +970,7 @@ void open_shader_panel(OceanShaderInstance &instance) {
   for (int i = 0; i < 6; ++i)
     if (texture_out[i]) texture_slots[i]->reset(texture_out[i]);
   take_panel_bumps(panel, instance.bumps);
+  instance.take_bump_changes();
 }
 
 void take_panel_bumps(OceanShaderPanel &panel, std::vector<OceanBump *> &bumps) {

@@ -55,6 +55,8 @@ TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
   OceanShaderInstance shader;
   shader.bumps.push_back(named_bump("Bump01"));
   shader.hidden_switch->set_constant(1.0);
+  shader.bumps[0]->direction->set_constant(90);
+  ASSERT_EQ(shader.optics->prepare_above_water(), 1);
   const std::vector<std::string> before = block(shader);
 
   std::vector<StandinInput> script;
@@ -73,10 +75,15 @@ TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
   standin_set_script(script + std::vector<StandinInput>{host_cancel()});
   shader.options();
   EXPECT_EQ(block(shader), before);
+  EXPECT_TRUE(shader.optics->is_above_water_ready());
 
   standin_set_script(script + std::vector<StandinInput>{host_ok()});
   shader.options();
   EXPECT_DOUBLE_EQ(shader.optics_params.wave_scale, 0.25);
+  // The optics object takes the new water, its prepared table cleared; the
+  // bump's direction value reaches its parameters, in radians.
+  EXPECT_FALSE(shader.optics->is_above_water_ready());
+  EXPECT_NEAR(shader.bumps[0]->params.wave_direction, 1.5707963267, 1e-9);
   EXPECT_EQ(shader.hidden_switch->constant(), 1.0);  // no row shows it
   ASSERT_EQ(shader.bumps.size(), 1u);
   EXPECT_STREQ(shader.bumps[0]->name, "Bump01");
