@@ -546,6 +546,8 @@ void OceanDisplacementPanel::add_record(uint32_t command, OceanRecordRow *source
     row->set_text(record->name());
     if (typed_source) read_row(typed_source, record);
     fill_row(row, record);
+    // A record the panel makes takes the size its choice shows.
+    row->lattice_size_chosen();
     row->record = record;
     headers_[kind]->add_child(row);
     (void)sizeof(R);

@@ -164,6 +164,23 @@ void OceanRecordRow::on_menu_chosen() {
   if (entry == 1) panel->post_event(remove_command_, as_arg(this), 0);
 }
 
+namespace {
+
+// The lattice size of a choice index, as each family's choice lists them.
+int32_t wake_lattice_size(int32_t index) { return index == 1 ? 512 : index == 2 ? 1024 : 256; }
+int32_t ripple_lattice_size(int32_t index) { return index == 1 ? 256 : index == 2 ? 512 : 128; }
+int32_t swell_lattice_size(int32_t index) {
+  static const int32_t sizes[] = {128, 256, 512, 1024};
+  return index >= 0 && index <= 3 ? sizes[index] : 128;
+}
+
+}  // namespace
+
+void OceanRecordRow::keep_lattice_size(int32_t stored, int32_t shown) {
+  lattice_stored_ = stored;
+  lattice_kept_ = stored != shown;
+}
+
 // ---- wakes ----
 
 WakeRow::WakeRow(Control *grid)
@@ -187,7 +204,10 @@ WakeRow::WakeRow(Control *grid)
 WakeRow::~WakeRow() = default;
 
 void WakeRow::on_value_changed(const void *variable) {
-  if (variable == &params.lattice_size) lattice_->select_index(params.lattice_size);
+  if (variable == &params.lattice_size) {
+    lattice_->select_index(params.lattice_size);
+    lattice_size_chosen();
+  }
   OceanRecordRow::on_value_changed(variable);
 }
 
@@ -197,6 +217,7 @@ void WakeRow::fill(const osmira::WakeParams &p, const ParamValue *x_start,
   params = p;
   params.boat_direction *= kToDegrees;
   params.lattice_size = p.lattice_size == 512 ? 1 : p.lattice_size == 1024 ? 2 : 0;
+  keep_lattice_size(p.lattice_size, wake_lattice_size(params.lattice_size));
   lattice_->bind(&params.lattice_size);
   show_name(text());
   take_copy(x_start_, x_start, x_);
@@ -210,7 +231,7 @@ void WakeRow::read_back(osmira::WakeParams *out, OwnedValue *x_start, OwnedValue
                         OwnedValue *t_start, OwnedValue *boat_depth,
                         OwnedValue *boat_direction) const {
   *out = params;
-  out->lattice_size = params.lattice_size == 1 ? 512 : params.lattice_size == 2 ? 1024 : 256;
+  out->lattice_size = lattice_size_out(wake_lattice_size(params.lattice_size));
   out->boat_direction = params.boat_direction * kToRadians;
   give_copy(*x_start, x_start_);
   give_copy(*y_start, y_start_);
@@ -241,7 +262,10 @@ RippleRow::RippleRow(Control *grid)
 RippleRow::~RippleRow() = default;
 
 void RippleRow::on_value_changed(const void *variable) {
-  if (variable == &params.lattice_size) lattice_->select_index(params.lattice_size);
+  if (variable == &params.lattice_size) {
+    lattice_->select_index(params.lattice_size);
+    lattice_size_chosen();
+  }
   OceanRecordRow::on_value_changed(variable);
 }
 
@@ -250,6 +274,7 @@ void RippleRow::fill(const osmira::RippleParams &p, const ParamValue *x_impact,
                      const ParamValue *expansion_rate, const ParamValue *linear_rescale) {
   params = p;
   params.lattice_size = p.lattice_size == 256 ? 1 : p.lattice_size == 512 ? 2 : 0;
+  keep_lattice_size(p.lattice_size, ripple_lattice_size(params.lattice_size));
   lattice_->bind(&params.lattice_size);
   show_name(text());
   take_copy(x_, x_impact, x_control_);
@@ -263,7 +288,7 @@ void RippleRow::read_back(osmira::RippleParams *out, OwnedValue *x_impact, Owned
                           OwnedValue *impact_time, OwnedValue *expansion_rate,
                           OwnedValue *linear_rescale) const {
   *out = params;
-  out->lattice_size = params.lattice_size == 1 ? 256 : params.lattice_size == 2 ? 512 : 128;
+  out->lattice_size = lattice_size_out(ripple_lattice_size(params.lattice_size));
   give_copy(*x_impact, x_);
   give_copy(*y_impact, y_);
   give_copy(*impact_time, time_);
@@ -297,7 +322,10 @@ SwellRow::SwellRow(Control *grid)
 SwellRow::~SwellRow() = default;
 
 void SwellRow::on_value_changed(const void *variable) {
-  if (variable == &params.lattice_size) lattice_->select_index(params.lattice_size);
+  if (variable == &params.lattice_size) {
+    lattice_->select_index(params.lattice_size);
+    lattice_size_chosen();
+  }
   OceanRecordRow::on_value_changed(variable);
 }
 
@@ -311,6 +339,7 @@ void SwellRow::fill(const osmira::SwellParams &p, const ParamValue *height,
                         : p.lattice_size == 512  ? 2
                         : p.lattice_size == 1024 ? 3
                                                  : 0;
+  keep_lattice_size(p.lattice_size, swell_lattice_size(params.lattice_size));
   lattice_->bind(&params.lattice_size);
   show_name(text());
   take_copy(height_, height, height_control_);
@@ -324,10 +353,8 @@ void SwellRow::fill(const osmira::SwellParams &p, const ParamValue *height,
 void SwellRow::read_back(osmira::SwellParams *out, OwnedValue *height, OwnedValue *wave_length,
                          OwnedValue *direction, OwnedValue *long_width, OwnedValue *trans_width,
                          OwnedValue *reference_time) const {
-  static const int32_t sizes[] = {128, 256, 512, 1024};
   *out = params;
-  out->lattice_size =
-      params.lattice_size >= 0 && params.lattice_size <= 3 ? sizes[params.lattice_size] : 128;
+  out->lattice_size = lattice_size_out(swell_lattice_size(params.lattice_size));
   out->direction = params.direction * kToRadians;
   give_copy(*height, height_);
   give_copy(*wave_length, length_);

@@ -58,6 +58,9 @@ class OceanRecordRow : public GroupRow {
   const std::vector<GroupRow *> &field_rows() const { return fields_; }
   // The field row with the label, none when there is none.
   RowControl *control(const char *label) const;
+  // From now on the row gives the lattice size its choice shows (a picked
+  // size, or a record the panel made).
+  void lattice_size_chosen() { lattice_kept_ = false; }
 
  protected:
   // A child row with the label and the control beside it.
@@ -71,6 +74,14 @@ class OceanRecordRow : public GroupRow {
   // The copy of the value is attached to the control (the older copy goes).
   static void take_copy(ParamValue *&mine, const ParamValue *source, ValueControl *control);
   static void give_copy(OwnedValue &slot, const ParamValue *mine);
+  // A stored lattice size the choice cannot show (a wake's default 1536, a
+  // ripple's 401) is shown as the choice's first entry. It goes back as it
+  // was unless the user picks a size, so OK without an edit never changes
+  // the sea.
+  void keep_lattice_size(int32_t stored, int32_t shown);
+  int32_t lattice_size_out(int32_t chosen) const {
+    return lattice_kept_ ? lattice_stored_ : chosen;
+  }
 
   uint32_t add_command_, remove_command_, rename_command_;
   TextString name_;
@@ -81,6 +92,8 @@ class OceanRecordRow : public GroupRow {
 
  private:
   NamedItemList *menu_;
+  int32_t lattice_stored_ = 0;
+  bool lattice_kept_ = false;
 };
 
 class WakeRow : public OceanRecordRow {

@@ -476,3 +476,34 @@ TEST_F(OceanPanelTest, OkReadsTheRowsBackWithTheirChangeFlagsAndAClone) {
 }
 
 }  // namespace
+
+// A lattice size the choice cannot show (a wake's default 1536, a ripple's
+// 401) is kept through an OK without an edit; a size the user picks is
+// written as picked.
+TEST_F(OceanPanelTest, OkWithoutAnEditKeepsALatticeSizeTheChoiceCannotShow) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  ocean.wakes.push_back(named<OceanWake>("Liner"));
+  ocean.wakes.back()->params.lattice_size = 1536;
+  ocean.wakes.push_back(named<OceanWake>("Tug"));
+  ocean.wakes.back()->params.lattice_size = 1536;
+  ocean.ripples.push_back(named<OceanRipple>("Splash"));
+  ocean.ripples.back()->params.lattice_size = 401;
+  ocean.swells.push_back(named<OceanSwell>("Odd swell"));
+  ocean.swells.back()->params.lattice_size = 2048;
+  {
+    OceanDisplacementPanel panel(test_global_lookup);
+    panel.fill_from(ocean);
+    stage(panel, {});
+    // Pick "512" for the second wake.
+    OceanRecordRow *tug = panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[1];
+    panel.grid()->expand(tug);
+    ChoiceRow *lattice = static_cast<ChoiceRow *>(tug->control("Lattice size"));
+    at(panel, lattice);
+    EXPECT_TRUE(panel_accepted(stage(panel, choose_entry(lattice->popup(), 1), true)));
+    panel.finish(ocean, true);
+  }
+  EXPECT_EQ(ocean.wakes[0]->params.lattice_size, 1536);
+  EXPECT_EQ(ocean.wakes[1]->params.lattice_size, 512);
+  EXPECT_EQ(ocean.ripples[0]->params.lattice_size, 401);
+  EXPECT_EQ(ocean.swells[0]->params.lattice_size, 2048);
+}
