@@ -912,6 +912,13 @@ StandinPanel *standin_last_panel() {
   return s.panels.empty() ? nullptr : s.panels.back().get();
 }
 
+size_t standin_panel_count() { return state().panels.size(); }
+
+StandinPanel *standin_panel_at(size_t index) {
+  PanelsState &s = state();
+  return index < s.panels.size() ? s.panels[index].get() : nullptr;
+}
+
 void standin_set_script(const std::vector<StandinInput> &items) {
   PanelsState &s = state();
   s.script.assign(items.begin(), items.end());

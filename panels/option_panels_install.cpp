@@ -5,6 +5,7 @@
 #include "panels/floatwise_panel.h"
 #include "panels/gamma_panel.h"
 #include "panels/levelcast_panel.h"
+#include "panels/ocean_panel.h"
 #include "panels/shader_panel.h"
 #include "plugins/option_panels.h"
 
@@ -15,4 +16,5 @@ void install_option_panels() {
   option_panel_openers.levelcast = open_levelcast_panel;
   option_panel_openers.shader = open_shader_panel;
   option_panel_openers.floatwise = open_floatwise_panel;
+  option_panel_openers.ocean = run_ocean_options_panel;
 }

@@ -9,6 +9,7 @@ class GammaFilterInstance;
 class LevelcastInstance;
 class OceanShaderInstance;
 class FloatwiseInstance;
+class OceanDisplacementInstance;
 
 struct OptionPanelOpeners {
   void (*air)(AirFilterInstance &instance) = nullptr;
@@ -17,6 +18,7 @@ struct OptionPanelOpeners {
   void (*levelcast)(LevelcastInstance &instance) = nullptr;
   void (*shader)(OceanShaderInstance &instance) = nullptr;
   void (*floatwise)(FloatwiseInstance &instance) = nullptr;
+  void (*ocean)(OceanDisplacementInstance &instance) = nullptr;
 };
 
 extern OptionPanelOpeners option_panel_openers;
