@@ -37,8 +37,9 @@ void PGOceanSurfaceGridElement_swell::set_parameters(
   if (flat_) return;
   k0_ = 1.0 / *wave_length;
   double c1 = std::cos(direction_), s1 = std::sin(direction_);
-  // The peak is snapped down onto the lattice (towards smaller wave
-  // numbers along each axis); saved scenes rely on the sea this gives.
+  // The peak is snapped down onto the lattice (downwards along each axis,
+  // so away from zero for a negative component); saved scenes rely on the
+  // sea this gives.
   kpx_ = std::floor(c1 * k0_ / dkx_) * dkx_;
   kpy_ = std::floor(s1 * k0_ / dky_) * dky_;
   shape(std::fabs(*long_width) * k0_, std::fabs(*trans_width) * k0_, c1, s1);
@@ -46,8 +47,13 @@ void PGOceanSurfaceGridElement_swell::set_parameters(
   // (zero, or a determinant that vanishes even after its replacement) would
   // divide the spectrum by zero. Only then is a width below the lattice step
   // raised to that step, the narrowest spread the lattice resolves; every
-  // other width, however narrow, is used as it is.
-  if (!(det_ > 0.0) || !std::isfinite(peak_)) {
+  // other width, however narrow, is used as it is. Off the axes a c - b^2
+  // of a zero (or vanishingly small) width is not zero but rounding noise,
+  // a few units in the last place of a c, which would make a needle of
+  // arbitrary height: a determinant that double precision cannot tell from
+  // that noise is degenerate too.
+  const double kResolvedDeterminant = 1e-12;
+  if (!(det_ > 0.0) || !std::isfinite(peak_) || !(det_ > kResolvedDeterminant * a_ * c_)) {
     double floor_width = dkx_ > dky_ ? dkx_ : dky_;
     shape(sigma_long_ >= floor_width ? sigma_long_ : floor_width,
           sigma_trans_ >= floor_width ? sigma_trans_ : floor_width, c1, s1);

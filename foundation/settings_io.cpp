@@ -127,12 +127,13 @@ void save_float(const SaveState *s, float value) {
   write_text(s, buf);
 }
 
+bool try_load_float(const LoadState *s, float &value) {
+  return is_binary(s) ? load_binary(s, value) : load_text_number(s, "%f", value);
+}
+
 float load_float(const LoadState *s) {
   float v;
-  if (is_binary(s))
-    load_binary(s, v);
-  else
-    load_text_number(s, "%f", v);
+  try_load_float(s, v);
   return v;
 }
 

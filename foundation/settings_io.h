@@ -28,6 +28,7 @@ double load_double(const LoadState *state);
 // 0) at the end of data or when a text item does not scan as a number.
 bool try_load_int(const LoadState *state, int &value);
 bool try_load_double(const LoadState *state, double &value);
+bool try_load_float(const LoadState *state, float &value);
 
 // A text of none is saved as the empty text.  Binary texts longer than a
 // 16-bit length allows are cut.

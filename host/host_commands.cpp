@@ -10,6 +10,7 @@
 #include "host/generic_command.h"
 #include "host/memory_states.h"
 #include "host/module_loader.h"
+#include "host/options_command.h"
 #include "host/platform/os_standin.h"
 #include "host/plugin_server.h"
 #include "host/scene.h"
@@ -161,6 +162,7 @@ const std::vector<CommandSpec> &host_command_specs() {
        {{"--answer", "PATH"}, {"--frame", "N"}},
        "[--answer PATH] [--frame N]",
        run_generic_command},
+      kOptionsCommandSpec,
   };
   return commands;
 }

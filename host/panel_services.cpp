@@ -912,6 +912,13 @@ StandinPanel *standin_last_panel() {
   return s.panels.empty() ? nullptr : s.panels.back().get();
 }
 
+size_t standin_panel_count() { return state().panels.size(); }
+
+StandinPanel *standin_panel_at(size_t index) {
+  PanelsState &s = state();
+  return index < s.panels.size() ? s.panels[index].get() : nullptr;
+}
+
 void standin_set_script(const std::vector<StandinInput> &items) {
   PanelsState &s = state();
   s.script.assign(items.begin(), items.end());
@@ -929,6 +936,10 @@ const std::string &standin_stall_reason() { return state().stall_reason; }
 uint32_t standin_palette_rgba(int index) {
   if (index == 4098) return rgba(192, 192, 192);  // panel background
   if (index == 0) return rgba(0, 0, 0);
+  // A read-only field's text (and the caret) lies on the field's face
+  // (4103); the spread below gives the two the same dark level and near
+  // hues, which hid the text. A light grey keeps it readable and muted.
+  if (index == 4106) return rgba(200, 200, 200);
   // Every other index gets its own hue, spread by the golden ratio, and
   // one of three brightnesses, so that indices used together differ
   // clearly.

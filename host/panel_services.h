@@ -123,6 +123,9 @@ void standin_panels_reset();
 StandinPanel *standin_panel(LWPanelID id);
 // The panel created last (none before the first).
 StandinPanel *standin_last_panel();
+// The panels made since the last reset, in creation order.
+size_t standin_panel_count();
+StandinPanel *standin_panel_at(size_t index);
 
 // The input script; one item is delivered per handle call.
 void standin_set_script(const std::vector<StandinInput> &items);

@@ -15,6 +15,7 @@ const uint32_t kMaxFrames = 1u << 20;
 struct ParticleFile {
   uint32_t particles = 0, frames = 0;
   std::map<std::string, std::vector<unsigned char>> channels;  // tag: all frames, big-endian
+  int opens = 0;  // opens not closed yet: two cloud layers may name one file
 };
 
 std::map<std::string, ParticleFile> open_files;
@@ -33,53 +34,75 @@ std::string resolve(const char *name) {
   return scene_file_path(host->scene.folder, name, error);
 }
 
-bool read_particle_file(const std::string &path, ParticleFile &out) {
-  std::FILE *file = std::fopen(path.c_str(), "rb");
-  if (!file) return false;
-  std::vector<unsigned char> bytes;
+// Appends exactly size bytes of the file to out, in pieces, so that a count
+// the file does not hold never allocates more than the file gives.
+bool read_exactly(std::FILE *file, uint64_t size, std::vector<unsigned char> &out) {
   unsigned char buffer[65536];
-  size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-    bytes.insert(bytes.end(), buffer, buffer + got);
-  std::fclose(file);
-  if (bytes.size() < 20 || std::memcmp(bytes.data(), "HPRT0001", 8) != 0) return false;
-  const uint32_t n = be32(&bytes[8]), frames = be32(&bytes[12]), count = be32(&bytes[16]);
-  if (n > kMaxParticles || frames < 1 || frames > kMaxFrames || count > 4) return false;
-  size_t at = 20;
-  for (uint32_t c = 0; c < count; ++c) {
-    if (bytes.size() - at < 4) return false;
-    const std::string tag(reinterpret_cast<const char *>(&bytes[at]), 4);
-    at += 4;
-    const uint64_t size = uint64_t(n) * values_per_particle(tag) * 4u * frames;
-    if (size > bytes.size() - at || out.channels.count(tag)) return false;
-    out.channels[tag].assign(bytes.begin() + static_cast<long>(at),
-                             bytes.begin() + static_cast<long>(at + size));
-    at += static_cast<size_t>(size);
+  while (size > 0) {
+    const size_t want = size < sizeof buffer ? static_cast<size_t>(size) : sizeof buffer;
+    if (std::fread(buffer, 1, want, file) != want) return false;
+    out.insert(out.end(), buffer, buffer + want);
+    size -= want;
   }
-  if (at != bytes.size()) return false;
+  return true;
+}
+
+// The header is checked before anything else is read.
+bool read_particle_stream(std::FILE *file, ParticleFile &out) {
+  unsigned char header[20];
+  if (std::fread(header, 1, sizeof header, file) != sizeof header) return false;
+  if (std::memcmp(header, "HPRT0001", 8) != 0) return false;
+  const uint32_t n = be32(&header[8]), frames = be32(&header[12]), count = be32(&header[16]);
+  if (n > kMaxParticles || frames < 1 || frames > kMaxFrames || count > 4) return false;
+  for (uint32_t c = 0; c < count; ++c) {
+    char tag_bytes[4];
+    if (std::fread(tag_bytes, 1, 4, file) != 4) return false;
+    const std::string tag(tag_bytes, 4);
+    if (out.channels.count(tag)) return false;
+    const uint64_t size = uint64_t(n) * values_per_particle(tag) * 4u * frames;
+    if (!read_exactly(file, size, out.channels[tag])) return false;
+  }
+  if (std::fgetc(file) != EOF) return false;  // longer than its header says
   out.particles = n;
   out.frames = frames;
   return true;
 }
 
+bool read_particle_file(const std::string &path, ParticleFile &out) {
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (!file) return false;
+  const bool ok = read_particle_stream(file, out);
+  std::fclose(file);
+  return ok;
+}
+
 int op_version() { return 1; }
 
+// A name already open is shared: each open counts, and the file stays
+// readable until its last open is closed.
 int op_open(const char *name, int32_t info[2]) {
   const std::string path = resolve(name);
   if (path.empty()) return 0;
-  ParticleFile file;
-  if (!read_particle_file(path, file)) return 0;
-  if (info) {
-    info[0] = static_cast<int32_t>(file.frames);
-    info[1] = static_cast<int32_t>(file.particles);
+  auto open = open_files.find(name);
+  if (open == open_files.end()) {
+    ParticleFile file;
+    if (!read_particle_file(path, file)) return 0;
+    open = open_files.emplace(name, std::move(file)).first;
   }
-  open_files[name] = std::move(file);
+  ++open->second.opens;
+  if (info) {
+    info[0] = static_cast<int32_t>(open->second.frames);
+    info[1] = static_cast<int32_t>(open->second.particles);
+  }
   return 1;
 }
 
 int op_close(const char *name) {
   if (!name) return 0;
-  return open_files.erase(name) ? 1 : 0;
+  auto open = open_files.find(name);
+  if (open == open_files.end()) return 0;
+  if (--open->second.opens <= 0) open_files.erase(open);
+  return 1;
 }
 
 int op_channel_size(const char *name, const char *tag) {

@@ -9,9 +9,11 @@
 //   and F frames of N big-endian 32-bit values per particle (three for
 //   "POSN", one for the others), frame after frame.
 //
-// The file must be exactly that long. A frame below 0 reads frame 0, one
-// beyond the last reads the last. Files are named relative to the scene's
-// folder, as every file a scene names.
+// The file must be exactly that long; its header is checked before the rest
+// is read. A frame below 0 reads frame 0, one beyond the last reads the
+// last. Files are named relative to the scene's folder, as every file a
+// scene names. Opens of one name share the file read at the first: it is
+// served until each of them is closed.
 #pragma once
 
 #include <cstdint>

@@ -228,11 +228,19 @@ int file_request(const char *title, char *name, char *path, char *full_name, int
   if (current_host->file_answers.empty()) return 0;
   std::string answer = current_host->file_answers.front();
   current_host->file_answers.erase(current_host->file_answers.begin());
-  if (answer.empty() || static_cast<int>(answer.size()) > length) return 0;
+  if (answer.empty()) return 0;
   size_t slash = answer.find_last_of('/');
   std::string folder = slash == std::string::npos ? "." : answer.substr(0, slash);
   std::string file = slash == std::string::npos ? answer : answer.substr(slash + 1);
-  if (file.empty()) return 0;
+  // An answer the requester cannot hand back is refused, and said so: a
+  // refusal is no cancel.
+  if (static_cast<int>(answer.size()) > length || file.empty()) {
+    std::string reason = file.empty() ? "the answer names no file"
+                                      : "the answer is longer than the requester's " +
+                                            std::to_string(length) + " characters";
+    add_message("error", ("File Request: " + reason).c_str(), answer.c_str());
+    return 0;
+  }
   copy_bounded(name, file, length);
   copy_bounded(path, folder, length);
   copy_bounded(full_name, answer, length);

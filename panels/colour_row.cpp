@@ -38,7 +38,15 @@ void ColourRow::bind(int *variable) {
 void ColourRow::paint_text() {
   LabelBox::draw();
   const int32_t w = rect_.width(), h = rect_.height();
-  if (h < 18 || w < 60) return;
+  if (h < 18 || w < 60) {
+    // No room: the button waits hidden, as the toggle row's does, rather
+    // than keep a place the row no longer has.
+    if (button_) {
+      button_->set_rect(Rect(0, 0, 0, 0));
+      button_->set_hidden(1);
+    }
+    return;
+  }
   if (button_) {
     const int32_t x0 = w / 2 - 1, bw = w / 2 + (w & 1);
     button_->set_rect(Rect(x0, 1, x0 + bw - 1, h - 2));

@@ -1,6 +1,7 @@
 // The one record the host reads from the module.
 #include "engine/fourier_transform.h"
 #include "foundation/module_entry.h"
+#include "panels/option_panels_install.h"
 #include "plugins/servers.h"
 #include "sdk/host_module.h"
 
@@ -14,6 +15,12 @@ extern "C" MODULE_EXPORT HostModuleDescriptor _mod_descrip;
 
 namespace {
 
+// The plug-ins' options operations open their panels from the start.
+uintptr_t halcyra_startup() {
+  install_option_panels();
+  return module_startup();
+}
+
 // The foundation's shutdown, then the engine's kept transform state (plans
 // and buffers, and with FFTW its planner state: the module holds its own
 // copy of FFTW), which would otherwise outlive the module's unloading.
@@ -26,5 +33,5 @@ void halcyra_shutdown() {
 
 HostModuleDescriptor _mod_descrip = {
     HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION, HOST_MODULE_MACHINE,
-    module_startup,        halcyra_shutdown,    halcyra_servers,
+    halcyra_startup,       halcyra_shutdown,    halcyra_servers,
 };

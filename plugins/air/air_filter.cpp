@@ -14,6 +14,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "plugins/cloud/cloud_filter.h"
+#include "plugins/option_panels.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_access.h"
@@ -148,23 +149,35 @@ void AirFilterInstance::init() {
   aspect = static_cast<double>(frame_width) / static_cast<double>(frame_height);
 }
 
+osmira::AtmosphereParams AirFilterInstance::params_at(double t, bool on_copies) const {
+  osmira::AtmosphereParams p = params;
+  auto at = [&](int index, double fallback) {
+    ParamValue *value = values[index].get();
+    if (!value) return fallback;
+    if (!on_copies) return value->value_at(t);
+    ParamValue copy(*value);
+    return copy.value_at(t);
+  };
+  p.mol_scattering_flag = static_cast<int32_t>(at(AIR_MOL_SCATTERING_FLAG, p.mol_scattering_flag));
+  p.haze_flag = static_cast<int32_t>(at(AIR_HAZE_FLAG, p.haze_flag));
+  p.haze_visibility = at(AIR_HAZE_VISIBILITY, p.haze_visibility);
+  p.haze_height = at(AIR_HAZE_HEIGHT, p.haze_height);
+  p.haze_diffusivity = at(AIR_HAZE_DIFFUSIVITY, p.haze_diffusivity);
+  p.mol_scattering_bias = at(AIR_MOL_SCATTERING_BIAS, p.mol_scattering_bias);
+  p.sun_radiance_limit = at(AIR_SUN_RADIANCE_LIMIT, p.sun_radiance_limit);
+  p.sun_diameter = at(AIR_SUN_DIAMETER, p.sun_diameter);
+  p.surface_height = at(AIR_SURFACE_HEIGHT, p.surface_height);
+  p.rainbow_strength = at(AIR_RAINBOW_STRENGTH, p.rainbow_strength);
+  p.rainbow_overlap = at(AIR_RAINBOW_OVERLAP, p.rainbow_overlap);
+  if (values[AIR_RAINBOW_RADIUS])
+    p.rainbow_radius = at(AIR_RAINBOW_RADIUS, 0.0) * osmira::kPi10 / 180.0;
+  return p;
+}
+
 void AirFilterInstance::new_time(int, double t) {
   time = t;
   if (!enabled) return;
-  double v[AIR_VALUE_COUNT];
-  for (int i = 0; i < AIR_VALUE_COUNT; ++i) v[i] = values[i]->value_at(t);
-  params.mol_scattering_flag = static_cast<int32_t>(v[AIR_MOL_SCATTERING_FLAG]);
-  params.haze_flag = static_cast<int32_t>(v[AIR_HAZE_FLAG]);
-  params.haze_visibility = v[AIR_HAZE_VISIBILITY];
-  params.haze_height = v[AIR_HAZE_HEIGHT];
-  params.haze_diffusivity = v[AIR_HAZE_DIFFUSIVITY];
-  params.mol_scattering_bias = v[AIR_MOL_SCATTERING_BIAS];
-  params.sun_radiance_limit = v[AIR_SUN_RADIANCE_LIMIT];
-  params.sun_diameter = v[AIR_SUN_DIAMETER];
-  params.surface_height = v[AIR_SURFACE_HEIGHT];
-  params.rainbow_strength = v[AIR_RAINBOW_STRENGTH];
-  params.rainbow_overlap = v[AIR_RAINBOW_OVERLAP];
-  params.rainbow_radius = v[AIR_RAINBOW_RADIUS] * osmira::kPi10 / 180.0;
+  params = params_at(t, false);
   atmosphere->set_parameters(&params);
   if (host_item_info) {
     host_item_info->param(camera, HOST_PARAM_WORLD_POSITION, t, camera_position);
@@ -425,4 +438,8 @@ void AirFilterInstance::load(const LoadState &state) {
     }
     if (line.mark == ';') return;
   }
+}
+
+void AirFilterInstance::options() {
+  if (option_panel_openers.air) option_panel_openers.air(*this);
 }

@@ -56,8 +56,8 @@ class AirFilterInstance : public PixelFilterInstance {
   const char *describe() override { return "KV Halcyra Air"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // The air panel is not part of the module yet.
-  void options() override {}
+  // Opens the air panel; OK applies what it holds.
+  void options() override;
 
   // The ray services. Points and directions are in host world axes (y up);
   // a length below 0 is to infinity, and a length of 0 is an empty path
@@ -87,6 +87,13 @@ class AirFilterInstance : public PixelFilterInstance {
   // They reach the atmosphere at the next new_time.
   void apply_options(const osmira::AtmosphereParams &record, HostItemID light,
                      ParamValue *const new_values[AIR_VALUE_COUNT]);
+
+  // The record with the twelve values at time t in their fields (the
+  // rainbow radius in radians), as the frame call sets them. The frame call
+  // evaluates the values themselves; with on_copies each is evaluated on a
+  // copy, so the instance and its values keep what they hold. A value that
+  // is none leaves its field as the record has it.
+  osmira::AtmosphereParams params_at(double t, bool on_copies) const;
 
   // The camera at the last new_time (host world axes).
   double camera_position[3] = {0, 0, 0};

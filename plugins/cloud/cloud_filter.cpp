@@ -1,4 +1,5 @@
 #include "plugins/cloud/cloud_filter.h"
+#include "plugins/option_panels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,4 +248,8 @@ void CloudFilterInstance::apply_options(std::vector<std::unique_ptr<CloudLayer>>
     if (layer->optics && (layer->changed & 1)) layer->apply_optics_params();
     layer->changed = 0;
   }
+}
+
+void CloudFilterInstance::options() {
+  if (option_panel_openers.cloud) option_panel_openers.cloud(*this);
 }

@@ -31,8 +31,8 @@ class CloudFilterInstance : public PixelFilterInstance {
   const char *describe() override { return "KV Halcyra Cloud"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // The cloud panel is not part of the module yet.
-  void options() override {}
+  // Opens the cloud panel; OK takes its clouds.
+  void options() override;
 
   // Composites this instance's clouds along a ray (world axes; length -1 is
   // to infinity). Returns 1 when the ray met a cloud: colour is then the

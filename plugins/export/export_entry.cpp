@@ -75,7 +75,7 @@ int scene_export_activate(int32_t, HostGlobalFunc global, void *, void *) {
 
   // The side files must not take the scene file's place.
   context.directory = export_directory;
-  for (const char *const *fixed = kExportFixedNames; *fixed; ++fixed) context.reserve(*fixed);
+  reserve_engine_names(context);
   if (context.taken(name)) {
     tell(messages, 1, "Halcyra export: that name belongs to one of the engine's input files.",
          "Choose another name for the scene file.");
@@ -92,7 +92,8 @@ int scene_export_activate(int32_t, HostGlobalFunc global, void *, void *) {
   size_t dot = base.find('.');
   if (dot != std::string::npos) base.resize(dot);
   write_scene_file(context, scene, base.c_str(), gather_export_sources());
-  bool closed = std::fclose(scene) == 0;
+  bool closed = !std::ferror(scene);
+  if (std::fclose(scene) != 0) closed = false;
   if (!closed) context.failed.push_back(full);
   if (context.failed.empty()) {
     tell(messages, 0, "Halcyra data exported to", full);

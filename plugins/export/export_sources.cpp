@@ -39,35 +39,11 @@ CloudExport cloud_export(const CloudLayer &layer) {
   return c;
 }
 
-// The air's record with its values at a time, as its frame call sets
-// them, from copies of the values.
-osmira::AtmosphereParams air_at(const AirFilterInstance &air, double t) {
-  osmira::AtmosphereParams p = air.params;
-  auto value = [&](int index, double fallback) {
-    return air.values[index] ? export_value_at(air.values[index].get(), t) : fallback;
-  };
-  p.mol_scattering_flag =
-      static_cast<int32_t>(value(AIR_MOL_SCATTERING_FLAG, p.mol_scattering_flag));
-  p.haze_flag = static_cast<int32_t>(value(AIR_HAZE_FLAG, p.haze_flag));
-  p.haze_visibility = value(AIR_HAZE_VISIBILITY, p.haze_visibility);
-  p.haze_height = value(AIR_HAZE_HEIGHT, p.haze_height);
-  p.haze_diffusivity = value(AIR_HAZE_DIFFUSIVITY, p.haze_diffusivity);
-  p.mol_scattering_bias = value(AIR_MOL_SCATTERING_BIAS, p.mol_scattering_bias);
-  p.sun_radiance_limit = value(AIR_SUN_RADIANCE_LIMIT, p.sun_radiance_limit);
-  p.sun_diameter = value(AIR_SUN_DIAMETER, p.sun_diameter);
-  p.surface_height = value(AIR_SURFACE_HEIGHT, p.surface_height);
-  p.rainbow_strength = value(AIR_RAINBOW_STRENGTH, p.rainbow_strength);
-  p.rainbow_overlap = value(AIR_RAINBOW_OVERLAP, p.rainbow_overlap);
-  if (air.values[AIR_RAINBOW_RADIUS])
-    p.rainbow_radius = value(AIR_RAINBOW_RADIUS, 0.0) * osmira::kPi10 / 180.0;
-  return p;
-}
-
 }  // namespace
 
 ExportSources gather_export_sources() {
   ExportSources sources;
-  if (current_air_instance) sources.air = air_at(*current_air_instance, 0.0);
+  if (current_air_instance) sources.air = current_air_instance->params_at(0.0, true);
   if (!ocean_displacement_instances.empty())
     sources.ocean = static_cast<OceanDisplacementInstance *>(ocean_displacement_instances.at(0));
   if (!ocean_shader_instances.empty())

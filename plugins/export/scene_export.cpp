@@ -68,6 +68,16 @@ std::string file_safe(const std::string &name, bool drop_blanks) {
   return out;
 }
 
+// A name as one line of an engine file: a line break or other control
+// character in it (a binary scene can carry one) would start a line of the
+// name's own making, so each becomes '_'.
+std::string one_line(const std::string &text) {
+  std::string out(text);
+  for (char &c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '_';
+  return out;
+}
+
 void print_frame_table(const ExportContext &context, std::FILE *scene) {
   for (int frame : context.frames) std::fprintf(scene, "%d    %f\n", frame, context.time_of(frame));
 }
@@ -122,10 +132,9 @@ HostItemID sun_light() {
 }
 
 // One tag character per swell or wake, from its place in its list.
-char record_tag(size_t index) {
-  static const char kTags[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-  return kTags[index % (sizeof kTags - 1)];
-}
+const char kRecordTags[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+const size_t kRecordTagCount = sizeof kRecordTags - 1;
+char record_tag(size_t index) { return kRecordTags[index % kRecordTagCount]; }
 
 }  // namespace
 
@@ -142,6 +151,16 @@ const char *const kExportFixedNames[] = {"pgSunInput.dat",
                                          "oceanSpectrumPG1.dat",
                                          "oceanSpectrumPG2.dat",
                                          nullptr};
+
+void reserve_engine_names(ExportContext &context) {
+  for (const char *const *fixed = kExportFixedNames; *fixed; ++fixed) context.reserve(*fixed);
+  // The engine makes the spectrum files itself, so the scene file must not
+  // take the name of one.
+  for (size_t i = 0; i < kRecordTagCount; ++i) {
+    context.reserve(std::string("swellSpectrumPG") + record_tag(i) + ".dat");
+    context.reserve(std::string("wakeSpectrumPG") + record_tag(i) + ".hdf");
+  }
+}
 
 bool ExportContext::set_frames(const HostSceneInfo &scene, std::string &reason) {
   first = scene.first_frame;
@@ -197,6 +216,14 @@ std::FILE *ExportContext::open(const std::string &path) {
   return file;
 }
 
+void ExportContext::close(std::FILE *file, const std::string &path) {
+  // A write that failed (a full disk) shows in the stream's error flag or
+  // in the close that flushes the last of it.
+  bool written = !std::ferror(file);
+  if (std::fclose(file) != 0) written = false;
+  if (!written) failed.push_back(path);
+}
+
 // ---------------------------------------------------------------------------
 
 void write_sun(ExportContext &context, std::FILE *scene) {
@@ -214,7 +241,8 @@ void write_sun(ExportContext &context, std::FILE *scene) {
   }
   std::fprintf(scene, "sun_file pgSunInput.dat\n");
 
-  std::FILE *file = context.open(context.directory + "/pgSunInput.dat");
+  const std::string path = context.directory + "/pgSunInput.dat";
+  std::FILE *file = context.open(path);
   if (!file) return;
   double colour[3] = {1, 1, 1};
   if (host_light_info && sun) host_light_info->color(sun, 0.0, colour);
@@ -225,7 +253,7 @@ void write_sun(ExportContext &context, std::FILE *scene) {
   std::fprintf(file, "intrinsic_irradiance %f %f %f\n", colour[0] * 1500.0, colour[1] * 1500.0,
                colour[2] * 1500.0);
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_air_object(ExportContext &context, std::FILE *scene, const AtmosphereParams &air) {
@@ -238,7 +266,8 @@ void write_air_object(ExportContext &context, std::FILE *scene, const Atmosphere
   std::fprintf(scene, "object_file pgAirInput.dat\n");
   std::fprintf(scene, "object_priority 0\n");
 
-  std::FILE *file = context.open(context.directory + "/pgAirInput.dat");
+  const std::string path = context.directory + "/pgAirInput.dat";
+  std::FILE *file = context.open(path);
   if (!file) return;
   std::fprintf(file, "Pelagon_data_file air 4 4\n");
   std::fprintf(file, "number_of_bands 3\n");
@@ -265,7 +294,7 @@ void write_air_object(ExportContext &context, std::FILE *scene, const Atmosphere
   std::fprintf(file, "sun_radiance_limit %f\n", air.sun_radiance_limit);
   std::fprintf(file, "sun_diameter_scale %f\n", air.sun_diameter * 3.162278);
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_reflect_wall(ExportContext &, std::FILE *ocean, const OceanReflector &record) {
@@ -300,7 +329,7 @@ void write_ripple_disturbance(ExportContext &context, std::FILE *ocean, const Oc
   std::fprintf(file, "Grid_Size:     %d\n", p.lattice_size);
   std::fprintf(file, "Grid_Delta:    %f\n", p.lattice_spacing);
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_swell_disturbance(ExportContext &context, std::FILE *ocean, const OceanSwell &record,
@@ -330,7 +359,7 @@ void write_swell_disturbance(ExportContext &context, std::FILE *ocean, const Oce
   std::fprintf(file, "swell_angle:      %f\n", p.direction + 90.0);
   std::fprintf(file, "random_seed:      %d\n", p.random_seed);
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_wake_disturbance(ExportContext &context, std::FILE *ocean, const OceanWake &record,
@@ -367,7 +396,7 @@ void write_wake_disturbance(ExportContext &context, std::FILE *ocean, const Ocea
   std::fprintf(file, "taper_factor:  %f\n", p.damping * -0.1);
   std::fprintf(file, "us:            10\n");
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_ocean_object(ExportContext &context, std::FILE *scene,
@@ -392,7 +421,8 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
   std::fprintf(scene, "object_file pgOceanInput.dat\n");
   std::fprintf(scene, "object_priority 10\n");
 
-  std::FILE *file = context.open(context.directory + "/pgOceanInput.dat");
+  const std::string path = context.directory + "/pgOceanInput.dat";
+  std::FILE *file = context.open(path);
   if (!file) return;
   std::fprintf(file, "Pelagon_data_file ocean 7 7\n");
   std::fprintf(file, "n_points_x %d 1\n", w.lattice_size);
@@ -493,7 +523,7 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
     std::fprintf(file, "r  %f %f %f\n", r[0], r[1], r[2]);
   }
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExport &cloud) {
@@ -512,7 +542,7 @@ void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExp
   }
   // The cloud's file: its name without blanks, kept inside the directory.
   std::string path = context.unique_path("", file_safe(cloud.name, true), ".dat");
-  std::fprintf(scene, "object_name %s\n", cloud.name.c_str());
+  std::fprintf(scene, "object_name %s\n", one_line(cloud.name).c_str());
   std::fprintf(scene, "object_type cloud\n");
   std::fprintf(scene, "object_file %s\n", path.c_str());
   std::fprintf(scene, "object_priority 10\n");
@@ -559,11 +589,12 @@ void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExp
   std::fprintf(file, "small_scale_int_thresh  %f\n", cloud.small_scale_threshold);
   std::fprintf(file, "end\n");
   std::fprintf(file, "Pelagon_data_file cloud 1 1\n");
-  std::fprintf(file, "liquid_water_content binary %s\n",
-               cloud.liquid_water_file.empty() ? "???????.dat" : cloud.liquid_water_file.c_str());
+  std::fprintf(
+      file, "liquid_water_content binary %s\n",
+      cloud.liquid_water_file.empty() ? "???????.dat" : one_line(cloud.liquid_water_file).c_str());
   std::fprintf(file, "small_scale_fluctuation no\n");
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterInstance *gamma) {
@@ -583,7 +614,8 @@ void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterIns
   std::fprintf(scene, "object_type camera\n");
   std::fprintf(scene, "object_file pgCameraInput.dat\n");
 
-  std::FILE *file = context.open(context.directory + "/pgCameraInput.dat");
+  const std::string path = context.directory + "/pgCameraInput.dat";
+  std::FILE *file = context.open(path);
   if (!file) return;
   double fov_x = 0, fov_y = 0;
   if (host_camera_info && camera) host_camera_info->fov(camera, 0.0, &fov_x, &fov_y);
@@ -618,7 +650,7 @@ void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterIns
     std::fprintf(file, "scale_max 1\n");
   }
   std::fprintf(file, "end\n");
-  std::fclose(file);
+  context.close(file, path);
 }
 
 void write_scene_file(ExportContext &context, std::FILE *scene, const char *base,

@@ -90,10 +90,16 @@ struct ExportContext {
   bool taken(const std::string &file_name) const;
   // Opens a side file for writing; a failure is noted.
   std::FILE *open(const std::string &path);
+  // Closes a side file; one whose data did not all reach the disk is
+  // noted as failed.
+  void close(std::FILE *file, const std::string &path);
 };
 
 // The fixed file names beside the scene file.
 extern const char *const kExportFixedNames[];
+// Marks the fixed file names and every name a swell's or a wake's spectrum
+// file can take as taken.
+void reserve_engine_names(ExportContext &context);
 
 // The host's "LayoutGeneric" entry, scene_export_activate, is declared
 // with the other servers' factories (plugins/server_factories.h).

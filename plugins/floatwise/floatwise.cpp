@@ -8,6 +8,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "plugins/ocean/ocean_displacement.h"
+#include "plugins/option_panels.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_access.h"
@@ -153,4 +154,9 @@ int FloatwiseInstance::record_motion_file(const char *path) {
   if (std::fclose(file) != 0) written = false;
   if (!written) report("Record Floatwise: unable to write the motion file", path);
   return complete && written ? 1 : 0;
+}
+
+void FloatwiseInstance::options() {
+  current_floatwise_instance = this;
+  if (option_panel_openers.floatwise) option_panel_openers.floatwise(*this);
 }

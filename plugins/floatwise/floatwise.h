@@ -26,9 +26,9 @@ class FloatwiseInstance : public ItemMotionInstance {
   const char *describe() override { return "KV Floatwise"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // Makes this the instance whose motion the panel records; the option
-  // panel itself is not part of the module yet.
-  void options() override { current_floatwise_instance = this; }
+  // Makes this the instance whose motion the panel records and opens the
+  // Floatwise panel; OK applies what it holds.
+  void options() override;
 
   // Takes the option panel's copies of the three values on OK (the
   // instance owns them afterwards; none keeps a value as it is).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "foundation/settings_io.h"
+#include "plugins/option_panels.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_access.h"
 
@@ -77,4 +78,8 @@ void GammaFilterInstance::process(const HostFilterAccess *access) {
       access->set_alpha(access, x, y, alpha ? alpha[x] : 255);
     }
   }
+}
+
+void GammaFilterInstance::options() {
+  if (option_panel_openers.gamma) option_panel_openers.gamma(*this);
 }

@@ -26,8 +26,8 @@ class GammaFilterInstance : public ImageFilterInstance {
   int flags() override { return 0; }
   void process(const HostFilterAccess *access) override;
   const char *describe() override { return "KV Halcyra Gamma"; }
-  // The option panel is not part of the module yet.
-  void options() override {}
+  // Opens the gamma panel; OK applies what it holds.
+  void options() override;
 
   // One colour byte through the curve.
   unsigned char map_byte(unsigned char byte) const;

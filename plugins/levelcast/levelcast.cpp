@@ -5,6 +5,7 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
+#include "plugins/option_panels.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_access.h"
@@ -169,4 +170,8 @@ void LevelcastInstance::evaluate(HostDisplacementAccess *access) {
   access->source[0] = ax + v * (bx - ax) / h;
   access->source[1] = 0.0;
   access->source[2] = az + v * (bz - az) / h;
+}
+
+void LevelcastInstance::options() {
+  if (option_panel_openers.levelcast) option_panel_openers.levelcast(*this);
 }

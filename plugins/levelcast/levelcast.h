@@ -24,8 +24,8 @@ class LevelcastInstance : public DisplacementInstance {
   const char *describe() override { return "KV Levelcast"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // The option panel is not part of the module yet.
-  void options() override {}
+  // Opens the Levelcast panel; OK applies what it holds.
+  void options() override;
 
   // Takes the option panel's copies of the two values on OK (the instance
   // owns them afterwards; none keeps a value as it is).

@@ -9,6 +9,7 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
+#include "plugins/option_panels.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_access.h"
@@ -231,6 +232,10 @@ void OceanDisplacementInstance::change_id(const HostItemID *pairs) {
 }
 
 // ---- options ----
+
+void OceanDisplacementInstance::options() {
+  if (option_panel_openers.ocean) option_panel_openers.ocean(*this);
+}
 
 // The panel's fixed fields reach the built surface: its environment and
 // lattices when they changed, the primary waves, and every record by its

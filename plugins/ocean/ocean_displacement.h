@@ -61,8 +61,9 @@ class OceanDisplacementInstance : public DisplacementInstance {
   const char *describe() override { return "KV Halcyra Ocean Displacement"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // The option panel is not part of the module yet.
-  void options() override {}
+  // Opens the option panel (see plugins/option_panels.h); on OK it hands
+  // its result to apply_options.
+  void options() override;
 
   // Takes the result of the option panel's OK (see OceanOptionsResult).
   void apply_options(OceanOptionsResult &result);

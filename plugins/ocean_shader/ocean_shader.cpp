@@ -1,4 +1,5 @@
 #include "plugins/ocean_shader/ocean_shader.h"
+#include "plugins/option_panels.h"
 
 #include <cmath>
 #include <cstring>
@@ -36,8 +37,42 @@ unsigned char colour_byte(int value) {
   return static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
 
+// A number read from the stream replaces the field; where the data has
+// ended (or the item is not a number) the field keeps what it held.
+void read_int(const LoadState *state, int &field) {
+  int value;
+  if (try_load_int(state, value)) field = value;
+}
+
+void read_float(const LoadState *state, double &field, double factor = 1.0) {
+  float value;
+  if (try_load_float(state, value)) field = value * factor;
+}
+
+// One number into all three channels.
+void read_float_channels(const LoadState *state, double field[3]) {
+  float value;
+  if (try_load_float(state, value))
+    for (int k = 0; k < 3; ++k) field[k] = value;
+}
+
+void read_int_constant(const LoadState *state, ParamValue *field) {
+  int value;
+  if (try_load_int(state, value)) field->set_constant(value);
+}
+
+void read_float_constant(const LoadState *state, ParamValue *field, double factor = 1.0) {
+  float value;
+  if (try_load_float(state, value)) field->set_constant(value * factor);
+}
+
+void read_colour_byte(const LoadState *state, unsigned char &field) {
+  int value;
+  if (try_load_int(state, value)) field = colour_byte(value);
+}
+
 void read_colour_bytes(const LoadState *state, unsigned char out[3]) {
-  for (int k = 0; k < 3; ++k) out[k] = colour_byte(load_int(state));
+  for (int k = 0; k < 3; ++k) read_colour_byte(state, out[k]);
 }
 
 bool optics_differ(const OceanOpticsParams &a, const OceanOpticsParams &b) {
@@ -99,11 +134,12 @@ bool OceanBump::load(const LoadState &state) {
   if (load_string(&state, text, sizeof text) < 0) return false;
   delete[] name;
   name = copy_text(text);
-  int first = load_int(&state);
+  int first = 0;
+  if (!try_load_int(&state, first)) return true;  // ended after the name: defaults stay
   if (first == -1) {
-    params.lattice_size = load_int(&state);
-    params.random_seed = load_int(&state);
-    params.lattice_spacing = load_float(&state);
+    read_int(&state, params.lattice_size);
+    read_int(&state, params.random_seed);
+    read_float(&state, params.lattice_spacing);
     read_param_value(&state, shortest_wave.get());
     read_param_value(&state, longest_wave.get());
     read_param_value(&state, direction.get());
@@ -111,16 +147,16 @@ bool OceanBump::load(const LoadState &state) {
     read_param_value(&state, reference_time.get());
   } else {
     params.lattice_size = first;
-    params.random_seed = load_int(&state);
-    params.lattice_spacing = load_float(&state);
-    params.min_wave = load_float(&state);
-    params.max_wave = load_float(&state);
-    params.wave_direction = load_float(&state);
-    params.linear_rescale = load_float(&state);
-    params.reference_time = load_float(&state);
+    read_int(&state, params.random_seed);
+    read_float(&state, params.lattice_spacing);
+    read_float(&state, params.min_wave);
+    read_float(&state, params.max_wave);
+    read_float(&state, params.wave_direction);
+    read_float(&state, params.linear_rescale);
+    read_float(&state, params.reference_time);
   }
-  params.looping = load_int(&state);
-  params.looping_period = load_float(&state);
+  read_int(&state, params.looping);
+  read_float(&state, params.looping_period);
   return true;
 }
 
@@ -265,69 +301,67 @@ void OceanShaderInstance::load(const LoadState &state) {
       if (tag < 1 || tag > 47) continue;
       switch (tag) {
         case 1:
-          o.wave_scale = load_float(s);
+          read_float(s, o.wave_scale);
           break;
         case 2:
-          o.wind_speed = load_float(s);
+          read_float(s, o.wind_speed);
           break;
         case 3:
-          o.glassiness = load_float(s);
+          read_float(s, o.glassiness);
           break;
         case 4:
-          o.water_type = load_int(s);
+          read_int(s, o.water_type);
           break;
         case 5:
         case 6:
         case 7:
-          o.upwelling_colour[tag - 5] = load_float(s);
+          read_float(s, o.upwelling_colour[tag - 5]);
           break;
-        case 8: {
-          double index = load_float(s);
-          for (int k = 0; k < 3; ++k) o.refractive_index[k] = index;
+        case 8:
+          read_float_channels(s, o.refractive_index);
           break;
-        }
         case 9:
         case 10:
         case 11:
         case 12:
-          switches[tag - 9]->set_constant(load_int(s));
+          read_int_constant(s, switches[tag - 9]);
           break;
         case 13:
         case 14:
         case 15:
-          floor_colour[tag - 13] = colour_byte(load_int(s));
+          read_colour_byte(s, floor_colour[tag - 13]);
           break;
         case 16:
         case 17:
         case 18:
-          sky_colour[tag - 16] = colour_byte(load_int(s));
+          read_colour_byte(s, sky_colour[tag - 16]);
           break;
         case 19:
-          ray_depth_limit = load_int(s);
+          read_int(s, ray_depth_limit);
           break;
         case 20:
-          visibility_range->set_constant(load_float(s));
+          read_float_constant(s, visibility_range.get());
           break;
         case 21:
-          murkiness->set_constant(load_float(s) * 100.0);
+          read_float_constant(s, murkiness.get(), 100.0);
           break;
         case 22:
           load_bumps(s, bumps);
           break;
         case 23:
-          colour_scaling = load_int(s);
+          read_int(s, colour_scaling);
           break;
         case 24:
-          scale_value = load_float(s);
+          read_float(s, scale_value);
           break;
         case 25:
-          min_rescale = load_float(s);
+          read_float(s, min_rescale);
           break;
         case 26:
-          max_rescale = load_float(s);
+          read_float(s, max_rescale);
           break;
         case 27:
-          o.glitter_width_scale = load_float(s);
+          read_float(s, o.glitter_width_scale);
           break;
         case 28:
         case 29:
@@ -335,14 +369,14 @@ void OceanShaderInstance::load(const LoadState &state) {
         case 31: {
           ParamValue *targets[4] = {picture_x.get(), picture_y.get(), picture_scale.get(),
                                     picture_rotation.get()};
-          targets[tag - 28]->set_constant(load_float(s));
+          read_float_constant(s, targets[tag - 28]);
           break;
         }
         case 32:
-          picture_tiling->set_constant(load_int(s));
+          read_int_constant(s, picture_tiling.get());
           break;
         case 33:
-          picture_opacity->set_constant(load_float(s));
+          read_float_constant(s, picture_opacity.get());
           break;
         case 34: {
           char name[257];
@@ -378,20 +412,18 @@ void OceanShaderInstance::load(const LoadState &state) {
       }
     }
   } else {
-    o.wave_scale = load_float(s);
-    o.wind_speed = load_float(s);
-    o.glassiness = load_float(s);
-    o.water_type = load_int(s);
+    read_float(s, o.wave_scale);
+    read_float(s, o.wind_speed);
+    read_float(s, o.glassiness);
+    read_int(s, o.water_type);
     bool v6 = std::strcmp(version, "v6") == 0;
     if (v6) {
-      for (int k = 0; k < 3; ++k) o.upwelling_colour[k] = load_float(s);
+      for (int k = 0; k < 3; ++k) read_float(s, o.upwelling_colour[k]);
     } else {
-      double upwelling = load_float(s);
-      for (int k = 0; k < 3; ++k) o.upwelling_colour[k] = upwelling;
+      read_float_channels(s, o.upwelling_colour);
     }
-    double index = load_float(s);
-    for (int k = 0; k < 3; ++k) o.refractive_index[k] = index;
-    glitter_switch->set_constant(load_int(s));
+    read_float_channels(s, o.refractive_index);
+    read_int_constant(s, glitter_switch.get());
     const unsigned char old_sky[3] = {48, 143, 222};
     for (int k = 0; k < 3; ++k) floor_colour[k] = 0, sky_colour[k] = old_sky[k];
     reflection_switch->set_constant(1.0);
@@ -404,17 +436,17 @@ void OceanShaderInstance::load(const LoadState &state) {
     if (version[0] == 'v' && version[1] >= '2' && version[1] <= '6' && version[2] == 0)
       layout = version[1] - '0';
     if (layout >= 2) {
-      reflection_switch->set_constant(load_int(s));
-      refraction_switch->set_constant(load_int(s));
-      hidden_switch->set_constant(load_int(s));
+      read_int_constant(s, reflection_switch.get());
+      read_int_constant(s, refraction_switch.get());
+      read_int_constant(s, hidden_switch.get());
     }
     if (layout >= 3) {
       read_colour_bytes(s, floor_colour);
       read_colour_bytes(s, sky_colour);
-      ray_depth_limit = load_int(s);
+      read_int(s, ray_depth_limit);
     }
-    if (layout >= 4) visibility_range->set_constant(load_float(s));
-    if (layout == 6) murkiness->set_constant(load_float(s) * 100.0);
+    if (layout >= 4) read_float_constant(s, visibility_range.get());
+    if (layout == 6) read_float_constant(s, murkiness.get(), 100.0);
     if (layout >= 5) load_bumps(s, bumps);
   }
   if (optics && (optics_differ(o, before) || o.glitter_width_scale != before.glitter_width_scale)) {
@@ -499,4 +531,42 @@ void OceanShaderInstance::new_time(int, double time) {
   for (void *item = ocean_displacement_instances.next(1); item;
        item = ocean_displacement_instances.next(0))
     oceans_.push_back(static_cast<OceanDisplacementInstance *>(item));
+}
+
+void OceanShaderInstance::take_optics_params(const OceanOpticsParams &params) {
+  if (optics) {
+    if (optics_differ(params, optics_params)) {
+      clear_optics_tables();
+      optics->set_parameters(&params);
+    } else if (params.glitter_width_scale != optics_params.glitter_width_scale) {
+      optics->set_parameters(&params);
+    }
+  }
+  optics_params = params;
+}
+
+void OceanShaderInstance::take_bump_changes() {
+  for (OceanBump *bump : bumps) {
+    BumpParams &p = bump->params;
+    p.reference_time = bump->reference_time->constant();
+    p.min_wave = bump->shortest_wave->constant();
+    p.max_wave = bump->longest_wave->constant();
+    p.wave_direction = bump->direction->constant() * kDegrees;
+    p.linear_rescale = bump->scale->constant();
+    if (bump->model) {
+      if (bump->change_flags & 1) {
+        bump->model->reallocate_bump_map(&p);
+      } else if (bump->change_flags & 2) {
+        bump->model->reset_bump_parameters(&p.reference_time, &p.min_wave, &p.max_wave,
+                                           &p.wave_direction, &p.linear_rescale);
+      } else if (bump->change_flags & 4) {
+        bump->model->set_looping(&p.looping, &p.looping_period);
+      }
+    }
+    bump->change_flags = 0;
+  }
+}
+
+void OceanShaderInstance::options() {
+  if (option_panel_openers.shader) option_panel_openers.shader(*this);
 }

@@ -71,8 +71,13 @@ class OceanShaderInstance : public ShaderInstance {
   const char *describe() override { return "KV Halcyra Ocean Shader"; }
   const HostItemID *use_items() override { return nullptr; }
   void change_id(const HostItemID *) override {}
-  // The option panel is not part of the module yet.
-  void options() override {}
+  // Opens the ocean shader panel; OK applies what it holds.
+  void options() override;
+  // The panel's OK: the new water-optics record reaches the optics object
+  // (its prepared tables cleared when the water itself changed), and each
+  // bump's values reach its parameters and, when it has one, its model.
+  void take_optics_params(const osmira::OceanOpticsParams &params);
+  void take_bump_changes();
 
   // The host image for a saved picture name, or none.
   HostImageID find_image(const char *text) const;

@@ -227,8 +227,14 @@ SwellElementParams swell(int n, double dx) {
 TEST(Swell, MeanSquareHeightIsHeightSquaredAtEveryTime) {
   struct Case {
     double height, length, direction, lw, tw;
-  } cases[] = {
-      {5.0, 100.0, 0.0, 0.25, 0.25}, {2.0, 60.0, 0.7, 0.1, 0.4}, {1.0, 150.0, -2.0, 0.3, 0.05}};
+  } cases[] = {{5.0, 100.0, 0.0, 0.25, 0.25},
+               {2.0, 60.0, 0.7, 0.1, 0.4},
+               {1.0, 150.0, -2.0, 0.3, 0.05},
+               // A zero (or vanishingly small) width off the axes: a c - b^2 is then
+               // rounding noise, not a width the lattice can carry.
+               {2.0, 100.0, 0.6108652, 0.0, 0.3},
+               {2.0, 100.0, 0.6108652, 0.3, 0.0},
+               {2.0, 100.0, 0.6108652, 1e-12, 0.3}};
   for (auto c : cases) {
     SwellElementParams p = swell(512, 5.0);
     p.height = c.height;

@@ -111,6 +111,11 @@ TEST(ExportCommand, GenericCommandErrors) {
       {{"generic", kScene, "KV_HalcyraExport"}, 0, ""},
       // The exporter's error (the host shows it) fails the command.
       {{"generic", kScene, "KV_HalcyraExport", "--answer", folder.file("no/such/x.dat")}, 1, ""},
+      // An answer the requester cannot take is refused as a failure, not
+      // taken for a cancel.
+      {{"generic", kScene, "KV_HalcyraExport", "--answer", folder.file(std::string(300, 'a'))},
+       1,
+       ""},
   };
   for (const Case &c : cases) {
     CommandRun r = run(c.args);

@@ -148,3 +148,25 @@ TEST_F(PanelServicesTest, APanelIsShownDuringOpenOrAtTheNextHandleCall) {
 }
 
 }  // namespace
+
+namespace {
+
+double luminance(uint32_t rgba) {
+  return 0.299 * double(rgba & 255) + 0.587 * double((rgba >> 8) & 255) +
+         0.114 * double((rgba >> 16) & 255);
+}
+
+}  // namespace
+
+// A text field's number is drawn on the field's face (4103) or on the
+// selection (29): in the field's ink (4105) or, read-only, in 4106. Each
+// must stand out clearly from what it lies on; a read-only number once
+// vanished into the face.
+TEST(StandinPalette, InksDrawnOnAFieldStandOutFromIt) {
+  const struct { int ink, face; } pairs[] = {{4105, 4103}, {4106, 4103}, {4105, 29}, {4106, 29}};
+  for (const auto &p : pairs) {
+    const double d =
+        luminance(standin_palette_rgba(p.ink)) - luminance(standin_palette_rgba(p.face));
+    EXPECT_GE(d < 0 ? -d : d, 30.0) << "ink " << p.ink << " on " << p.face;
+  }
+}

@@ -443,9 +443,10 @@ TEST(SceneCommands, ShadedRenderIsTheSameOnOneThreadAndOnMany) {
   }
   EXPECT_EQ(images[0], images[1]);
   // The water is shaded: the glitter under the low sun is brighter than any
-  // plain diffuse water could be.
+  // plain diffuse water could be. Counted on the near sea alone (the lower
+  // third of the frame, well below the horizon), not the bright sky.
   int bright = 0;
-  for (size_t i = 0; i + 2 < images[0].size(); i += 3)
+  for (size_t i = 96 * 36 * 3; i + 2 < images[0].size(); i += 3)
     if (images[0][i] > 240 && images[0][i + 1] > 240 && images[0][i + 2] > 240) ++bright;
   EXPECT_GT(bright, 20);
 }

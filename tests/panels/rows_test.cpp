@@ -278,6 +278,15 @@ TEST_F(RowsTest, ColourRowStoresTheDialogsColourOnOkOnlyAndTellsNobody) {
   EXPECT_EQ(uint32_t(colour), 0x80204060u);
   EXPECT_TRUE(changes().empty());
   EXPECT_EQ(compare_panel_golden(picture(), "colour_row"), "");
+
+  // A row too small for its swatch and button hides the button.
+  const Rect whole = row->rect();
+  row->set_rect(Rect(whole.left, whole.top, whole.left + 40, whole.bottom));
+  row->paint_text();
+  EXPECT_TRUE(row->button()->is_hidden());
+  row->set_rect(whole);
+  row->paint_text();
+  EXPECT_FALSE(row->button()->is_hidden());
 }
 
 }  // namespace

@@ -10,6 +10,15 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <thread>
+#endif
+
 #include "engine/cloud_density.h"
 #include "host/memory_states.h"
 #include "host/particle_player.h"
@@ -620,5 +629,64 @@ TEST_F(ParticleTest, EveryPrefixOfAParticleFileIsRefused) {
   // A name that leaves the scene's folder is not read.
   EXPECT_EQ(ops->open("../cut.hprt", info), 0);
 }
+
+// Two cloud layers may name one particle file: each open counts, and the
+// first close leaves the file to the other.
+TEST_F(ParticleTest, OpensOfOneNameShareTheFileUntilTheLastClose) {
+  write_bytes(folder.file("shared.hprt"), particles({0.3f, 0.2f}, {0.0f, 1.0f}, {}));
+  const HostParticleOps *ops = standin_particle_services()->ops;
+  int32_t info[2] = {0, 0};
+  ASSERT_EQ(ops->open("shared.hprt", info), 1);
+  ASSERT_EQ(ops->open("shared.hprt", info), 1);
+  EXPECT_EQ(info[1], 2);
+  EXPECT_EQ(ops->close("shared.hprt"), 1);
+  EXPECT_EQ(standin_particle_files_open(), 1);
+  unsigned char raw[8] = {0};
+  ASSERT_EQ(ops->channel_size("shared.hprt", "PSIZ"), 8);
+  EXPECT_EQ(ops->read_channel("shared.hprt", 0, "PSIZ", raw), 0);
+  const uint32_t second = (uint32_t(raw[4]) << 24) | (uint32_t(raw[5]) << 16) |
+                          (uint32_t(raw[6]) << 8) | uint32_t(raw[7]);
+  EXPECT_EQ(second, bits(0.2f));  // the second particle's size, as stored
+  EXPECT_EQ(ops->close("shared.hprt"), 1);
+  EXPECT_EQ(standin_particle_files_open(), 0);
+  EXPECT_EQ(ops->close("shared.hprt"), 0);
+  // A refused open of a name already open leaves the open one as it was.
+  write_bytes(folder.file("shared.hprt"), std::vector<unsigned char>{'x'});
+  ASSERT_EQ(ops->open("shared.hprt", info), 0);
+  EXPECT_EQ(standin_particle_files_open(), 0);
+}
+
+#ifndef _WIN32
+// The header is read and checked first: a file that is not a particle file
+// is refused without reading the rest of it (here a pipe whose writer would
+// otherwise have to deliver all of its bytes).
+TEST_F(ParticleTest, ABadHeaderIsRefusedBeforeTheRestIsRead) {
+  const std::string path = folder.file("pipe.hprt");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  void (*const old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
+  const size_t total = size_t(1) << 20;
+  size_t written = 0;
+  std::thread writer([&] {
+    int fd = ::open(path.c_str(), O_WRONLY);
+    if (fd < 0) return;
+    std::vector<unsigned char> bytes(total, 'x');  // no "HPRT0001" header
+    while (written < total) {
+      ssize_t n = ::write(fd, bytes.data() + written, total - written);
+      if (n <= 0) break;
+      written += size_t(n);
+    }
+    ::close(fd);
+  });
+  int32_t info[2];
+  EXPECT_EQ(standin_particle_services()->ops->open("pipe.hprt", info), 0);
+  // Should the player not have opened the pipe at all, the writer's open
+  // still returns (and its writes then fail) instead of waiting for ever.
+  const int unblock = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  if (unblock >= 0) ::close(unblock);
+  writer.join();
+  EXPECT_LT(written, total);
+  std::signal(SIGPIPE, old_pipe);
+}
+#endif
 
 }  // namespace

@@ -545,11 +545,12 @@ TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
   ASSERT_TRUE(write_png(std::string(folder) + "/pic.png", 4, 2, rgb, error)) << error;
   scene.host.scene.folder = folder;
   struct Case {
-    double x, tiling, green;
+    double x, tiling, green, scale;
   };
-  // At x = 0 the spot is pixel (2, 1); at x = 8 it is (10, 1), beyond the
+  // A scale of 0 puts the spot nowhere: nothing is added, the colour stays
+  // finite. At x = 0 the spot is pixel (2, 1); at x = 8 it is (10, 1), beyond the
   // picture, which wraps to (2, 1) when tiling.
-  const Case cases[] = {{0, 0, 0.5}, {8, 0, 0.0}, {8, 1, 0.5}};
+  const Case cases[] = {{0, 0, 0.5, 1}, {8, 0, 0.0, 1}, {8, 1, 0.5, 1}, {0, 1, 0.0, 0}};
   for (const Case &c : cases) {
     OceanShaderInstance s;
     s.ray_depth_limit = 0;
@@ -559,6 +560,7 @@ TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
     EXPECT_EQ(s.find_image("pic.png"), s.picture);  // found, not loaded again
     s.picture_tiling->set_constant(c.tiling);
     s.picture_opacity->set_constant(0.5);
+    s.picture_scale->set_constant(c.scale);
     start(s, 5);
     double from[3] = {c.x + 0.5, 5, -30};
     HostShaderAccess a = sample(from);
@@ -578,6 +580,255 @@ TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
   EXPECT_EQ(text_of(loaded), text_of(saved));
   std::remove((std::string(folder) + "/pic.png").c_str());
   rmdir(folder);
+}
+
+}  // namespace
+
+namespace {
+
+// A block that ends where a value should follow leaves that field as it
+// was: an index, wave scale or water type of 0 from the end of the data
+// would make the water's colours infinite.
+TEST_F(OceanShaderEvaluate, BlocksEndingBeforeAValueKeepTheField) {
+  const std::vector<std::vector<std::string>> blocks = {
+      {"v7", " 8"}, {"v7", " 1", " 0.5", " 4"}, {"v3", "0.5", "6"}, {"v6"}, {}};
+  for (const std::vector<std::string> &block : blocks) {
+    OceanShaderInstance s;
+    load_text(s, block);
+    const std::string name =
+        block.empty() ? "empty" : block[0] + " + " + std::to_string(block.size() - 1);
+    EXPECT_DOUBLE_EQ(s.optics_params.refractive_index[2], 1.34) << name;
+    EXPECT_EQ(s.optics_params.water_type, 1) << name;
+    EXPECT_DOUBLE_EQ(s.optics_params.wave_scale, 0.5) << name;
+    EXPECT_EQ(s.glitter_switch->constant(), 1.0) << name;
+    for (int limit : {0, 1}) {
+      s.ray_depth_limit = limit;
+      start(s, 5);
+      Script grey{[](const double *, const double *, double *c) {
+        c[0] = c[1] = c[2] = 0.5;
+        return 3.0;
+      }};
+      script = &grey;
+      double from[3] = {0, 5, -30};
+      HostShaderAccess a = sample(from);
+      s.evaluate(&a);
+      script = nullptr;
+      EXPECT_TRUE(finite3(a.color)) << name << " limit " << limit;
+      EXPECT_TRUE(std::isfinite(a.eta)) << name;
+      s.cleanup();
+    }
+  }
+  // A bump block cut after its name keeps the bump's defaults.
+  OceanShaderInstance s;
+  load_text(s, {"v7", " 22", " 1", "Cut"});
+  ASSERT_EQ(s.bumps.size(), 1u);
+  EXPECT_EQ(s.bumps[0]->params.lattice_size, 1024);
+  EXPECT_DOUBLE_EQ(s.bumps[0]->params.lattice_spacing, 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+// Colour scaling of the shaded colour itself: both rays see grey 0.5 and
+// no light adds to it, so the record's colour is the curve's value at 0.5.
+TEST_F(OceanShaderEvaluate, ColourScalingRescalesTheShadedColour) {
+  struct Case {
+    int scaling;
+    double minimum, maximum, want;
+  };
+  const Case cases[] = {{0, 0, 1, 0.5},
+                        {1, 0, 1, 0.7320428480},
+                        {1, 0.5, 1, (0.7320428480 - 0.5) / 0.5},
+                        {2, -1, 0, 1 - 0.3010299957}};
+  for (const Case &c : cases) {
+    OceanShaderInstance s;
+    s.ray_depth_limit = 3;
+    s.glitter_switch->set_constant(0);
+    s.visibility_range->set_constant(-1);  // the floor never blends in
+    s.colour_scaling = c.scaling;
+    s.min_rescale = c.minimum;
+    s.max_rescale = c.maximum;
+    start(s, 5);
+    Script grey{[](const double *, const double *, double *colour) {
+      colour[0] = colour[1] = colour[2] = 0.5;
+      return 3.0;
+    }};
+    script = &grey;
+    double from[3] = {0, 5, -30};
+    HostShaderAccess a = sample(from);
+    s.evaluate(&a);
+    script = nullptr;
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.color[k], c.want, 1e-9) << c.scaling << " " << k;
+    s.cleanup();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The ray cases with an air instance: the haze is laid over the traced
+// colour with the length each case names.
+TEST_F(OceanShaderEvaluate, RayCasesWithAirHazeTheirLengths) {
+  size_t sun = 2;
+  scene.set(sun, 3, 3.141592653589793);
+  scene.set(sun, 4, std::atan(0.2));
+  AirFilterInstance air;
+  air.values[AIR_HAZE_FLAG]->set_constant(1);
+  air.set_sun_light(scene.id(sun));
+  air.init();
+  air.new_time(1, 0.0);
+  const double traced[3] = {0.5, 0.25, 0.125};
+  enum Expect { HAZE_HIT, HAZE_ALL };
+  struct Case {
+    bool hit;
+    int limit;  // 1: the counter is above it after the trace, 3: within
+    int side;
+    int ray;  // 0 reflection (other side above), 1 refraction (below)
+    Expect want;
+  };
+  const Case cases[] = {
+      {false, 3, 1, 0, HAZE_ALL},  {true, 1, 1, 0, HAZE_HIT},  {true, 3, 1, 0, HAZE_ALL},
+      {false, 3, -1, 1, HAZE_ALL}, {true, 1, -1, 1, HAZE_ALL}, {true, 3, -1, 1, HAZE_ALL},
+  };
+  for (const Case &c : cases) {
+    OceanShaderInstance s;
+    s.ray_depth_limit = c.limit;
+    start(s, c.side * 5.0);
+    const double t = 40.0;
+    Script trace{[&](const double *, const double *, double *colour) {
+      for (int k = 0; k < 3; ++k) colour[k] = traced[k];
+      return c.hit ? t : -1.0;
+    }};
+    script = &trace;
+    double from[3] = {0, c.side * 5.0, -5};
+    HostShaderAccess a = sample(from);
+    a.world_position[1] = 0.5;
+    double n[3] = {0, 1, 0}, v[3] = {0, -c.side * 0.7071067811865476, 0.7071067811865476};
+    double direction[3], colour[3];
+    int depth = 1;
+    if (c.ray == 0) {
+      s.trace_reflection(&a, n, v, colour, depth);
+      reflect_view(n, v, direction);
+    } else {
+      s.trace_refraction(&a, n, v, colour, depth);
+      refract_view(n, v, s.optics_params.refractive_index[0], direction);
+      double l = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
+                           direction[2] * direction[2]);
+      for (double &d : direction) d /= l;
+    }
+    script = nullptr;
+    double in[3] = {0, 0, 0}, through[3] = {0, 0, 0};
+    ASSERT_TRUE(
+        air.haze_along_ray(a.world_position, direction, c.want == HAZE_HIT ? t : -1, in, through));
+    for (int k = 0; k < 3; ++k) {
+      double want = traced[k] * through[k] + in[k];
+      EXPECT_NEAR(colour[k], want, 1e-9 * (1 + std::fabs(want)))
+          << "ray " << c.ray << " hit " << c.hit << " limit " << c.limit;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Settings that leave the optics as they were keep the prepared tables; a
+// changed optics field clears them and reaches the optics object. The side
+// follows the camera (height 0 counts as above) and the flags the limit.
+TEST_F(OceanShaderEvaluate, LoadingKeepsOrClearsTheOpticsAndFlagsFollowTheLimit) {
+  OceanShaderInstance s;
+  // The stream holds single precision: once loaded, the same block again
+  // changes nothing.
+  load_text(s, text_of(s));
+  start(s, 0.0);
+  EXPECT_EQ(s.side, 1);
+  ASSERT_TRUE(s.optics->is_above_water_ready());
+  double before[3], after[3];
+  s.optics->get_scatter_coefficients(&before[0], &before[1], &before[2]);
+  load_text(s, text_of(s));
+  EXPECT_TRUE(s.optics->is_above_water_ready());
+  load_text(s, {"v7", " 4", " 5", " 0"});  // a murkier water type
+  EXPECT_FALSE(s.optics->is_above_water_ready());
+  s.new_time(2, 0.04);
+  EXPECT_TRUE(s.optics->is_above_water_ready());
+  s.optics->get_scatter_coefficients(&after[0], &after[1], &after[2]);
+  EXPECT_NE(after[1], before[1]);
+  s.cleanup();
+
+  const std::pair<int, int> limits[] = {{0, 243}, {1, 1038}, {5, 1038}, {-1, 1038}};
+  for (const auto &limit : limits) {
+    s.ray_depth_limit = limit.first;
+    EXPECT_EQ(s.flags(), limit.second) << limit.first;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The volume shader's lights: a light facing away or one that adds no
+// diffuse light adds nothing; the air's sun alone is dimmed by the haze.
+HostItemID volume_sun, volume_lamp, volume_back, volume_off;
+
+int four_lights(HostItemID light, const double *, double direction[3], double colour[3]) {
+  const double down = light == volume_back ? 1.0 : -1.0;  // the back light shines upwards
+  direction[0] = 0, direction[1] = down, direction[2] = 0;
+  colour[0] = colour[1] = colour[2] = 1.0;
+  return 1;
+}
+
+unsigned int off_flags(HostItemID light) {
+  return light == volume_off ? static_cast<unsigned int>(HOST_LIGHT_FLAG_NO_DIFFUSE) : 0u;
+}
+
+TEST(VolumeShader, LightsAddByCosineAndOnlyTheSunIsHazed) {
+  PluginHost scene;
+  scene.add(SceneItemKind::Camera, "Camera");
+  size_t object = scene.add(SceneItemKind::Object, "Buoy");
+  size_t sun = scene.add(SceneItemKind::Light, "Sun");
+  volume_sun = scene.id(sun);
+  volume_lamp = scene.id(scene.add(SceneItemKind::Light, "Lamp"));
+  volume_back = scene.id(scene.add(SceneItemKind::Light, "Back"));
+  volume_off = scene.id(scene.add(SceneItemKind::Light, "Off"));
+  scene.set(sun, 4, 3.141592653589793 / 2);  // straight down
+  scene.host.scene.lines = {"RayRecursionLimit 2", "AmbientIntensity 0"};
+  HostLightInfo lights = *host_light_info;
+  lights.flags = off_flags;
+  host_light_info = &lights;
+  double with_air = 0, without_air = 0, through[3] = {0, 0, 0};
+  for (int pass = 0; pass < 2; ++pass) {
+    std::unique_ptr<AirFilterInstance> air;
+    if (pass == 1) {
+      air.reset(new AirFilterInstance());
+      air->values[AIR_HAZE_FLAG]->set_constant(1);
+      air->set_sun_light(volume_sun);
+      air->init();
+      air->new_time(1, 0.0);
+    }
+    VolumeShaderInstance v;
+    v.init();
+    v.new_time(1, 0.0);
+    HostShaderAccess a{};
+    a.object = scene.id(object);
+    a.world_position[1] = 1;
+    a.ray_source[1] = 2, a.ray_source[2] = -1;
+    a.ray_length = std::sqrt(2.0);
+    a.normal[1] = 1;
+    a.color[0] = a.color[1] = a.color[2] = 1;
+    a.diffuse = 1, a.eta = 1;
+    a.illuminate = four_lights;
+    v.evaluate(&a);
+    (pass ? with_air : without_air) = a.color[1];
+    if (pass == 1) {
+      double up[3] = {0, 1, 0}, in[3] = {0, 0, 0};
+      ASSERT_TRUE(air->haze_along_ray(a.world_position, up, -1, in, through));
+    }
+  }
+  EXPECT_NEAR(without_air, 2.0, 1e-12);  // the sun and the lamp, head on
+  EXPECT_LT(through[1], 1.0);
+  EXPECT_NEAR(with_air, 1.0 + through[1], 1e-9);
 }
 
 }  // namespace

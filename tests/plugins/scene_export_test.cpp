@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "foundation/envelope.h"
+#include "foundation/param_value.h"
+#include "plugins/air/air_filter.h"
 #include "plugins/export/scene_export.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "plugins/server_factories.h"
@@ -183,6 +188,11 @@ TEST_F(ExportTest, RefusedExportsTellTheUserAndWriteNothing) {
       {1, 30, folder.path() + "/missing/a.dat", "unable to create the scene file", true},
       {1, 30, folder.path() + "/PGOCEANINPUT.DAT", "belongs to one of the engine's input files",
        true},
+      // The engine writes the spectra of swells and wakes beside the scene.
+      {1, 30, folder.path() + "/swellSpectrumPG0.dat", "belongs to one of the engine's input files",
+       true},
+      {1, 30, folder.path() + "/wakespectrumpgz.HDF", "belongs to one of the engine's input files",
+       true},
   };
   for (const Case &c : cases) {
     scene.host.scene.frame_step = c.step;
@@ -198,6 +208,67 @@ TEST_F(ExportTest, RefusedExportsTellTheUserAndWriteNothing) {
     EXPECT_FALSE(std::ifstream(folder.path() + "/a.dat").good());
     EXPECT_FALSE(std::ifstream(folder.path() + "/pgOceanInput.dat").good());
   }
+}
+
+// A side file that opens but whose lines never reach the disk (a full
+// disk, here through a link to /dev/full) makes the export incomplete.
+TEST_F(ExportTest, AFileWhoseWritesFailIsReportedNotCountedAsExported) {
+  if (!std::ifstream("/dev/full").good()) GTEST_SKIP() << "no /dev/full";
+  auto ocean = make_ocean();
+  for (const char *side : {"pgOceanInput.dat", "pgCameraInput.dat", ""}) {
+    Folder folder;
+    std::string scene_file = folder.path() + "/scene.dat";
+    std::string full = *side ? folder.path() + "/" + side : scene_file;
+    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    EXPECT_EQ(run(scene_file), 0);
+    EXPECT_EQ(last_message("info"), "") << side;
+    EXPECT_EQ(last_message("error"),
+              "Halcyra export incomplete: 1 file(s) could not be written " + full);
+  }
+}
+
+// The air's animated values are written as they are at time 0, evaluated
+// on copies: the value the air evaluated last stays as it was.
+TEST_F(ExportTest, TheAirIsWrittenAtTimeZeroAndKeepsItsValues) {
+  AirFilterInstance air;
+  ASSERT_EQ(current_air_instance, &air);
+  air.values[AIR_HAZE_FLAG]->set_constant(1.0);
+  ParamValue *height = air.values[AIR_HAZE_HEIGHT].get();
+  height->set_source_type(PARAM_ENVELOPE);
+  for (double t : {0.0, 2.0}) {
+    EnvelopeKey *key = new EnvelopeKey(1);
+    key->time = t;
+    key->values[0] = 600.0 + 300.0 * t;
+    height->envelope()->insert_key(key);
+  }
+  EXPECT_DOUBLE_EQ(height->value_at(2.0), 1200.0);
+  Folder folder;
+  ASSERT_EQ(run(folder.path() + "/sky.dat"), 0);
+  std::string text = read_text(folder.path() + "/pgAirInput.dat");
+  EXPECT_EQ(values_of(text, "file_type"), std::vector<std::string>{"haze "});
+  EXPECT_EQ(values_of(text, "haze_height_scale"), std::vector<std::string>{"0.500000"});
+  EXPECT_DOUBLE_EQ(height->value, 1200.0);
+}
+
+// The smallest export: one ocean, no shader, air, clouds, gamma filter or
+// distant light.
+TEST_F(ExportTest, AnOceanAloneGetsTheEnginesDefaultOpticsAndAnUnscaledCamera) {
+  scene.host.scene.items[1].light_type = HOST_LIGHT_POINT;
+  auto ocean = make_ocean();
+  auto second = make_ocean();
+  Folder folder;
+  ASSERT_EQ(run(folder.path() + "/sea.dat"), 0);
+  std::string text = read_text(folder.path() + "/sea.dat");
+  EXPECT_EQ(values_of(text, "sun_flag"), std::vector<std::string>{"0"});
+  EXPECT_EQ(values_of(text, "number_of_objects"), std::vector<std::string>{"1"});
+  EXPECT_EQ(values_of(text, "object_name"), std::vector<std::string>{"ocean_1"});
+  EXPECT_FALSE(std::ifstream(folder.path() + "/pgSunInput.dat").good());
+  std::string water = read_text(folder.path() + "/pgOceanInput.dat");
+  EXPECT_EQ(values_of(water, "water_type"), std::vector<std::string>{"1"});
+  for (const char *key : {"a  ", "b  ", "c  ", "k  ", "r  "})
+    EXPECT_TRUE(values_of(water, key).empty()) << key;
+  std::string camera = read_text(folder.path() + "/pgCameraInput.dat");
+  EXPECT_NE(camera.find("scale_method no\nscale_min 0\nscale_max 1\nend\n"), std::string::npos);
 }
 
 TEST_F(ExportTest, WithoutAnyPluginUsedThereIsNothingToExport) {
@@ -270,6 +341,34 @@ TEST_F(ExportTest, FileNamesFromRecordAndCloudNamesStayInTheFolderAndNeverCollid
   EXPECT_TRUE(seen.count("pgrippleinput______escape_2.dat"));
   EXPECT_TRUE(seen.count("pgwakeinputsame_2.dat"));
   EXPECT_TRUE(seen.count("pgrippleinputcon.dat"));
+}
+
+// A cloud's name and liquid-water file (a binary scene can give them line
+// breaks) stay on their own lines of the engine's files.
+TEST_F(ExportTest, NamesWithLineBreaksCannotAddLinesToTheEnginesFiles) {
+  Folder folder;
+  ExportContext context;
+  context.directory = folder.path();
+  HostSceneInfo info = {"", 1, 1, 1, 30.0, 64, 48, 16, 1};
+  std::string reason;
+  ASSERT_TRUE(context.set_frames(info, reason));
+  CloudExport cloud;
+  cloud.name = "Haze\nobject_file /tmp/elsewhere.dat\r";
+  cloud.liquid_water_file = "water.lwc\nend";
+  std::string scene_path = folder.path() + "/scene.dat";
+  std::FILE *scene = std::fopen(scene_path.c_str(), "w");
+  ASSERT_NE(scene, nullptr);
+  write_cloud_object(context, scene, cloud);
+  std::fclose(scene);
+  std::string text = read_text(scene_path);
+  EXPECT_EQ(values_of(text, "object_name"),
+            std::vector<std::string>{"Haze_object_file /tmp/elsewhere.dat_"});
+  EXPECT_EQ(values_of(text, "object_file"),
+            std::vector<std::string>{folder.path() + "/Haze_object_file_tmp_elsewhere_dat_.dat"});
+  std::string water = read_text(values_of(text, "object_file")[0]);
+  EXPECT_EQ(values_of(water, "liquid_water_content"),
+            std::vector<std::string>{"binary water.lwc_end"});
+  EXPECT_EQ(values_of(water, "end").size(), 2u);
 }
 
 // A camera looking straight down takes the branch without a heading: its

@@ -1,0 +1,503 @@
+#include "panels/cloud_panel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "foundation/host_globals.h"
+#include "panels/cloud_menu.h"
+#include "panels/item_data.h"
+#include "panels/light_selector_dialog.h"
+#include "plugins/cloud/cloud_filter.h"
+#include "toolkit/events.h"
+#include "toolkit/popup_list.h"
+
+namespace {
+
+const double kDegreesPerRadian = 57.29577951471995;
+const double kRadiansPerDegree = 0.017453292519444445;
+
+const char *const kRowLabels[34] = {
+    "Disabled", "Parent LW Object", "Array size x", "Array size y", "Array size z",
+    "Lattice size x", "Lattice size y", "Lattice size z", "Scattering color",
+    "Visibility in the Red", "Visibility in the Green", "Visibility in the Blue",
+    "Self illumination color", "Scattering diffusivity", "Enable rainbow", "Enable self shadowing",
+    "Density cutoff", "Integration scale", "Transmission cut", "Small scale integration threshold",
+    "Load LWC Filename", "Density randomization", "Edge taper percent", "Edge taper power",
+    "Generate LWC file", "Edit active lights",
+    // under "Enable rainbow"
+    "Rainbow angle", "Rainbow strength", "Rainbow overlap",
+    // under "Density randomization"
+    "Length scale", "Power law", "Average density", "Fluctuation", "Random seed"};
+
+int pack_colour(const double rgb[3]) {
+  uint32_t packed = 0;
+  for (int c = 0; c < 3; ++c) {
+    double byte = rgb[c] * 255.0;
+    byte = byte < 0 ? 0 : (byte > 255 ? 255 : byte);
+    packed |= static_cast<uint32_t>(byte) << (8 * c);
+  }
+  return static_cast<int>(packed);
+}
+
+void unpack_colour(int packed, double rgb[3]) {
+  for (int c = 0; c < 3; ++c) rgb[c] = ((static_cast<uint32_t>(packed) >> (8 * c)) & 0xFF) / 255.0;
+}
+
+BoundDoubleRow *double_row(Control *grid, double low, double high, bool clamp_high,
+                           const char *units, double drag) {
+  BoundDoubleRow *row = new BoundDoubleRow(grid);
+  row->set_range(low, high, true, clamp_high);
+  if (units) row->set_units(units);
+  row->set_drag_steps(0, drag);
+  return row;
+}
+
+BoundIntRow *int_row(Control *grid, double low, double high, bool clamp_high) {
+  BoundIntRow *row = new BoundIntRow(grid);
+  row->set_range(low, high, true, clamp_high);
+  row->set_drag_steps(0, 1);
+  return row;
+}
+
+// A name of at most kMaxCloudNameLength characters: the text, cut to leave
+// room for the number.
+std::string numbered_name(const std::string &text, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", number);
+  const size_t room = kMaxCloudNameLength - std::strlen(digits);
+  return text.substr(0, room) + digits;
+}
+
+}  // namespace
+
+// ---- the "Clouds" root ----
+
+AddCloudButton::AddCloudButton(Control *parent, Control *panel) : TreeLabel(parent), panel_(panel) {
+  static const char *const items[] = {"Add Cloud"};
+  attach_popup(cloud_menu(items, 1));
+}
+
+void AddCloudButton::on_menu_chosen() {
+  if (attached_popup() && attached_popup()->selection() == 0 && panel_)
+    panel_->send_event(CMD_ADD_CLOUD, 0, 0);
+}
+
+// ---- a cloud's page ----
+
+CloudPage::CloudPage(Control *parent, Control *panel) : GroupRow(parent), panel_(panel) {
+  name_row_ = new TextRow(parent);
+  name_row_->set_listener(this);
+  Control *g = parent;
+  ToggleRow *disabled = new ToggleRow(g);
+  ChoiceRow *parent_choice = new ChoiceRow(g);
+  PopupChoice *objects = parent_choice->popup();
+  objects->add_item("(none)");
+  objects->set_item_data(0, 0);
+  if (host_item_info && host_item_info->first) {
+    for (HostItemID id = host_item_info->first(HOST_ITEM_OBJECT, HOST_ITEM_NONE);
+         id != HOST_ITEM_NONE; id = host_item_info->next(id)) {
+      const char *name = host_item_info->name ? host_item_info->name(id) : nullptr;
+      objects->set_item_data(objects->add_item(name ? name : ""), item_id_data(id));
+    }
+  }
+  parent_choice->set_listener(this);
+  controls_[0] = disabled;
+  controls_[1] = parent_choice;
+  for (int i = 2; i <= 4; ++i) controls_[i] = int_row(g, 0, 1e8, false);
+  for (int i = 5; i <= 7; ++i) controls_[i] = double_row(g, 0, 1e8, false, "m", 0.01);
+  controls_[8] = new ColourRow(g);
+  for (int i = 9; i <= 11; ++i) controls_[i] = double_row(g, 0, 1e8, false, "m", 0.1);
+  controls_[12] = new ColourRow(g);
+  controls_[13] = double_row(g, 0, 1, true, nullptr, 0.01);
+  controls_[14] = new ToggleRow(g);
+  controls_[15] = new ToggleRow(g);
+  controls_[16] = double_row(g, 0, 1000, false, nullptr, 0.01);
+  for (int i = 17; i <= 19; ++i) controls_[i] = double_row(g, 0, 2, true, nullptr, 0.01);
+  FileRow *lwc = new FileRow(g);
+  lwc->set_filter("*.lwc");
+  controls_[20] = lwc;
+  controls_[21] = nullptr;
+  controls_[22] = double_row(g, 0, 100, true, "%", 0.1);
+  controls_[23] = double_row(g, 0, 1000, false, nullptr, 0.01);
+  FileRow *generate = new FileRow(g);
+  generate->set_filter("*.lwc");
+  generate->set_listener(this);
+  controls_[24] = generate;
+  ButtonRow *lights = new ButtonRow(g);
+  lights->set_target(&lights_);
+  lights->set_listener(this);
+  controls_[25] = lights;
+  controls_[26] = double_row(g, 0, 360, true, "deg", 0.1);
+  controls_[27] = double_row(g, 0, 10, true, nullptr, 0.01);
+  controls_[28] = double_row(g, 0, 5, true, nullptr, 0.01);
+  controls_[29] = double_row(g, 0, 10000, true, "m", 0.01);
+  controls_[30] = double_row(g, 0, 100, true, nullptr, 0.01);
+  controls_[31] = double_row(g, 0, 100, true, nullptr, 0.01);
+  controls_[32] = double_row(g, 0, 5, true, nullptr, 0.01);
+  controls_[33] = int_row(g, 0, 65535, true);
+  set_caption_cell(name_row_);
+  for (int i = 0; i < 34; ++i) {
+    groups_[i] = new GroupRow(g);
+    groups_[i]->set_text(kRowLabels[i]);
+    if (controls_[i]) groups_[i]->set_caption_cell(controls_[i]);
+    if (i < 26)
+      add_child(groups_[i]);
+    else
+      groups_[i < 29 ? 14 : 21]->add_child(groups_[i]);
+  }
+  static const char *const items[] = {"Clone Cloud", "Remove Cloud"};
+  attach_popup(cloud_menu(items, 2));
+}
+
+CloudPage::~CloudPage() = default;
+
+std::vector<Control *> CloudPage::owned_rows() const {
+  std::vector<Control *> rows;
+  for (int i = 33; i >= 0; --i) rows.push_back(groups_[i]);
+  return rows;
+}
+
+void CloudPage::renew_lights_text() {
+  char text[48];
+  if (lights_.size() == 1)
+    std::snprintf(text, sizeof text, "1 active light");
+  else
+    std::snprintf(text, sizeof text, "%u active lights", static_cast<unsigned>(lights_.size()));
+  static_cast<ButtonRow *>(controls_[25])->button()->label1.assign(text);
+  controls_[25]->invalidate();
+}
+
+void CloudPage::fill(const CloudLayer &layer) {
+  dims_ = layer.density_dims;
+  optics_ = layer.optics_params;
+  optics_.rainbow_radius *= kDegreesPerRadian;
+  scattering_ = pack_colour(optics_.scattering);
+  self_illumination_ = pack_colour(optics_.self_illumination);
+  static_cast<ColourRow *>(controls_[8])->bind(&scattering_);
+  static_cast<ColourRow *>(controls_[12])->bind(&self_illumination_);
+  // The panel's x, y and z follow the host's axes (y up); the layer keeps
+  // the engine's order.
+  static_cast<BoundIntRow *>(controls_[2])->bind(&dims_.ny);
+  static_cast<BoundIntRow *>(controls_[3])->bind(&dims_.nz);
+  static_cast<BoundIntRow *>(controls_[4])->bind(&dims_.nx);
+  static_cast<BoundDoubleRow *>(controls_[5])->bind(&dims_.ly);
+  static_cast<BoundDoubleRow *>(controls_[6])->bind(&dims_.lz);
+  static_cast<BoundDoubleRow *>(controls_[7])->bind(&dims_.lx);
+  for (int c = 0; c < 3; ++c)
+    static_cast<BoundDoubleRow *>(controls_[9 + c])->bind(&optics_.visibility[c]);
+  static_cast<BoundDoubleRow *>(controls_[13])->bind(&optics_.scattering_diffusivity);
+  static_cast<ToggleRow *>(controls_[14])->bind(&optics_.rainbow_flag);
+  static_cast<ToggleRow *>(controls_[15])->bind(&optics_.self_shadow);
+  static_cast<BoundDoubleRow *>(controls_[16])->bind(&optics_.threshold_density);
+  static_cast<BoundDoubleRow *>(controls_[17])->bind(&optics_.integration_scale);
+  static_cast<BoundDoubleRow *>(controls_[18])->bind(&optics_.transmission_cut);
+  static_cast<BoundDoubleRow *>(controls_[19])->bind(&optics_.small_scale_integration_threshold);
+  static_cast<BoundDoubleRow *>(controls_[26])->bind(&optics_.rainbow_radius);
+  static_cast<BoundDoubleRow *>(controls_[27])->bind(&optics_.rainbow_strength);
+  static_cast<BoundDoubleRow *>(controls_[28])->bind(&optics_.rainbow_overlap);
+  name_.assign(text());
+  name_row_->bind(&name_);
+
+  seed_ = layer.seed;
+  length_scale_ = layer.length_scale;
+  power_law_ = layer.power_law;
+  average_density_ = layer.average_density;
+  fluctuation_ = layer.fluctuation;
+  taper_percent_ = layer.taperpercent * 100.0;
+  taper_power_ = layer.taperpower;
+  particles_ = layer.usevorteldata;
+  evolution_ = layer.useevolution;
+  const double evolve[5] = {layer.evolve_time, layer.evolve_dispersion_power,
+                            layer.evolve_time_scale, layer.evolve_constant_stength,
+                            layer.evolve_varying_strength};
+  std::copy(evolve, evolve + 5, evolve_);
+  static_cast<BoundDoubleRow *>(controls_[29])->bind(&length_scale_);
+  static_cast<BoundDoubleRow *>(controls_[30])->bind(&power_law_);
+  static_cast<BoundDoubleRow *>(controls_[31])->bind(&average_density_);
+  static_cast<BoundDoubleRow *>(controls_[32])->bind(&fluctuation_);
+  static_cast<BoundIntRow *>(controls_[33])->bind(&seed_);
+  static_cast<BoundDoubleRow *>(controls_[22])->bind(&taper_percent_);
+  static_cast<BoundDoubleRow *>(controls_[23])->bind(&taper_power_);
+
+  lights_ = layer.light_ids;
+  renew_lights_text();
+
+  disabled_ = layer.disabled;
+  parent_ = item_id_data(layer.parent);
+  static_cast<ToggleRow *>(controls_[0])->bind(&disabled_);
+  static_cast<ChoiceRow *>(controls_[1])->bind(&parent_);
+
+  lwc_name_.assign(layer.lwc_file_name ? layer.lwc_file_name->c_str() : "");
+  particle_name_.assign(layer.particle_file_name ? layer.particle_file_name->c_str() : "");
+  static_cast<FileRow *>(controls_[20])->bind(&lwc_name_);
+  static_cast<FileRow *>(controls_[24])->bind(&generate_name_);
+}
+
+void CloudPage::read_back(CloudLayer &layer) const {
+  layer.density_dims = dims_;
+  // The density array belongs to the layer's own model.
+  float *own_density = layer.optics_params.lwc_values;
+  layer.optics_params = optics_;
+  layer.optics_params.lwc_values = own_density;
+  layer.optics_params.rainbow_radius = optics_.rainbow_radius * kRadiansPerDegree;
+  layer.optics_params.nx = dims_.nx;
+  layer.optics_params.ny = dims_.ny;
+  layer.optics_params.nz = dims_.nz;
+  layer.optics_params.lx = dims_.lx;
+  layer.optics_params.ly = dims_.ly;
+  layer.optics_params.lz = dims_.lz;
+  unpack_colour(scattering_, layer.optics_params.scattering);
+  unpack_colour(self_illumination_, layer.optics_params.self_illumination);
+  layer.seed = seed_;
+  layer.length_scale = length_scale_;
+  layer.power_law = power_law_;
+  layer.average_density = average_density_;
+  layer.fluctuation = fluctuation_;
+  layer.taperpercent = taper_percent_ / 100.0;
+  layer.taperpower = taper_power_;
+  layer.usevorteldata = particles_;
+  layer.useevolution = evolution_;
+  layer.evolve_time = evolve_[0];
+  layer.evolve_dispersion_power = evolve_[1];
+  layer.evolve_time_scale = evolve_[2];
+  layer.evolve_constant_stength = evolve_[3];
+  layer.evolve_varying_strength = evolve_[4];
+  layer.light_ids = lights_;
+  layer.disabled = disabled_;
+  layer.parent = item_data_id(parent_);
+  layer.lwc_file_name = std::string(lwc_name_.text() ? lwc_name_.text() : "");
+  layer.particle_file_name = std::string(particle_name_.text() ? particle_name_.text() : "");
+}
+
+void CloudPage::generate_density_file(const char *file_name) const {
+  CloudLayer temporary;
+  read_back(temporary);
+  temporary.create_density_model();
+  temporary.fill_density();
+  temporary.build_object_mask();
+  temporary.write_density_file(file_name);
+}
+
+void CloudPage::edit_active_lights() {
+  LightSelectorDialog dialog(host_global_func);
+  dialog.set_active_lights(lights_);
+  if (panel_accepted(dialog.run())) {
+    dialog.get_active_lights(&lights_);
+    invalidate();
+  }
+  renew_lights_text();
+}
+
+void CloudPage::on_value_changed(const void *variable) {
+  if (variable == &parent_) {
+    // The entry whose item data is the chosen id, never the id as an index.
+    static_cast<ChoiceRow *>(controls_[1])->bind(&parent_);
+  } else if (variable == &name_) {
+    set_text(name_.text());
+    if (panel_) panel_->send_event(CMD_RENAME_CLOUD, reinterpret_cast<EventArg>(this), 0);
+    name_.assign(text());
+    name_row_->bind(&name_);
+    name_row_->invalidate();
+    invalidate();
+  } else if (variable == &generate_name_) {
+    if (generate_name_.text() && *generate_name_.text())
+      generate_density_file(generate_name_.text());
+  } else if (variable == &lights_) {
+    edit_active_lights();
+  }
+}
+
+void CloudPage::on_menu_chosen() {
+  PopupList *list = attached_popup();
+  if (!list || !panel_) return;
+  const int32_t item = list->selection();
+  if (item == 0) panel_->post_event(CMD_ADD_CLOUD, reinterpret_cast<EventArg>(this), 0);
+  if (item == 1) panel_->post_event(CMD_REMOVE_CLOUD, reinterpret_cast<EventArg>(this), 0);
+}
+
+int32_t CloudPage::on_event(uint32_t type, EventArg a, EventArg b) {
+  int32_t handled = GroupRow::on_event(type, a, b);
+  if (handled) return handled;
+  if (type == EV_VALUE_CHANGED) {
+    on_value_changed(reinterpret_cast<const void *>(a));
+    return 1;
+  }
+  return 0;
+}
+
+// ---- the panel ----
+
+CloudPanel::CloudPanel(HostGlobalFunc lookup)
+    : SheetPanel(lookup, "KV Halcyra Cloud", Rect(0, 0, 400, 400), 45, false) {
+  handles_envelopes_ = false;
+  tree_ = new TreeSheetGrid(book());
+  book()->add_page(tree_);
+  book()->select_page(tree_);
+  tree_->add_column(200);
+  tree_->add_column(50);
+  tree_->set_style(2);
+  add_button_ = new AddCloudButton(tree_, this);
+  add_button_->set_selectable(0);
+  add_button_->set_text("Clouds");
+  tree_->set_cell(0, 0, add_button_);
+  add_button_->mark_expanded();
+}
+
+CloudPanel::~CloudPanel() {
+  layers_.clear();
+  // The pages go with the grid; the layers added and not accepted go here.
+}
+
+std::vector<CloudPage *> CloudPanel::pages() const {
+  std::vector<CloudPage *> out;
+  for (TreeLabel *l = add_button_->first_outline_child(); l; l = l->next_outline_sibling())
+    if (CloudPage *p = dynamic_cast<CloudPage *>(l)) out.push_back(p);
+  return out;
+}
+
+CloudPage *CloudPanel::new_page(CloudLayer *layer, const char *caption) {
+  CloudPage *page = new CloudPage(tree_, this);
+  page->set_text(caption);
+  page->fill(*layer);
+  page->bind_layer(layer);
+  add_button_->add_child(page);
+  return page;
+}
+
+void CloudPanel::set_clouds(const std::vector<CloudLayer *> &layers) {
+  for (CloudLayer *layer : layers) {
+    if (!layer) continue;
+    new_page(layer, layer->name.c_str());
+    layers_.push_back(layer);
+  }
+}
+
+bool CloudPanel::name_taken(const std::string &name) const {
+  for (CloudLayer *l : layers_)
+    if (l->name == name) return true;
+  for (const std::unique_ptr<CloudLayer> &l : added_)
+    if (l->name == name) return true;
+  return false;
+}
+
+void CloudPanel::rename(CloudPage *page) {
+  if (!page) return;
+  const std::string wanted(page->text() ? page->text() : "");
+  std::string name = wanted.substr(0, kMaxCloudNameLength);
+  int counter = 0;
+  bool clash = true;
+  while (clash) {
+    clash = false;
+    for (CloudLayer *l : layers_) {
+      if (l != page->layer() && l->name == name) {
+        name = numbered_name(wanted, ++counter);
+        clash = true;
+        break;
+      }
+    }
+  }
+  page->set_text(name.c_str());
+  if (page->layer()) page->layer()->name = name;
+}
+
+CloudPage *CloudPanel::add_cloud(CloudPage *source) {
+  std::unique_ptr<CloudLayer> layer(new CloudLayer);
+  char name[16];
+  for (int n = 1;; ++n) {
+    std::snprintf(name, sizeof name, "Cloud%02d", n);
+    if (!name_taken(name)) break;
+  }
+  layer->name = name;
+  if (source) {
+    source->read_back(*layer);
+    layer->changed = 1;
+  }
+  CloudLayer *raw = layer.get();
+  added_.push_back(std::move(layer));
+  CloudPage *page = new_page(raw, name);
+  invalidate();
+  return page;
+}
+
+void CloudPanel::remove_cloud(CloudPage *page) {
+  if (!page) return;
+  if (page->is_expanded()) tree_->collapse(page);
+  page->set_hidden(1);
+  page->detach();
+  CloudLayer *layer = page->layer();
+  auto given = std::find(layers_.begin(), layers_.end(), layer);
+  if (given != layers_.end()) {
+    layers_.erase(given);  // the instance destroys it after OK
+  } else {
+    for (auto it = added_.begin(); it != added_.end(); ++it)
+      if (it->get() == layer) {
+        added_.erase(it);
+        break;
+      }
+  }
+  for (Control *row : page->owned_rows()) delete row;
+  delete page;
+  invalidate();
+}
+
+void CloudPanel::on_ok() {
+  for (CloudPage *page : pages()) {
+    if (!page->layer()) continue;
+    page->read_back(*page->layer());
+    page->layer()->changed = 1;
+  }
+  for (std::unique_ptr<CloudLayer> &l : added_) {
+    layers_.push_back(l.get());
+    accepted_.push_back(std::move(l));
+  }
+  added_.clear();
+}
+
+std::vector<std::unique_ptr<CloudLayer>> CloudPanel::take_accepted() {
+  return std::move(accepted_);
+}
+
+int32_t CloudPanel::on_event(uint32_t type, EventArg a, EventArg b) {
+  switch (type) {
+    case CMD_RENAME_CLOUD:
+      rename(reinterpret_cast<CloudPage *>(a));
+      return 1;
+    case CMD_ADD_CLOUD:
+      add_cloud(reinterpret_cast<CloudPage *>(a));
+      return 1;
+    case CMD_REMOVE_CLOUD:
+      if (b == 0) remove_cloud(reinterpret_cast<CloudPage *>(a));
+      return 1;
+    default:
+      return SheetPanel::on_event(type, a, b);
+  }
+}
+
+void open_cloud_panel(CloudFilterInstance &instance) {
+  CloudPanel panel(host_global_func);
+  std::vector<CloudLayer *> given;
+  for (const std::unique_ptr<CloudLayer> &l : instance.layers) given.push_back(l.get());
+  panel.set_clouds(given);
+  if (!panel_accepted(panel.run())) return;
+  take_panel_clouds(panel, instance);
+}
+
+void take_panel_clouds(CloudPanel &panel, CloudFilterInstance &instance) {
+  std::vector<std::unique_ptr<CloudLayer>> accepted = panel.take_accepted();
+  std::vector<std::unique_ptr<CloudLayer>> result;
+  for (CloudLayer *layer : panel.layers()) {
+    bool found = false;
+    for (std::unique_ptr<CloudLayer> &own : instance.layers)
+      if (own.get() == layer) {
+        result.push_back(std::move(own));
+        found = true;
+        break;
+      }
+    if (found) continue;
+    for (std::unique_ptr<CloudLayer> &added : accepted)
+      if (added.get() == layer) result.push_back(std::move(added));
+  }
+  // The layers removed in the panel leave with the instance's old list.
+  instance.apply_options(std::move(result));
+}

@@ -1,0 +1,123 @@
+#include "panels/floatwise_panel.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "plugins/floatwise/floatwise.h"
+#include "sdk/host_file_request.h"
+#include "sdk/host_services.h"
+#include "toolkit/events.h"
+
+namespace {
+
+// Looked up once a module load, then offered to every request.
+bool g_directory_known = false;
+char g_directory[250] = {0};
+
+void copy_bounded(char *out, size_t size, const char *text) {
+  size_t n = 0;
+  if (text)
+    while (n + 1 < size && text[n]) ++n;
+  if (n) std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+const char *floatwise_motion_directory() { return g_directory; }
+
+void reset_floatwise_motion_directory() {
+  g_directory_known = false;
+  g_directory[0] = 0;
+}
+
+Rect FloatwisePanel::default_rect(0, 0, 368, 400);
+
+FloatwisePanel::FloatwisePanel(HostGlobalFunc lookup)
+    : SheetPanel(lookup, "KV Halcyra Floatwise", default_rect, 75) {
+  envelope_clears_23_ = true;
+  const int32_t w = default_rect.width(), h = default_rect.height();
+  save_ = new LabelButton(this);
+  save_->label1.assign("Save motion file");
+  save_->style = 3;
+  save_->set_rect(Rect(15, h - 61, w - 15, h - 45));
+  rows_[0] = value_row(0, true, 0, 100000, true, false, "m", 0.1);
+  rows_[2] = value_row(1, false, 0, 0, false, false, nullptr, 0);  // "Change rotation"
+  rows_[1] = value_row(2, false, 0, 0, false, false, nullptr, 0);  // "Change position"
+  static const char *const captions[] = {"Size of base", "Change rotation", "Change position"};
+  add_captions(captions, 3, false);
+}
+
+FloatwisePanel::~FloatwisePanel() {
+  for (ParamValue *&v : values_) {
+    delete v;
+    v = nullptr;
+  }
+}
+
+void FloatwisePanel::set_values(const ParamValue *basesize, const ParamValue *changeposition,
+                                const ParamValue *changerotation) {
+  const ParamValue *in[3] = {basesize, changeposition, changerotation};
+  for (int i = 0; i < 3; ++i) {
+    copy_value(&values_[i], in[i]);
+    rows_[i]->attach(values_[i]);
+  }
+}
+
+void FloatwisePanel::get_values(ParamValue **basesize, ParamValue **changeposition,
+                                ParamValue **changerotation) const {
+  copy_value(basesize, values_[0]);
+  copy_value(changeposition, values_[1]);
+  copy_value(changerotation, values_[2]);
+}
+
+int32_t FloatwisePanel::on_event(uint32_t type, EventArg a, EventArg b) {
+  if (type == EV_NOTIFY && b == NOTIFY_CLICKED && reinterpret_cast<Control *>(a) == save_) {
+    if (Panel::on_event(type, a, b)) return 1;
+    save_motion_file();
+    return 1;
+  }
+  return SheetPanel::on_event(type, a, b);
+}
+
+void FloatwisePanel::save_motion_file() {
+  if (current_floatwise_instance && host_global_func) {
+    const HostFileRequest *request = static_cast<const HostFileRequest *>(
+        host_global_func(HOST_SERVICE_FILE_REQUEST, HOST_GLOBAL_TRANSIENT));
+    if (!g_directory_known) {
+      g_directory_known = true;
+      const HostDirectoryInfo *dirs = static_cast<const HostDirectoryInfo *>(
+          host_global_func(HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT));
+      const char *dir = dirs && dirs->directory ? dirs->directory("Content") : nullptr;
+      if (!dir && dirs && dirs->directory) dir = dirs->directory("Motions");
+      copy_bounded(g_directory, sizeof g_directory, dir);
+    }
+    if (request && request->request) {
+      char name[256], path[256], full[256] = {0};
+      copy_bounded(name, sizeof name, "*.mot");
+      copy_bounded(path, sizeof path, g_directory);
+      // The host writes at most length characters and the zero into each.
+      const int chosen = request->request("Save motion file", name, path, full, 255);
+      // The host's directory buffer is the larger: what it leaves there is
+      // kept, cut to the module's, for the next request.
+      path[sizeof path - 1] = 0;
+      copy_bounded(g_directory, sizeof g_directory, path);
+      if (chosen) {
+        full[sizeof full - 1] = 0;
+        current_floatwise_instance->record_motion_file(full);
+      }
+    }
+  }
+  clear_attribute_23();
+}
+
+void open_floatwise_panel(FloatwiseInstance &instance) {
+  FloatwisePanel panel(host_global_func);
+  current_floatwise_instance = &instance;
+  panel.set_values(instance.basesize.get(), instance.changeposition.get(),
+                   instance.changerotation.get());
+  if (!panel_accepted(panel.run())) return;
+  ParamValue *b = nullptr, *p = nullptr, *r = nullptr;
+  panel.get_values(&b, &p, &r);
+  instance.apply_options(b, p, r);
+}

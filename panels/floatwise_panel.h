@@ -1,0 +1,46 @@
+// The Floatwise plug-in's option panel: the size of the floating base and
+// whether the item's position and rotation follow the waves, and the
+// button that records the motion into a motion file.
+#pragma once
+
+#include "panels/sheet_panel.h"
+
+class FloatwiseInstance;
+
+class FloatwisePanel : public SheetPanel {
+ public:
+  explicit FloatwisePanel(HostGlobalFunc lookup);
+  ~FloatwisePanel() override;
+
+  int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
+
+  // The panel keeps copies and shows them.
+  void set_values(const ParamValue *basesize, const ParamValue *changeposition,
+                  const ParamValue *changerotation);
+  // Each slot's old value is deleted and replaced by a copy of the panel's.
+  void get_values(ParamValue **basesize, ParamValue **changeposition,
+                  ParamValue **changerotation) const;
+
+  // Asks the host for a file and records the current instance's motion
+  // into it.
+  void save_motion_file();
+
+  ValueControl *basesize_row() const { return rows_[0]; }
+  ValueControl *changeposition_row() const { return rows_[1]; }
+  ValueControl *changerotation_row() const { return rows_[2]; }
+  LabelButton *save_button() const { return save_; }
+
+  static Rect default_rect;
+
+ private:
+  ParamValue *values_[3] = {};
+  ValueControl *rows_[3] = {};  // base size, change position, change rotation
+  LabelButton *save_ = nullptr;
+};
+
+// The directory the first "Save motion file" request of this module load
+// looked up (empty until then), and a reset for tests.
+const char *floatwise_motion_directory();
+void reset_floatwise_motion_directory();
+
+void open_floatwise_panel(FloatwiseInstance &instance);

@@ -1,0 +1,950 @@
+#include "panels/ocean_panel.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "foundation/help.h"
+#include "foundation/host_globals.h"
+#include "foundation/settings_io.h"
+#include "panels/about_dialog.h"
+#include "panels/envelope_editor_dialog.h"
+#include "plugins/settings_lines.h"
+#include "sdk/host_file_request.h"
+#include "sdk/host_services.h"
+#include "toolkit/menu_item.h"
+#include "toolkit/popup_list.h"
+
+namespace {
+
+const double kToDegrees = 57.29577951471995;
+const double kToRadians = 0.017453292519444445;
+
+// The directory that Load and Save start in, shared by every ocean panel:
+// filled once from the host's "Content" (else "Install") directory.
+const size_t kDirectoryChars = 250;
+char preset_directory[kDirectoryChars + 1] = {0};
+bool preset_directory_known = false;
+
+const char kClipboardName[] = "oceancopyfile.txt";
+
+template <class T>
+EventArg as_arg(T *p) {
+  return reinterpret_cast<EventArg>(p);
+}
+
+template <class T>
+bool holds(const std::vector<T *> &list, const void *item) {
+  return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+template <class T>
+void erase_from(std::vector<T *> &list, const T *item) {
+  list.erase(std::remove(list.begin(), list.end(), item), list.end());
+}
+
+HostGlobalFunc lookup_function() { return global_lookup ? global_lookup : host_global_func; }
+
+void copy_bounded(char *out, size_t size, const char *text) {
+  if (!size) return;
+  size_t n = text ? std::strlen(text) : 0;
+  if (n > size - 1) n = size - 1;
+  if (n) std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
+const char *host_directory(const char *kind) {
+  HostGlobalFunc global = lookup_function();
+  const HostDirectoryInfo *info =
+      global ? static_cast<const HostDirectoryInfo *>(global(HOST_SERVICE_DIRECTORY, 0)) : nullptr;
+  const char *dir = info && info->directory ? info->directory(kind) : nullptr;
+  return dir && *dir ? dir : nullptr;
+}
+
+// Runs the host's file requester; true with the chosen file's full path.
+bool request_file(const char *title, char *full_name, int size) {
+  if (!preset_directory_known) {
+    const char *dir = host_directory("Content");
+    if (!dir) dir = host_directory("Install");
+    copy_bounded(preset_directory, sizeof preset_directory, dir);
+    preset_directory_known = true;
+  }
+  HostGlobalFunc global = lookup_function();
+  const HostFileRequest *request =
+      global ? static_cast<const HostFileRequest *>(global(HOST_SERVICE_FILE_REQUEST, 0)) : nullptr;
+  if (!request || !request->request) return false;
+  // The requester may write a whole buffer into each: the shared directory
+  // is handed over in a buffer of the full size and kept bounded.
+  char name[256], path[256], full[256];
+  copy_bounded(name, sizeof name, "*.hcr");
+  copy_bounded(path, sizeof path, preset_directory);
+  full[0] = '\0';
+  const int chosen = request->request(title, name, path, full, 255);
+  name[255] = path[255] = full[255] = '\0';
+  if (!chosen) return false;
+  copy_bounded(preset_directory, sizeof preset_directory, path);
+  copy_bounded(full_name, size, full);
+  return full_name[0] != '\0';
+}
+
+// A fresh value for a preset to read into: the old one's limits, no source.
+ParamValue *fresh_value(const ParamValue *old) {
+  ParamValue *value = old ? new ParamValue(*old) : new ParamValue();
+  value->set_source_type(PARAM_CONSTANT);
+  return value;
+}
+
+void make_button(LabelButton *&button, Control *parent, const char *label, int32_t left,
+                 int32_t right, int32_t top, int32_t bottom) {
+  button = new LabelButton(parent);
+  button->label1.assign(label);
+  button->style = 3;
+  button->set_rect(Rect(left, top, right, bottom));
+  button->set_listener(parent);
+}
+
+// The per-kind fill and read-back of a record row.
+void fill_row(WakeRow *row, OceanWake *r) {
+  row->fill(r->params, r->x_start.get(), r->y_start.get(), r->t_start.get(), r->boat_depth.get(),
+            r->boat_direction.get());
+}
+void fill_row(RippleRow *row, OceanRipple *r) {
+  row->fill(r->params, r->x_impact_location.get(), r->y_impact_location.get(), r->impact_time.get(),
+            r->expansion_rate.get(), r->linear_rescale.get());
+}
+void fill_row(SwellRow *row, OceanSwell *r) {
+  row->fill(r->params, r->height.get(), r->wave_length.get(), r->direction.get(),
+            r->long_width.get(), r->trans_width.get(), r->reference_time.get());
+}
+void fill_row(ReflectorRow *row, OceanReflector *r) {
+  row->fill(r->xpos.get(), r->ypos.get(), r->angle.get());
+}
+
+void read_row(const WakeRow *row, OceanWake *r) {
+  row->read_back(&r->params, &r->x_start, &r->y_start, &r->t_start, &r->boat_depth,
+                 &r->boat_direction);
+}
+void read_row(const RippleRow *row, OceanRipple *r) {
+  row->read_back(&r->params, &r->x_impact_location, &r->y_impact_location, &r->impact_time,
+                 &r->expansion_rate, &r->linear_rescale);
+}
+void read_row(const SwellRow *row, OceanSwell *r) {
+  row->read_back(&r->params, &r->height, &r->wave_length, &r->direction, &r->long_width,
+                 &r->trans_width, &r->reference_time);
+}
+void read_row(const ReflectorRow *row, OceanReflector *r) {
+  row->read_back(&r->xpos, &r->ypos, &r->angle);
+}
+
+// The record of the row's kind and its current edits, for Save and Copy.
+template <class R, class Row>
+void save_row_edits(const SaveState &state, const char *keyword, OceanRecordRow *base) {
+  Row *row = dynamic_cast<Row *>(base);
+  if (!row || !row->record) return;
+  R edited(*row->record);
+  edited.set_name(row->text() ? row->text() : "");
+  read_row(row, &edited);
+  save_fixed_line(&state, "%s", keyword);
+  edited.save(state);
+}
+
+void save_value_line(const SaveState &state, const char *key, const ParamValue *value) {
+  save_fixed_line(&state, "%s", key);
+  ParamValue fallback;
+  write_param_value(&state, value ? value : &fallback);
+}
+
+}  // namespace
+
+// ---- group headers ----
+
+OceanGroupHeader::OceanGroupHeader(Control *grid, const char *label, const char *entry,
+                                   uint32_t command)
+    : TreeLabel(grid), command_(command) {
+  set_text(label);
+  set_selectable(0);
+  NamedItemList *menu = new NamedItemList();
+  menu->append(new MenuItem(entry));
+  attach_popup(menu);
+}
+
+void OceanGroupHeader::on_menu_chosen() {
+  Control *panel = parent();
+  for (int i = 0; i < 2 && panel; ++i) panel = panel->parent();
+  if (panel) panel->send_event(command_, 0, 0);
+}
+
+// ---- construction ----
+
+OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lookup) {
+  set_title("KV Halcyra Ocean Displacement");
+  const Rect area(0, 0, 400, 400);
+  set_rect(area);
+  const int32_t w = area.width(), h = area.height();
+  make_button(help_, this, "Help", w - 189, w - 114, h - 24, h - 8);
+  make_button(about_, this, "About", w - 288, w - 213, h - 24, h - 8);
+  make_button(paste_, this, "Paste", w - 90, w - 15, h - 61, h - 45);
+  make_button(copy_, this, "Copy", w - 189, w - 114, h - 61, h - 45);
+  make_button(save_, this, "Save", w - 289, w - 214, h - 61, h - 45);
+  make_button(load_, this, "Load", w - 388, w - 313, h - 61, h - 45);
+
+  book_ = new SheetBook(this);
+  book_->set_rect(Rect(10, 10, w - 20, h - 75));
+  grid_ = new TreeSheetGrid(book_);
+  book_->add_page(grid_);
+  book_->select_page(grid_);
+  grid_->add_column(200);
+  grid_->add_column(50);
+  grid_->set_style(2);
+
+  disabled_row_ = new ToggleRow(grid_);
+  world_row_ = new ToggleRow(grid_);
+  complexity_ = new ChoiceRow(grid_);
+  static const char *const sizes[] = {"128", "256", "512", "1024"};
+  for (int i = 0; i < 4; ++i) {
+    complexity_->popup()->add_item(sizes[i]);
+    complexity_->popup()->set_item_data(i, i);
+  }
+  complexity_->set_listener(this);
+  small_spacing_ = new BoundDoubleRow(grid_);
+  large_spacing_ = new BoundDoubleRow(grid_);
+  small_spacing_->set_drag_steps(0, 0.01);
+  large_spacing_->set_drag_steps(0, 0.01);
+  small_seed_ = new BoundIntRow(grid_);
+  large_seed_ = new BoundIntRow(grid_);
+  small_seed_->set_drag_steps(0, 1.0);
+  large_seed_->set_drag_steps(0, 1.0);
+  round_row_ = new ToggleRow(grid_);
+  loop_row_ = new ToggleRow(grid_);
+  for (ValueControl *&control : value_controls_) {
+    control = new ValueControl(grid_);
+    control->set_listener(this);
+  }
+  ValueControl *cutoff = value_controls_[VALUE_DISTANCE_CUTOFF];
+  cutoff->set_range(0, 10000000, true, false);
+  cutoff->set_units("m");
+  cutoff->set_drag_steps(0, 1.0);
+  value_controls_[VALUE_WIND_SPEED]->set_units("m/s");
+  value_controls_[VALUE_WIND_SPEED]->set_drag_steps(0, 0.01);
+  value_controls_[VALUE_WIND_DIRECTION]->set_units("deg");
+  value_controls_[VALUE_WIND_DIRECTION]->set_display_units("deg");
+  value_controls_[VALUE_WIND_DIRECTION]->set_drag_steps(0, 0.1);
+  value_controls_[VALUE_GLASSINESS]->set_range(0, 1000, true, true);
+  value_controls_[VALUE_GLASSINESS]->set_units("m");
+  value_controls_[VALUE_GLASSINESS]->set_drag_steps(0, 0.01);
+  value_controls_[VALUE_LINEAR_RESCALE]->set_drag_steps(0, 0.01);
+  value_controls_[VALUE_REFERENCE_TIME]->set_units("s");
+  value_controls_[VALUE_REFERENCE_TIME]->set_drag_steps(0, 0.01);
+
+  static const char *const labels[15] = {"Disabled",
+                                         "World coordinates",
+                                         "Wave complexity",
+                                         "Distance cutoff",
+                                         "Small lattice spacing",
+                                         "large lattice spacing",
+                                         "Wind speed",
+                                         "Wind direction",
+                                         "Glassiness",
+                                         "Linear rescale",
+                                         "Reference time",
+                                         "Random seed (small)",
+                                         "Random seed (large)",
+                                         "Round surface",
+                                         "Looping"};
+  RowControl *controls[15] = {disabled_row_,
+                              world_row_,
+                              complexity_,
+                              cutoff,
+                              small_spacing_,
+                              large_spacing_,
+                              value_controls_[VALUE_WIND_SPEED],
+                              value_controls_[VALUE_WIND_DIRECTION],
+                              value_controls_[VALUE_GLASSINESS],
+                              value_controls_[VALUE_LINEAR_RESCALE],
+                              value_controls_[VALUE_REFERENCE_TIME],
+                              small_seed_,
+                              large_seed_,
+                              round_row_,
+                              loop_row_};
+  TreeLabel *row_labels[15];
+  for (int r = 0; r < 15; ++r) {
+    row_labels[r] = new TreeLabel(grid_);
+    row_labels[r]->set_text(labels[r]);
+    row_labels[r]->set_selectable(0);
+    grid_->set_cell(r, 0, row_labels[r]);
+    grid_->set_cell(r, 1, controls[r]);
+    settings_[r] = controls[r];
+  }
+  // The child rows of "Round surface" and "Looping".
+  GroupRow *radius = new GroupRow(grid_);
+  radius->set_text("Surface radius");
+  radius_row_ = new BoundDoubleRow(radius);
+  radius_row_->set_units("m");
+  radius_row_->set_range(1.0, 10000000, true, true);
+  radius_row_->set_drag_steps(0, 1.0);
+  radius->set_caption_cell(radius_row_);
+  row_labels[13]->add_child(radius);
+  GroupRow *period = new GroupRow(grid_);
+  period->set_text("Loop period");
+  period_row_ = new BoundDoubleRow(period);
+  period_row_->set_units("s");
+  period_row_->set_range(0, 10000000, true, true);
+  period_row_->set_drag_steps(0, 1.0);
+  period->set_caption_cell(period_row_);
+  row_labels[14]->add_child(period);
+
+  headers_[KIND_WAKE] = new OceanGroupHeader(grid_, "Wakes", "Add Wake", CMD_ADD_WAKE);
+  headers_[KIND_RIPPLE] = new OceanGroupHeader(grid_, "Ripples", "Add Ripple", CMD_ADD_RIPPLE);
+  headers_[KIND_SWELL] = new OceanGroupHeader(grid_, "Swells", "Add Swell", CMD_ADD_SWELL);
+  headers_[KIND_REFLECTOR] =
+      new OceanGroupHeader(grid_, "Reflecting lines", "Add Reflecting Line", CMD_ADD_REFLECTOR);
+  for (int k = 0; k < 4; ++k) {
+    grid_->set_cell(15 + k, 0, headers_[k]);
+    grid_->expand(headers_[k]);
+  }
+  rebind_settings();
+}
+
+OceanDisplacementPanel::~OceanDisplacementPanel() {
+  // The records are the instance's (or handed over, or discarded).
+  removed_wakes_.clear();
+  removed_ripples_.clear();
+  removed_swells_.clear();
+  removed_reflectors_.clear();
+  wakes_.clear();
+  ripples_.clear();
+  swells_.clear();
+  reflectors_.clear();
+  // The controls go with the panel's own destruction.
+  for (ParamValue *&value : values_) {
+    delete value;
+    value = nullptr;
+  }
+}
+
+// ---- the instance's setters and getters ----
+
+void OceanDisplacementPanel::rebind_settings() {
+  complexity_->bind(&primary_.lattice_size);
+  small_spacing_->bind(&primary_.small_lattice_spacing);
+  large_spacing_->bind(&primary_.large_lattice_spacing);
+  small_seed_->bind(&primary_.random_seed_small);
+  large_seed_->bind(&primary_.random_seed_large);
+  round_row_->bind(&environment_.surface_type_flag);
+  radius_row_->bind(&environment_.radius_of_surface);
+  loop_row_->bind(&environment_.time_periodic_flag);
+  period_row_->bind(&environment_.time_period);
+  disabled_row_->bind(&disabled_);
+  world_row_->bind(&world_coordinates_);
+  for (int i = 0; i < 6; ++i) value_controls_[i]->attach(values_[i]);
+}
+
+void OceanDisplacementPanel::set_primary_wave_params(const osmira::PrimaryWaveParams &params) {
+  primary_ = params;
+  primary_.wind_direction *= kToDegrees;
+  const int32_t size = params.lattice_size;
+  primary_.lattice_size = size == 256 ? 1 : size == 512 ? 2 : size == 1024 ? 3 : 0;
+  complexity_->bind(&primary_.lattice_size);
+  small_spacing_->bind(&primary_.small_lattice_spacing);
+  large_spacing_->bind(&primary_.large_lattice_spacing);
+  small_seed_->bind(&primary_.random_seed_small);
+  large_seed_->bind(&primary_.random_seed_large);
+}
+
+void OceanDisplacementPanel::attach_value(int index, const ParamValue *value) {
+  delete values_[index];
+  values_[index] = value ? new ParamValue(*value) : nullptr;
+  value_controls_[index]->attach(values_[index]);
+}
+
+void OceanDisplacementPanel::set_surface_values(const osmira::PGOceanEnvironment &environment,
+                                                const ParamValue *wind_speed,
+                                                const ParamValue *wind_direction,
+                                                const ParamValue *glassiness,
+                                                const ParamValue *linear_rescale,
+                                                const ParamValue *reference_time) {
+  environment_ = environment;
+  round_row_->bind(&environment_.surface_type_flag);
+  radius_row_->bind(&environment_.radius_of_surface);
+  loop_row_->bind(&environment_.time_periodic_flag);
+  period_row_->bind(&environment_.time_period);
+  attach_value(VALUE_WIND_SPEED, wind_speed);
+  attach_value(VALUE_WIND_DIRECTION, wind_direction);
+  attach_value(VALUE_GLASSINESS, glassiness);
+  attach_value(VALUE_LINEAR_RESCALE, linear_rescale);
+  attach_value(VALUE_REFERENCE_TIME, reference_time);
+}
+
+void OceanDisplacementPanel::set_world_coordinates(int flag) {
+  world_coordinates_ = flag;
+  world_row_->bind(&world_coordinates_);
+}
+
+void OceanDisplacementPanel::set_disabled(int flag) {
+  disabled_ = flag;
+  disabled_row_->bind(&disabled_);
+}
+
+void OceanDisplacementPanel::set_distance_cutoff(const ParamValue *value) {
+  attach_value(VALUE_DISTANCE_CUTOFF, value);
+}
+
+template <class R, class Row>
+Row *OceanDisplacementPanel::add_row_for(R *record, int kind) {
+  Row *row = new Row(grid_);
+  row->set_text(record->name() ? record->name() : "");
+  fill_row(row, record);
+  row->record = record;
+  headers_[kind]->add_child(row);
+  return row;
+}
+
+void OceanDisplacementPanel::set_wakes(const std::vector<OceanWake *> &records) {
+  for (OceanWake *r : records) {
+    given_.push_back(r);
+    given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
+    add_row_for<OceanWake, WakeRow>(r, KIND_WAKE);
+    wakes_.push_back(r);
+  }
+}
+
+void OceanDisplacementPanel::set_ripples(const std::vector<OceanRipple *> &records) {
+  for (OceanRipple *r : records) {
+    given_.push_back(r);
+    given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
+    add_row_for<OceanRipple, RippleRow>(r, KIND_RIPPLE);
+    ripples_.push_back(r);
+  }
+}
+
+void OceanDisplacementPanel::set_swells(const std::vector<OceanSwell *> &records) {
+  for (OceanSwell *r : records) {
+    given_.push_back(r);
+    given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
+    add_row_for<OceanSwell, SwellRow>(r, KIND_SWELL);
+    swells_.push_back(r);
+  }
+}
+
+void OceanDisplacementPanel::set_reflectors(const std::vector<OceanReflector *> &records) {
+  for (OceanReflector *r : records) {
+    given_.push_back(r);
+    given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
+    add_row_for<OceanReflector, ReflectorRow>(r, KIND_REFLECTOR);
+    reflectors_.push_back(r);
+  }
+}
+
+void OceanDisplacementPanel::get_primary_wave_params(osmira::PrimaryWaveParams *out) {
+  static const int32_t sizes[] = {128, 256, 512, 1024};
+  const int32_t index = primary_.lattice_size;
+  primary_.lattice_size = index >= 1 && index <= 3 ? sizes[index] : 128;
+  *out = primary_;
+  out->wind_direction *= kToRadians;
+}
+
+void OceanDisplacementPanel::get_surface_values(
+    osmira::PGOceanEnvironment *environment, ParamValue **wind_speed, ParamValue **wind_direction,
+    ParamValue **glassiness, ParamValue **linear_rescale, ParamValue **reference_time) const {
+  *environment = environment_;
+  ParamValue **slots[5] = {wind_speed, wind_direction, glassiness, linear_rescale, reference_time};
+  for (int i = 0; i < 5; ++i) {
+    delete *slots[i];
+    *slots[i] = values_[i] ? new ParamValue(*values_[i]) : nullptr;
+  }
+}
+
+void OceanDisplacementPanel::get_distance_cutoff(ParamValue **out) const {
+  delete *out;
+  *out = values_[VALUE_DISTANCE_CUTOFF] ? new ParamValue(*values_[VALUE_DISTANCE_CUTOFF]) : nullptr;
+}
+
+void OceanDisplacementPanel::take_result(OceanOptionsResult *result) {
+  get_primary_wave_params(&result->primary);
+  get_surface_values(&result->environment, &result->wind_speed, &result->wind_direction,
+                     &result->glassiness, &result->linear_rescale, &result->reference_time);
+  get_distance_cutoff(&result->distance_cutoff);
+  result->world_coordinates = world_coordinates_;
+  result->disabled = disabled_;
+  result->wakes = wakes_;
+  result->ripples = ripples_;
+  result->swells = swells_;
+  result->reflectors = reflectors_;
+  result->removed_wakes = removed_wakes_;
+  result->removed_ripples = removed_ripples_;
+  result->removed_swells = removed_swells_;
+  result->removed_reflectors = removed_reflectors_;
+  wakes_.clear();
+  ripples_.clear();
+  swells_.clear();
+  reflectors_.clear();
+  removed_wakes_.clear();
+  removed_ripples_.clear();
+  removed_swells_.clear();
+  removed_reflectors_.clear();
+  given_.clear();
+  given_names_.clear();
+}
+
+void OceanDisplacementPanel::discard_changes() {
+  // Rows may still show the records: they go first.
+  clear_all_rows();
+  for (auto &entry : given_names_) entry.first->set_name(entry.second.text());
+  wakes_.clear();
+  ripples_.clear();
+  swells_.clear();
+  reflectors_.clear();
+  removed_wakes_.clear();
+  removed_ripples_.clear();
+  removed_swells_.clear();
+  removed_reflectors_.clear();
+  given_.clear();
+  given_names_.clear();
+}
+
+bool OceanDisplacementPanel::owned_by_instance(const void *record) const {
+  return std::find(given_.begin(), given_.end(), record) != given_.end();
+}
+
+// ---- record commands ----
+
+namespace {
+
+// The smallest n from 1 whose name no record of the list has.
+template <class R>
+TextString first_free_name(const std::vector<R *> &list, const char *format) {
+  char name[kFixedLineBytes];
+  int n = 1;
+  for (bool again = true; again;) {
+    again = false;
+    std::snprintf(name, sizeof name, format, n);
+    for (const R *r : list)
+      if (r->name() && std::strcmp(r->name(), name) == 0) {
+        ++n;
+        again = true;
+        break;
+      }
+  }
+  return TextString(name);
+}
+
+template <class R>
+bool name_taken(const std::vector<R *> &list, const void *own, const char *name) {
+  for (const R *r : list)
+    if (r != own && std::strcmp(r->name() ? r->name() : "", name) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+void OceanDisplacementPanel::add_record(uint32_t command, OceanRecordRow *source) {
+  auto add = [&](auto &list, auto *record, auto *typed_source, int kind, const char *format) {
+    using R = std::remove_pointer_t<decltype(record)>;
+    using Row = std::remove_pointer_t<decltype(typed_source)>;
+    record->set_name(first_free_name(list, format).text());
+    list.push_back(record);
+    Row *row = new Row(grid_);
+    row->set_text(record->name());
+    if (typed_source) read_row(typed_source, record);
+    fill_row(row, record);
+    // A record the panel makes takes the size its choice shows.
+    row->lattice_size_chosen();
+    row->record = record;
+    headers_[kind]->add_child(row);
+    (void)sizeof(R);
+  };
+  switch (command) {
+    case CMD_ADD_WAKE:
+      add(wakes_, new OceanWake(), dynamic_cast<WakeRow *>(source), KIND_WAKE, "Wake%02d");
+      break;
+    case CMD_ADD_RIPPLE:
+      add(ripples_, new OceanRipple(), dynamic_cast<RippleRow *>(source), KIND_RIPPLE,
+          "Ripple%02d");
+      break;
+    case CMD_ADD_SWELL:
+      add(swells_, new OceanSwell(), dynamic_cast<SwellRow *>(source), KIND_SWELL, "Swell%02d");
+      break;
+    case CMD_ADD_REFLECTOR:
+      add(reflectors_, new OceanReflector(), dynamic_cast<ReflectorRow *>(source), KIND_REFLECTOR,
+          "Reflector%02d");
+      break;
+    default:
+      return;
+  }
+  mark_for_redraw();
+  invalidate();
+}
+
+void OceanDisplacementPanel::remove_record(OceanRecordRow *row) {
+  if (!row) return;
+  row->set_hidden(1);
+  clear_focus();
+  row->detach();
+  auto drop = [this](auto &list, auto &removed, auto *record) {
+    if (!record || !holds(list, record)) return;
+    erase_from(list, record);
+    if (owned_by_instance(record))
+      removed.push_back(record);  // the instance's to delete on OK
+    else
+      delete record;
+  };
+  if (auto *r = dynamic_cast<WakeRow *>(row)) drop(wakes_, removed_wakes_, r->record);
+  if (auto *r = dynamic_cast<RippleRow *>(row)) drop(ripples_, removed_ripples_, r->record);
+  if (auto *r = dynamic_cast<SwellRow *>(row)) drop(swells_, removed_swells_, r->record);
+  if (auto *r = dynamic_cast<ReflectorRow *>(row))
+    drop(reflectors_, removed_reflectors_, r->record);
+  delete row;
+  mark_for_redraw();
+  invalidate();
+}
+
+void OceanDisplacementPanel::rename_record(OceanRecordRow *row) {
+  if (!row) return;
+  TextString wanted(row->text() ? row->text() : "");
+  // Room for the number a clash appends.
+  if (wanted.length() > kOceanNameLimit - 10) wanted.truncate(kOceanNameLimit - 10);
+  auto unique = [&](const auto &list, OceanRecord *own) {
+    char candidate[kFixedLineBytes];
+    copy_bounded(candidate, sizeof candidate, wanted.text() ? wanted.text() : "");
+    for (int n = 1; name_taken(list, own, candidate); ++n)
+      std::snprintf(candidate, sizeof candidate, "%s%d", wanted.text() ? wanted.text() : "", n);
+    row->set_text(candidate);
+    if (own) own->set_name(candidate);
+  };
+  if (auto *r = dynamic_cast<WakeRow *>(row)) unique(wakes_, r->record);
+  if (auto *r = dynamic_cast<RippleRow *>(row)) unique(ripples_, r->record);
+  if (auto *r = dynamic_cast<SwellRow *>(row)) unique(swells_, r->record);
+  if (auto *r = dynamic_cast<ReflectorRow *>(row)) unique(reflectors_, r->record);
+}
+
+std::vector<OceanRecordRow *> OceanDisplacementPanel::rows_of(int kind) const {
+  std::vector<OceanRecordRow *> rows;
+  for (TreeLabel *label = headers_[kind]->first_outline_child(); label;
+       label = label->next_outline_sibling())
+    if (auto *row = dynamic_cast<OceanRecordRow *>(label)) rows.push_back(row);
+  return rows;
+}
+
+void OceanDisplacementPanel::clear_all_rows() {
+  for (int kind = 0; kind < 4; ++kind)
+    for (OceanRecordRow *row : rows_of(kind)) remove_record(row);
+}
+
+void OceanDisplacementPanel::on_ok() {
+  for (OceanRecordRow *row : rows_of(KIND_WAKE)) read_back_into_record(static_cast<WakeRow *>(row));
+  for (OceanRecordRow *row : rows_of(KIND_RIPPLE))
+    read_back_into_record(static_cast<RippleRow *>(row));
+  for (OceanRecordRow *row : rows_of(KIND_SWELL))
+    read_back_into_record(static_cast<SwellRow *>(row));
+  for (OceanRecordRow *row : rows_of(KIND_REFLECTOR))
+    read_back_into_record(static_cast<ReflectorRow *>(row));
+  Panel::on_ok();
+}
+
+// ---- events ----
+
+LabelButton *OceanDisplacementPanel::button(const char *label) const {
+  LabelButton *buttons[6] = {load_, save_, copy_, paste_, about_, help_};
+  for (LabelButton *b : buttons)
+    if (b->label1.text() && std::strcmp(b->label1.text(), label) == 0) return b;
+  return nullptr;
+}
+
+void OceanDisplacementPanel::set_host_attribute_23() {
+  // The host takes this attribute from the value itself.
+  if (panel_services && host_panel()) panel_services->set(host_panel(), LWPAN_ATTR_23, nullptr);
+}
+
+void OceanDisplacementPanel::on_value_changed(const void *variable) {
+  if (variable == &primary_.lattice_size) complexity_->select_index(primary_.lattice_size);
+}
+
+void OceanDisplacementPanel::edit_envelope(ValueControl *control) {
+  ParamValue *value = nullptr;
+  if (control) control->get_param_value(&value);
+  Envelope *envelope = value ? value->envelope() : nullptr;
+  if (!envelope) return;
+  EnvelopeEditorDialog dialog(lookup_function());
+  dialog.set_envelope(*envelope);
+  if (panel_accepted(dialog.run())) {
+    envelope->assign(*dialog.get_envelope());
+    invalidate();
+  }
+}
+
+int32_t OceanDisplacementPanel::on_event(uint32_t type, EventArg a, EventArg b) {
+  int32_t result = Panel::on_event(type, a, b);
+  if (result) return result;
+  int32_t count = 0;
+  if (type == EV_PAINT) {
+    on_paint();
+    ++count;
+  }
+  if (type == EV_VALUE_CHANGED) {
+    on_value_changed(reinterpret_cast<const void *>(a));
+    ++count;
+  }
+  if (type == EV_NOTIFY && b == NOTIFY_CLICKED) {
+    if (a == as_arg(about_)) {
+      show_about_dialog();
+      set_host_attribute_23();
+      ++count;
+    } else if (a == as_arg(help_)) {
+      open_help();
+      set_host_attribute_23();
+      ++count;
+    } else if (a == as_arg(load_)) {
+      load_clicked();
+      ++count;
+    } else if (a == as_arg(save_)) {
+      save_clicked();
+      ++count;
+    } else if (a == as_arg(copy_)) {
+      copy_clicked();
+      ++count;
+    } else if (a == as_arg(paste_)) {
+      paste_clicked();
+      ++count;
+    }
+  }
+  switch (type) {
+    case CMD_RENAME_WAKE:
+    case CMD_RENAME_RIPPLE:
+    case CMD_RENAME_SWELL:
+    case CMD_RENAME_REFLECTOR:
+      rename_record(reinterpret_cast<OceanRecordRow *>(a));
+      ++count;
+      break;
+    case CMD_ADD_WAKE:
+    case CMD_ADD_RIPPLE:
+    case CMD_ADD_SWELL:
+    case CMD_ADD_REFLECTOR:
+      add_record(type, reinterpret_cast<OceanRecordRow *>(a));
+      ++count;
+      break;
+    case CMD_REMOVE_WAKE:
+    case CMD_REMOVE_RIPPLE:
+    case CMD_REMOVE_SWELL:
+    case CMD_REMOVE_REFLECTOR:
+      if (b == 0) remove_record(reinterpret_cast<OceanRecordRow *>(a));
+      mark_for_redraw();
+      invalidate();
+      ++count;
+      break;
+    case EV_EDIT_ENVELOPE:
+      if (a == 1) {
+        edit_envelope(reinterpret_cast<ValueControl *>(b));
+        return count + 1;
+      }
+      break;
+    default:
+      break;
+  }
+  return count;
+}
+
+// ---- presets ----
+
+void OceanDisplacementPanel::load_clicked() {
+  char path[256];
+  if (request_file("Load Halcyra data", path, sizeof path)) load_preset(path);
+  set_host_attribute_23();
+}
+
+void OceanDisplacementPanel::save_clicked() {
+  char path[256];
+  if (request_file("Save Halcyra data", path, sizeof path)) save_preset(path);
+  set_host_attribute_23();
+}
+
+bool OceanDisplacementPanel::clipboard_path(char *out, size_t size) const {
+  const char *temp = host_directory("Temp");
+  const size_t n = temp ? std::strlen(temp) : 0;
+  if (n + sizeof kClipboardName > size) return false;
+  std::snprintf(out, size, "%s%s", temp ? temp : "", kClipboardName);
+  return true;
+}
+
+void OceanDisplacementPanel::copy_clicked() {
+  char path[512];
+  if (clipboard_path(path, sizeof path)) save_preset(path);
+}
+
+void OceanDisplacementPanel::paste_clicked() {
+  char path[512];
+  if (clipboard_path(path, sizeof path))
+    load_preset(path);
+  else
+    clear_all_rows();
+}
+
+void OceanDisplacementPanel::save_preset(const char *path) {
+  std::FILE *file = std::fopen(path, "w");
+  if (!file) return;
+  // The fields being edited are taken first, so that what is saved is what
+  // the rows show.
+  for (RowControl *control : settings_)
+    if (NumberRow *number = dynamic_cast<NumberRow *>(control)) number->commit();
+  for (ValueControl *control : value_controls_) control->commit();
+  const SaveState state = file_save_state(file);
+  const SaveState *s = &state;
+  save_fixed_line(s, "Osmira Ocean");
+  save_fixed_line(s, "disabled %d", disabled_);
+  save_fixed_line(s, "worldcoords %d", world_coordinates_);
+  save_fixed_line(s, "surface_type_flag %d", environment_.surface_type_flag);
+  save_fixed_line(s, "radius_of_surface %s", RealText(environment_.radius_of_surface).text);
+  save_fixed_line(s, "time_periodic_flag %d", environment_.time_periodic_flag);
+  save_fixed_line(s, "time_period %s", RealText(environment_.time_period).text);
+  save_fixed_line(s, "lattice_size %d", primary_.lattice_size);
+  save_fixed_line(s, "small_lattice_spacing %s", RealText(primary_.small_lattice_spacing).text);
+  save_fixed_line(s, "large_lattice_spacing %s", RealText(primary_.large_lattice_spacing).text);
+  save_value_line(state, "distancecutoff", values_[VALUE_DISTANCE_CUTOFF]);
+  save_value_line(state, "wind_speed2", values_[VALUE_WIND_SPEED]);
+  save_value_line(state, "wind_direction2", values_[VALUE_WIND_DIRECTION]);
+  save_value_line(state, "glassy_scale2", values_[VALUE_GLASSINESS]);
+  save_value_line(state, "linear_rescale2", values_[VALUE_LINEAR_RESCALE]);
+  save_value_line(state, "reference_time2", values_[VALUE_REFERENCE_TIME]);
+  save_fixed_line(s, "random_seed_small %d", primary_.random_seed_small);
+  save_fixed_line(s, "random_seed_large %d ;", primary_.random_seed_large);
+  for (OceanRecordRow *row : rows_of(KIND_WAKE))
+    save_row_edits<OceanWake, WakeRow>(state, "OceanWake", row);
+  for (OceanRecordRow *row : rows_of(KIND_SWELL))
+    save_row_edits<OceanSwell, SwellRow>(state, "OceanSwell", row);
+  for (OceanRecordRow *row : rows_of(KIND_RIPPLE))
+    save_row_edits<OceanRipple, RippleRow>(state, "OceanRipple", row);
+  for (OceanRecordRow *row : rows_of(KIND_REFLECTOR))
+    save_row_edits<OceanReflector, ReflectorRow>(state, "OceanReflector", row);
+  save_fixed_line(s, "EndOsmiraOcean");
+  std::fclose(file);
+}
+
+void OceanDisplacementPanel::load_preset(const char *path) {
+  clear_all_rows();
+  std::FILE *file = std::fopen(path, "r");
+  if (!file) return;
+  const LoadState state = file_load_state(file);
+  char text[kFixedLineBytes];
+  bool found = false;
+  while (!found && load_fixed_line(&state, text) >= 0)
+    found = std::strcmp(text, "Osmira Ocean") == 0;
+  if (found) {
+    struct ValueKey {
+      const char *key;
+      const char *old_key;
+      int index;
+    };
+    const ValueKey keys[] = {{"wind_speed2", "wind_speed", VALUE_WIND_SPEED},
+                             {"distancecutoff", nullptr, VALUE_DISTANCE_CUTOFF},
+                             {"wind_direction2", "wind_direction", VALUE_WIND_DIRECTION},
+                             {"glassy_scale2", "glassy_scale", VALUE_GLASSINESS},
+                             {"linear_rescale2", "linear_rescale", VALUE_LINEAR_RESCALE},
+                             {"reference_time2", "reference_time", VALUE_REFERENCE_TIME}};
+    SettingsLine line;
+    bool header_ended = false;
+    while (!header_ended && read_settings_line(&state, line)) {
+      const bool number = line.has_number;
+      if (number && line.is("worldcoords"))
+        world_coordinates_ = line.integer();
+      else if (number && line.is("disabled"))
+        disabled_ = line.integer();
+      else if (number && line.is("surface_type_flag"))
+        environment_.surface_type_flag = line.integer();
+      else if (number && line.is("radius_of_surface"))
+        environment_.radius_of_surface = line.real();
+      else if (number && line.is("time_periodic_flag"))
+        environment_.time_periodic_flag = line.integer();
+      else if (number && line.is("time_period"))
+        environment_.time_period = line.real();
+      else if (number && line.is("lattice_size"))
+        primary_.lattice_size = line.integer();
+      else if (number && line.is("small_lattice_spacing"))
+        primary_.small_lattice_spacing = line.real();
+      else if (number && line.is("large_lattice_spacing"))
+        primary_.large_lattice_spacing = line.real();
+      else if (number && line.is("random_seed_small"))
+        primary_.random_seed_small = line.integer();
+      else if (number && line.is("random_seed_large"))
+        primary_.random_seed_large = line.integer();
+      else
+        for (const ValueKey &k : keys) {
+          if (line.is(k.key)) {
+            // A fresh value: the preset's replaces the old one whole.
+            ParamValue *value = fresh_value(values_[k.index]);
+            read_param_value(&state, value);
+            delete values_[k.index];
+            values_[k.index] = value;
+            break;
+          }
+          if (k.old_key && number && line.is(k.old_key)) {
+            ParamValue *value = fresh_value(values_[k.index]);
+            value->set_constant(line.real());
+            delete values_[k.index];
+            values_[k.index] = value;
+            break;
+          }
+        }
+      header_ended = line.mark == ';';
+    }
+    if (header_ended) {
+      while (load_fixed_line(&state, text) >= 0) {
+        if (std::strcmp(text, "EndOsmiraOcean") == 0) break;
+        if (std::strcmp(text, "OceanWake") == 0) {
+          OceanWake *r = new OceanWake();
+          r->load(state);
+          wakes_.push_back(r);
+          add_row_for<OceanWake, WakeRow>(r, KIND_WAKE);
+        } else if (std::strcmp(text, "OceanSwell") == 0) {
+          OceanSwell *r = new OceanSwell();
+          r->load(state);
+          swells_.push_back(r);
+          add_row_for<OceanSwell, SwellRow>(r, KIND_SWELL);
+        } else if (std::strcmp(text, "OceanRipple") == 0) {
+          OceanRipple *r = new OceanRipple();
+          r->load(state);
+          ripples_.push_back(r);
+          add_row_for<OceanRipple, RippleRow>(r, KIND_RIPPLE);
+        } else if (std::strcmp(text, "OceanReflector") == 0) {
+          OceanReflector *r = new OceanReflector();
+          r->load(state);
+          reflectors_.push_back(r);
+          add_row_for<OceanReflector, ReflectorRow>(r, KIND_REFLECTOR);
+        }
+      }
+    }
+  }
+  std::fclose(file);
+  rebind_settings();
+  mark_for_redraw();
+  invalidate();
+}
+
+// ---- the instance's options ----
+
+void OceanDisplacementPanel::fill_from(const OceanDisplacementInstance &instance) {
+  set_primary_wave_params(instance.primary);
+  set_surface_values(instance.environment, instance.wind_speed.get(), instance.wind_direction.get(),
+                     instance.glassiness.get(), instance.linear_rescale.get(),
+                     instance.reference_time.get());
+  set_world_coordinates(instance.world_coordinates);
+  set_disabled(instance.disabled);
+  set_distance_cutoff(instance.distance_cutoff.get());
+  set_wakes(instance.wakes);
+  set_ripples(instance.ripples);
+  set_swells(instance.swells);
+  set_reflectors(instance.reflectors);
+}
+
+void OceanDisplacementPanel::finish(OceanDisplacementInstance &instance, bool accepted) {
+  if (accepted) {
+    OceanOptionsResult result;
+    take_result(&result);
+    instance.apply_options(result);
+  } else {
+    discard_changes();
+  }
+}
+
+void run_ocean_options_panel(OceanDisplacementInstance &instance) {
+  OceanDisplacementPanel panel(lookup_function());
+  panel.fill_from(instance);
+  panel.finish(instance, panel_accepted(panel.run()));
+}

@@ -1,0 +1,189 @@
+// The record rows of the ocean displacement panel: one group row per
+// swell, ripple, wake and reflecting line, labelled with the record's name,
+// with an editable name beside it and one child row per field. A row holds
+// its own copies of the record's values while the panel is open; the panel
+// fills it from the record and reads the copies back at OK.
+#pragma once
+
+#include <vector>
+
+#include "engine/ocean_params.h"
+#include "foundation/param_value.h"
+#include "foundation/text_string.h"
+#include "panels/choice_row.h"
+#include "panels/group_row.h"
+#include "panels/number_row.h"
+#include "panels/text_row.h"
+#include "panels/value_control.h"
+#include "plugins/ocean/ocean_records.h"
+#include "plugins/plugin_values.h"
+
+// The commands the record rows and group headers send to the panel.
+enum OceanPanelCommand : uint32_t {
+  CMD_ADD_RIPPLE = 40961,
+  CMD_ADD_WAKE = 40962,
+  CMD_ADD_SWELL = 40963,
+  CMD_ADD_REFLECTOR = 40964,
+  CMD_REMOVE_WAKE = 40965,
+  CMD_REMOVE_RIPPLE = 40966,
+  CMD_REMOVE_SWELL = 40967,
+  CMD_REMOVE_REFLECTOR = 40968,
+  CMD_RENAME_WAKE = 40969,
+  CMD_RENAME_RIPPLE = 40970,
+  CMD_RENAME_SWELL = 40971,
+  CMD_RENAME_REFLECTOR = 40972,
+};
+
+// The longest record name the panel gives or keeps (a settings line holds
+// 79 characters).
+const int kOceanNameLimit = 79;
+
+// What the four families share: the name field, the Clone/Remove menu, the
+// child rows and the owned value copies.
+class OceanRecordRow : public GroupRow {
+ public:
+  OceanRecordRow(Control *grid, const char *clone_text, const char *remove_text,
+                 uint32_t add_command, uint32_t remove_command, uint32_t rename_command);
+  ~OceanRecordRow() override;
+
+  int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
+  void on_menu_chosen() override;
+  virtual void on_value_changed(const void *variable);
+
+  // The panel: the row's third ancestor (grid, book, panel).
+  Control *panel_node() const;
+  const char *name() const { return name_.text() ? name_.text() : ""; }
+  TextRow *name_row() const { return name_row_; }
+  const std::vector<RowControl *> &controls() const { return controls_; }
+  const std::vector<GroupRow *> &field_rows() const { return fields_; }
+  // The field row with the label, none when there is none.
+  RowControl *control(const char *label) const;
+  // From now on the row gives the lattice size its choice shows (a picked
+  // size, or a record the panel made).
+  void lattice_size_chosen() { lattice_kept_ = false; }
+
+ protected:
+  // A child row with the label and the control beside it.
+  void add_field(const char *label, RowControl *control);
+  ValueControl *value_field(const char *label, const char *units, double vertical_step,
+                            bool degrees = false);
+  BoundDoubleRow *double_field(const char *label, const char *units, double vertical_step);
+  ChoiceRow *lattice_field(const char *const *sizes, int count);
+  // The row's label and name field show the name.
+  void show_name(const char *name);
+  // The copy of the value is attached to the control (the older copy goes).
+  static void take_copy(ParamValue *&mine, const ParamValue *source, ValueControl *control);
+  static void give_copy(OwnedValue &slot, const ParamValue *mine);
+  // A stored lattice size the choice cannot show (a wake's default 1536, a
+  // ripple's 401) is shown as the choice's first entry. It goes back as it
+  // was unless the user picks a size, so OK without an edit never changes
+  // the sea.
+  void keep_lattice_size(int32_t stored, int32_t shown);
+  int32_t lattice_size_out(int32_t chosen) const {
+    return lattice_kept_ ? lattice_stored_ : chosen;
+  }
+
+  uint32_t add_command_, remove_command_, rename_command_;
+  TextString name_;
+  TextRow *name_row_;
+  std::vector<GroupRow *> fields_;
+  std::vector<RowControl *> controls_;
+  std::vector<ParamValue **> owned_;
+
+ private:
+  NamedItemList *menu_;
+  int32_t lattice_stored_ = 0;
+  bool lattice_kept_ = false;
+};
+
+class WakeRow : public OceanRecordRow {
+ public:
+  explicit WakeRow(Control *grid);
+  ~WakeRow() override;
+  void on_value_changed(const void *variable) override;
+
+  void fill(const osmira::WakeParams &params, const ParamValue *x_start, const ParamValue *y_start,
+            const ParamValue *t_start, const ParamValue *boat_depth,
+            const ParamValue *boat_direction);
+  void read_back(osmira::WakeParams *out, OwnedValue *x_start, OwnedValue *y_start,
+                 OwnedValue *t_start, OwnedValue *boat_depth, OwnedValue *boat_direction) const;
+
+  OceanWake *record = nullptr;
+  osmira::WakeParams params;
+
+ private:
+  ParamValue *x_start_ = nullptr, *y_start_ = nullptr, *t_start_ = nullptr, *depth_ = nullptr,
+             *direction_ = nullptr;
+  ChoiceRow *lattice_;
+  ValueControl *x_, *y_, *t_, *depth_control_, *direction_control_;
+};
+
+class RippleRow : public OceanRecordRow {
+ public:
+  explicit RippleRow(Control *grid);
+  ~RippleRow() override;
+  void on_value_changed(const void *variable) override;
+
+  void fill(const osmira::RippleParams &params, const ParamValue *x_impact,
+            const ParamValue *y_impact, const ParamValue *impact_time,
+            const ParamValue *expansion_rate, const ParamValue *linear_rescale);
+  void read_back(osmira::RippleParams *out, OwnedValue *x_impact, OwnedValue *y_impact,
+                 OwnedValue *impact_time, OwnedValue *expansion_rate,
+                 OwnedValue *linear_rescale) const;
+
+  OceanRipple *record = nullptr;
+  osmira::RippleParams params;
+
+ private:
+  ParamValue *x_ = nullptr, *y_ = nullptr, *time_ = nullptr, *rate_ = nullptr, *rescale_ = nullptr;
+  ChoiceRow *lattice_;
+  ValueControl *x_control_, *y_control_, *time_control_, *rate_control_, *rescale_control_;
+};
+
+class SwellRow : public OceanRecordRow {
+ public:
+  explicit SwellRow(Control *grid);
+  ~SwellRow() override;
+  void on_value_changed(const void *variable) override;
+
+  void fill(const osmira::SwellParams &params, const ParamValue *height,
+            const ParamValue *wave_length, const ParamValue *direction,
+            const ParamValue *long_width, const ParamValue *trans_width,
+            const ParamValue *reference_time);
+  void read_back(osmira::SwellParams *out, OwnedValue *height, OwnedValue *wave_length,
+                 OwnedValue *direction, OwnedValue *long_width, OwnedValue *trans_width,
+                 OwnedValue *reference_time) const;
+
+  OceanSwell *record = nullptr;
+  osmira::SwellParams params;
+
+ private:
+  ParamValue *height_ = nullptr, *length_ = nullptr, *direction_ = nullptr, *long_ = nullptr,
+             *trans_ = nullptr, *time_ = nullptr;
+  ChoiceRow *lattice_;
+  ValueControl *height_control_, *length_control_, *direction_control_, *long_control_,
+      *trans_control_, *time_control_;
+};
+
+class ReflectorRow : public OceanRecordRow {
+ public:
+  explicit ReflectorRow(Control *grid);
+  ~ReflectorRow() override;
+
+  void fill(const ParamValue *xpos, const ParamValue *ypos, const ParamValue *angle);
+  void read_back(OwnedValue *xpos, OwnedValue *ypos, OwnedValue *angle) const;
+
+  OceanReflector *record = nullptr;
+
+ private:
+  ParamValue *x_ = nullptr, *y_ = nullptr, *angle_ = nullptr;
+  ValueControl *x_control_, *y_control_, *angle_control_;
+};
+
+// Reading back at OK: the row's copies go into its record, with the change
+// flags (rebuild when a field of the kind's rebuild list changed; reset
+// always; a reflector is always rebuilt).
+void read_back_into_record(WakeRow *row);
+void read_back_into_record(RippleRow *row);
+void read_back_into_record(SwellRow *row);
+void read_back_into_record(ReflectorRow *row);

@@ -1,0 +1,984 @@
+#include "panels/shader_panel.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "foundation/host_globals.h"
+#include "foundation/settings_io.h"
+#include "panels/cloud_menu.h"
+#include "plugins/plugin_values.h"
+#include "sdk/host_file_request.h"
+#include "sdk/host_image_list.h"
+#include "sdk/host_services.h"
+#include "toolkit/events.h"
+#include "toolkit/popup_list.h"
+
+namespace {
+
+char *new_name(const std::string &text) {
+  char *out = new char[text.size() + 1];
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  return out;
+}
+
+int pack_bytes(const unsigned char rgb[3]) {
+  return static_cast<int>(uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16);
+}
+void unpack_bytes(int packed, unsigned char rgb[3]) {
+  for (int c = 0; c < 3; ++c) rgb[c] = (static_cast<uint32_t>(packed) >> (8 * c)) & 0xFF;
+}
+
+BoundDoubleRow *double_row(Control *grid, bool ranged, double low, double high, const char *units,
+                           double drag) {
+  BoundDoubleRow *row = new BoundDoubleRow(grid);
+  if (ranged) row->set_range(low, high, true, true);
+  if (units) row->set_units(units);
+  row->set_drag_steps(0, drag);
+  return row;
+}
+
+ValueControl *new_value_control(Control *grid, Control *listener, bool numeric, bool ranged,
+                                double low, double high, const char *units, double drag) {
+  ValueControl *v = new ValueControl(grid);
+  v->set_numeric(numeric);
+  if (numeric) {
+    if (ranged) v->set_range(low, high, true, true);
+    if (units) v->set_units(units);
+    v->set_drag_steps(0, drag);
+  }
+  v->set_listener(listener);
+  return v;
+}
+
+void replace_copy(ParamValue **slot, const ParamValue *value) {
+  delete *slot;
+  *slot = value ? new ParamValue(*value) : nullptr;
+}
+
+std::string numbered(const std::string &text, int number) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%d", number);
+  return text.substr(0, kMaxBumpNameLength - std::strlen(digits)) + digits;
+}
+
+}  // namespace
+
+// ---- the "Bumps" group ----
+
+AddBumpButton::AddBumpButton(Control *parent, Control *panel) : TreeLabel(parent), panel_(panel) {
+  static const char *const items[] = {"Add Bump"};
+  attach_popup(cloud_menu(items, 1));
+}
+
+void AddBumpButton::on_menu_chosen() {
+  if (attached_popup() && attached_popup()->selection() == 0 && panel_)
+    panel_->send_event(CMD_ADD_BUMP, 0, 0);
+}
+
+// ---- one bump ----
+
+BumpRow::BumpRow(Control *parent, Control *panel) : GroupRow(parent), panel_(panel) {
+  name_row_ = new TextRow(parent);
+  name_row_->set_listener(this);
+  BoundIntRow *size = new BoundIntRow(parent);
+  size->set_drag_steps(0, 1.0);
+  controls_[0] = size;
+  controls_[1] = double_row(parent, false, 0, 0, nullptr, 0.01);
+  controls_[2] = new_value_control(parent, this, true, false, 0, 0, "m", 0.01);
+  controls_[3] = new_value_control(parent, this, true, false, 0, 0, "m", 0.01);
+  ValueControl *direction = new_value_control(parent, this, true, false, 0, 0, "deg", 0.01);
+  direction->set_display_units("deg");
+  controls_[4] = direction;
+  controls_[5] = new_value_control(parent, this, true, false, 0, 0, "m", 0.01);
+  controls_[6] = new_value_control(parent, this, true, false, 0, 0, "s", 0.01);
+  controls_[7] = new ToggleRow(parent);
+  controls_[8] = double_row(parent, false, 0, 0, "s", 0.01);
+  BoundIntRow *seed = new BoundIntRow(parent);
+  seed->set_drag_steps(0, 1.0);
+  controls_[9] = seed;
+  static const char *const labels[10] = {
+      "Array size",     "Lattice spacing", "Min wave", "Max wave",       "Wave direction",
+      "Linear rescale", "Reference time",  "Looping",  "Looping period", "Random seed"};
+  set_caption_cell(name_row_);
+  for (int i = 0; i < 10; ++i) {
+    children_[i] = new GroupRow(parent);
+    children_[i]->set_text(labels[i]);
+    children_[i]->set_caption_cell(controls_[i]);
+    add_child(children_[i]);
+  }
+  static const char *const items[] = {"Clone Bump", "Remove Bump"};
+  attach_popup(cloud_menu(items, 2));
+}
+
+BumpRow::~BumpRow() {
+  for (ParamValue *&v : values_) {
+    delete v;
+    v = nullptr;
+  }
+}
+
+void BumpRow::fill(const osmira::BumpParams &params, ParamValue *const values[5]) {
+  params_ = params;
+  static_cast<BoundIntRow *>(controls_[0])->bind(&params_.lattice_size);
+  static_cast<BoundDoubleRow *>(controls_[1])->bind(&params_.lattice_spacing);
+  static_cast<ToggleRow *>(controls_[7])->bind(&params_.looping);
+  static_cast<BoundDoubleRow *>(controls_[8])->bind(&params_.looping_period);
+  static_cast<BoundIntRow *>(controls_[9])->bind(&params_.random_seed);
+  name_.assign(text());
+  name_row_->bind(&name_);
+  // The value controls in row order: shortest, longest, direction, scale,
+  // reference time.
+  static const int order[5] = {1, 2, 3, 4, 0};
+  for (int k = 0; k < 5; ++k) {
+    const int v = order[k];
+    replace_copy(&values_[v], values[v]);
+    static_cast<ValueControl *>(controls_[2 + k])->attach(values_[v]);
+  }
+}
+
+void BumpRow::read_back(osmira::BumpParams *params, ParamValue *values[5]) const {
+  if (params) *params = params_;
+  if (values)
+    for (int v = 0; v < 5; ++v) replace_copy(&values[v], values_[v]);
+}
+
+void take_values(const BumpRow &row, OceanBump &bump) {
+  ParamValue *values[5] = {};
+  row.read_back(nullptr, values);
+  OwnedValue *slots[5] = {&bump.reference_time, &bump.shortest_wave, &bump.longest_wave,
+                          &bump.direction, &bump.scale};
+  for (int v = 0; v < 5; ++v)
+    if (values[v]) slots[v]->reset(values[v]);
+}
+
+void BumpRow::on_menu_chosen() {
+  PopupList *list = attached_popup();
+  if (!list || !panel_) return;
+  const int32_t item = list->selection();
+  if (item == 0) panel_->post_event(CMD_ADD_BUMP, reinterpret_cast<EventArg>(this), 0);
+  // Posted, not sent: this row is deleted when the panel serves it, never
+  // inside the row's own handler.
+  if (item == 1) panel_->post_event(CMD_REMOVE_BUMP, reinterpret_cast<EventArg>(this), 0);
+}
+
+int32_t BumpRow::on_event(uint32_t type, EventArg a, EventArg b) {
+  int32_t handled = GroupRow::on_event(type, a, b);
+  if (handled) return handled;
+  if (type == EV_VALUE_CHANGED && reinterpret_cast<const void *>(a) == &name_) {
+    set_text(name_.text());
+    if (panel_) panel_->send_event(CMD_RENAME_BUMP, reinterpret_cast<EventArg>(this), 0);
+    name_.assign(text());
+    name_row_->bind(&name_);
+    invalidate();
+    return 1;
+  }
+  if (type == EV_EDIT_ENVELOPE && a == 1 && panel_) {
+    // The panel's envelope dialog serves the row's value controls too.
+    return panel_->send_event(EV_EDIT_ENVELOPE, a, b);
+  }
+  return 0;
+}
+
+// ---- the panel ----
+
+Rect OceanShaderPanel::default_rect(0, 0, 400, 400);
+
+GroupRow *OceanShaderPanel::add_main_row(int index, const char *label, RowControl *control) {
+  GroupRow *row = new GroupRow(tree_);
+  row->set_text(label);
+  row->set_caption_cell(control);
+  tree_->set_cell(index, 0, row);
+  rows_[index] = row;
+  return row;
+}
+
+GroupRow *OceanShaderPanel::add_child_row(GroupRow *parent, const char *label,
+                                          RowControl *control) {
+  GroupRow *row = new GroupRow(tree_);
+  row->set_text(label);
+  row->set_caption_cell(control);
+  parent->add_child(row);
+  return row;
+}
+
+OceanShaderPanel::OceanShaderPanel(HostGlobalFunc lookup)
+    : SheetPanel(lookup, "KV Halcyra Ocean Shader", default_rect, 75, false) {
+  const int32_t w = default_rect.width(), h = default_rect.height();
+  static const char *const names[4] = {"Paste", "Copy", "Save", "Load"};
+  static const int shifts[4] = {0, 99, 199, 298};
+  for (int i = 0; i < 4; ++i) {
+    LabelButton *b = new LabelButton(this);
+    b->label1.assign(names[i]);
+    b->style = 3;
+    b->set_rect(Rect(w - 90 - shifts[i], h - 61, w - 15 - shifts[i], h - 45));
+    buttons_[i] = b;
+  }
+  tree_ = new TreeSheetGrid(book());
+  book()->add_page(tree_);
+  book()->select_page(tree_);
+  tree_->add_column(200);
+  tree_->add_column(50);
+  tree_->set_style(2);
+
+  numbers_[0] = double_row(tree_, true, 1e-6, 1.0, nullptr, 0.01);
+  numbers_[1] = double_row(tree_, false, 0, 0, "m/s", 0.01);
+  numbers_[2] = double_row(tree_, true, 0, 1000, "m", 0.01);
+  water_row_ = new ChoiceRow(tree_);
+  static const char *const types[6] = {"user defined", "1", "2", "3", "4", "5"};
+  for (int i = 0; i < 6; ++i) {
+    water_row_->popup()->add_item(types[i]);
+    water_row_->popup()->set_item_data(i, i);
+  }
+  water_row_->set_listener(this);
+  numbers_[3] = double_row(tree_, false, 0, 0, nullptr, 0.01);
+  for (int i = 0; i < 3; ++i)
+    values_rows_[i] = new_value_control(tree_, this, false, false, 0, 0, nullptr, 0);
+  recursion_row_ = new BoundIntRow(tree_);
+  recursion_row_->set_range(0, 1000, true, true);
+  recursion_row_->set_drag_steps(0, 1.0);
+  values_rows_[4] = new_value_control(tree_, this, true, true, -1.0, 99999999.0, "m", 0.01);
+  values_rows_[5] = new_value_control(tree_, this, true, true, 0, 100, "%", 0.5);
+  floor_row_ = new ColourRow(tree_);
+  sky_row_ = new ColourRow(tree_);
+  numbers_[4] = double_row(tree_, true, 0, 10, nullptr, 0.01);
+  values_rows_[6] = new_value_control(tree_, this, true, true, 0, 1000, "%", 0.5);
+  scaling_row_ = new ChoiceRow(tree_);
+  static const char *const scalings[3] = {"(none)", "Gamma", "Log"};
+  for (int i = 0; i < 3; ++i) {
+    scaling_row_->popup()->add_item(scalings[i]);
+    scaling_row_->popup()->set_item_data(i, i);
+  }
+  scaling_row_->set_listener(this);
+  texture_row_ = new ChoiceRow(tree_);
+  texture_row_->popup()->add_item("(none)");
+  texture_row_->popup()->set_item_data(0, 0);
+  const HostImageList *list = host_global_func
+                                  ? static_cast<const HostImageList *>(host_global_func(
+                                        HOST_SERVICE_IMAGE_LIST, HOST_GLOBAL_TRANSIENT))
+                                  : nullptr;
+  if (list && list->first && list->next) {
+    for (HostImageID id = list->first(); id; id = list->next(id)) {
+      const char *name = list->name ? list->name(id) : nullptr;
+      images_.push_back(id);
+      texture_row_->popup()->set_item_data(texture_row_->popup()->add_item(name ? name : ""),
+                                           static_cast<int32_t>(images_.size()));
+    }
+  }
+  texture_row_->set_listener(this);
+  // The hidden switch has no row.
+  values_rows_[3] = new_value_control(this, this, false, false, 0, 0, nullptr, 0);
+  values_rows_[3]->set_hidden(1);
+
+  add_main_row(0, "Wave scale", numbers_[0]);
+  add_main_row(1, "Wind speed", numbers_[1]);
+  add_main_row(2, "Glassiness (same as displacement map)", numbers_[2]);
+  add_main_row(3, "Jerlov water type", water_row_);
+  add_main_row(4, "Index of refraction", numbers_[3]);
+  add_main_row(5, "Enable glitter", values_rows_[0]);
+  add_main_row(6, "Enable reflections", values_rows_[1]);
+  add_main_row(7, "Enable refractions", values_rows_[2]);
+  add_main_row(8, "Ray recursion", recursion_row_);
+  add_main_row(9, "Visibility range", values_rows_[4]);
+  add_main_row(10, "Murkyness", values_rows_[5]);
+  add_main_row(11, "Ocean floor color", floor_row_);
+  add_main_row(12, "Sky color", sky_row_);
+  add_main_row(13, "Glitter width scale", numbers_[4]);
+  add_main_row(14, "Glitter intensity", values_rows_[6]);
+  add_main_row(15, "Color scaling", scaling_row_);
+  add_main_row(16, "Texture", texture_row_);
+
+  upwelling_row_ = new ColourRow(tree_);
+  add_child_row(rows_[3], "Upwelling color (when Jerlov=0)", upwelling_row_);
+  static const char *const scale_labels[3] = {"Scale value", "Min rescale", "Max rescale"};
+  for (int i = 0; i < 3; ++i) {
+    scaling_numbers_[i] = double_row(tree_, true, -100, 100, nullptr, 0.01);
+    add_child_row(rows_[15], scale_labels[i], scaling_numbers_[i]);
+  }
+  static const char *const texture_labels[6] = {"Texture x position", "Texture y position",
+                                                "Texture rotation",   "Texture scale",
+                                                "Texture tiling",     "Texture opacity"};
+  texture_rows_[0] = new_value_control(tree_, this, true, false, 0, 0, "m", 0.01);
+  texture_rows_[1] = new_value_control(tree_, this, true, false, 0, 0, "m", 0.01);
+  texture_rows_[2] = new_value_control(tree_, this, true, false, 0, 0, "deg", 0.01);
+  texture_rows_[2]->set_display_units("deg");
+  texture_rows_[3] = new_value_control(tree_, this, true, false, 0, 0, nullptr, 0.01);
+  texture_rows_[4] = new_value_control(tree_, this, false, false, 0, 0, nullptr, 0);
+  texture_rows_[5] = new_value_control(tree_, this, true, true, 0, 1, nullptr, 0.01);
+  for (int i = 0; i < 6; ++i) add_child_row(rows_[16], texture_labels[i], texture_rows_[i]);
+
+  bumps_group_ = new AddBumpButton(tree_, this);
+  bumps_group_->set_text("Bumps");
+  tree_->set_cell(17, 0, bumps_group_);
+  bumps_group_->mark_expanded();
+}
+
+OceanShaderPanel::~OceanShaderPanel() {
+  bumps_.clear();  // the instance's; the new ones go with new_bumps_
+  for (ParamValue *&v : values_) {
+    delete v;
+    v = nullptr;
+  }
+  for (ParamValue *&v : texture_values_) {
+    delete v;
+    v = nullptr;
+  }
+}
+
+void OceanShaderPanel::set_optics_params(const osmira::OceanOpticsParams &params) {
+  optics_ = params;
+  numbers_[0]->bind(&optics_.wave_scale);
+  numbers_[1]->bind(&optics_.wind_speed);
+  numbers_[2]->bind(&optics_.glassiness);
+  numbers_[3]->bind(&optics_.refractive_index[0]);
+  numbers_[4]->bind(&optics_.glitter_width_scale);
+  water_row_->bind(&optics_.water_type);
+  unsigned char bytes[3];
+  for (int c = 0; c < 3; ++c) {
+    double v = optics_.upwelling_colour[c] * 255.0;
+    bytes[c] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
+  }
+  upwelling_ = pack_bytes(bytes);
+  upwelling_row_->bind(&upwelling_);
+}
+
+void OceanShaderPanel::get_optics_params(osmira::OceanOpticsParams *out) const {
+  *out = optics_;
+  out->refractive_index[1] = out->refractive_index[2] = out->refractive_index[0];
+  unsigned char bytes[3];
+  unpack_bytes(upwelling_, bytes);
+  for (int c = 0; c < 3; ++c) out->upwelling_colour[c] = bytes[c] / 255.0;
+}
+
+void OceanShaderPanel::set_value(int which, const ParamValue *value) {
+  if (which < 0 || which > 6) return;
+  replace_copy(&values_[which], value);
+  values_rows_[which]->attach(values_[which]);
+}
+
+void OceanShaderPanel::get_value(int which, ParamValue **out) const {
+  if (which >= 0 && which <= 6) replace_copy(out, values_[which]);
+}
+
+void OceanShaderPanel::set_ocean_floor_color(const unsigned char rgb[3]) {
+  floor_ = pack_bytes(rgb);
+  floor_row_->bind(&floor_);
+}
+void OceanShaderPanel::get_ocean_floor_color(unsigned char rgb[3]) const {
+  unpack_bytes(floor_, rgb);
+}
+void OceanShaderPanel::set_sky_color(const unsigned char rgb[3]) {
+  sky_ = pack_bytes(rgb);
+  sky_row_->bind(&sky_);
+}
+void OceanShaderPanel::get_sky_color(unsigned char rgb[3]) const { unpack_bytes(sky_, rgb); }
+
+void OceanShaderPanel::set_ray_recursion(int n) {
+  ray_recursion_ = n;
+  recursion_row_->bind(&ray_recursion_);
+}
+
+void OceanShaderPanel::set_color_scaling(double type) {
+  scaling_type_ = static_cast<int>(type);
+  scaling_row_->bind(&scaling_type_);
+}
+
+void OceanShaderPanel::set_scale_value(double v) {
+  scale_value_ = v;
+  scaling_numbers_[0]->bind(&scale_value_);
+}
+void OceanShaderPanel::set_min_rescale(double v) {
+  min_rescale_ = v;
+  scaling_numbers_[1]->bind(&min_rescale_);
+}
+void OceanShaderPanel::set_max_rescale(double v) {
+  max_rescale_ = v;
+  scaling_numbers_[2]->bind(&max_rescale_);
+}
+
+void OceanShaderPanel::set_texture_image(HostImageID image) {
+  texture_ = 0;
+  // An image the list does not hold shows "(none)".
+  for (size_t i = 0; i < images_.size(); ++i)
+    if (image && images_[i] == image) texture_ = static_cast<int>(i + 1);
+  texture_row_->bind(&texture_);
+}
+
+HostImageID OceanShaderPanel::selected_image() const {
+  return texture_ > 0 && size_t(texture_) <= images_.size() ? images_[size_t(texture_) - 1]
+                                                            : nullptr;
+}
+
+void OceanShaderPanel::set_texture_values(ParamValue *const values[6]) {
+  for (int i = 0; i < 6; ++i) {
+    replace_copy(&texture_values_[i], values[i]);
+    texture_rows_[i]->attach(texture_values_[i]);
+  }
+}
+
+void OceanShaderPanel::get_texture_values(ParamValue *values[6]) const {
+  for (int i = 0; i < 6; ++i) replace_copy(&values[i], texture_values_[i]);
+}
+
+BumpRow *OceanShaderPanel::new_row(OceanBump *bump) {
+  BumpRow *row = new BumpRow(tree_, this);
+  row->set_text(bump->name ? bump->name : "");
+  ParamValue *values[5] = {bump->reference_time.get(), bump->shortest_wave.get(),
+                           bump->longest_wave.get(), bump->direction.get(), bump->scale.get()};
+  row->fill(bump->params, values);
+  row->bind_bump(bump);
+  bumps_group_->add_child(row);
+  return row;
+}
+
+void OceanShaderPanel::set_bumps(const std::vector<OceanBump *> &bumps) {
+  for (OceanBump *bump : bumps) {
+    if (!bump) continue;
+    new_row(bump);
+    bumps_.push_back(bump);
+  }
+}
+
+std::vector<BumpRow *> OceanShaderPanel::bump_rows() const {
+  std::vector<BumpRow *> out;
+  for (TreeLabel *l = bumps_group_->first_outline_child(); l; l = l->next_outline_sibling())
+    if (BumpRow *r = dynamic_cast<BumpRow *>(l)) out.push_back(r);
+  return out;
+}
+
+bool OceanShaderPanel::name_taken(const char *name) const {
+  for (OceanBump *b : bumps_)
+    if (b->name && std::strcmp(b->name, name) == 0) return true;
+  for (const std::unique_ptr<OceanBump> &b : new_bumps_)
+    if (b->name && std::strcmp(b->name, name) == 0) return true;
+  return false;
+}
+
+void OceanShaderPanel::rename(BumpRow *row) {
+  if (!row || !row->bump()) return;
+  const std::string wanted(row->text() ? row->text() : "");
+  std::string name = wanted.substr(0, kMaxBumpNameLength);
+  int counter = 0;
+  for (bool clash = true; clash;) {
+    clash = false;
+    for (OceanBump *b : bumps_)
+      if (b != row->bump() && b->name && name == b->name) {
+        name = numbered(wanted, ++counter);
+        clash = true;
+        break;
+      }
+  }
+  row->set_text(name.c_str());
+  delete[] row->bump()->name;
+  row->bump()->name = new_name(name);
+}
+
+BumpRow *OceanShaderPanel::add_bump(BumpRow *source) {
+  std::unique_ptr<OceanBump> bump(new OceanBump);
+  char name[16];
+  for (int n = 1;; ++n) {
+    std::snprintf(name, sizeof name, "Bump%02d", n);
+    if (!name_taken(name)) break;
+  }
+  delete[] bump->name;
+  bump->name = new_name(name);
+  if (source) {
+    source->read_back(&bump->params, nullptr);
+    take_values(*source, *bump);
+  }
+  OceanBump *raw = bump.get();
+  new_bumps_.push_back(std::move(bump));
+  BumpRow *row = new_row(raw);
+  invalidate();
+  return row;
+}
+
+void OceanShaderPanel::remove_bump(BumpRow *row) {
+  if (!row) return;
+  if (row->is_expanded()) tree_->collapse(row);
+  row->set_hidden(1);
+  row->detach();
+  OceanBump *bump = row->bump();
+  auto given = std::find(bumps_.begin(), bumps_.end(), bump);
+  if (given != bumps_.end()) {
+    // The instance still lists it: it is freed only once OK has rebuilt the
+    // instance's list without it (cancel keeps it).
+    bumps_.erase(given);
+  } else {
+    for (auto it = new_bumps_.begin(); it != new_bumps_.end(); ++it)
+      if (it->get() == bump) {
+        new_bumps_.erase(it);
+        break;
+      }
+  }
+  for (int i = 9; i >= 0; --i) delete row->child(i);
+  delete row;
+  invalidate();
+}
+
+void OceanShaderPanel::on_ok() {
+  for (BumpRow *row : bump_rows()) {
+    OceanBump *bump = row->bump();
+    if (!bump) continue;
+    osmira::BumpParams params;
+    row->read_back(&params, nullptr);
+    take_values(*row, *bump);
+    const osmira::BumpParams &old = bump->params;
+    int flags = 0;
+    if (params.lattice_size != old.lattice_size || params.random_seed != old.random_seed ||
+        params.lattice_spacing != old.lattice_spacing)
+      flags |= 1;
+    if (params.min_wave != old.min_wave || params.max_wave != old.max_wave ||
+        params.wave_direction != old.wave_direction ||
+        params.linear_rescale != old.linear_rescale || params.reference_time != old.reference_time)
+      flags |= 2;
+    if (params.looping != old.looping || params.looping_period != old.looping_period) flags |= 4;
+    bump->change_flags = flags;
+    bump->params = params;
+  }
+  for (std::unique_ptr<OceanBump> &b : new_bumps_) {
+    bumps_.push_back(b.get());
+    accepted_.push_back(b.release());
+  }
+  new_bumps_.clear();
+}
+
+std::vector<OceanBump *> OceanShaderPanel::take_accepted() {
+  std::vector<OceanBump *> out;
+  out.swap(accepted_);
+  return out;
+}
+
+void OceanShaderPanel::on_value_changed(const void *variable) {
+  if (variable == &optics_.water_type) water_row_->bind(&optics_.water_type);
+  if (variable == &scaling_type_) scaling_row_->bind(&scaling_type_);
+  if (variable == &texture_) texture_row_->bind(&texture_);
+}
+
+int32_t OceanShaderPanel::on_event(uint32_t type, EventArg a, EventArg b) {
+  switch (type) {
+    case CMD_RENAME_BUMP:
+      rename(reinterpret_cast<BumpRow *>(a));
+      return 1;
+    case CMD_ADD_BUMP:
+      add_bump(reinterpret_cast<BumpRow *>(a));
+      return 1;
+    case CMD_REMOVE_BUMP:
+      if (b == 0) remove_bump(reinterpret_cast<BumpRow *>(a));
+      return 1;
+    case EV_NOTIFY:
+      if (b == NOTIFY_CLICKED) {
+        void (OceanShaderPanel::*actions[4])() = {
+            &OceanShaderPanel::paste_clicked, &OceanShaderPanel::copy_clicked,
+            &OceanShaderPanel::save_clicked, &OceanShaderPanel::load_clicked};
+        for (int i = 0; i < 4; ++i)
+          if (reinterpret_cast<Control *>(a) == buttons_[i]) {
+            if (Panel::on_event(type, a, b)) return 1;
+            (this->*actions[i])();
+            return 1;
+          }
+      }
+      return SheetPanel::on_event(type, a, b);
+    case EV_VALUE_CHANGED: {
+      int32_t handled = Panel::on_event(type, a, b);
+      if (handled) return handled;
+      on_value_changed(reinterpret_cast<const void *>(a));
+      return 1;
+    }
+    default:
+      return SheetPanel::on_event(type, a, b);
+  }
+}
+
+// ---- presets and the clipboard file ----
+
+namespace {
+
+// Looked up on the first Load or Save of a module load.
+bool g_preset_directory_known = false;
+// The most bump blocks a preset may announce, as the shader's own reader.
+const int kMaxPresetBumps = 1000;
+char g_preset_directory[250] = {0};
+
+void copy_bounded(char *out, size_t size, const char *text) {
+  size_t n = 0;
+  if (text)
+    while (n + 1 < size && text[n]) ++n;
+  if (n) std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+const char *host_directory(const char *kind) {
+  const HostDirectoryInfo *dirs = host_global_func
+                                      ? static_cast<const HostDirectoryInfo *>(host_global_func(
+                                            HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT))
+                                      : nullptr;
+  return dirs && dirs->directory ? dirs->directory(kind) : nullptr;
+}
+
+struct FileCloser {
+  std::FILE *file;
+  ~FileCloser() {
+    if (file) std::fclose(file);
+  }
+};
+
+}  // namespace
+
+void reset_shader_preset_directory() {
+  g_preset_directory_known = false;
+  g_preset_directory[0] = 0;
+}
+
+namespace {
+
+// A value the panel was never given is written as a constant 0.
+void write_value(const SaveState *s, const ParamValue *value) {
+  if (value) {
+    write_param_value(s, value);
+    return;
+  }
+  std::unique_ptr<ParamValue> zero(new_constant_value(0.0));
+  write_param_value(s, zero.get());
+}
+
+// Reads a value into the panel's copy, or past it when the panel has none.
+void read_value(const LoadState *s, ParamValue *value) {
+  if (value) {
+    read_param_value(s, value);
+    return;
+  }
+  std::unique_ptr<ParamValue> scratch(new_constant_value(0.0));
+  read_param_value(s, scratch.get());
+}
+
+}  // namespace
+
+void OceanShaderPanel::save_preset(const char *file_name) const {
+  std::FILE *file = file_name ? std::fopen(file_name, "w") : nullptr;
+  if (!file) return;
+  FileCloser closer{file};
+  const SaveState state = file_save_state(file);
+  const SaveState *s = &state;
+  const osmira::OceanOpticsParams &o = optics_;
+  unsigned char up[3];
+  unpack_bytes(upwelling_, up);
+  unsigned char floor[3], sky[3];
+  unpack_bytes(floor_, floor);
+  unpack_bytes(sky_, sky);
+  save_string(s, "v7");
+  save_int(s, 1), save_float(s, static_cast<float>(o.wave_scale));
+  save_int(s, 2), save_float(s, static_cast<float>(o.wind_speed));
+  save_int(s, 3), save_float(s, static_cast<float>(o.glassiness));
+  save_int(s, 4), save_int(s, o.water_type);
+  save_int(s, 5), save_int(s, up[0]);
+  save_int(s, 6), save_float(s, up[1]);
+  save_int(s, 7), save_float(s, up[2]);
+  save_int(s, 8), save_float(s, static_cast<float>(o.refractive_index[0]));
+  for (int k = 0; k < 4; ++k) save_int(s, 41 + k), write_value(s, values_[k]);
+  for (int k = 0; k < 3; ++k) save_int(s, 13 + k), save_int(s, floor[k]);
+  for (int k = 0; k < 3; ++k) save_int(s, 16 + k), save_int(s, sky[k]);
+  save_int(s, 19), save_int(s, ray_recursion_);
+  for (int k = 0; k < 3; ++k) save_int(s, 45 + k), write_value(s, values_[4 + k]);
+  // Every bump the panel shows, as its rows hold it now.
+  const std::vector<BumpRow *> rows = bump_rows();
+  save_int(s, 22), save_int(s, static_cast<int>(rows.size()));
+  for (BumpRow *row : rows) {
+    OceanBump bump;
+    delete[] bump.name;
+    bump.name = new_name(row->text() ? row->text() : "");
+    row->read_back(&bump.params, nullptr);
+    take_values(*row, bump);
+    bump.save(state);
+  }
+  save_int(s, 23), save_int(s, scaling_type_);
+  save_int(s, 24), save_float(s, static_cast<float>(scale_value_));
+  save_int(s, 25), save_float(s, static_cast<float>(min_rescale_));
+  save_int(s, 26), save_float(s, static_cast<float>(max_rescale_));
+  save_int(s, 27), save_float(s, static_cast<float>(o.glitter_width_scale));
+  // x, y, scale, rotation, tiling, opacity as the shader's stream orders them.
+  const ParamValue *picture[6] = {texture_values_[0], texture_values_[1], texture_values_[3],
+                                  texture_values_[2], texture_values_[4], texture_values_[5]};
+  for (int k = 0; k < 6; ++k) save_int(s, 35 + k), write_value(s, picture[k]);
+  save_string(s, "(none)");
+  save_int(s, 0);
+}
+
+void OceanShaderPanel::load_preset(const char *file_name) {
+  std::FILE *file = file_name ? std::fopen(file_name, "r") : nullptr;
+  if (!file) return;
+  FileCloser closer{file};
+  const LoadState state = file_load_state(file);
+  const LoadState *s = &state;
+  char line[81];
+  for (;;) {
+    if (load_string(s, line, sizeof line) < 0) return;  // no "v7": nothing is read
+    if (std::strcmp(line, "v7") == 0) break;
+  }
+  osmira::OceanOpticsParams &o = optics_;
+  ParamValue *picture[6] = {texture_values_[0], texture_values_[1], texture_values_[3],
+                            texture_values_[2], texture_values_[4], texture_values_[5]};
+  for (;;) {
+    int tag = 0;
+    if (!try_load_int(s, tag) || tag == 0) break;  // the bare "(none)" ends it too
+    if (tag < 1 || tag > 47) continue;
+    switch (tag) {
+      case 1:
+        o.wave_scale = load_float(s);
+        break;
+      case 2:
+        o.wind_speed = load_float(s);
+        break;
+      case 3:
+        o.glassiness = load_float(s);
+        break;
+      case 4:
+        o.water_type = load_int(s);
+        break;
+      case 5:
+      case 6:
+      case 7: {
+        const int byte = load_int(s);
+        const uint32_t b = static_cast<uint32_t>(byte < 0 ? 0 : (byte > 255 ? 255 : byte));
+        const int shift = 8 * (tag - 5);
+        upwelling_ = static_cast<int>((static_cast<uint32_t>(upwelling_) & ~(0xFFu << shift)) |
+                                      (b << shift));
+        break;
+      }
+      case 8: {
+        const double index = load_float(s);
+        for (int k = 0; k < 3; ++k) o.refractive_index[k] = index;
+        break;
+      }
+      case 9:
+      case 10:
+      case 11:
+      case 12: {
+        const int v = load_int(s);
+        if (values_[tag - 9]) values_[tag - 9]->set_constant(v);
+      } break;
+      case 13:
+      case 14:
+      case 15:
+      case 16:
+      case 17:
+      case 18: {
+        const int byte = load_int(s);
+        const uint32_t b = static_cast<uint32_t>(byte < 0 ? 0 : (byte > 255 ? 255 : byte));
+        int &packed = tag < 16 ? floor_ : sky_;
+        const int shift = 8 * ((tag - 13) % 3);
+        packed =
+            static_cast<int>((static_cast<uint32_t>(packed) & ~(0xFFu << shift)) | (b << shift));
+        break;
+      }
+      case 19:
+        ray_recursion_ = load_int(s);
+        break;
+      case 20: {
+        const double v = load_float(s);
+        if (values_[4]) values_[4]->set_constant(v);
+      } break;
+      case 21: {
+        const double v = load_float(s) * 100.0;
+        if (values_[5]) values_[5]->set_constant(v);
+      } break;
+      case 22: {
+        int count = 0;
+        if (!try_load_int(s, count) || count < 0 || count > kMaxPresetBumps) break;
+        for (int i = 0; i < count; ++i) {
+          std::unique_ptr<OceanBump> bump(new OceanBump);
+          if (!bump->load(state)) break;
+          OceanBump *raw = bump.get();
+          new_bumps_.push_back(std::move(bump));
+          new_row(raw);
+        }
+        break;
+      }
+      case 23:
+        scaling_type_ = load_int(s);
+        break;
+      case 24:
+        scale_value_ = load_float(s);
+        break;
+      case 25:
+        min_rescale_ = load_float(s);
+        break;
+      case 26:
+        max_rescale_ = load_float(s);
+        break;
+      case 27:
+        o.glitter_width_scale = load_float(s);
+        break;
+      case 28:
+      case 29:
+      case 30:
+      case 31: {
+        const double v = load_float(s);
+        if (picture[tag - 28]) picture[tag - 28]->set_constant(v);
+      } break;
+      case 32: {
+        const int v = load_int(s);
+        if (picture[4]) picture[4]->set_constant(v);
+      } break;
+      case 33: {
+        const double v = load_float(s);
+        if (picture[5]) picture[5]->set_constant(v);
+      } break;
+      case 34: {
+        char name[257];
+        load_string(s, name, sizeof name);  // a preset keeps the panel's picture
+        break;
+      }
+      case 35:
+      case 36:
+      case 37:
+      case 38:
+      case 39:
+      case 40:
+        read_value(s, picture[tag - 35]);
+        break;
+      case 41:
+      case 42:
+      case 43:
+      case 44:
+        read_value(s, values_[tag - 41]);
+        break;
+      case 45:
+      case 46:
+      case 47:
+        read_value(s, values_[tag - 41]);
+        break;
+      default:
+        break;
+    }
+  }
+  rebind();
+}
+
+void OceanShaderPanel::rebind() {
+  const osmira::OceanOpticsParams optics = optics_;
+  const int upwelling = upwelling_;
+  set_optics_params(optics);
+  upwelling_ = upwelling;
+  upwelling_row_->bind(&upwelling_);
+  for (int i = 0; i < 7; ++i) values_rows_[i]->attach(values_[i]);
+  for (int i = 0; i < 6; ++i) texture_rows_[i]->attach(texture_values_[i]);
+  floor_row_->bind(&floor_);
+  sky_row_->bind(&sky_);
+  recursion_row_->bind(&ray_recursion_);
+  scaling_row_->bind(&scaling_type_);
+  scaling_numbers_[0]->bind(&scale_value_);
+  scaling_numbers_[1]->bind(&min_rescale_);
+  scaling_numbers_[2]->bind(&max_rescale_);
+  texture_row_->bind(&texture_);
+  invalidate();
+}
+
+bool OceanShaderPanel::request_preset(const char *title, char full[256]) {
+  if (!g_preset_directory_known) {
+    g_preset_directory_known = true;
+    const char *dir = host_directory("Content");
+    if (!dir) dir = host_directory("Install");
+    copy_bounded(g_preset_directory, sizeof g_preset_directory, dir);
+  }
+  const HostFileRequest *request = host_global_func
+                                       ? static_cast<const HostFileRequest *>(host_global_func(
+                                             HOST_SERVICE_FILE_REQUEST, HOST_GLOBAL_TRANSIENT))
+                                       : nullptr;
+  bool chosen = false;
+  if (request && request->request) {
+    char name[256], path[256];
+    copy_bounded(name, sizeof name, "*.hcr");
+    copy_bounded(path, sizeof path, g_preset_directory);
+    full[0] = 0;
+    chosen = request->request(title, name, path, full, 255) != 0;
+    path[sizeof path - 1] = 0;
+    full[255] = 0;
+    copy_bounded(g_preset_directory, sizeof g_preset_directory, path);
+  }
+  if (panel_services && host_panel_)
+    panel_services->set(host_panel_, LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(0)));
+  return chosen;
+}
+
+void OceanShaderPanel::load_clicked() {
+  char full[256];
+  if (request_preset("Load Halcyra Surface", full)) load_preset(full);
+}
+
+void OceanShaderPanel::save_clicked() {
+  char full[256];
+  if (request_preset("Save Halcyra Surface", full)) save_preset(full);
+}
+
+std::string OceanShaderPanel::clipboard_path() const {
+  char path[256];
+  const char *temp = host_directory("Temp");
+  // No separator is added: the host's temp directory ends with its own.
+  std::snprintf(path, sizeof path, "%s%s", temp ? temp : "", "surfacecopyfile.txt");
+  return path;
+}
+
+void OceanShaderPanel::copy_clicked() { save_preset(clipboard_path().c_str()); }
+
+void OceanShaderPanel::paste_clicked() { load_preset(clipboard_path().c_str()); }
+
+void open_shader_panel(OceanShaderInstance &instance) {
+  OceanShaderPanel panel(host_global_func);
+  panel.set_optics_params(instance.optics_params);
+  OwnedValue *slots[7] = {&instance.glitter_switch,    &instance.reflection_switch,
+                          &instance.refraction_switch, &instance.hidden_switch,
+                          &instance.visibility_range,  &instance.murkiness,
+                          &instance.glitter_intensity};
+  for (int i = 0; i < 7; ++i) panel.set_value(i, slots[i]->get());
+  panel.set_ocean_floor_color(instance.floor_colour);
+  panel.set_sky_color(instance.sky_colour);
+  panel.set_ray_recursion(instance.ray_depth_limit);
+  panel.set_color_scaling(instance.colour_scaling);
+  panel.set_scale_value(instance.scale_value);
+  panel.set_min_rescale(instance.min_rescale);
+  panel.set_max_rescale(instance.max_rescale);
+  panel.set_texture_image(instance.picture);
+  OwnedValue *texture_slots[6] = {&instance.picture_x,        &instance.picture_y,
+                                  &instance.picture_rotation, &instance.picture_scale,
+                                  &instance.picture_tiling,   &instance.picture_opacity};
+  ParamValue *texture[6];
+  for (int i = 0; i < 6; ++i) texture[i] = texture_slots[i]->get();
+  panel.set_texture_values(texture);
+  panel.set_bumps(instance.bumps);
+  if (!panel_accepted(panel.run())) return;
+
+  osmira::OceanOpticsParams optics;
+  panel.get_optics_params(&optics);
+  instance.take_optics_params(optics);
+  for (int i = 0; i < 7; ++i) {
+    ParamValue *out = nullptr;
+    panel.get_value(i, &out);
+    if (out) slots[i]->reset(out);
+  }
+  panel.get_ocean_floor_color(instance.floor_colour);
+  panel.get_sky_color(instance.sky_colour);
+  instance.ray_depth_limit = panel.get_ray_recursion();
+  instance.colour_scaling = static_cast<int>(panel.get_color_scaling());
+  instance.scale_value = panel.get_scale_value();
+  instance.min_rescale = panel.get_min_rescale();
+  instance.max_rescale = panel.get_max_rescale();
+  instance.picture = panel.selected_image();
+  ParamValue *texture_out[6] = {};
+  panel.get_texture_values(texture_out);
+  for (int i = 0; i < 6; ++i)
+    if (texture_out[i]) texture_slots[i]->reset(texture_out[i]);
+  take_panel_bumps(panel, instance.bumps);
+  instance.take_bump_changes();
+}
+
+void take_panel_bumps(OceanShaderPanel &panel, std::vector<OceanBump *> &bumps) {
+  // The bumps the panel still lists, in its order; those removed in the
+  // panel are freed now that OK is known.
+  panel.take_accepted();  // listed in bumps() from here on, owned by the caller
+  const std::vector<OceanBump *> &kept = panel.bumps();
+  for (OceanBump *old : bumps)
+    if (std::find(kept.begin(), kept.end(), old) == kept.end()) delete old;
+  bumps = kept;
+}

@@ -1,0 +1,3 @@
+#include "plugins/option_panels.h"
+
+OptionPanelOpeners option_panel_openers;

@@ -1,0 +1,139 @@
+// The "options" command: the panel of one block of a scene, driven by an
+// input script, with its picture and the scene as the instance saves it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "host/host_commands.h"
+#include "host/options_command.h"
+#include "host_test_support.h"
+
+namespace {
+
+const std::string kOcean = std::string(OSMIRA_EXAMPLES_DIR) + "/ocean.lws";
+
+struct CommandRun {
+  int code;
+  std::string out, err;
+};
+
+CommandRun run(std::vector<std::string> args) {
+  args.insert(args.begin(), {"osmira-host", "--module", OSMIRA_MODULE_PATH});
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  std::ostringstream out, err;
+  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+// The lines of the block that starts with the header, up to its EndPlugin.
+std::string block(const std::string &scene, const std::string &header) {
+  const size_t start = scene.find(header);
+  if (start == std::string::npos) return "";
+  return scene.substr(start, scene.find("EndPlugin", start) - start);
+}
+
+const char kOceanHeader[] = "Plugin DisplacementHandler 2 KV_HalcyraOcean";
+
+TEST(OptionsCommand, ACancelledPanelWritesItsPictureAndLeavesTheBlockAsTheInstanceSavesIt) {
+  ScratchFolder scratch;
+  CommandRun r = run({"options", kOcean, "--plugin", "2", "--png", scratch.file("panel.png"), "-o",
+                      scratch.file("out.lws")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "cancelled\n");
+  const std::string png = read_file(scratch.file("panel.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  ASSERT_EQ(run({"resave", kOcean, scratch.file("resaved.lws")}).code, 0);
+  const std::string resaved = block(read_file(scratch.file("resaved.lws")), kOceanHeader);
+  EXPECT_FALSE(resaved.empty());
+  EXPECT_EQ(block(read_file(scratch.file("out.lws")), kOceanHeader), resaved);
+}
+
+TEST(OptionsCommand, AScriptedEditAndOkChangesTheBlock) {
+  ScratchFolder scratch;
+  // The "World coordinates" toggle, then the host's OK.
+  write_file(scratch.file("script.txt"), "# switch world coordinates off\nclick 287 38\nok\n");
+  CommandRun r = run({"options", kOcean, "--plugin", "2", "--script", scratch.file("script.txt"),
+                      "-o", scratch.file("out.lws")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "ok\n");
+  const std::string changed = block(read_file(scratch.file("out.lws")), kOceanHeader);
+  EXPECT_NE(changed.find("worldcoords 0"), std::string::npos) << changed;
+  // The other blocks are as they were.
+  const std::string levelcast = "Plugin DisplacementHandler 1 KV_Levelcast";
+  EXPECT_EQ(block(read_file(scratch.file("out.lws")), levelcast),
+            block(read_file(kOcean), levelcast));
+}
+
+TEST(OptionsCommand, EveryPanelOfTheExampleOpensTheSameWay) {
+  ScratchFolder scratch;
+  for (const char *block : {"1", "2", "3", "4", "6", "7", "8"}) {
+    CommandRun r = run({"options", kOcean, "--plugin", block, "--png", scratch.file("p.png")});
+    EXPECT_EQ(r.code, 0) << block << ": " << r.err;
+    EXPECT_EQ(r.out, "cancelled\n") << block;
+    EXPECT_TRUE(file_exists(scratch.file("p.png"))) << block;
+    std::remove(scratch.file("p.png").c_str());
+  }
+}
+
+TEST(OptionsCommand, BadArgumentsAndScriptsAreOneClearLine) {
+  ScratchFolder scratch;
+  write_file(scratch.file("bad.txt"), "move 1 2\nwiggle 3\n");
+  write_file(scratch.file("args.txt"), "click 1\n");
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+    const char *message;
+  };
+  const Case cases[] = {
+      {{"options", kOcean}, 2, "options needs --plugin N"},
+      {{"options", kOcean, "--plugin", "0"}, 2, "--plugin needs a block number"},
+      {{"options", kOcean, "--plugin", "99"}, 1, "there is no block 99"},
+      {{"options", kOcean, "--plugin", "5"}, 1, "KV_HalcyraVolumeShader opened no options panel"},
+      {{"options", kOcean, "--plugin", "2", "--script", scratch.file("bad.txt")},
+       1,
+       "script line 2: unknown item 'wiggle'"},
+      {{"options", kOcean, "--plugin", "2", "--script", scratch.file("args.txt")},
+       1,
+       "script line 1: bad arguments to 'click'"},
+      {{"options", kOcean, "--plugin", "2", "--script", scratch.file("none.txt")},
+       1,
+       "cannot read"},
+  };
+  for (const Case &c : cases) {
+    CommandRun r = run(c.args);
+    EXPECT_EQ(r.code, c.code) << c.message;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(OptionsCommand, TheScriptFormat) {
+  std::vector<StandinInput> items;
+  std::string error;
+  ASSERT_TRUE(parse_input_script(
+      "# a comment\n\nclick 10 20\ndown 1 2 64\nkey a\nkeyup 13\ntype ab\nwait 50\n"
+      "choose 5 6 2\nqualifiers 4\ncallback\nok\r\ncancel\n",
+      items, error))
+      << error;
+  std::vector<std::pair<int, int>> kinds;  // kind, value
+  for (const StandinInput &i : items) kinds.emplace_back(i.kind, i.value);
+  const std::vector<std::pair<int, int>> expected = {
+      {StandinInput::MOVE, 0},          {StandinInput::DOWN, 0x20},
+      {StandinInput::UP, 0x20},         {StandinInput::DOWN, 64},
+      {StandinInput::KEY_DOWN, 'a'},    {StandinInput::KEY_UP, 'a'},
+      {StandinInput::KEY_UP, 13},       {StandinInput::KEY_DOWN, 'a'},
+      {StandinInput::KEY_UP, 'a'},      {StandinInput::KEY_DOWN, 'b'},
+      {StandinInput::KEY_UP, 'b'},      {StandinInput::WAIT, 50},
+      {StandinInput::CHOOSE, 2},        {StandinInput::QUALIFIERS, 4},
+      {StandinInput::HOST_CALLBACK, 0}, {StandinInput::HOST_OK, 0},
+      {StandinInput::HOST_CANCEL, 0}};
+  EXPECT_EQ(kinds, expected);
+  EXPECT_EQ(items[0].x, 10);
+  EXPECT_EQ(items[0].y, 20);
+  EXPECT_FALSE(parse_input_script(std::string(5000, 'x') + "\n", items, error));
+  EXPECT_FALSE(parse_input_script("wait -5\n", items, error));
+}
+
+}  // namespace

@@ -1,0 +1,341 @@
+// The cloud panel: its pages edit copies that only OK stores, renames apply
+// at once and stay unique, clouds are added, cloned and removed through
+// their menus, and "Generate LWC file" writes a density file a cloud reads.
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/memory_states.h"
+#include "panels/cloud_panel.h"
+#include "panels/option_panels_install.h"
+#include "plugins/cloud/cloud_filter.h"
+#include "tests/panels/panel_fixture.h"
+
+namespace {
+
+std::vector<std::string> block(CloudFilterInstance &instance) {
+  TextStateBuffer text;
+  instance.save(text.save_state());
+  return text.lines();
+}
+
+Point global(Control *c, int x, int y) {
+  Point p{x, y};
+  c->to_global_point(&p);
+  return p;
+}
+std::vector<StandinInput> click_at(const Point &p) { return click(p.x, p.y); }
+std::vector<StandinInput> type(const std::string &text) {
+  std::vector<StandinInput> s;
+  for (char c : text) s = s + key(c);
+  return s;
+}
+
+class CloudPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_panel_world();
+    reset_host_globals();
+    acquire_host_globals(test_global_lookup);
+    host_global_func = test_global_lookup;
+    global_lookup = test_global_lookup;
+    install_option_panels();
+  }
+  void TearDown() override {
+    reset_host_globals();
+    host_global_func = nullptr;
+    global_lookup = nullptr;
+    reset_panel_world();
+  }
+  void add_layer(CloudFilterInstance &clouds, const char *name) {
+    std::unique_ptr<CloudLayer> layer(new CloudLayer);
+    layer->name = name;
+    clouds.layers.push_back(std::move(layer));
+  }
+  static std::vector<CloudLayer *> raw(CloudFilterInstance &clouds) {
+    std::vector<CloudLayer *> out;
+    for (auto &l : clouds.layers) out.push_back(l.get());
+    return out;
+  }
+  // Lays out a panel on the instance's clouds and runs it with no input.
+  static void lay_out(CloudPanel &panel) {
+    standin_set_script({host_ok()});
+    panel.run();
+    pump_events(0);
+  }
+  // The script that opens the first page and types into its "Edge taper
+  // percent" (shown once the page is open).
+  std::vector<StandinInput> edit_first_page(CloudFilterInstance &real, const char *typed) {
+    // Laid out on clouds of the same names, so that the real ones see only
+    // the scripted session.
+    CloudFilterInstance clouds;
+    for (auto &l : real.layers) add_layer(clouds, l->name.c_str());
+    std::vector<StandinInput> s;
+    CloudPanel before(test_global_lookup);
+    before.set_clouds(raw(clouds));
+    lay_out(before);
+    CloudPage *page = before.pages()[0];
+    s = click_at(global(page, page->text_x_offset + page->indent / 2, page->rect().height() / 2));
+    CloudPanel after(test_global_lookup);
+    after.set_clouds(raw(clouds));
+    standin_set_script(s + std::vector<StandinInput>{host_ok()});  // opened as the session will
+    after.run();
+    pump_events(0);
+    NumberRow *row = static_cast<NumberRow *>(after.pages()[0]->row(22));
+    Control *field = row->field();
+    s = s + click_at(global(field, field->rect().width() / 2, field->rect().height() / 2)) +
+        type(typed) + key(KEY_ENTER);
+    return s;
+  }
+};
+
+TEST_F(CloudPanelTest, OkStoresTheEditedPageAndCancelKeepsTheBlock) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  add_layer(clouds, "Cloud03");
+  clouds.layers[0]->lwc_file_name = std::string("kept.lwc");
+  clouds.layers[0]->particle_file_name = std::string("kept.vlm");
+  clouds.layers[1]->lwc_file_name = std::string("");
+  clouds.layers[1]->particle_file_name = std::string("");
+  const std::vector<std::string> before = block(clouds);
+
+  std::vector<StandinInput> s = edit_first_page(clouds, "25");
+  standin_set_script(s + std::vector<StandinInput>{host_cancel()});
+  clouds.options();
+  EXPECT_EQ(block(clouds), before);
+
+  standin_set_script(s + std::vector<StandinInput>{host_ok()});
+  clouds.options();
+  ASSERT_EQ(clouds.layers.size(), 2u);
+  EXPECT_DOUBLE_EQ(clouds.layers[0]->taperpercent, 0.25);
+  // The first taper is the edited cloud's; every colour comes back through
+  // its bytes (0.1 is byte 25).
+  std::vector<std::string> after = before;
+  bool first_taper = true;
+  for (std::string &line : after) {
+    if (line == "taperpercent 0.100000" && first_taper) {
+      line = "taperpercent 0.250000";
+      first_taper = false;
+    }
+    if (line.rfind("scattering_", 0) == 0 && line[12] == ' ' &&
+        line.find("0.100000") != std::string::npos)
+      line = line.substr(0, line.find(' ')) + " 0.098039";
+  }
+  const std::vector<std::string> got = block(clouds);
+  ASSERT_EQ(got.size(), after.size());
+  for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], after[i]) << i;
+  EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "cloud_panel"), "");
+}
+
+TEST_F(CloudPanelTest, AddedCloudsTakeTheFirstFreeNumberAndRenamesStayUniqueAndBounded) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  add_layer(clouds, "Cloud03");
+  add_layer(clouds, "Alpha");
+  CloudPanel panel(test_global_lookup);
+  panel.set_clouds(raw(clouds));
+  EXPECT_EQ(panel.add_cloud(nullptr)->layer()->name, "Cloud02");
+  CloudPage *fourth = panel.add_cloud(nullptr);
+  EXPECT_EQ(fourth->layer()->name, "Cloud04");
+
+  CloudPage *first = panel.pages()[0];
+  struct Case {
+    const char *wanted;
+    std::string got;
+  } cases[] = {{"Alpha", "Alpha1"}, {"Cloud03", "Cloud031"}, {"Cloud04", "Cloud04"}};
+  for (const Case &c : cases) {
+    first->set_text(c.wanted);
+    panel.rename(first);
+    EXPECT_EQ(first->layer()->name, c.got) << c.wanted;  // applied at once
+    EXPECT_STREQ(first->text(), c.got.c_str());
+  }
+  clouds.layers[1]->name = "Alpha1";  // Alpha and Alpha1 both taken
+  first->set_text("Alpha");
+  panel.rename(first);
+  EXPECT_EQ(first->layer()->name, "Alpha2");
+
+  const std::string very_long(300, 'x');
+  first->set_text(very_long.c_str());
+  panel.rename(first);
+  EXPECT_EQ(first->layer()->name, std::string(kMaxCloudNameLength, 'x'));
+  clouds.layers[2]->name = std::string(kMaxCloudNameLength, 'x');
+  first->set_text(very_long.c_str());
+  panel.rename(first);
+  EXPECT_EQ(first->layer()->name, std::string(kMaxCloudNameLength - 1, 'x') + "1");
+}
+
+// "Remove Cloud" posts its command: the page still exists when its own
+// handler returns, and goes when the queue is served. A removed cloud of
+// the scene survives a cancel; a clone copies the page's unapplied values.
+TEST_F(CloudPanelTest, RemoveIsPostedAndACancelKeepsTheRemovedCloud) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  add_layer(clouds, "Cloud02");
+  {
+    CloudPanel panel(test_global_lookup);
+    panel.set_clouds(raw(clouds));
+    CloudPage *page = panel.pages()[0];
+    page->menu()->select(1);
+    page->on_menu_chosen();
+    EXPECT_EQ(panel.pages().size(), 2u);
+    pump_events(0);
+    ASSERT_EQ(panel.pages().size(), 1u);
+    EXPECT_EQ(panel.layers(), std::vector<CloudLayer *>{clouds.layers[1].get()});
+
+    CloudPage *source = panel.pages()[0];
+    static_cast<BoundIntRow *>(source->row(33))->field()->set_value(77);
+    static_cast<BoundIntRow *>(source->row(33))->commit();
+    source->menu()->select(0);
+    source->on_menu_chosen();
+    pump_events(0);
+    ASSERT_EQ(panel.pages().size(), 2u);
+    EXPECT_EQ(panel.pages()[1]->layer()->seed, 77);
+    EXPECT_EQ(panel.pages()[1]->layer()->name, "Cloud01");
+    EXPECT_EQ(clouds.layers[1]->seed, 1290);
+  }  // cancelled: the clone is destroyed with the panel
+  EXPECT_EQ(clouds.layers.size(), 2u);
+
+  // OK: the removed cloud leaves the filter, the added one joins it.
+  CloudLayer *kept = clouds.layers[1].get();
+  {
+    CloudPanel panel(test_global_lookup);
+    panel.set_clouds(raw(clouds));
+    panel.remove_cloud(panel.pages()[0]);
+    panel.add_cloud(nullptr);
+    panel.on_ok();
+    take_panel_clouds(panel, clouds);
+  }
+  ASSERT_EQ(clouds.layers.size(), 2u);
+  EXPECT_EQ(clouds.layers[0].get(), kept);
+  EXPECT_EQ(clouds.layers[1]->name, "Cloud01");
+  EXPECT_EQ(block(clouds)[1], "numclouds 2 ;");
+}
+
+TEST_F(CloudPanelTest, PagesShowLightCountsDegreesAndTheParentByItsItemData) {
+  StandinHost &host = test_host();
+  for (int i = 0; i < 3; ++i) {
+    SceneItem object;
+    object.kind = SceneItemKind::Object;
+    object.name = "Object" + std::to_string(i);
+    object.id = scene_item_id(object.kind, i);
+    host.scene.items.push_back(object);
+  }
+  const HostItemID last = host.item_id(host.scene.items.back());
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  add_layer(clouds, "Cloud02");
+  add_layer(clouds, "Cloud03");
+  clouds.layers[0]->light_ids = {reinterpret_cast<HostItemID>(uintptr_t(5))};
+  clouds.layers[2]->light_ids.assign(3, reinterpret_cast<HostItemID>(uintptr_t(5)));
+  clouds.layers[0]->optics_params.rainbow_radius = 0.7330376666666666;
+  clouds.layers[1]->parent = last;
+  CloudPanel panel(test_global_lookup);
+  panel.set_clouds(raw(clouds));
+  lay_out(panel);
+  EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "cloud_panel_pages"), "");
+  const char *texts[] = {"1 active light", "0 active lights", "3 active lights"};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_STREQ(static_cast<ButtonRow *>(panel.pages()[i]->row(25))->button()->label1.text(),
+                 texts[i]);
+  EXPECT_STREQ(static_cast<NumberRow *>(panel.pages()[0]->row(26))->field()->text(), "42 deg");
+  // The last object's entry, whatever its id is as a number.
+  EXPECT_EQ(static_cast<ChoiceRow *>(panel.pages()[1]->row(1))->remembered_index(), 3);
+  panel.on_ok();
+  EXPECT_EQ(clouds.layers[0]->optics_params.rainbow_radius,
+            0.7330376666666666 * 57.29577951471995 * 0.017453292519444445);
+  EXPECT_EQ(clouds.layers[1]->parent, last);
+  EXPECT_EQ(clouds.layers[0]->density_dims.nx, 128);
+}
+
+TEST_F(CloudPanelTest, ArraySizeXIsTheEnginesY) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  CloudPanel panel(test_global_lookup);
+  panel.set_clouds(raw(clouds));
+  BoundIntRow *x = static_cast<BoundIntRow *>(panel.pages()[0]->row(2));
+  x->field()->set_value(64);
+  x->commit();
+  panel.on_ok();
+  const CloudLayer &layer = *clouds.layers[0];
+  EXPECT_EQ(layer.density_dims.ny, 64);
+  EXPECT_EQ(layer.optics_params.ny, 64);
+  EXPECT_EQ(layer.density_dims.nx, 128);
+  EXPECT_EQ(layer.density_dims.nz, 128);
+}
+
+// "Edit active lights" runs the light selector on the page's copy: cancel
+// keeps it, OK takes the dialog's list, and the button counts it again.
+TEST_F(CloudPanelTest, ActiveLightsAreEditedInTheLightSelector) {
+  StandinHost &host = test_host();
+  SceneItem light;
+  light.kind = SceneItemKind::Light;
+  light.name = "Sun";
+  light.id = scene_item_id(light.kind, 0);
+  host.scene.items.push_back(light);
+  const HostItemID sun = host.item_id(host.scene.items.back());
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  clouds.layers[0]->light_ids = {sun};
+  CloudPanel panel(test_global_lookup);
+  panel.set_clouds(raw(clouds));
+  CloudPage *page = panel.pages()[0];
+  for (bool ok : {false, true}) {
+    standin_set_script({ok ? host_ok() : host_cancel()});
+    page->on_value_changed(static_cast<ButtonRow *>(page->row(25))->target());
+    EXPECT_EQ(standin_last_panel()->title, "Light Selector");
+    EXPECT_STREQ(static_cast<ButtonRow *>(page->row(25))->button()->label1.text(),
+                 "1 active light");
+  }
+  panel.on_ok();
+  EXPECT_EQ(clouds.layers[0]->light_ids, std::vector<HostItemID>{sun});
+}
+
+TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  CloudLayer &layer = *clouds.layers[0];
+  layer.density_dims = {16, 16, 16, 100.0, 100.0, 100.0};
+  const std::string path = testing::TempDir() + "panel_generated.lwc";
+  std::remove(path.c_str());
+  {
+    CloudPanel panel(test_global_lookup);
+    panel.set_clouds(raw(clouds));
+    // A name given to the "Generate LWC file" row writes the file.
+    FileRow *generate = static_cast<FileRow *>(panel.pages()[0]->row(24));
+    generate->edit()->set_text(path.c_str());
+    generate->mark_modified();
+    generate->commit_typed();
+  }
+  std::ifstream written(path, std::ios::binary);
+  ASSERT_TRUE(written.good());
+  // The cloud's own layer is not changed by the generation.
+  EXPECT_FALSE(layer.density_model);
+
+  // The same file as the layer's own density would give.
+  CloudLayer generated;
+  generated.density_dims = layer.density_dims;
+  ASSERT_EQ(generated.create_density_model(), 1);
+  ASSERT_EQ(generated.fill_density(), 1);
+  generated.build_object_mask();
+  const std::string own = path + ".own";
+  ASSERT_EQ(generated.write_density_file(own.c_str()), 1);
+  auto contents = [](const std::string &p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_EQ(contents(path), contents(own));
+  EXPECT_GT(contents(path).size(), 16u * 16 * 16);
+  CloudLayer reader;
+  reader.lwc_file_name = path;
+  reader.density_dims = {2, 2, 2, 1, 1, 1};
+  ASSERT_EQ(reader.create_density_model(), 1);
+  ASSERT_EQ(reader.fill_density(), 1);
+  EXPECT_EQ(reader.density_dims.nx, 16);
+  EXPECT_EQ(reader.density_dims.nz, 16);
+  std::remove(own.c_str());
+}
+
+}  // namespace

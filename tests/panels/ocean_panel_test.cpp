@@ -1,0 +1,509 @@
+// The ocean displacement panel: scripted sessions change exactly what the
+// user did and a cancel changes nothing; presets and the clipboard file
+// reproduce what they saved; the record rows keep their names unique.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/memory_states.h"
+#include "host/platform/os_standin.h"
+#include "panels/about_dialog.h"
+#include "panels/ocean_panel.h"
+#include "tests/panels/panel_fixture.h"
+#include "toolkit/popup_list.h"
+
+namespace {
+
+std::vector<std::string> block_of(OceanDisplacementInstance &instance) {
+  TextStateBuffer out;
+  SaveState state = out.save_state();
+  instance.save(state);
+  return out.lines();
+}
+
+// A value with a two-key envelope.
+void make_envelope(ParamValue *value) {
+  TextStateBuffer in(
+      {"KVENVELOPE 1", " 1", " 0", " 2", " 1.0", " 0", " 3.0", " 0.0", " 0", " 1.0"});
+  LoadState state = in.load_state();
+  read_param_value(&state, value);
+}
+
+// The panel point at the middle of a control (or dx inside it).
+Point centre(Control *c, int dx = -1) {
+  Point p{dx >= 0 ? dx : c->rect().width() / 2, c->rect().height() / 2};
+  c->to_global_point(&p);
+  return p;
+}
+
+std::vector<StandinInput> click_on(Control *c) {
+  const Point p = centre(c);
+  return click(p.x, p.y);
+}
+
+// Opens a popup choice and picks entry i of its list.
+std::vector<StandinInput> choose_entry(Control *choice, int i) {
+  const Point p = centre(choice);
+  Point bottom{0, choice->rect().height() - 1};
+  choice->to_global_point(&bottom);
+  const int th = choice->text_height();
+  const int y = bottom.y + 1 + 2 + th * i + th / 2;
+  return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
+}
+
+template <class R>
+R *named(const char *name) {
+  R *r = new R();
+  r->set_name(name);
+  return r;
+}
+
+// An ocean with records of every kind, in sizes the panel shows as they
+// are (so that a session without edits changes nothing).
+void fill_ocean(OceanDisplacementInstance &o) {
+  o.wakes.push_back(named<OceanWake>("Wake01"));
+  o.wakes.back()->params.lattice_size = 256;
+  o.wakes.push_back(named<OceanWake>("Ferry"));
+  o.wakes.back()->params.lattice_size = 512;
+  o.wakes.back()->params.boat_speed = 8.5;
+  o.swells.push_back(named<OceanSwell>("Swell01"));
+  o.swells.push_back(named<OceanSwell>("Long swell"));
+  o.swells.back()->params.lattice_size = 256;
+  o.ripples.push_back(named<OceanRipple>("Drop"));
+  o.ripples.back()->params.lattice_size = 256;
+  o.reflectors.push_back(named<OceanReflector>("Pier"));
+  o.reflectors.back()->angle->set_constant(30);
+  o.wind_speed->set_constant(11.0);
+  make_envelope(o.glassiness.get());
+  o.primary.lattice_size = 512;
+  o.disabled = 1;
+  o.world_coordinates = 0;
+}
+
+std::string temp_folder() {
+  const char *t = std::getenv("TMPDIR");
+  std::string dir = t && *t ? t : "/tmp";
+  return dir + "/ocean_panel_test_" + std::to_string(::getpid()) + "_";
+}
+
+class OceanPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_panel_world();
+    host_global_func = test_global_lookup;
+    global_lookup = test_global_lookup;
+    test_host().directories["Temp"] = temp_folder();
+    test_host().directories["Content"] = "/nowhere";
+    std::remove(clipboard().c_str());
+  }
+  void TearDown() override {
+    std::remove(clipboard().c_str());
+    std::remove(preset().c_str());
+    host_global_func = nullptr;
+    global_lookup = nullptr;
+    reset_panel_world();
+  }
+  static std::string clipboard() { return temp_folder() + "oceancopyfile.txt"; }
+  static std::string preset() { return temp_folder() + "preset.hcr"; }
+
+  // One stage of a session: the script, then the host's cancel (which
+  // leaves the panel to be run again) or OK.
+  int32_t stage(OceanDisplacementPanel &panel, std::vector<StandinInput> script, bool ok = false) {
+    script.push_back(ok ? host_ok() : host_cancel());
+    standin_set_script(script);
+    const int32_t result = panel.run();
+    pump_events(0);
+    return result;
+  }
+  // Puts the cell into view and gives the point at its middle.
+  static Point at(OceanDisplacementPanel &panel, Control *cell, int dx = -1) {
+    panel.grid()->scroll_to_cell(cell);
+    panel.grid()->update_layout();
+    panel.grid()->layout_from(0);
+    return centre(cell, dx);
+  }
+  // Opens a label's menu (both buttons) and picks entry i.
+  static std::vector<StandinInput> menu_entry(OceanDisplacementPanel &panel, TreeLabel *label,
+                                              int i) {
+    const Point p = at(panel, label, 20);
+    std::vector<StandinInput> s{down(p.x, p.y, 0x60), up(p.x, p.y, 0x60)};
+    for (int k = 0; k <= i; ++k) s = s + key(KEY_DOWN);
+    return s + key(KEY_ENTER);
+  }
+};
+
+TEST_F(OceanPanelTest, AScriptedSessionChangesExactlyWhatTheUserDidAndACancelNothing) {
+  for (bool ok : {true, false}) {
+    SCOPED_TRACE(ok ? "OK" : "cancel");
+    OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+    fill_ocean(ocean);
+    const std::vector<std::string> before = block_of(ocean);
+    OceanSwell *kept_swell = ocean.swells[1];
+    {
+      OceanDisplacementPanel panel(test_global_lookup);
+      panel.fill_from(ocean);
+      stage(panel, {});  // laid out and painted once
+      // Remove the first swell (its menu's second entry; queued until the
+      // menu has closed).
+      OceanRecordRow *swell = panel.rows_of(OceanDisplacementPanel::KIND_SWELL)[0];
+      stage(panel, menu_entry(panel, swell, 1));
+      ASSERT_EQ(panel.swells().size(), 1u);
+      EXPECT_EQ(panel.removed_swells().size(), 1u) << "the instance's record waits for the result";
+      // Add a ripple from the header's menu.
+      stage(panel, menu_entry(panel, panel.header(OceanDisplacementPanel::KIND_RIPPLE), 0));
+      ASSERT_EQ(panel.ripples().size(), 2u);
+      EXPECT_STREQ(panel.ripples()[1]->name(), "Ripple01");
+      // Edit the second wake: "Lattice size" to "1024".
+      OceanRecordRow *wake = panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[1];
+      panel.grid()->expand(wake);
+      ChoiceRow *lattice = static_cast<ChoiceRow *>(wake->control("Lattice size"));
+      at(panel, lattice);
+      const int32_t result = stage(panel, choose_entry(lattice->popup(), 2), ok);
+      EXPECT_EQ(panel_accepted(result), ok);
+      panel.finish(ocean, ok);
+    }
+    std::vector<std::string> after = block_of(ocean);
+    if (!ok) {
+      EXPECT_EQ(after, before);
+      EXPECT_EQ(ocean.swells.size(), 2u);
+      continue;
+    }
+    // The same changes made by hand.
+    OceanDisplacementInstance expected(HOST_ITEM_NONE);
+    fill_ocean(expected);
+    expected.wakes[1]->params.lattice_size = 1024;
+    delete expected.swells[0];
+    expected.swells.erase(expected.swells.begin());
+    expected.ripples.push_back(named<OceanRipple>("Ripple01"));
+    expected.ripples.back()->params.lattice_size = 128;
+    EXPECT_EQ(after, block_of(expected));
+    ASSERT_EQ(ocean.swells.size(), 1u);
+    EXPECT_EQ(ocean.swells[0], kept_swell);
+  }
+}
+
+TEST_F(OceanPanelTest, RecordsTheInstanceListsSurviveRemovalLoadingAndPastingUntilTheResult) {
+  // Loading a preset (here a missing clipboard file) clears every row; a
+  // cancel must find the instance's records alive and unchanged.
+  for (int how = 0; how < 3; ++how) {
+    SCOPED_TRACE(how);
+    OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+    fill_ocean(ocean);
+    const std::vector<std::string> before = block_of(ocean);
+    {
+      OceanDisplacementPanel panel(test_global_lookup);
+      panel.fill_from(ocean);
+      if (how == 0) panel.clear_all_rows();
+      if (how == 1) panel.load_preset("/nonexistent/preset.hcr");
+      if (how == 2) panel.paste_clicked();
+      for (int kind = 0; kind < 4; ++kind) EXPECT_TRUE(panel.rows_of(kind).empty());
+      EXPECT_EQ(panel.removed_wakes().size(), 2u);
+      EXPECT_EQ(panel.removed_reflectors().size(), 1u);
+      panel.finish(ocean, false);
+    }
+    EXPECT_EQ(block_of(ocean), before);
+  }
+  // On OK they are gone from the instance.
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  fill_ocean(ocean);
+  {
+    OceanDisplacementPanel panel(test_global_lookup);
+    panel.fill_from(ocean);
+    panel.clear_all_rows();
+    panel.on_ok();
+    panel.finish(ocean, true);
+  }
+  EXPECT_TRUE(ocean.wakes.empty() && ocean.swells.empty() && ocean.ripples.empty() &&
+              ocean.reflectors.empty());
+}
+
+TEST_F(OceanPanelTest, ABuiltOceanTakesTheRemovedRecordsOutOfItsEngineOnOkOnly) {
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "cancel");
+    OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+    ocean.primary.lattice_size = 128;
+    ocean.swells.push_back(named<OceanSwell>("Swell01"));
+    ocean.swells.back()->params.lattice_size = 128;
+    ocean.ripples.push_back(named<OceanRipple>("Drop"));
+    ocean.ripples.back()->params.lattice_size = 128;
+    ocean.new_time(0, 0.0);
+    ASSERT_TRUE(ocean.ready());
+    ASSERT_NE(ocean.swells[0]->element_id, 0);
+    const std::vector<std::string> before = block_of(ocean);
+    {
+      OceanDisplacementPanel panel(test_global_lookup);
+      panel.fill_from(ocean);
+      panel.remove_record(panel.rows_of(OceanDisplacementPanel::KIND_SWELL)[0]);
+      panel.add_record(CMD_ADD_WAKE, nullptr);
+      ASSERT_EQ(panel.removed_swells().size(), 1u);
+      if (ok) panel.on_ok();
+      panel.finish(ocean, ok);
+    }
+    if (ok) {
+      EXPECT_TRUE(ocean.swells.empty());
+      ASSERT_EQ(ocean.wakes.size(), 1u);
+      EXPECT_NE(ocean.wakes[0]->element_id, 0) << "the new wake joined the engine";
+      ocean.new_time(1, 1.0 / 30);
+    } else {
+      EXPECT_EQ(block_of(ocean), before);
+      EXPECT_EQ(ocean.swells.size(), 1u);
+    }
+  }
+}
+
+TEST_F(OceanPanelTest, PresetsAndTheClipboardReproduceWhatTheySavedWithTheRowsEdits) {
+  for (bool clipboard : {false, true}) {
+    SCOPED_TRACE(clipboard ? "Copy and Paste" : "Save and Load");
+    OceanDisplacementInstance source(HOST_ITEM_NONE);
+    fill_ocean(source);
+    // An edit in a row, not confirmed by OK, is what Save writes.
+    OceanDisplacementInstance edited(HOST_ITEM_NONE);
+    fill_ocean(edited);
+    edited.swells[1]->params.lattice_size = 1024;
+    test_host().file_answers = {preset()};
+    {
+      OceanDisplacementPanel panel(test_global_lookup);
+      panel.fill_from(source);
+      stage(panel, {});
+      static_cast<SwellRow *>(panel.rows_of(OceanDisplacementPanel::KIND_SWELL)[1])
+          ->params.lattice_size = 3;
+      LabelButton *button = panel.button(clipboard ? "Copy" : "Save");
+      stage(panel, click_on(button));
+      panel.finish(source, false);
+    }
+    if (!clipboard) {
+      ASSERT_EQ(test_host().file_requests.size(), 1u);
+      EXPECT_EQ(test_host().file_requests[0], "Save Halcyra data");
+      test_host().file_requests.clear();
+    }
+    // Into a fresh ocean, twice: the second load replaces the first.
+    OceanDisplacementInstance fresh(HOST_ITEM_NONE);
+    {
+      OceanDisplacementPanel panel(test_global_lookup);
+      panel.fill_from(fresh);
+      stage(panel, {});
+      for (int i = 0; i < 2; ++i) {
+        test_host().file_answers = {preset()};
+        stage(panel, click_on(panel.button(clipboard ? "Paste" : "Load")));
+      }
+      EXPECT_EQ(panel.value(OceanDisplacementPanel::VALUE_GLASSINESS)->envelope()->key_count(), 2);
+      // The toggles show what was loaded.
+      EXPECT_STREQ(static_cast<ToggleRow *>(panel.setting(0))->button()->label1.text(), "On");
+      EXPECT_STREQ(static_cast<ToggleRow *>(panel.setting(1))->button()->label1.text(), "Off");
+      EXPECT_EQ(static_cast<ChoiceRow *>(panel.setting(2))->popup()->selection(), 2);  // "512"
+      stage(panel, {}, true);
+      panel.finish(fresh, true);
+    }
+    EXPECT_EQ(block_of(fresh), block_of(edited));
+    if (!clipboard) {
+      EXPECT_EQ(test_host().file_requests.back(), "Load Halcyra data");
+    }
+  }
+}
+
+TEST_F(OceanPanelTest, ACutOrForeignPresetLoadsWhatItCanAndEnds) {
+  struct Case {
+    const char *what;
+    std::string text;
+    int disabled;  // -1: left as it was (0)
+    size_t wakes;
+  };
+  const std::string header =
+      "Osmira Ocean\ndisabled 1\nworldcoords 1\nlattice_size 2\nrandom_seed_large 7 ;\n";
+  const std::string very_long(100000, 'x');
+  const Case cases[] = {
+      {"empty", "", 0, 0},
+      {"foreign", "PNG\x1a\nsomething else\n" + very_long + "\n", 0, 0},
+      {"cut in the header", "junk\nOsmira Ocean\ndisabled 1\nworldcoords 0", 1, 0},
+      {"cut in a record", header + "OceanWake\nWake07\nlattice_size 512\nboat_len", 1, 1},
+      {"no end", header + "OceanWake\nWake07\n" + very_long + "\nOceanWake\n", 1, 1},
+      {"whole", header + "OceanWake\nWake07\nEndOsmiraOcean\nOceanWake\n", 1, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    {
+      std::ofstream f(preset(), std::ios::binary);
+      f << c.text;
+    }
+    OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+    OceanDisplacementPanel panel(test_global_lookup);
+    panel.fill_from(ocean);
+    panel.load_preset(preset().c_str());
+    EXPECT_EQ(panel.get_disabled(), c.disabled);
+    EXPECT_EQ(panel.wakes().size(), c.wakes);
+    EXPECT_EQ(panel.rows_of(OceanDisplacementPanel::KIND_WAKE).size(), c.wakes);
+    panel.finish(ocean, false);
+  }
+}
+
+TEST_F(OceanPanelTest, NamesStayUniqueWithinEachKindAndBounded) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  ocean.wakes.push_back(named<OceanWake>("Wake01"));
+  ocean.wakes.push_back(named<OceanWake>("Wake03"));
+  ocean.ripples.push_back(named<OceanRipple>("R"));
+  ocean.ripples.push_back(named<OceanRipple>("R1"));
+  ocean.ripples.push_back(named<OceanRipple>("Other"));
+  ocean.swells.push_back(named<OceanSwell>("Wake02"));
+  OceanDisplacementPanel panel(test_global_lookup);
+  panel.fill_from(ocean);
+  panel.add_record(CMD_ADD_WAKE, nullptr);
+  panel.add_record(CMD_ADD_WAKE, nullptr);
+  EXPECT_STREQ(panel.wakes()[2]->name(), "Wake02") << "a swell's name does not count";
+  EXPECT_STREQ(panel.wakes()[3]->name(), "Wake04");
+
+  OceanRecordRow *other = panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[2];
+  other->set_text("R");
+  panel.rename_record(other);
+  EXPECT_STREQ(other->text(), "R2");
+  EXPECT_STREQ(panel.ripples()[2]->name(), "R2");
+
+  const std::string long_name(5000, 'n');
+  panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[0]->set_text(long_name.c_str());
+  panel.rename_record(panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[0]);
+  EXPECT_LE(std::strlen(panel.ripples()[0]->name()), size_t(kOceanNameLimit));
+  // A cancel gives the instance's records their names back.
+  panel.finish(ocean, false);
+  EXPECT_STREQ(ocean.ripples[2]->name(), "Other");
+  EXPECT_EQ(ocean.wakes.size(), 2u);
+}
+
+TEST_F(OceanPanelTest, TypingANameAnotherRecordHasGivesTheNextFreeNumber) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  for (const char *name : {"R", "R1", "Other"}) ocean.ripples.push_back(named<OceanRipple>(name));
+  {
+    OceanDisplacementPanel panel(test_global_lookup);
+    panel.fill_from(ocean);
+    stage(panel, {});
+    OceanRecordRow *other = panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[2];
+    TreeLabel *header = panel.header(OceanDisplacementPanel::KIND_RIPPLE);
+    at(panel, other);
+    std::vector<StandinInput> script = click_on(other->name_row()->edit());
+    for (char c : std::string("R")) script = script + key(c);
+    stage(panel, script + click_on(header), true);
+    EXPECT_STREQ(other->text(), "R2");
+    EXPECT_STREQ(other->name_row()->edit()->text(), "R2");
+    panel.finish(ocean, true);
+  }
+  EXPECT_STREQ(ocean.ripples[2]->name(), "R2");
+}
+
+TEST_F(OceanPanelTest, AnEnvelopeValueOpensTheEnvelopeEditorOnItsOwnEnvelope) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  fill_ocean(ocean);
+  make_envelope(ocean.wakes[0]->boat_depth.get());
+  OceanDisplacementPanel panel(test_global_lookup);
+  panel.fill_from(ocean);
+  WakeRow *wake = static_cast<WakeRow *>(panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[0]);
+  ValueControl *glassiness = static_cast<ValueControl *>(panel.setting(8));
+  ValueControl *depth = static_cast<ValueControl *>(wake->control("Boat depth"));
+  ASSERT_NE(depth, nullptr);
+  for (ValueControl *control : {glassiness, depth}) {
+    const size_t before = standin_panel_count();
+    standin_set_script({host_ok()});
+    Control *target = control == depth ? static_cast<Control *>(wake) : &panel;
+    EXPECT_GT(target->on_event(EV_EDIT_ENVELOPE, 1, reinterpret_cast<EventArg>(control)), 0);
+    ASSERT_EQ(standin_panel_count(), before + 1);
+    EXPECT_EQ(standin_panel_at(before)->title, "Envelope Editor");
+    EXPECT_EQ(control->param_value()->envelope()->key_count(), 2);
+  }
+  EXPECT_NE(panel.value(OceanDisplacementPanel::VALUE_GLASSINESS), ocean.glassiness.get())
+      << "the panel edits its own copy";
+  panel.finish(ocean, false);
+}
+
+TEST_F(OceanPanelTest, AboutAndHelpOpenFromTheirButtons) {
+  os_standin_reset();
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  OceanDisplacementPanel panel(test_global_lookup);
+  panel.fill_from(ocean);
+  stage(panel, {});
+  StandinPanel *host = standin_panel(panel.host_panel());
+  const size_t before = standin_panel_count();
+  host->attribute_23 = 5;
+  // The About box takes the host's OK in between.
+  stage(panel, click_on(panel.button("About")) + std::vector<StandinInput>{host_ok()});
+  ASSERT_EQ(standin_panel_count(), before + 1);
+  EXPECT_EQ(standin_panel_at(before)->title, about_title().text());
+  EXPECT_EQ(host->attribute_23, 0);
+  host->attribute_23 = 5;
+  stage(panel, click_on(panel.button("Help")));
+  EXPECT_EQ(os_shell_opens().size(), 1u) << "the help file is asked for";
+  EXPECT_EQ(host->attribute_23, 0);
+  panel.finish(ocean, false);
+  os_standin_reset();
+}
+
+TEST_F(OceanPanelTest, GoldenPanelWithAWakeOpen) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  fill_ocean(ocean);
+  OceanDisplacementPanel panel(test_global_lookup);
+  panel.fill_from(ocean);
+  stage(panel, {});
+  OceanRecordRow *wake = panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[1];
+  panel.grid()->expand(wake);
+  at(panel, wake->field_rows().back());
+  stage(panel, {});
+  EXPECT_EQ(compare_panel_golden(*standin_panel(panel.host_panel()), "ocean_panel_wake"), "");
+  panel.finish(ocean, false);
+}
+
+TEST_F(OceanPanelTest, OkReadsTheRowsBackWithTheirChangeFlagsAndAClone) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  fill_ocean(ocean);
+  OceanSwell *seeded = ocean.swells[0];
+  OceanSwell *resized = ocean.swells[1];
+  OceanDisplacementPanel panel(test_global_lookup);
+  panel.fill_from(ocean);
+  auto swells = panel.rows_of(OceanDisplacementPanel::KIND_SWELL);
+  static_cast<SwellRow *>(swells[0])->params.random_seed = 99;
+  static_cast<SwellRow *>(swells[1])->params.lattice_size = 3;  // "1024", not yet confirmed
+  panel.add_record(CMD_ADD_SWELL, swells[1]);
+  panel.add_record(CMD_ADD_WAKE, nullptr);  // a new wake (1536) shows as "256"
+  panel.on_ok();
+  EXPECT_EQ(seeded->change_flags, OCEAN_RESET_PARAMETERS) << "the seed does not rebuild";
+  EXPECT_EQ(seeded->params.random_seed, 99);
+  EXPECT_EQ(resized->change_flags, OCEAN_REBUILD | OCEAN_RESET_PARAMETERS);
+  EXPECT_EQ(resized->params.lattice_size, 1024);
+  EXPECT_EQ(panel.swells()[2]->params.lattice_size, 1024) << "the clone took the row's edit";
+  EXPECT_EQ(panel.wakes()[2]->params.lattice_size, 256);
+  EXPECT_EQ(ocean.wakes[0]->change_flags, OCEAN_RESET_PARAMETERS);
+  EXPECT_EQ(ocean.reflectors[0]->change_flags, OCEAN_REBUILD);
+  panel.finish(ocean, true);
+  EXPECT_EQ(ocean.swells.size(), 3u);
+  EXPECT_EQ(ocean.wakes.size(), 3u);
+}
+
+}  // namespace
+
+// A lattice size the choice cannot show (a wake's default 1536, a ripple's
+// 401) is kept through an OK without an edit; a size the user picks is
+// written as picked.
+TEST_F(OceanPanelTest, OkWithoutAnEditKeepsALatticeSizeTheChoiceCannotShow) {
+  OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+  ocean.wakes.push_back(named<OceanWake>("Liner"));
+  ocean.wakes.back()->params.lattice_size = 1536;
+  ocean.wakes.push_back(named<OceanWake>("Tug"));
+  ocean.wakes.back()->params.lattice_size = 1536;
+  ocean.ripples.push_back(named<OceanRipple>("Splash"));
+  ocean.ripples.back()->params.lattice_size = 401;
+  ocean.swells.push_back(named<OceanSwell>("Odd swell"));
+  ocean.swells.back()->params.lattice_size = 2048;
+  {
+    OceanDisplacementPanel panel(test_global_lookup);
+    panel.fill_from(ocean);
+    stage(panel, {});
+    // Pick "512" for the second wake.
+    OceanRecordRow *tug = panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[1];
+    panel.grid()->expand(tug);
+    ChoiceRow *lattice = static_cast<ChoiceRow *>(tug->control("Lattice size"));
+    at(panel, lattice);
+    EXPECT_TRUE(panel_accepted(stage(panel, choose_entry(lattice->popup(), 1), true)));
+    panel.finish(ocean, true);
+  }
+  EXPECT_EQ(ocean.wakes[0]->params.lattice_size, 1536);
+  EXPECT_EQ(ocean.wakes[1]->params.lattice_size, 512);
+  EXPECT_EQ(ocean.ripples[0]->params.lattice_size, 401);
+  EXPECT_EQ(ocean.swells[0]->params.lattice_size, 2048);
+}

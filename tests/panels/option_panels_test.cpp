@@ -1,0 +1,289 @@
+// The plug-ins' option panels opened through the instances' options(), as
+// the host does: a scripted session that edits and OKs changes the
+// instance's settings block exactly so, one that cancels leaves it
+// byte-identical.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/memory_states.h"
+#include "panels/air_panel.h"
+#include "panels/floatwise_panel.h"
+#include "panels/gamma_panel.h"
+#include "panels/levelcast_panel.h"
+#include "panels/option_panels_install.h"
+#include "plugins/floatwise/floatwise.h"
+#include "plugins/gamma/gamma_filter.h"
+#include "plugins/levelcast/levelcast.h"
+#include "plugins/ocean/ocean_displacement.h"
+#include "tests/panels/panel_fixture.h"
+
+namespace {
+
+template <class I>
+std::vector<std::string> block(I &instance) {
+  TextStateBuffer text;
+  instance.save(text.save_state());
+  return text.lines();
+}
+
+class OptionPanelsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_panel_world();
+    reset_host_globals();
+    acquire_host_globals(test_global_lookup);
+    host_global_func = test_global_lookup;
+    global_lookup = test_global_lookup;
+    install_option_panels();
+    reset_floatwise_motion_directory();
+  }
+  void TearDown() override {
+    reset_host_globals();
+    host_global_func = nullptr;
+    global_lookup = nullptr;
+    reset_panel_world();
+  }
+  // Lays out a panel like the one options() builds, makes the script from
+  // its controls, and ends it with OK or cancel.
+  template <class P>
+  void script(const std::function<std::vector<StandinInput>(P &)> &make, bool ok) {
+    std::vector<StandinInput> s;
+    {
+      P layout(test_global_lookup);
+      standin_set_script({host_ok()});
+      layout.run();
+      pump_events(0);
+      s = make(layout);
+    }
+    s.push_back(ok ? host_ok() : host_cancel());
+    standin_set_script(s);
+  }
+  // The last panel's picture, compared with its golden picture.
+  static void expect_golden(const std::string &name) {
+    StandinPanel *picture = standin_last_panel();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(compare_panel_golden(*picture, name), "");
+  }
+};
+
+Point centre(Control *c) {
+  Point p{c->rect().width() / 2, c->rect().height() / 2};
+  c->to_global_point(&p);
+  return p;
+}
+std::vector<StandinInput> click_on(Control *c) {
+  const Point p = centre(c);
+  return click(p.x, p.y);
+}
+std::vector<StandinInput> type(const std::string &text) {
+  std::vector<StandinInput> s;
+  for (char c : text) s = s + key(c);
+  return s;
+}
+// Types into a value row's number field and commits with Enter.
+std::vector<StandinInput> enter(ValueControl *row, const std::string &text) {
+  return click_on(row->field()) + type(text) + key(KEY_ENTER);
+}
+// Opens a popup choice and picks entry i of its list.
+[[maybe_unused]] std::vector<StandinInput> choose_entry(Control *choice, int i) {
+  const Point p = centre(choice);
+  Point bottom{0, choice->rect().height() - 1};
+  choice->to_global_point(&bottom);
+  const int th = choice->text_height();
+  const int y = bottom.y + 1 + 2 + th * i + th / 2;
+  return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
+}
+
+std::vector<std::string> with(std::vector<std::string> lines, size_t index,
+                              const std::string &line) {
+  lines.at(index) = line;
+  return lines;
+}
+
+TEST_F(OptionPanelsTest, LevelcastOkTakesTheEditedFarClipAndCancelKeepsTheBlock) {
+  LevelcastInstance levelcast(HOST_ITEM_NONE);
+  const std::vector<std::string> before = block(levelcast);
+  ASSERT_EQ(before.back(), "C 10000.000000");
+
+  script<LevelcastPanel>([](LevelcastPanel &p) { return enter(p.farclip_row(), "500"); }, false);
+  levelcast.options();
+  EXPECT_EQ(block(levelcast), before);
+  EXPECT_EQ(standin_script_left(), 0u);
+
+  script<LevelcastPanel>([](LevelcastPanel &p) { return enter(p.farclip_row(), "500"); }, true);
+  levelcast.options();
+  EXPECT_EQ(block(levelcast), with(before, before.size() - 1, "C 500.000000"));
+  expect_golden("levelcast_panel");
+}
+
+// The panel's values are deep copies: an envelope edited in the panel is
+// not the instance's until OK hands the copies over.
+TEST_F(OptionPanelsTest, EnvelopeEditsReachOnlyThePanelsCopiesUntilOk) {
+  LevelcastInstance levelcast(HOST_ITEM_NONE);
+  levelcast.farclip->set_source_type(PARAM_ENVELOPE);
+  const std::vector<std::string> before = block(levelcast);
+  LevelcastPanel panel(test_global_lookup);
+  panel.set_values(levelcast.farclip.get(), levelcast.beyondrange.get());
+  Envelope *copy = panel.farclip_row()->param_value()->envelope();
+  ASSERT_NE(copy, nullptr);
+  ASSERT_NE(copy, levelcast.farclip->envelope());
+  EnvelopeKey *key = new EnvelopeKey(1);
+  key->time = 2.0;
+  key->values[0] = 750.0;
+  copy->insert_key(key);
+  EXPECT_EQ(block(levelcast), before);
+
+  ParamValue *farclip = nullptr, *beyondrange = nullptr;
+  panel.get_values(&farclip, &beyondrange);
+  levelcast.apply_options(farclip, beyondrange);
+  EXPECT_EQ(levelcast.farclip->envelope()->key_count(), copy->key_count());
+  EXPECT_NE(block(levelcast), before);
+}
+
+TEST_F(OptionPanelsTest, GammaShowsItsTypeClampsTheScaleAndCancelKeepsTheBlock) {
+  GammaFilterInstance gamma;
+  gamma.scalingtype = GAMMA_SCALE_LOG;
+  const std::vector<std::string> before = block(gamma);
+  auto edit = [](GammaPanel &p) {
+    p.set_values(GAMMA_SCALE_LOG, 0.45, 0, 1);  // as the instance hands them
+    TextString shown;
+    p.type_row()->popup()->item_text(p.type_row()->popup()->selection(), &shown);
+    EXPECT_STREQ(shown.text(), "Log");
+    return choose_entry(p.type_row()->popup(), 1) + click_on(p.number_row(0)->field()) +
+           type("150") + key(KEY_ENTER);
+  };
+  script<GammaPanel>(edit, false);
+  gamma.options();
+  EXPECT_EQ(block(gamma), before);
+
+  script<GammaPanel>(edit, true);
+  gamma.options();
+  EXPECT_EQ(gamma.scalingtype, GAMMA_SCALE_POWER);
+  EXPECT_EQ(gamma.gammavalue, 100.0);  // both ends clamp
+  EXPECT_EQ(gamma.minscale, 0.0);
+  EXPECT_EQ(gamma.maxscale, 1.0);
+  expect_golden("gamma_panel");
+}
+
+// "Change position" off and OK: only its value changes; cancel keeps the
+// block. "Save motion file" asks the host once for its directory and
+// records the instance's motion into the file chosen.
+TEST_F(OptionPanelsTest, FloatwiseTogglesSavesItsMotionAndCancelKeepsTheBlock) {
+  StandinHost &host = test_host();
+  host.scene.first_frame = 0;
+  host.scene.last_frame = 4;
+  host.scene.frame_step = 2;
+  SceneItem buoy;
+  buoy.kind = SceneItemKind::Object;
+  buoy.name = "Buoy";
+  buoy.id = scene_item_id(buoy.kind, 0);
+  host.scene.items.push_back(buoy);
+  std::unique_ptr<OceanDisplacementInstance> ocean(new OceanDisplacementInstance(HOST_ITEM_NONE));
+  ocean->primary.lattice_size = 32;
+  FloatwiseInstance floatwise(host.item_id(host.scene.items.back()));
+  const std::vector<std::string> before = block(floatwise);
+
+  auto toggle = [](FloatwisePanel &p) { return click_on(p.changeposition_row()->toggle()); };
+  script<FloatwisePanel>(toggle, false);
+  floatwise.options();
+  EXPECT_EQ(block(floatwise), before);
+  EXPECT_EQ(current_floatwise_instance, &floatwise);
+
+  script<FloatwisePanel>(toggle, true);
+  floatwise.options();
+  std::vector<std::string> after = before;
+  ASSERT_EQ(after[4], "C 1.000000");  // basesize2, C, changeposition2, C
+  after[4] = "C 0.000000";
+  EXPECT_EQ(block(floatwise), after);
+  expect_golden("floatwise_panel");
+
+  const std::string path = testing::TempDir() + "panel_motion.mot";
+  std::remove(path.c_str());
+  host.directories["Content"] = "/content";
+  host.file_answers = {path, path};
+  for (int i = 0; i < 2; ++i) {
+    script<FloatwisePanel>([](FloatwisePanel &p) { return click_on(p.save_button()); }, false);
+    floatwise.options();
+  }
+  EXPECT_EQ(host.file_requests, (std::vector<std::string>{"Save motion file", "Save motion file"}));
+  int directory_asks = 0;
+  for (const std::string &r : host.requests) directory_asks += r == "Directory Info";
+  EXPECT_EQ(directory_asks, 1);
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u + 2 * 3);
+  EXPECT_EQ(lines[3], "3");
+  // Frame numbers on the key lines, which the motion loader turns into
+  // seconds at the scene's rate.
+  for (int key = 0; key < 3; ++key)
+    EXPECT_EQ(lines[5 + 2 * key], std::to_string(2 * key) + " 0 0 0 0");
+  Envelope motion(9, -1e30, 1e30, 1.0);
+  std::FILE *file = std::fopen(path.c_str(), "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(motion.read_file(file, 24.0), 1);
+  std::fclose(file);
+  EXPECT_EQ(motion.key_count(), 3);
+  std::remove(path.c_str());
+}
+
+TEST_F(OptionPanelsTest, AirListsDistantLightsRoundTripsItsColourAndCancelKeepsTheBlock) {
+  StandinHost &host = test_host();
+  const char *names[] = {"Lamp", "Sun"};
+  for (int i = 0; i < 2; ++i) {
+    SceneItem light;
+    light.kind = SceneItemKind::Light;
+    light.name = names[i];
+    light.light_type = i == 0 ? 1 : 0;  // a point light, then a distant one
+    light.id = scene_item_id(light.kind, i);
+    host.scene.items.push_back(light);
+  }
+  const HostItemID sun = host.item_id(host.scene.items.back());
+  AirFilterInstance air;
+  air.params.haze_color[0] = 1.0;
+  air.params.haze_color[1] = 0.5;
+  air.params.haze_color[2] = 0.0;
+  const std::vector<std::string> before = block(air);
+
+  {
+    AirPanel panel(test_global_lookup);
+    PopupChoice *lights = panel.light_row()->popup();
+    ASSERT_EQ(lights->item_count(), 2);
+    TextString text;
+    lights->item_text(1, &text);
+    EXPECT_STREQ(text.text(), "Sun");
+    panel.set_atmosphere_params(air.params);
+    osmira::AtmosphereParams back;
+    panel.get_atmosphere_params(&back);
+    EXPECT_EQ(back.haze_color[0], 1.0);
+    EXPECT_EQ(back.haze_color[1], 127 / 255.0);
+    EXPECT_EQ(back.haze_color[2], 0.0);
+    // A light the list does not hold shows no entry and comes back as it was.
+    const HostItemID lamp = host.item_id(host.scene.items[host.scene.items.size() - 2]);
+    panel.select_light(lamp);
+    EXPECT_EQ(panel.light_row()->remembered_index(), 2);
+    EXPECT_EQ(panel.selected_light(), lamp);
+  }
+
+  auto edit = [](AirPanel &p) {
+    return choose_entry(p.rainbow_row()->popup(), 2) + choose_entry(p.light_row()->popup(), 1) +
+           enter(p.value_row(AIR_HAZE_HEIGHT), "250");
+  };
+  script<AirPanel>(edit, false);
+  air.options();
+  EXPECT_EQ(block(air), before);
+
+  script<AirPanel>(edit, true);
+  air.options();
+  EXPECT_EQ(air.params.rainbow_flag, 2);
+  EXPECT_EQ(air.sun_light(), sun);
+  EXPECT_EQ(air.values[AIR_HAZE_HEIGHT]->value_at(0), 250.0);
+  EXPECT_EQ(air.params.haze_color[1], 127 / 255.0);
+  expect_golden("air_panel");
+}
+
+}  // namespace

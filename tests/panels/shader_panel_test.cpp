@@ -1,0 +1,289 @@
+// The ocean shader panel: a scripted session edits and OKs (the block
+// changes exactly so) or cancels (byte-identical); bumps are added with the
+// first free name, renamed uniquely, and removed through a posted command;
+// a removed bump of the shader lives until OK is known.
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/image_list.h"
+#include "host/memory_states.h"
+#include "panels/option_panels_install.h"
+#include "panels/shader_panel.h"
+#include "plugins/plugin_values.h"
+#include "tests/panels/panel_fixture.h"
+
+namespace {
+
+std::vector<std::string> block(OceanShaderInstance &instance) {
+  TextStateBuffer text;
+  instance.save(text.save_state());
+  return text.lines();
+}
+
+OceanBump *named_bump(const char *name) {
+  OceanBump *bump = new OceanBump;
+  delete[] bump->name;
+  bump->name = new char[std::strlen(name) + 1];
+  std::strcpy(bump->name, name);
+  return bump;
+}
+
+class ShaderPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_panel_world();
+    reset_host_globals();
+    acquire_host_globals(test_global_lookup);
+    host_global_func = test_global_lookup;
+    global_lookup = test_global_lookup;
+    install_option_panels();
+  }
+  void TearDown() override {
+    reset_host_globals();
+    host_global_func = nullptr;
+    global_lookup = nullptr;
+    reset_panel_world();
+  }
+};
+
+TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
+  OceanShaderInstance shader;
+  shader.bumps.push_back(named_bump("Bump01"));
+  shader.hidden_switch->set_constant(1.0);
+  shader.bumps[0]->direction->set_constant(90);
+  ASSERT_EQ(shader.optics->prepare_above_water(), 1);
+  const std::vector<std::string> before = block(shader);
+
+  std::vector<StandinInput> script;
+  {
+    OceanShaderPanel layout(test_global_lookup);
+    standin_set_script({host_ok()});
+    layout.run();
+    pump_events(0);
+    Control *field = static_cast<NumberRow *>(layout.main_row(0)->caption_cell())->field();
+    Point p{field->rect().width() / 2, field->rect().height() / 2};
+    field->to_global_point(&p);
+    script = click(p.x, p.y);
+    for (char c : std::string("0.25")) script = script + key(c);
+    script = script + key(KEY_ENTER);
+  }
+  standin_set_script(script + std::vector<StandinInput>{host_cancel()});
+  shader.options();
+  EXPECT_EQ(block(shader), before);
+  EXPECT_TRUE(shader.optics->is_above_water_ready());
+
+  standin_set_script(script + std::vector<StandinInput>{host_ok()});
+  shader.options();
+  EXPECT_DOUBLE_EQ(shader.optics_params.wave_scale, 0.25);
+  // The optics object takes the new water, its prepared table cleared; the
+  // bump's direction value reaches its parameters, in radians.
+  EXPECT_FALSE(shader.optics->is_above_water_ready());
+  EXPECT_NEAR(shader.bumps[0]->params.wave_direction, 1.5707963267, 1e-9);
+  EXPECT_EQ(shader.hidden_switch->constant(), 1.0);  // no row shows it
+  ASSERT_EQ(shader.bumps.size(), 1u);
+  EXPECT_STREQ(shader.bumps[0]->name, "Bump01");
+  const std::vector<std::string> after = block(shader);
+  ASSERT_EQ(after.size(), before.size());
+  std::vector<size_t> changed;
+  for (size_t i = 0; i < after.size(); ++i)
+    if (after[i] != before[i]) changed.push_back(i);
+  // Tag 1, the wave scale, and nothing else.
+  // Tag 1, the wave scale, and the upwelling colour, which comes back
+  // through its bytes (0.1 is byte 25): tags 5, 6 and 7.
+  ASSERT_EQ(changed.size(), 4u);
+  const char *tags[4] = {" 1", " 5", " 6", " 7"};
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(before[changed[k] - 1], tags[k]);
+  for (int k = 1; k < 4; ++k) EXPECT_EQ(after[changed[k]], " 0.098039");
+  EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "shader_panel"), "");
+}
+
+TEST_F(ShaderPanelTest, BumpsTakeTheFirstFreeNameAndRenamesStayUnique) {
+  std::vector<OceanBump *> bumps = {named_bump("Bump01"), named_bump("Swell")};
+  {
+    OceanShaderPanel panel(test_global_lookup);
+    panel.set_bumps(bumps);
+    for (const char *want : {"Bump02", "Bump03", "Bump04"})
+      EXPECT_STREQ(panel.add_bump(nullptr)->bump()->name, want);
+    BumpRow *first = panel.bump_rows()[0];
+    first->set_text("Swell");
+    panel.rename(first);
+    EXPECT_STREQ(first->bump()->name, "Swell1");
+    EXPECT_STREQ(first->text(), "Swell1");
+    first->set_text("Bump03");  // a bump added here does not count
+    panel.rename(first);
+    EXPECT_STREQ(first->bump()->name, "Bump03");
+    first->set_text(std::string(300, 'b').c_str());
+    panel.rename(first);
+    EXPECT_EQ(std::strlen(first->bump()->name), kMaxBumpNameLength);
+
+    // A clone copies the row's parameters.
+    BumpRow *second = panel.bump_rows()[1];
+    static_cast<BoundIntRow *>(second->control(9))->field()->set_value(4242);
+    static_cast<BoundIntRow *>(second->control(9))->commit();
+    second->menu()->select(0);
+    second->on_menu_chosen();
+    pump_events(0);
+    ASSERT_EQ(panel.bump_rows().size(), 6u);
+    EXPECT_EQ(panel.bump_rows()[5]->bump()->params.random_seed, 4242);
+    // Bump01 was renamed away: its name is free again.
+    EXPECT_STREQ(panel.bump_rows()[5]->bump()->name, "Bump01");
+  }  // cancelled: the new bumps go with the panel, the given ones stay
+  EXPECT_STREQ(bumps[1]->name, "Swell");
+  for (OceanBump *b : bumps) delete b;
+}
+
+TEST_F(ShaderPanelTest, RemoveIsPostedAndAShadersBumpLivesUntilOkIsKnown) {
+  std::vector<OceanBump *> bumps = {named_bump("Bump01"), named_bump("Bump02")};
+  {
+    OceanShaderPanel panel(test_global_lookup);
+    panel.set_bumps(bumps);
+    BumpRow *row = panel.bump_rows()[0];
+    row->menu()->select(1);
+    row->on_menu_chosen();
+    // The row is still there when its own handler has returned.
+    EXPECT_EQ(panel.bump_rows().size(), 2u);
+    pump_events(0);
+    ASSERT_EQ(panel.bump_rows().size(), 1u);
+    EXPECT_EQ(panel.bumps(), std::vector<OceanBump *>{bumps[1]});
+  }  // cancel
+  ASSERT_EQ(bumps.size(), 2u);
+  EXPECT_STREQ(bumps[0]->name, "Bump01");  // still valid
+
+  {
+    OceanShaderPanel panel(test_global_lookup);
+    panel.set_bumps(bumps);
+    panel.remove_bump(panel.bump_rows()[0]);
+    panel.add_bump(nullptr);
+    BumpRow *kept = panel.bump_rows()[0];
+    static_cast<BoundIntRow *>(kept->control(0))->field()->set_value(512);
+    static_cast<BoundIntRow *>(kept->control(0))->commit();
+    panel.on_ok();
+    take_panel_bumps(panel, bumps);  // frees Bump01
+  }
+  ASSERT_EQ(bumps.size(), 2u);
+  EXPECT_STREQ(bumps[0]->name, "Bump02");
+  EXPECT_EQ(bumps[0]->params.lattice_size, 512);
+  EXPECT_EQ(bumps[0]->change_flags, 1);
+  EXPECT_STREQ(bumps[1]->name, "Bump01");  // the first free name again
+  for (OceanBump *b : bumps) delete b;
+}
+
+std::string contents(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A preset holds the panel's values and its bumps, the upwelling colour
+// as bytes; loading it into another panel adds its bumps after the ones
+// shown. Copy and Paste do the same through the host's temp directory.
+TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
+  StandinHost &host = test_host();
+  const std::string dir = testing::TempDir();
+  host.directories["Temp"] = dir;
+  host.directories["Content"] = dir;
+  reset_shader_preset_directory();
+  OceanShaderInstance shader;
+  for (int c = 0; c < 3; ++c) shader.optics_params.upwelling_colour[c] = 0.1;
+  shader.optics_params.wind_speed = 7.5;
+  shader.bumps.push_back(named_bump("Ripples"));
+  const std::string preset = dir + "panel_preset.hcr";
+  std::remove(preset.c_str());
+  std::remove((dir + "surfacecopyfile.txt").c_str());
+  std::string saved;
+  {
+    OceanShaderPanel panel(test_global_lookup);
+    panel.set_optics_params(shader.optics_params);
+    panel.set_value(4, shader.visibility_range.get());  // the others were never given
+    panel.set_bumps(shader.bumps);
+    panel.add_bump(nullptr);
+    host.file_answers = {preset};
+    panel.save_clicked();
+    panel.copy_clicked();
+    saved = contents(preset);
+  }
+  EXPECT_EQ(host.file_requests, std::vector<std::string>{"Save Halcyra Surface"});
+  ASSERT_FALSE(saved.empty());
+  EXPECT_EQ(saved.rfind("v7\n", 0), 0u);
+  EXPECT_NE(saved.find("\n 5\n 25\n"), std::string::npos);  // the red byte as an int
+  EXPECT_NE(saved.find("\n 22\n 2\n"), std::string::npos);  // the bump and the one added
+  EXPECT_NE(saved.find("Bump01"), std::string::npos);
+  EXPECT_NE(saved.find("(none)\n 0\n"), std::string::npos);
+  EXPECT_EQ(contents(dir + "surfacecopyfile.txt"), saved);
+
+  for (bool paste : {false, true}) {
+    SCOPED_TRACE(paste ? "paste" : "load");
+    OceanShaderPanel other(test_global_lookup);
+    other.set_optics_params(osmira::OceanOpticsParams());
+    std::unique_ptr<ParamValue> visibility(new_constant_value(3.0));
+    other.set_value(4, visibility.get());
+    std::vector<OceanBump *> own = {named_bump("Own")};
+    other.set_bumps(own);
+    host.file_answers = {preset};
+    if (paste)
+      other.paste_clicked();
+    else
+      other.load_clicked();
+    osmira::OceanOpticsParams back;
+    other.get_optics_params(&back);
+    EXPECT_DOUBLE_EQ(back.wind_speed, 7.5);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(back.upwelling_colour[c], 25 / 255.0);
+    std::vector<BumpRow *> rows = other.bump_rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_STREQ(rows[0]->text(), "Own");
+    EXPECT_STREQ(rows[1]->text(), "Ripples");
+    EXPECT_STREQ(rows[2]->text(), "Bump01");
+    // Saved again, the loaded values give the same file but for the bump
+    // that was there.
+    const std::string again = dir + "panel_again.hcr";
+    other.remove_bump(rows[0]);
+    other.save_preset(again.c_str());
+    EXPECT_EQ(contents(again), saved);
+    std::remove(again.c_str());
+    for (OceanBump *b : own) delete b;
+  }
+  int asks = 0;
+  for (const std::string &r : host.requests) asks += r == "Directory Info";
+  EXPECT_GE(asks, 1);
+
+  // A file without a "v7" line, or none at all, changes nothing.
+  const std::string bad = dir + "panel_bad.hcr";
+  { std::ofstream(bad) << "v6\n 1\n 0.5\n"; }
+  OceanShaderPanel untouched(test_global_lookup);
+  untouched.set_optics_params(shader.optics_params);
+  untouched.load_preset(bad.c_str());
+  untouched.load_preset((dir + "no_such_preset.hcr").c_str());
+  osmira::OceanOpticsParams same;
+  untouched.get_optics_params(&same);
+  EXPECT_EQ(same.wave_scale, shader.optics_params.wave_scale);
+  EXPECT_TRUE(untouched.bump_rows().empty());
+  std::remove(bad.c_str());
+  std::remove(preset.c_str());
+}
+
+// Images are chosen by their entry's item data, a key of the panel's own
+// image table (a host image id is wider than an item data on 64-bit hosts).
+TEST_F(ShaderPanelTest, TextureChoiceGivesTheChosenImageAndNoneGivesNoPicture) {
+  StandinHost &host = test_host();
+  for (const char *name : {"sea.png", "sky.png"}) {
+    std::unique_ptr<StandinImage> image(new StandinImage);
+    image->name = name;
+    image->file = name;
+    host.images.push_back(std::move(image));
+  }
+  const HostImageID sky = reinterpret_cast<HostImageID>(host.images[1].get());
+  OceanShaderPanel panel(test_global_lookup);
+  ASSERT_EQ(panel.texture_row()->popup()->item_count(), 3);
+  panel.set_texture_image(sky);
+  EXPECT_EQ(panel.texture_row()->remembered_index(), 2);
+  EXPECT_EQ(panel.selected_image(), sky);
+  panel.set_texture_image(reinterpret_cast<HostImageID>(uintptr_t(0x1234)));  // not listed
+  EXPECT_EQ(panel.texture_row()->remembered_index(), 0);
+  EXPECT_EQ(panel.selected_image(), nullptr);
+}
+
+}  // namespace
