@@ -1,8 +1,12 @@
 // The engine's 2-D real transforms beside FFTW's single-precision
 // out-of-place real transforms of the same size (the usual choice of FFT
-// ocean libraries), forward and inverse.  Every iteration first copies the
-// input into place (the engine's transform works in place, FFTW's inverse
-// destroys its input), for both; BM_Copy measures that copy alone.
+// ocean libraries), forward and inverse, in one run.  FFTW's plans are
+// estimated, as the engine's FFTW option makes them (measured plans differ
+// from run to run, and so would the results).  Every iteration first copies
+// the input into place (the engine's transform works in place, FFTW's
+// inverse destroys its input), for both; BM_Copy measures that copy alone.
+// BM_Engine_* run fft_real_2d on the build's backend, BM_EngineOwn_* the
+// engine's own transform whatever the build.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
@@ -18,8 +22,11 @@ struct Sizes {
   int nx, ny;
 };
 
+// A short warm-up first, so that the first size measured (and the first
+// benchmark of the run) does not pay for the clock's ramp or fresh pages.
 void set_sizes(benchmark::internal::Benchmark *b) {
-  b->Args({128, 128})->Args({512, 512})->Args({1024, 1024})->Args({1536, 768});
+  b->Args({256, 256})->Args({512, 512})->Args({1024, 1024})->Args({1536, 768});
+  b->MinWarmUpTime(0.1);
 }
 
 std::vector<float> heights(int nx, int ny) {
@@ -103,7 +110,7 @@ void BM_Fftw_Forward(benchmark::State &state) {
   const std::vector<float> src = heights(nx, ny);
   float *in = fftwf_alloc_real(size_t(nx) * ny);
   fftwf_complex *out = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
-  fftwf_plan p = fftwf_plan_dft_r2c_2d(ny, nx, in, out, FFTW_MEASURE);
+  fftwf_plan p = fftwf_plan_dft_r2c_2d(ny, nx, in, out, FFTW_ESTIMATE);
   for (auto _ : state) {
     std::memcpy(in, src.data(), sizeof(float) * size_t(nx) * ny);
     fftwf_execute(p);
@@ -119,7 +126,7 @@ void BM_Fftw_Inverse(benchmark::State &state) {
   const std::vector<float> src = spectrum(nx, ny);
   fftwf_complex *in = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
   float *out = fftwf_alloc_real(size_t(nx) * ny);
-  fftwf_plan p = fftwf_plan_dft_c2r_2d(ny, nx, in, out, FFTW_MEASURE);
+  fftwf_plan p = fftwf_plan_dft_c2r_2d(ny, nx, in, out, FFTW_ESTIMATE);
   for (auto _ : state) {
     std::memcpy(in, src.data(), sizeof(float) * src.size());
     fftwf_execute(p);
@@ -143,10 +150,10 @@ void BM_Copy(benchmark::State &state) {
 
 }  // namespace
 
-BENCHMARK(BM_Engine_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Fftw_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Engine_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Fftw_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineOwn_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fftw_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineOwn_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fftw_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Engine_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Copy)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);

@@ -715,7 +715,7 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
         correction = (dens[q] + n) * d_step / 2.0 + fine - col[q];
         scale = (d_step / e_step) / 2.0;
       }
-      double fix[3];
+      double fix[3] = {0.0, 0.0, 0.0};
       shared_exponentials(alias, kappa, correction, fix);
       for (int c = 0; c < 3; ++c) {
         integrand[c][q] *= fix[c];
@@ -723,7 +723,7 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
       }
     }
   }
-  double tr[3];
+  double tr[3] = {0.0, 0.0, 0.0};
   shared_exponentials(alias, kappa, column, tr);
   for (int c = 0; c < 3; ++c) {
     out_light[c] = light[c];

@@ -10,6 +10,11 @@
 //       complex-conjugate mirror); dimensions are processed in reverse.
 // The real forms need (nx + 2) * (product of the other sizes) floats.
 //
+// A half spectrum's kx = 0 and kx = nx/2 planes are first made
+// conjugate-symmetric over the other dimensions ((X(k) + conj X(-k)) / 2),
+// so form -1 gives the real part of the full complex inverse, whatever the
+// backend.
+//
 // Refusals: a real form with an odd (or non-positive) first size does
 // nothing.  Each size is factored into 4s, 2s and odd prime factors; when a
 // size's largest odd factor exceeds the work limit (or the work array is
@@ -36,5 +41,11 @@ bool fft_uses_fftw();
 
 // Frees the kept working state (plans and buffers).
 void fft_release_plans();
+
+// Frees the kept working state and, with FFTW, FFTW's own planner state,
+// which invalidates every FFTW plan of the same FFTW copy.  For a program
+// or module that holds its FFTW alone (the module links it statically),
+// when it ends or is unloaded.
+void fft_release_library_state();
 
 }  // namespace osmira

@@ -1,23 +1,65 @@
 #include "host/module_loader.h"
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
+
+namespace {
+
+#if defined(_WIN32)
+const char kSeparators[] = "/\\";
+
+void *open_library(const std::string &file, std::string &reason) {
+  // No error dialog of the system's own for a module that cannot load.
+  const UINT old_mode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = LoadLibraryA(file.c_str());
+  const DWORD code = GetLastError();
+  SetErrorMode(old_mode);
+  if (!module) reason = "system error " + std::to_string(code);
+  return reinterpret_cast<void *>(module);
+}
+void *find_symbol(void *library, const char *name) {
+  return reinterpret_cast<void *>(GetProcAddress(static_cast<HMODULE>(library), name));
+}
+void close_library(void *library) { FreeLibrary(static_cast<HMODULE>(library)); }
+#else
+const char kSeparators[] = "/";
+
+void *open_library(const std::string &file, std::string &reason) {
+  void *handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    const char *text = dlerror();
+    reason = text ? text : "unknown error";
+  }
+  return handle;
+}
+void *find_symbol(void *library, const char *name) { return dlsym(library, name); }
+void close_library(void *library) { dlclose(library); }
+#endif
+
+}  // namespace
 
 bool LoadedModule::load(const std::string &path, std::string &error) {
   unload();
   // A name without a folder is a file in the current folder, never a
   // library looked up on the system's search path.
-  std::string file = path.find('/') == std::string::npos ? "./" + path : path;
-  handle_ = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  std::string file = path.find_first_of(kSeparators) == std::string::npos ? "./" + path : path;
+  std::string reason;
+  handle_ = open_library(file, reason);
   if (!handle_) {
-    const char *reason = dlerror();
-    error = "cannot load module " + path + ": " + (reason ? reason : "unknown error");
+    error = "cannot load module " + path + ": " + reason;
     return false;
   }
-  descriptor_ =
-      static_cast<const HostModuleDescriptor *>(dlsym(handle_, HOST_MODULE_DESCRIPTOR_SYMBOL));
+  descriptor_ = static_cast<const HostModuleDescriptor *>(
+      find_symbol(handle_, HOST_MODULE_DESCRIPTOR_SYMBOL));
   if (!descriptor_) {
     error = "module " + path + " has no " HOST_MODULE_DESCRIPTOR_SYMBOL;
   } else if (descriptor_->sync_word != HOST_MODULE_SYNC_WORD) {
@@ -35,7 +77,7 @@ bool LoadedModule::load(const std::string &path, std::string &error) {
     started_ = true;
     return true;
   }
-  dlclose(handle_);
+  close_library(handle_);
   handle_ = nullptr;
   descriptor_ = nullptr;
   return false;
@@ -45,7 +87,7 @@ void LoadedModule::unload() {
   if (!handle_) return;
   if (started_ && descriptor_->shutdown) descriptor_->shutdown();
   started_ = false;
-  dlclose(handle_);
+  close_library(handle_);
   handle_ = nullptr;
   descriptor_ = nullptr;
 }
@@ -61,10 +103,15 @@ const HostServerRecord *LoadedModule::find_server(const std::string &class_name,
 
 std::string default_module_path() {
   char buffer[4096];
+#if defined(_WIN32)
+  DWORD length = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+  if (length == 0 || length >= sizeof buffer) return "osmira.p";
+#else
   ssize_t length = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
   if (length <= 0) return "osmira.p";
+#endif
   buffer[length] = '\0';
   std::string program(buffer);
-  size_t slash = program.rfind('/');
+  size_t slash = program.find_last_of(kSeparators);
   return (slash == std::string::npos ? std::string(".") : program.substr(0, slash)) + "/osmira.p";
 }

@@ -1,5 +1,5 @@
-// Loading a plug-in module: dlopen, the descriptor check, start-up at load
-// and shutdown at unload.
+// Loading a plug-in module: dlopen (LoadLibrary on Windows), the
+// descriptor check, start-up at load and shutdown at unload.
 #pragma once
 
 #include <string>

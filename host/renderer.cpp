@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/platform/replace_file.h"
 #include "host/row_bands.h"
 #include "host/vector3.h"
 
@@ -226,7 +227,7 @@ bool write_png(const std::string &path, int width, int height,
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
   ok = std::fclose(file) == 0 && ok;
-  if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!ok || !replace_file(temporary, path)) {
     std::remove(temporary.c_str());
     error = "cannot write " + path;
     return false;

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "host/platform/replace_file.h"
+
 namespace {
 
 std::vector<std::string> split(const std::string &line) {
@@ -330,7 +332,7 @@ class SceneParser {
       return true;
     }
     if (key == "Channel") {
-      int channel;
+      int channel = -1;
       if (!ints(words, {&channel})) return false;
       if (current_ < 0) return fail(index_, "'Channel' outside any item");
       size_t next = index_ + 1;
@@ -555,7 +557,7 @@ bool write_file_bytes(const std::string &path, const std::string &bytes, std::st
       return false;
     }
   }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+  if (!replace_file(temporary, path)) {
     error = "cannot write " + path;
     std::remove(temporary.c_str());
     return false;

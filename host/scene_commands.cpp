@@ -9,6 +9,7 @@
 
 #include "host/frame_runner.h"
 #include "host/module_loader.h"
+#include "host/platform/same_file.h"
 #include "host/renderer.h"
 #include "host/standin_host.h"
 
@@ -233,8 +234,7 @@ bool check_output_path(const std::string &path, const std::vector<std::string> &
       return false;
     }
     for (const std::string &input : inputs) {
-      struct stat in;
-      if (stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+      if (same_file(input, path)) {
         reason = path + " is an input (" + input + ") and would be overwritten";
         return false;
       }

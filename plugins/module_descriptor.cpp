@@ -22,10 +22,11 @@ uintptr_t halcyra_startup() {
 }
 
 // The foundation's shutdown, then the engine's kept transform state (plans
-// and buffers), which would otherwise outlive the module's unloading.
+// and buffers, and with FFTW its planner state: the module holds its own
+// copy of FFTW), which would otherwise outlive the module's unloading.
 void halcyra_shutdown() {
   module_shutdown();
-  osmira::fft_release_plans();
+  osmira::fft_release_library_state();
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds and runs every test twice: a normal build, then an
-# AddressSanitizer + UndefinedBehaviorSanitizer build with leak detection;
-# then the render tests, which run the stand-in's threads, under
-# ThreadSanitizer.
+# Installs what the build lacks, then builds and runs every test twice: a
+# normal build, then an AddressSanitizer + UndefinedBehaviorSanitizer build
+# with leak detection; then the render tests, which run the stand-in's
+# threads, under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+source scripts/prerequisites.sh
+install_prerequisites test
+jobs=${OSMIRA_JOBS:-$(nproc)}
 
 run_suite() {
   local dir=$1; shift

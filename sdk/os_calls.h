@@ -5,14 +5,20 @@
 
 #include <stdint.h>
 
+#if defined(_WIN32)
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+/* windows.h first: shellapi.h builds on it. */
+#include <shellapi.h>
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-#if defined(_WIN32)
-#include <shellapi.h>
-#include <windows.h>
-#else
+#if !defined(_WIN32)
 
 typedef void *HWND;
 typedef void *HINSTANCE;
@@ -38,13 +44,13 @@ OS_IMPORT HINSTANCE ShellExecuteA(HWND owner, const char *verb, const char *file
  * returned (0 for a clean return, or the structured-exception code the body
  * reports), or the structured-exception code of a fault that stopped it
  * (0xC0000005 access violation, 0xC0000094 integer division by zero, ...).
- * The module's code stays portable: on the target this is built on the
- * system's structured exceptions, here on signals. */
+ * On the target the module guards itself with the system's structured
+ * exceptions and needs nothing of the host; here the host process provides
+ * the guard, built on signals. */
 typedef uint32_t (*OsGuardedBody)(void *context);
 #if !defined(_WIN32)
-OS_IMPORT
+OS_IMPORT uint32_t OsGuardedCall(OsGuardedBody body, void *context);
 #endif
-uint32_t OsGuardedCall(OsGuardedBody body, void *context);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,7 @@
 // The fault guard of the stand-in: faults arrive as signals, and the guard
 // jumps back out of the faulted call with the structured-exception code of
-// the same kind.
+// the same kind.  (On Windows the module guards itself; this file is not
+// built there.)
 #include <csetjmp>
 #include <csignal>
 #include <cstdint>

@@ -35,14 +35,14 @@ ClockState &state() {
   return s;
 }
 
-StandinTimer *earliest_due(HWND window) {
+[[maybe_unused]] StandinTimer *earliest_due(HWND window) {
   StandinTimer *best = nullptr;
   for (StandinTimer &t : state().timers)
     if ((!window || t.window == window) && (!best || t.due < best->due)) best = &t;
   return best;
 }
 
-void stalled(const std::string &why) {
+[[maybe_unused]] void stalled(const std::string &why) {
   ClockState &s = state();
   if (++s.stalls > 1000 || !s.stall) {
     std::fprintf(stderr, "stand-in: the message wait would block forever: %s\n", why.c_str());
@@ -81,6 +81,9 @@ void standin_set_message_sources(StandinInputProbe probe, StandinStallHandler st
 
 void standin_set_idle_limit(int64_t ms) { state().idle_limit = ms; }
 
+// On Windows the program runs on the system's timers, message queue and
+// clock, and the virtual clock above serves only the stand-in's panels.
+#if !defined(_WIN32)
 extern "C" {
 
 UINT_PTR SetTimer(HWND window, UINT_PTR id, UINT elapse_ms, TIMERPROC) {
@@ -166,3 +169,4 @@ BOOL WaitMessage(void) {
 DWORD GetTickCount(void) { return DWORD(state().now); }
 
 }  // extern "C"
+#endif

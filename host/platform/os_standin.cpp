@@ -33,6 +33,11 @@ void os_force_shell_result(int result) {
 
 void os_echo_message_boxes(bool echo) { echo_boxes = echo; }
 
+#if defined(_WIN32)
+// On Windows the module calls the system's message box and shell; the
+// records stay empty.  Under Wine without a display the message box
+// returns at once.
+#else
 extern "C" int MessageBoxA(HWND, const char *text, const char *caption, UINT type) {
   OsMessageBox box;
   box.title = caption ? caption : "";
@@ -60,3 +65,4 @@ extern "C" HINSTANCE ShellExecuteA(HWND, const char *verb, const char *file, con
   }
   return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(result));
 }
+#endif

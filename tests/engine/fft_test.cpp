@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
@@ -254,5 +255,55 @@ TEST(FourierTransform, RefusesOddRealLengthsAndLargeOddFactors) {
     std::vector<float> d16(32, 1.0f);
     EXPECT_EQ(osmira::fourier_transform(d16.data(), pow2, 1, 1, 1, nullptr, 0), 1);
     EXPECT_FLOAT_EQ(d16[0], 16.0f);
+  }
+}
+
+// A half spectrum whose kx = 0 and kx = nx/2 columns are not
+// conjugate-symmetric (random values everywhere): the inverse is the real
+// part of the full complex inverse, which is what its symmetric part gives,
+// on whichever backend fft_real_2d runs.
+TEST(FourierTransform, InverseOfAnAsymmetricHalfSpectrumIsTheRealPartOfTheFullInverse) {
+  float work[200];
+  for (const Shape &s : kShapes) {
+    const int nx = s.dims[0];
+    const size_t n = product(s.dims), h = nx / 2 + 1, rows = n / nx;
+    std::vector<double> v = random_values(2 * h * rows, 17);
+    std::vector<float> packed(v.size());
+    std::vector<cd> half(h * rows);
+    for (size_t i = 0; i < half.size(); ++i) {
+      packed[2 * i] = float(v[2 * i]);
+      packed[2 * i + 1] = float(v[2 * i + 1]);
+      half[i] = cd(packed[2 * i], packed[2 * i + 1]);
+    }
+    std::vector<cd> back = naive_dft(mirror(half, s.dims), s.dims, 1);
+    std::vector<double> ref(n);
+    for (size_t i = 0; i < n; ++i) ref[i] = back[i].real();
+
+    std::vector<float> own = packed;
+    ASSERT_EQ(
+        osmira::fourier_transform(own.data(), s.dims.data(), int(s.dims.size()), 1, -1, work, 100),
+        1);
+    EXPECT_LT(rel_error(own, ref), 1e-5) << nx << " own transform";
+    if (s.dims.size() != 2) continue;
+
+    std::vector<float> asymmetric = packed;
+    ASSERT_EQ(osmira::fft_real_2d(asymmetric.data(), nx, s.dims[1], -1), 1);
+    EXPECT_LT(rel_error(asymmetric, ref), 1e-5) << nx << " fft_real_2d";
+    // The symmetric part alone gives the same bytes.
+    std::vector<float> symmetric = packed;
+    const int ny = s.dims[1];
+    for (int ky = 0; ky < ny; ++ky) {
+      const int my = (ny - ky) % ny;
+      for (size_t kx : {size_t(0), h - 1}) {
+        const cd a = half[size_t(ky) * h + kx], b = half[size_t(my) * h + kx];
+        const float re = 0.5f * (float(a.real()) + float(b.real()));
+        const float im = ky == my ? 0.0f : 0.5f * (float(a.imag()) - float(b.imag()));
+        symmetric[2 * (size_t(ky) * h + kx)] = re;
+        symmetric[2 * (size_t(ky) * h + kx) + 1] = im;
+      }
+    }
+    ASSERT_EQ(osmira::fft_real_2d(symmetric.data(), nx, ny, -1), 1);
+    EXPECT_TRUE(std::equal(symmetric.begin(), symmetric.begin() + n, asymmetric.begin()))
+        << nx << "x" << ny;
   }
 }

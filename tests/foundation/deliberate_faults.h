@@ -15,4 +15,13 @@ __attribute__((noinline, no_sanitize("undefined"))) inline void divide_by_zero()
   (void)result;
 }
 
+// Recurses (a page of stack a call) until the stack runs out.
+__attribute__((noinline, no_sanitize("address", "undefined"))) inline int overflow_stack(
+    int depth) {
+  volatile char page[4096];
+  page[0] = static_cast<char>(depth);
+  if (depth >= 0) return overflow_stack(depth + 1) + page[0];
+  return page[0];
+}
+
 }  // namespace deliberate_faults

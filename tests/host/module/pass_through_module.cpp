@@ -20,8 +20,8 @@ using deliberate_faults::divide_by_zero;
 using deliberate_faults::write_through_null;
 
 // The instance's options fault as its settings say ("fault null", "fault
-// divide", "fault throw"); its load and save fail after a line "fail load"
-// or "fail save".
+// divide", "fault throw", "fault stack"); its load and save fail after a
+// line "fail load" or "fail save".
 class PassThrough : public DisplacementInstance {
  public:
   explicit PassThrough(HostItemID item) : DisplacementInstance(item) {}
@@ -71,6 +71,7 @@ class PassThrough : public DisplacementInstance {
       if (line == "fault null") write_through_null();
       if (line == "fault divide") divide_by_zero();
       if (line == "fault throw") throw std::runtime_error("options");
+      if (line == "fault stack") deliberate_faults::overflow_stack(0);
     }
   }
 
@@ -140,7 +141,11 @@ const HostServerRecord servers[] = {
 
 }  // namespace
 
+#if defined(_WIN32)
+extern "C" __declspec(dllexport) HostModuleDescriptor _mod_descrip;
+#else
 extern "C" __attribute__((visibility("default"))) HostModuleDescriptor _mod_descrip;
+#endif
 HostModuleDescriptor _mod_descrip = {HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION,
                                      HOST_MODULE_MACHINE,   module_startup,
                                      module_shutdown,       servers};
