@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "host/host_commands.h"
+
 class ScratchFolder {
  public:
   ScratchFolder() {
@@ -45,3 +47,23 @@ inline std::string read_file(const std::string &path) {
 }
 
 inline bool file_exists(const std::string &path) { return std::ifstream(path).good(); }
+
+// A host command run in the test program on the real module, with what it
+// wrote; a test file takes it with `using module_command::run;`.
+namespace module_command {
+
+struct CommandRun {
+  int code;
+  std::string out, err;
+};
+
+inline CommandRun run(std::vector<std::string> args) {
+  args.insert(args.begin(), {"osmira-host", "--module", OSMIRA_MODULE_PATH});
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  std::ostringstream out, err;
+  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+}  // namespace module_command
