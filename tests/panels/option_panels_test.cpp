@@ -30,22 +30,11 @@ std::vector<std::string> block(I &instance) {
   return text.lines();
 }
 
-class OptionPanelsTest : public ::testing::Test {
+class OptionPanelsTest : public OptionPanelTest {
  protected:
   void SetUp() override {
-    reset_panel_world();
-    reset_host_globals();
-    acquire_host_globals(test_global_lookup);
-    host_global_func = test_global_lookup;
-    global_lookup = test_global_lookup;
-    install_option_panels();
+    OptionPanelTest::SetUp();
     reset_floatwise_motion_directory();
-  }
-  void TearDown() override {
-    reset_host_globals();
-    host_global_func = nullptr;
-    global_lookup = nullptr;
-    reset_panel_world();
   }
   // Lays out a panel like the one options() builds, makes the script from
   // its controls, and ends it with OK or cancel.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/host_globals.h"
+#include "panels/option_panels_install.h"
 #include "tests/toolkit/harness/panel_harness.h"
 #include "toolkit/label_box.h"
 #include "toolkit/tree_sheet_grid.h"
@@ -117,3 +118,23 @@ EventArg arg(T *p) {
 inline std::string compare_panel_golden(const StandinPanel &picture, const std::string &name) {
   return compare_with_golden(picture, "../../panels/golden/" + name);
 }
+
+// A test of a plug-in's option panel: a fresh panel world and host
+// globals, with the option panels installed as the module installs them.
+class OptionPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_panel_world();
+    reset_host_globals();
+    acquire_host_globals(test_global_lookup);
+    host_global_func = test_global_lookup;
+    global_lookup = test_global_lookup;
+    install_option_panels();
+  }
+  void TearDown() override {
+    reset_host_globals();
+    host_global_func = nullptr;
+    global_lookup = nullptr;
+    reset_panel_world();
+  }
+};
