@@ -7,6 +7,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "panels/about_dialog.h"
+#include "panels/copy_bounded.h"
 #include "panels/envelope_editor_dialog.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_file_request.h"
@@ -43,14 +44,6 @@ void erase_from(std::vector<T *> &list, const T *item) {
 }
 
 HostGlobalFunc lookup_function() { return global_lookup ? global_lookup : host_global_func; }
-
-void copy_bounded(char *out, size_t size, const char *text) {
-  if (!size) return;
-  size_t n = text ? std::strlen(text) : 0;
-  if (n > size - 1) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = '\0';
-}
 
 const char *host_directory(const char *kind) {
   HostGlobalFunc global = lookup_function();

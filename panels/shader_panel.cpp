@@ -8,6 +8,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "panels/cloud_menu.h"
+#include "panels/copy_bounded.h"
 #include "plugins/plugin_values.h"
 #include "sdk/host_file_request.h"
 #include "sdk/host_image_list.h"
@@ -582,14 +583,6 @@ bool g_preset_directory_known = false;
 // The most bump blocks a preset may announce, as the shader's own reader.
 const int kMaxPresetBumps = 1000;
 char g_preset_directory[250] = {0};
-
-void copy_bounded(char *out, size_t size, const char *text) {
-  size_t n = 0;
-  if (text)
-    while (n + 1 < size && text[n]) ++n;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 const char *host_directory(const char *kind) {
   const HostDirectoryInfo *dirs = host_global_func
