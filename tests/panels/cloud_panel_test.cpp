@@ -28,11 +28,6 @@ Point global(Control *c, int x, int y) {
   return p;
 }
 std::vector<StandinInput> click_at(const Point &p) { return click(p.x, p.y); }
-std::vector<StandinInput> type(const std::string &text) {
-  std::vector<StandinInput> s;
-  for (char c : text) s = s + key(c);
-  return s;
-}
 
 class CloudPanelTest : public OptionPanelTest {
  protected:

@@ -59,32 +59,9 @@ class OptionPanelsTest : public OptionPanelTest {
   }
 };
 
-Point centre(Control *c) {
-  Point p{c->rect().width() / 2, c->rect().height() / 2};
-  c->to_global_point(&p);
-  return p;
-}
-std::vector<StandinInput> click_on(Control *c) {
-  const Point p = centre(c);
-  return click(p.x, p.y);
-}
-std::vector<StandinInput> type(const std::string &text) {
-  std::vector<StandinInput> s;
-  for (char c : text) s = s + key(c);
-  return s;
-}
 // Types into a value row's number field and commits with Enter.
 std::vector<StandinInput> enter(ValueControl *row, const std::string &text) {
   return click_on(row->field()) + type(text) + key(KEY_ENTER);
-}
-// Opens a popup choice and picks entry i of its list.
-[[maybe_unused]] std::vector<StandinInput> choose_entry(Control *choice, int i) {
-  const Point p = centre(choice);
-  Point bottom{0, choice->rect().height() - 1};
-  choice->to_global_point(&bottom);
-  const int th = choice->text_height();
-  const int y = bottom.y + 1 + 2 + th * i + th / 2;
-  return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
 }
 
 std::vector<std::string> with(std::vector<std::string> lines, size_t index,

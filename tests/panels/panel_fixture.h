@@ -15,6 +15,31 @@
 
 using namespace standin_input;
 
+// The panel point at the middle of a control (or at dx, dy inside it).
+inline Point centre(Control *c, int dx = -1, int dy = -1) {
+  Point p{dx >= 0 ? dx : c->rect().width() / 2, dy >= 0 ? dy : c->rect().height() / 2};
+  c->to_global_point(&p);
+  return p;
+}
+inline std::vector<StandinInput> click_on(Control *c) {
+  const Point p = centre(c);
+  return click(p.x, p.y);
+}
+// Opens a popup choice and picks entry i of its list.
+inline std::vector<StandinInput> choose_entry(Control *choice, int i) {
+  const Point p = centre(choice);
+  Point bottom{0, choice->rect().height() - 1};
+  choice->to_global_point(&bottom);
+  const int th = choice->text_height();
+  const int y = bottom.y + 1 + 2 + th * i + th / 2;
+  return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
+}
+inline std::vector<StandinInput> type(const std::string &text) {
+  std::vector<StandinInput> s;
+  for (char c : text) s = s + key(c);
+  return s;
+}
+
 // A grid that records EV_ROW_ENTER.
 class RecordingGrid : public TreeSheetGrid {
  public:
@@ -62,30 +87,6 @@ class PanelRowsTest : public ::testing::Test {
   void layout() {
     grid->update_layout();
     grid->layout_from(0);
-  }
-  // The panel point at the middle of a control (or at dx, dy inside it).
-  static Point centre(Control *c, int dx = -1, int dy = -1) {
-    Point p{dx >= 0 ? dx : c->rect().width() / 2, dy >= 0 ? dy : c->rect().height() / 2};
-    c->to_global_point(&p);
-    return p;
-  }
-  static std::vector<StandinInput> click_on(Control *c) {
-    const Point p = centre(c);
-    return click(p.x, p.y);
-  }
-  // Opens a popup choice and picks entry i of its list.
-  static std::vector<StandinInput> choose_entry(Control *choice, int i) {
-    const Point p = centre(choice);
-    Point bottom{0, choice->rect().height() - 1};
-    choice->to_global_point(&bottom);
-    const int th = choice->text_height();
-    const int y = bottom.y + 1 + 2 + th * i + th / 2;
-    return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
-  }
-  static std::vector<StandinInput> type(const std::string &text) {
-    std::vector<StandinInput> s;
-    for (char c : text) s = s + key(c);
-    return s;
   }
   int32_t run(std::vector<StandinInput> script) {
     script.push_back(host_ok());
