@@ -1,6 +1,7 @@
 #include "engine/cloud_density.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <complex>
@@ -23,7 +24,10 @@ CloudGridDims dims(int32_t nx, int32_t ny, int32_t nz, double l = 1.0) {
   return d;
 }
 
-std::string temp_path(const std::string &name) { return testing::TempDir() + "lwc_" + name; }
+// Names of this process alone, so that test runs side by side never share a file.
+std::string temp_path(const std::string &name) {
+  return testing::TempDir() + "lwc_" + std::to_string(::getpid()) + "_" + name;
+}
 
 float value_at(PGCloudDensityModel &m, int i, int j, int k) {
   int32_t a = i, b = j, c = k;

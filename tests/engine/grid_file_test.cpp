@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,7 +18,10 @@ using osmira_test::DiagnosticCapture;
 
 namespace {
 
-std::string temp_path(const char *name) { return ::testing::TempDir() + "osmira_" + name; }
+// Names of this process alone, so that test runs side by side never share a file.
+std::string temp_path(const char *name) {
+  return ::testing::TempDir() + "osmira_" + std::to_string(::getpid()) + "_" + name;
+}
 
 std::vector<unsigned char> read_file(const std::string &path) {
   std::vector<unsigned char> bytes;

@@ -2,6 +2,7 @@
 // own OK and cancel, timers and queued events while it runs, its rectangle
 // rules, and the picture it leaves.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <png.h>
 
@@ -328,7 +329,7 @@ TEST_F(PanelTest, APanelDumpedToPngShowsItsControlsWhereTheirRectanglesSay) {
         b->paint = [](Probe &self) { self.draw_text(2, 2, 4104, "Ok"); };
       },
       {host_ok()});
-  std::string path = ::testing::TempDir() + "panel_dump.png";
+  std::string path = ::testing::TempDir() + "panel_dump_" + std::to_string(::getpid()) + ".png";
   ASSERT_TRUE(standin_write_png(&r.picture, path));
   int w = 0, h = 0;
   std::vector<uint8_t> px;
