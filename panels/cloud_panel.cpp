@@ -60,28 +60,7 @@ BoundIntRow *int_row(Control *grid, double low, double high, bool clamp_high) {
   return row;
 }
 
-// A name of at most kMaxCloudNameLength characters: the text, cut to leave
-// room for the number.
-std::string numbered_name(const std::string &text, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%d", number);
-  const size_t room = kMaxCloudNameLength - std::strlen(digits);
-  return text.substr(0, room) + digits;
-}
-
 }  // namespace
-
-// ---- the "Clouds" root ----
-
-AddCloudButton::AddCloudButton(Control *parent, Control *panel) : TreeLabel(parent), panel_(panel) {
-  static const char *const items[] = {"Add Cloud"};
-  attach_popup(cloud_menu(items, 1));
-}
-
-void AddCloudButton::on_menu_chosen() {
-  if (attached_popup() && attached_popup()->selection() == 0 && panel_)
-    panel_->send_event(CMD_ADD_CLOUD, 0, 0);
-}
 
 // ---- a cloud's page ----
 
@@ -337,7 +316,7 @@ CloudPanel::CloudPanel(HostGlobalFunc lookup)
   tree_->add_column(200);
   tree_->add_column(50);
   tree_->set_style(2);
-  add_button_ = new AddCloudButton(tree_, this);
+  add_button_ = new AddItemButton(tree_, this, "Add Cloud", CMD_ADD_CLOUD);
   add_button_->set_selectable(0);
   add_button_->set_text("Clouds");
   tree_->set_cell(0, 0, add_button_);
@@ -391,7 +370,7 @@ void CloudPanel::rename(CloudPage *page) {
     clash = false;
     for (CloudLayer *l : layers_) {
       if (l != page->layer() && l->name == name) {
-        name = numbered_name(wanted, ++counter);
+        name = numbered_name(wanted, ++counter, kMaxCloudNameLength);
         clash = true;
         break;
       }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/text_string.h"
+#include "panels/add_item_button.h"
 #include "panels/button_row.h"
 #include "panels/choice_row.h"
 #include "panels/colour_row.h"
@@ -32,17 +33,6 @@ enum CloudCommand : uint32_t {
 
 // The longest cloud name a rename makes, without its zero.
 const size_t kMaxCloudNameLength = 99;
-
-// The outline root "Clouds", whose menu's "Add Cloud" asks the panel for a
-// new cloud.
-class AddCloudButton : public TreeLabel {
- public:
-  AddCloudButton(Control *parent, Control *panel);
-  void on_menu_chosen() override;
-
- private:
-  Control *panel_;
-};
 
 class CloudPage : public GroupRow {
  public:
@@ -114,7 +104,7 @@ class CloudPanel : public SheetPanel {
   CloudPage *add_cloud(CloudPage *source);
   void remove_cloud(CloudPage *page);
 
-  AddCloudButton *add_button() const { return add_button_; }
+  AddItemButton *add_button() const { return add_button_; }
   TreeSheetGrid *tree() const { return tree_; }
   std::vector<CloudPage *> pages() const;
 
@@ -123,7 +113,7 @@ class CloudPanel : public SheetPanel {
   bool name_taken(const std::string &name) const;
 
   TreeSheetGrid *tree_ = nullptr;
-  AddCloudButton *add_button_ = nullptr;
+  AddItemButton *add_button_ = nullptr;
   std::vector<std::unique_ptr<CloudLayer>> added_;
   std::vector<std::unique_ptr<CloudLayer>> accepted_;
   std::vector<CloudLayer *> layers_;

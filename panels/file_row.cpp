@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/host_globals.h"
+#include "panels/copy_bounded.h"
 #include "sdk/host_file_request.h"
 #include "sdk/host_services.h"
 
@@ -11,21 +12,10 @@ void report_panel_error(const char *text, const char *second) {
   if (messages && messages->error) messages->error(text, second);
 }
 
-namespace {
-
-void copy_bounded(char *out, const char *text, size_t capacity) {
-  size_t n = text ? std::strlen(text) : 0;
-  if (n >= capacity) n = capacity - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
-
-}  // namespace
-
 FileRow::FileRow(Control *parent) : RowControl(parent) {
   minimum_height = 18;
   minimum_width = 80;
-  copy_bounded(filter_, "*.*", sizeof filter_);
+  copy_bounded(filter_, sizeof filter_, "*.*");
   button_ = new LabelButton(this);
   button_->label1.assign("File...");
   button_->style = 3;
@@ -97,7 +87,7 @@ void FileRow::browse() {
   // Each buffer holds the length passed with it and its terminating zero.
   const int length = int(kMaxPathBytes) - 1;
   char name[kMaxPathBytes], path[kMaxPathBytes], full[kMaxPathBytes];
-  copy_bounded(name, filter_, sizeof name);
+  copy_bounded(name, sizeof name, filter_);
   path[0] = 0;
   full[0] = 0;
   const HostFileRequest *request = host_service<const HostFileRequest>(HOST_SERVICE_FILE_REQUEST);
@@ -129,5 +119,5 @@ void FileRow::bind(TextString *variable) {
 }
 
 void FileRow::set_filter(const char *pattern) {
-  copy_bounded(filter_, pattern ? pattern : "", sizeof filter_);
+  copy_bounded(filter_, sizeof filter_, pattern ? pattern : "");
 }

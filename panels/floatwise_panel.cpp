@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "panels/copy_bounded.h"
 #include "plugins/floatwise/floatwise.h"
 #include "sdk/host_file_request.h"
 #include "sdk/host_services.h"
@@ -13,14 +14,6 @@ namespace {
 // Looked up once a module load, then offered to every request.
 bool g_directory_known = false;
 char g_directory[250] = {0};
-
-void copy_bounded(char *out, size_t size, const char *text) {
-  size_t n = 0;
-  if (text)
-    while (n + 1 < size && text[n]) ++n;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "panels/about_dialog.h"
+#include "panels/copy_bounded.h"
 #include "panels/envelope_editor_dialog.h"
 #include "plugins/settings_lines.h"
 #include "sdk/host_file_request.h"
@@ -43,14 +44,6 @@ void erase_from(std::vector<T *> &list, const T *item) {
 }
 
 HostGlobalFunc lookup_function() { return global_lookup ? global_lookup : host_global_func; }
-
-void copy_bounded(char *out, size_t size, const char *text) {
-  if (!size) return;
-  size_t n = text ? std::strlen(text) : 0;
-  if (n > size - 1) n = size - 1;
-  if (n) std::memcpy(out, text, n);
-  out[n] = '\0';
-}
 
 const char *host_directory(const char *kind) {
   HostGlobalFunc global = lookup_function();
@@ -398,40 +391,31 @@ Row *OceanDisplacementPanel::add_row_for(R *record, int kind) {
   return row;
 }
 
-void OceanDisplacementPanel::set_wakes(const std::vector<OceanWake *> &records) {
-  for (OceanWake *r : records) {
+template <class R, class Row>
+void OceanDisplacementPanel::add_given(const std::vector<R *> &records, int kind,
+                                       std::vector<R *> &list) {
+  for (R *r : records) {
     given_.push_back(r);
     given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
-    add_row_for<OceanWake, WakeRow>(r, KIND_WAKE);
-    wakes_.push_back(r);
+    add_row_for<R, Row>(r, kind);
+    list.push_back(r);
   }
+}
+
+void OceanDisplacementPanel::set_wakes(const std::vector<OceanWake *> &records) {
+  add_given<OceanWake, WakeRow>(records, KIND_WAKE, wakes_);
 }
 
 void OceanDisplacementPanel::set_ripples(const std::vector<OceanRipple *> &records) {
-  for (OceanRipple *r : records) {
-    given_.push_back(r);
-    given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
-    add_row_for<OceanRipple, RippleRow>(r, KIND_RIPPLE);
-    ripples_.push_back(r);
-  }
+  add_given<OceanRipple, RippleRow>(records, KIND_RIPPLE, ripples_);
 }
 
 void OceanDisplacementPanel::set_swells(const std::vector<OceanSwell *> &records) {
-  for (OceanSwell *r : records) {
-    given_.push_back(r);
-    given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
-    add_row_for<OceanSwell, SwellRow>(r, KIND_SWELL);
-    swells_.push_back(r);
-  }
+  add_given<OceanSwell, SwellRow>(records, KIND_SWELL, swells_);
 }
 
 void OceanDisplacementPanel::set_reflectors(const std::vector<OceanReflector *> &records) {
-  for (OceanReflector *r : records) {
-    given_.push_back(r);
-    given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
-    add_row_for<OceanReflector, ReflectorRow>(r, KIND_REFLECTOR);
-    reflectors_.push_back(r);
-  }
+  add_given<OceanReflector, ReflectorRow>(records, KIND_REFLECTOR, reflectors_);
 }
 
 void OceanDisplacementPanel::get_primary_wave_params(osmira::PrimaryWaveParams *out) {

@@ -135,6 +135,10 @@ class OceanDisplacementPanel : public Panel {
  private:
   template <class R, class Row>
   Row *add_row_for(R *record, int kind);
+  // Takes the caller's records of one kind: keeps them as given, with their
+  // names, and gives each its row.
+  template <class R, class Row>
+  void add_given(const std::vector<R *> &records, int kind, std::vector<R *> &list);
   void rebind_settings();
   void edit_envelope(ValueControl *control);
   void attach_value(int index, const ParamValue *value);

@@ -8,6 +8,7 @@
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
 #include "panels/cloud_menu.h"
+#include "panels/copy_bounded.h"
 #include "plugins/plugin_values.h"
 #include "sdk/host_file_request.h"
 #include "sdk/host_image_list.h"
@@ -57,25 +58,7 @@ void replace_copy(ParamValue **slot, const ParamValue *value) {
   *slot = value ? new ParamValue(*value) : nullptr;
 }
 
-std::string numbered(const std::string &text, int number) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%d", number);
-  return text.substr(0, kMaxBumpNameLength - std::strlen(digits)) + digits;
-}
-
 }  // namespace
-
-// ---- the "Bumps" group ----
-
-AddBumpButton::AddBumpButton(Control *parent, Control *panel) : TreeLabel(parent), panel_(panel) {
-  static const char *const items[] = {"Add Bump"};
-  attach_popup(cloud_menu(items, 1));
-}
-
-void AddBumpButton::on_menu_chosen() {
-  if (attached_popup() && attached_popup()->selection() == 0 && panel_)
-    panel_->send_event(CMD_ADD_BUMP, 0, 0);
-}
 
 // ---- one bump ----
 
@@ -308,7 +291,7 @@ OceanShaderPanel::OceanShaderPanel(HostGlobalFunc lookup)
   texture_rows_[5] = new_value_control(tree_, this, true, true, 0, 1, nullptr, 0.01);
   for (int i = 0; i < 6; ++i) add_child_row(rows_[16], texture_labels[i], texture_rows_[i]);
 
-  bumps_group_ = new AddBumpButton(tree_, this);
+  bumps_group_ = new AddItemButton(tree_, this, "Add Bump", CMD_ADD_BUMP);
   bumps_group_->set_text("Bumps");
   tree_->set_cell(17, 0, bumps_group_);
   bumps_group_->mark_expanded();
@@ -464,7 +447,7 @@ void OceanShaderPanel::rename(BumpRow *row) {
     clash = false;
     for (OceanBump *b : bumps_)
       if (b != row->bump() && b->name && name == b->name) {
-        name = numbered(wanted, ++counter);
+        name = numbered_name(wanted, ++counter, kMaxBumpNameLength);
         clash = true;
         break;
       }
@@ -600,14 +583,6 @@ bool g_preset_directory_known = false;
 // The most bump blocks a preset may announce, as the shader's own reader.
 const int kMaxPresetBumps = 1000;
 char g_preset_directory[250] = {0};
-
-void copy_bounded(char *out, size_t size, const char *text) {
-  size_t n = 0;
-  if (text)
-    while (n + 1 < size && text[n]) ++n;
-  if (n) std::memcpy(out, text, n);
-  out[n] = 0;
-}
 
 const char *host_directory(const char *kind) {
   const HostDirectoryInfo *dirs = host_global_func

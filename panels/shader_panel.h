@@ -11,6 +11,7 @@
 #include "engine/ocean_params.h"
 #include "engine/water_optics.h"
 #include "foundation/text_string.h"
+#include "panels/add_item_button.h"
 #include "panels/choice_row.h"
 #include "panels/colour_row.h"
 #include "panels/group_row.h"
@@ -33,16 +34,6 @@ enum BumpCommand : uint32_t {
 
 // The longest bump name a rename makes, without its zero.
 const size_t kMaxBumpNameLength = 99;
-
-// The "Bumps" group, whose menu's "Add Bump" asks the panel for a bump.
-class AddBumpButton : public TreeLabel {
- public:
-  AddBumpButton(Control *parent, Control *panel);
-  void on_menu_chosen() override;
-
- private:
-  Control *panel_;
-};
 
 class BumpRow : public GroupRow {
  public:
@@ -140,7 +131,7 @@ class OceanShaderPanel : public SheetPanel {
   LabelButton *button(int i) const { return buttons_[i]; }  // Paste, Copy, Save, Load
 
   TreeSheetGrid *tree() const { return tree_; }
-  AddBumpButton *bumps_group() const { return bumps_group_; }
+  AddItemButton *bumps_group() const { return bumps_group_; }
   GroupRow *main_row(int i) const { return rows_[i]; }
   ValueControl *value_control(int which) const { return values_rows_[which]; }
   ChoiceRow *texture_row() const { return texture_row_; }
@@ -168,7 +159,7 @@ class OceanShaderPanel : public SheetPanel {
 
   LabelButton *buttons_[4] = {};
   TreeSheetGrid *tree_ = nullptr;
-  AddBumpButton *bumps_group_ = nullptr;
+  AddItemButton *bumps_group_ = nullptr;
   GroupRow *rows_[17] = {};
   ValueControl *values_rows_[7] = {};
   ValueControl *texture_rows_[6] = {};

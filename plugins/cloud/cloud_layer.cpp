@@ -63,6 +63,16 @@ void save_real(const SaveState *state, const char *key, double value) {
   save_line(state, "%s %s", key, RealText(value).text);
 }
 
+// A colour's three channels under "name_r", "name_g" and "name_b".
+void save_channels(const SaveState *state, const char *name, const double value[3]) {
+  const char *channel = "rgb";
+  for (int c = 0; c < 3; ++c) {
+    char key[32];
+    std::snprintf(key, sizeof key, "%s_%c", name, channel[c]);
+    save_real(state, key, value[c]);
+  }
+}
+
 void unit_axes(CloudLayer &layer) {
   const double identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   std::memcpy(layer.right_axis, identity[0], sizeof layer.right_axis);
@@ -113,22 +123,9 @@ void CloudLayer::save(const SaveState *state) const {
   save_real(state, "lx", o.lx);
   save_real(state, "ly", o.ly);
   save_real(state, "lz", o.lz);
-  const char *channel = "rgb";
-  for (int c = 0; c < 3; ++c) {
-    char key[32];
-    std::snprintf(key, sizeof key, "scattering_%c", channel[c]);
-    save_real(state, key, o.scattering[c]);
-  }
-  for (int c = 0; c < 3; ++c) {
-    char key[32];
-    std::snprintf(key, sizeof key, "visibility_%c", channel[c]);
-    save_real(state, key, o.visibility[c]);
-  }
-  for (int c = 0; c < 3; ++c) {
-    char key[32];
-    std::snprintf(key, sizeof key, "self_illumination_%c", channel[c]);
-    save_real(state, key, o.self_illumination[c]);
-  }
+  save_channels(state, "scattering", o.scattering);
+  save_channels(state, "visibility", o.visibility);
+  save_channels(state, "self_illumination", o.self_illumination);
   save_real(state, "scattering_diffusivity", o.scattering_diffusivity);
   save_line(state, "self_shadow %d", o.self_shadow);
   save_real(state, "threshold_density", o.threshold_density);

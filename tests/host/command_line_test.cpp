@@ -10,10 +10,7 @@
 
 namespace {
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
+using module_command::CommandRun;
 
 CommandRun run(std::vector<std::string> args, bool terminal = false) {
   args.insert(args.begin(), "osmira-host");

@@ -13,19 +13,8 @@
 
 namespace {
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
-
-CommandRun run(std::vector<std::string> args) {
-  args.insert(args.begin(), {"osmira-host", "--module", OSMIRA_MODULE_PATH});
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(&a[0]);
-  std::ostringstream out, err;
-  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+using module_command::CommandRun;
+using module_command::run;
 
 const std::string kScene = std::string(OSMIRA_TEST_SCENES_DIR) + "/export.lws";
 const std::string kGolden = std::string(OSMIRA_TEST_SCENES_DIR) + "/export_golden";

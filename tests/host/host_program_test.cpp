@@ -18,10 +18,7 @@ namespace {
 // A small scene with one displacement block.
 const std::string kExamples = OSMIRA_TEST_SCENES_DIR;
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
+using module_command::CommandRun;
 
 CommandRun run(std::vector<std::string> args) {
   args.insert(args.begin(), "osmira-host");

@@ -5,9 +5,12 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "host/host_commands.h"
 
 class ScratchFolder {
  public:
@@ -45,3 +48,28 @@ inline std::string read_file(const std::string &path) {
 }
 
 inline bool file_exists(const std::string &path) { return std::ifstream(path).good(); }
+
+// A host command run in the test program on a module (the real one unless
+// named), with what it wrote; a test file takes it with
+// `using module_command::run;`.
+namespace module_command {
+
+struct CommandRun {
+  int code;
+  std::string out, err;
+};
+
+inline CommandRun run(const char *module, std::vector<std::string> args) {
+  args.insert(args.begin(), {"osmira-host", "--module", module});
+  std::vector<char *> argv;
+  for (std::string &a : args) argv.push_back(&a[0]);
+  std::ostringstream out, err;
+  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
+  return {code, out.str(), err.str()};
+}
+
+inline CommandRun run(std::vector<std::string> args) {
+  return run(OSMIRA_MODULE_PATH, std::move(args));
+}
+
+}  // namespace module_command

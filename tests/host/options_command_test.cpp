@@ -13,19 +13,8 @@ namespace {
 
 const std::string kOcean = std::string(OSMIRA_EXAMPLES_DIR) + "/ocean.lws";
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
-
-CommandRun run(std::vector<std::string> args) {
-  args.insert(args.begin(), {"osmira-host", "--module", OSMIRA_MODULE_PATH});
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(&a[0]);
-  std::ostringstream out, err;
-  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+using module_command::CommandRun;
+using module_command::run;
 
 // The lines of the block that starts with the header, up to its EndPlugin.
 std::string block(const std::string &scene, const std::string &header) {

@@ -26,19 +26,8 @@ std::string example() {
   return std::string(source ? source : ".") + "/examples/ocean.lws";
 }
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
-
-CommandRun run(std::vector<std::string> args) {
-  args.insert(args.begin(), {"osmira-host", "--module", OSMIRA_MODULE_PATH});
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(&a[0]);
-  std::ostringstream out, err;
-  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+using module_command::CommandRun;
+using module_command::run;
 
 std::vector<std::vector<double>> numbers(const std::string &text) {
   std::vector<std::vector<double>> rows;

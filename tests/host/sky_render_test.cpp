@@ -15,19 +15,8 @@
 
 namespace {
 
-struct CommandRun {
-  int code;
-  std::string out, err;
-};
-
-CommandRun run(const char *module, std::vector<std::string> args) {
-  args.insert(args.begin(), {"osmira-host", "--module", module});
-  std::vector<char *> argv;
-  for (std::string &a : args) argv.push_back(&a[0]);
-  std::ostringstream out, err;
-  int code = run_host_command(static_cast<int>(argv.size()), argv.data(), out, err);
-  return {code, out.str(), err.str()};
-}
+using module_command::CommandRun;
+using module_command::run;
 
 std::string sky_example() {
   const char *source = std::getenv("OSMIRA_SOURCE_DIR");

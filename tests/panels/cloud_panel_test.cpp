@@ -28,28 +28,9 @@ Point global(Control *c, int x, int y) {
   return p;
 }
 std::vector<StandinInput> click_at(const Point &p) { return click(p.x, p.y); }
-std::vector<StandinInput> type(const std::string &text) {
-  std::vector<StandinInput> s;
-  for (char c : text) s = s + key(c);
-  return s;
-}
 
-class CloudPanelTest : public ::testing::Test {
+class CloudPanelTest : public OptionPanelTest {
  protected:
-  void SetUp() override {
-    reset_panel_world();
-    reset_host_globals();
-    acquire_host_globals(test_global_lookup);
-    host_global_func = test_global_lookup;
-    global_lookup = test_global_lookup;
-    install_option_panels();
-  }
-  void TearDown() override {
-    reset_host_globals();
-    host_global_func = nullptr;
-    global_lookup = nullptr;
-    reset_panel_world();
-  }
   void add_layer(CloudFilterInstance &clouds, const char *name) {
     std::unique_ptr<CloudLayer> layer(new CloudLayer);
     layer->name = name;

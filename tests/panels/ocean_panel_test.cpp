@@ -31,28 +31,6 @@ void make_envelope(ParamValue *value) {
   read_param_value(&state, value);
 }
 
-// The panel point at the middle of a control (or dx inside it).
-Point centre(Control *c, int dx = -1) {
-  Point p{dx >= 0 ? dx : c->rect().width() / 2, c->rect().height() / 2};
-  c->to_global_point(&p);
-  return p;
-}
-
-std::vector<StandinInput> click_on(Control *c) {
-  const Point p = centre(c);
-  return click(p.x, p.y);
-}
-
-// Opens a popup choice and picks entry i of its list.
-std::vector<StandinInput> choose_entry(Control *choice, int i) {
-  const Point p = centre(choice);
-  Point bottom{0, choice->rect().height() - 1};
-  choice->to_global_point(&bottom);
-  const int th = choice->text_height();
-  const int y = bottom.y + 1 + 2 + th * i + th / 2;
-  return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
-}
-
 template <class R>
 R *named(const char *name) {
   R *r = new R();

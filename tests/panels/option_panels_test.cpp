@@ -30,22 +30,11 @@ std::vector<std::string> block(I &instance) {
   return text.lines();
 }
 
-class OptionPanelsTest : public ::testing::Test {
+class OptionPanelsTest : public OptionPanelTest {
  protected:
   void SetUp() override {
-    reset_panel_world();
-    reset_host_globals();
-    acquire_host_globals(test_global_lookup);
-    host_global_func = test_global_lookup;
-    global_lookup = test_global_lookup;
-    install_option_panels();
+    OptionPanelTest::SetUp();
     reset_floatwise_motion_directory();
-  }
-  void TearDown() override {
-    reset_host_globals();
-    host_global_func = nullptr;
-    global_lookup = nullptr;
-    reset_panel_world();
   }
   // Lays out a panel like the one options() builds, makes the script from
   // its controls, and ends it with OK or cancel.
@@ -70,32 +59,9 @@ class OptionPanelsTest : public ::testing::Test {
   }
 };
 
-Point centre(Control *c) {
-  Point p{c->rect().width() / 2, c->rect().height() / 2};
-  c->to_global_point(&p);
-  return p;
-}
-std::vector<StandinInput> click_on(Control *c) {
-  const Point p = centre(c);
-  return click(p.x, p.y);
-}
-std::vector<StandinInput> type(const std::string &text) {
-  std::vector<StandinInput> s;
-  for (char c : text) s = s + key(c);
-  return s;
-}
 // Types into a value row's number field and commits with Enter.
 std::vector<StandinInput> enter(ValueControl *row, const std::string &text) {
   return click_on(row->field()) + type(text) + key(KEY_ENTER);
-}
-// Opens a popup choice and picks entry i of its list.
-[[maybe_unused]] std::vector<StandinInput> choose_entry(Control *choice, int i) {
-  const Point p = centre(choice);
-  Point bottom{0, choice->rect().height() - 1};
-  choice->to_global_point(&bottom);
-  const int th = choice->text_height();
-  const int y = bottom.y + 1 + 2 + th * i + th / 2;
-  return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
 }
 
 std::vector<std::string> with(std::vector<std::string> lines, size_t index,

@@ -8,11 +8,37 @@
 #include <vector>
 
 #include "foundation/host_globals.h"
+#include "panels/option_panels_install.h"
 #include "tests/toolkit/harness/panel_harness.h"
 #include "toolkit/label_box.h"
 #include "toolkit/tree_sheet_grid.h"
 
 using namespace standin_input;
+
+// The panel point at the middle of a control (or at dx, dy inside it).
+inline Point centre(Control *c, int dx = -1, int dy = -1) {
+  Point p{dx >= 0 ? dx : c->rect().width() / 2, dy >= 0 ? dy : c->rect().height() / 2};
+  c->to_global_point(&p);
+  return p;
+}
+inline std::vector<StandinInput> click_on(Control *c) {
+  const Point p = centre(c);
+  return click(p.x, p.y);
+}
+// Opens a popup choice and picks entry i of its list.
+inline std::vector<StandinInput> choose_entry(Control *choice, int i) {
+  const Point p = centre(choice);
+  Point bottom{0, choice->rect().height() - 1};
+  choice->to_global_point(&bottom);
+  const int th = choice->text_height();
+  const int y = bottom.y + 1 + 2 + th * i + th / 2;
+  return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
+}
+inline std::vector<StandinInput> type(const std::string &text) {
+  std::vector<StandinInput> s;
+  for (char c : text) s = s + key(c);
+  return s;
+}
 
 // A grid that records EV_ROW_ENTER.
 class RecordingGrid : public TreeSheetGrid {
@@ -62,30 +88,6 @@ class PanelRowsTest : public ::testing::Test {
     grid->update_layout();
     grid->layout_from(0);
   }
-  // The panel point at the middle of a control (or at dx, dy inside it).
-  static Point centre(Control *c, int dx = -1, int dy = -1) {
-    Point p{dx >= 0 ? dx : c->rect().width() / 2, dy >= 0 ? dy : c->rect().height() / 2};
-    c->to_global_point(&p);
-    return p;
-  }
-  static std::vector<StandinInput> click_on(Control *c) {
-    const Point p = centre(c);
-    return click(p.x, p.y);
-  }
-  // Opens a popup choice and picks entry i of its list.
-  static std::vector<StandinInput> choose_entry(Control *choice, int i) {
-    const Point p = centre(choice);
-    Point bottom{0, choice->rect().height() - 1};
-    choice->to_global_point(&bottom);
-    const int th = choice->text_height();
-    const int y = bottom.y + 1 + 2 + th * i + th / 2;
-    return click(p.x, p.y) + std::vector<StandinInput>{move(p.x, y), down(p.x, y), up(p.x, y)};
-  }
-  static std::vector<StandinInput> type(const std::string &text) {
-    std::vector<StandinInput> s;
-    for (char c : text) s = s + key(c);
-    return s;
-  }
   int32_t run(std::vector<StandinInput> script) {
     script.push_back(host_ok());
     standin_set_script(script);
@@ -117,3 +119,23 @@ EventArg arg(T *p) {
 inline std::string compare_panel_golden(const StandinPanel &picture, const std::string &name) {
   return compare_with_golden(picture, "../../panels/golden/" + name);
 }
+
+// A test of a plug-in's option panel: a fresh panel world and host
+// globals, with the option panels installed as the module installs them.
+class OptionPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    reset_panel_world();
+    reset_host_globals();
+    acquire_host_globals(test_global_lookup);
+    host_global_func = test_global_lookup;
+    global_lookup = test_global_lookup;
+    install_option_panels();
+  }
+  void TearDown() override {
+    reset_host_globals();
+    host_global_func = nullptr;
+    global_lookup = nullptr;
+    reset_panel_world();
+  }
+};

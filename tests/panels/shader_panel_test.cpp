@@ -33,23 +33,7 @@ OceanBump *named_bump(const char *name) {
   return bump;
 }
 
-class ShaderPanelTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    reset_panel_world();
-    reset_host_globals();
-    acquire_host_globals(test_global_lookup);
-    host_global_func = test_global_lookup;
-    global_lookup = test_global_lookup;
-    install_option_panels();
-  }
-  void TearDown() override {
-    reset_host_globals();
-    host_global_func = nullptr;
-    global_lookup = nullptr;
-    reset_panel_world();
-  }
-};
+class ShaderPanelTest : public OptionPanelTest {};
 
 TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
   OceanShaderInstance shader;

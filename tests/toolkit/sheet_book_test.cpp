@@ -21,18 +21,7 @@ class BookTest : public ::testing::Test {
     delete panel;
     reset_panel_world();
   }
-  PanelRunResult run(std::vector<StandinInput> script) {
-    script.push_back(host_ok());
-    standin_set_script(script);
-    PanelRunResult r;
-    r.result = panel->run();
-    if (StandinPanel *host = standin_panel(panel->host_panel())) {
-      r.picture.raster = host->raster;
-      r.picture.raster_width = host->raster_width;
-      r.picture.raster_height = host->raster_height;
-    }
-    return r;
-  }
+  PanelRunResult run(std::vector<StandinInput> script) { return run_to_ok(*panel, script); }
   TestPanel *panel = nullptr;
 };
 

@@ -106,6 +106,19 @@ int32_t TestPanel::on_event(uint32_t type, EventArg a, EventArg b) {
   return Panel::on_event(type, a, b);
 }
 
+PanelRunResult run_to_ok(TestPanel &panel, std::vector<StandinInput> script) {
+  script.push_back(standin_input::host_ok());
+  standin_set_script(script);
+  PanelRunResult r;
+  r.result = panel.run();
+  if (StandinPanel *host = standin_panel(panel.host_panel())) {
+    r.picture.raster = host->raster;
+    r.picture.raster_width = host->raster_width;
+    r.picture.raster_height = host->raster_height;
+  }
+  return r;
+}
+
 PanelRunResult run_panel(const std::function<void(TestPanel &)> &build,
                          const std::vector<StandinInput> &script, int width, int height) {
   return run_panel_late_script(

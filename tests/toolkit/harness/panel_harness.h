@@ -91,6 +91,10 @@ PanelRunResult run_panel_late_script(const std::function<void(TestPanel &)> &bui
                                      const std::function<std::vector<StandinInput>()> &script,
                                      int width = 160, int height = 120);
 
+// Runs the script, then OK, through a panel the test keeps: the run's
+// result and the panel's raster when it ended.
+PanelRunResult run_to_ok(TestPanel &panel, std::vector<StandinInput> script);
+
 // A click of button A at a panel point: down, then up.
 std::vector<StandinInput> click(int x, int y);
 std::vector<StandinInput> key(int k);
