@@ -24,9 +24,12 @@ prerequisite_packages() {
 install_prerequisites() {
   local wanted
   wanted=$(prerequisite_packages "$1") || return
-  local missing=() p
+  local missing=() p native
+  native=$(dpkg --print-architecture)
   for p in $wanted; do
-    dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
+    # A package also installed for a foreign architecture (i386 beside
+    # amd64) is only found under its native name.
+    dpkg -s "$p" >/dev/null 2>&1 || dpkg -s "$p:$native" >/dev/null 2>&1 || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "installing: ${missing[*]}"
