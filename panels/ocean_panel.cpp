@@ -457,6 +457,11 @@ void OceanDisplacementPanel::take_result(OceanOptionsResult *result) {
   result->removed_ripples = removed_ripples_;
   result->removed_swells = removed_swells_;
   result->removed_reflectors = removed_reflectors_;
+  forget_records();
+}
+
+// The panel lets go of every record list (their records now belong elsewhere).
+void OceanDisplacementPanel::forget_records() {
   wakes_.clear();
   ripples_.clear();
   swells_.clear();
@@ -473,16 +478,7 @@ void OceanDisplacementPanel::discard_changes() {
   // Rows may still show the records: they go first.
   clear_all_rows();
   for (auto &entry : given_names_) entry.first->set_name(entry.second.text());
-  wakes_.clear();
-  ripples_.clear();
-  swells_.clear();
-  reflectors_.clear();
-  removed_wakes_.clear();
-  removed_ripples_.clear();
-  removed_swells_.clear();
-  removed_reflectors_.clear();
-  given_.clear();
-  given_names_.clear();
+  forget_records();
 }
 
 bool OceanDisplacementPanel::owned_by_instance(const void *record) const {

@@ -90,6 +90,7 @@ class OceanDisplacementPanel : public Panel {
   void remove_record(OceanRecordRow *row);
   void rename_record(OceanRecordRow *row);
   void clear_all_rows();
+  void forget_records();
 
   // Presets and the clipboard file.
   void save_preset(const char *path);
