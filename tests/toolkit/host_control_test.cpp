@@ -207,7 +207,7 @@ TEST_F(HostControlTest, TextLinesShowThePlaceholderUntilSetAndKeepToTheLinesThat
   }
   EXPECT_EQ(last, HostTextLines::kMaxLines - 1);
   EXPECT_EQ(text->line_count(), HostTextLines::kMaxLines);
-  EXPECT_EQ(text->host_attribute_9(), HostTextLines::kMaxLines);
+  EXPECT_EQ(text->host_attribute_9(), 0) << "the label's width: it has none";
   EXPECT_STREQ(sc->lines[30], "line 29");
   EXPECT_EQ(sc->lines[31], nullptr);
 
@@ -262,8 +262,9 @@ TEST_F(HostControlTest, PictureViewHoldsItsImageInOpenGLOrder) {
   EXPECT_EQ(std::memcmp(b, want, 16), 0);
   StandinControl *sc = host_side(view);
   ASSERT_NE(sc, nullptr);
-  EXPECT_EQ(sc->desc.type, 15);
+  EXPECT_EQ(sc->desc.type, LWVALUE_AREA);
   EXPECT_EQ(sc->desc.width, 2);
+  EXPECT_EQ(sc->desc.height, 2);
   EXPECT_EQ(view->rect().width(), 2);
   EXPECT_EQ(view->rect().height(), 2);
 }
