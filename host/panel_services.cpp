@@ -961,6 +961,9 @@ void standin_panels_reset() {
   s.close_result = 1;
   s.stall_reason.clear();
   s_refuse_gl_controls = 0;
+  // What plug-ins left in the services record goes with them.
+  g_services.user_data = nullptr;
+  g_services.global_function = nullptr;
 }
 
 StandinPanel *standin_panel(LWPanelID id) { return panel_of(id); }

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <stdexcept>
 
 #include "tests/toolkit/harness/panel_harness.h"
 #include "toolkit/gl_image_view.h"
@@ -108,6 +110,40 @@ TEST_F(HostControlTest, ListBoxRowsPickedAndKeyedByTheScriptSetTheValueAndNotify
   EXPECT_TRUE(has(NOTIFY_HOST_PAINTED));
   // The host's presses never reached the toolkit as clicks.
   for (uint32_t c : container_notices) EXPECT_NE(c, uint32_t(EV_PRESS_A));
+}
+
+// The host's frames know nothing of C++ exceptions: one thrown inside a
+// panel callback (the mouse), a control callback (the host's draw and
+// event) or a list callback (a name) ends at the callback, and the panel
+// goes on to close normally.
+TEST_F(HostControlTest, AnExceptionInAHostCallbackStopsAtTheCallback) {
+  std::map<uint32_t, int> thrown;
+  HostListBox *list = nullptr;
+  int32_t picked = -1;
+  Point row1{};
+  PanelRunResult r = run_panel_late_script(
+      [&](TestPanel &panel) {
+        Probe *box = new Probe(&panel, Rect(0, 0, 299, 199));
+        box->on_any = [&](Probe &, uint32_t type, EventArg, EventArg b) {
+          const uint32_t what = type == EV_NOTIFY ? uint32_t(b) : type;
+          if (what == NOTIFY_HOST_LIST_NAME || what == NOTIFY_HOST_PAINTED ||
+              what == NOTIFY_HOST_EVENT || what == EV_MOUSE_BUTTON) {
+            ++thrown[what];
+            if (what == NOTIFY_HOST_EVENT) picked = list->selected_index();
+            throw std::runtime_error("a handler failed");
+          }
+        };
+        list = new HostListBox(box, 4, 200);
+        for (const char *name : {"alpha", "beta", "gamma"}) list->add_item(name);
+        row1 = list_row_point(host_side(list), 1);
+      },
+      [&] { return click(row1.x, row1.y) + click(290, 190) + key(KEY_ENTER); }, 300, 200);
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.stall, "");
+  for (uint32_t what : {uint32_t(NOTIFY_HOST_LIST_NAME), uint32_t(NOTIFY_HOST_PAINTED),
+                        uint32_t(NOTIFY_HOST_EVENT), uint32_t(EV_MOUSE_BUTTON)})
+    EXPECT_GT(thrown[what], 0) << what;
+  EXPECT_EQ(picked, 1) << "the host's pick stands";
 }
 
 TEST_F(HostControlTest, PopupChosenFromItsMenuAndSteppedByAClick) {
