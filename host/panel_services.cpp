@@ -85,6 +85,12 @@ void log_call(StandinPanel *p, const char *fmt, ...) {
 
 // ---- drawing functions ----
 
+void df_pixel(LWPanelID id, int colour, int x, int y) {
+  StandinPanel *p = panel_of(id);
+  log_call(p, "pixel %d %d %d", colour, x, y);
+  if (drawable(p)) put(p, x, y, standin_palette_rgba(colour));
+}
+
 void df_rgb_pixel(LWPanelID id, int r, int g, int b, int x, int y) {
   StandinPanel *p = panel_of(id);
   log_call(p, "rgbpixel %d %d %d %d %d", r, g, b, x, y);
@@ -134,11 +140,11 @@ void df_border(LWPanelID id, int indent, int x, int y, int w, int h) {
   fill(p, x + w - 1, y, 1, h, br);
 }
 
-int df_text_width(LWPanelID, const char *text) {
+int df_text_width(LWPanelID, char *text) {
   return text ? int(std::strlen(text)) * kFontCellWidth : 0;
 }
 
-void df_text(LWPanelID id, const char *text, int colour, int x, int y) {
+void df_text(LWPanelID id, char *text, int colour, int x, int y) {
   StandinPanel *p = panel_of(id);
   log_call(p, "text %d %d %d \"%s\"", colour, x, y, text ? text : "");
   if (!drawable(p) || !text) return;
@@ -157,8 +163,8 @@ const LWPanelDisplayMetrics *df_metrics() {
   return &m;
 }
 
-LWPanelDrawFuncs g_draw_funcs = {df_rgb_pixel, df_line,       df_box,  df_rgb_box,
-                                 df_border,    df_text_width, df_text, df_metrics};
+LWPanelDrawFuncs g_draw_funcs = {df_pixel,  df_rgb_pixel,  df_line, df_box,    df_rgb_box,
+                                 df_border, df_text_width, df_text, df_metrics};
 
 // ---- controls ----
 
@@ -192,14 +198,16 @@ void frame(StandinPanel *p, int x, int y, int w, int h, bool sunken) {
   fill(p, x + w - 1, y, 1, h, br);
 }
 
+// A list whose user data the module never set has nothing to hand its
+// callbacks: the host asks it for nothing.
 int item_count(StandinControl *sc) {
-  if (!sc->count_cb) return 0;
+  if (!sc->count_cb || !sc->user_data_set) return 0;
   int n = sc->count_cb(user_data_of(sc));
   return n > 0 ? n : 0;
 }
 
 const char *item_name(StandinControl *sc, int i) {
-  return sc->name_cb ? sc->name_cb(user_data_of(sc), i) : nullptr;
+  return sc->name_cb && sc->user_data_set ? sc->name_cb(user_data_of(sc), i) : nullptr;
 }
 
 int line_count(StandinControl *sc) {
@@ -362,102 +370,125 @@ void draw_control(StandinControl *sc, int mode) {
 
 void ctl_draw(LWPanelControl *c, int mode) { draw_control(control_of(c), mode); }
 
+// The width of a control's label, drawn before (or above) its hot area.
+int label_width(const StandinControl *sc) { return int(sc->label.size()) * kFontCellWidth; }
+
+// The part of a control that takes input: a list box's rows below its
+// header, the inner picture of an OpenGL control, the whole of the others.
+void hot_rect(StandinControl *sc, int out[4]) {
+  int x = sc->x, y = sc->y, w = sc->width, h = sc->height;
+  if (sc->kind == StandinControl::LIST_BOX) {
+    x += 5, y += kListHeader, w -= 10, h -= kListHeader + 5;
+  } else if (sc->kind == StandinControl::OPENGL) {
+    gl_inner(sc, &x, &y, &w, &h);
+  }
+  out[0] = x, out[1] = y, out[2] = w, out[3] = h;
+}
+
+// Every attribute is answered through the member of the value record its
+// type names: a text into the caller's buffer, a double in the float
+// member, everything else (integers, pointers) in the integer member.
 void ctl_get(LWPanelControl *c, int attribute, LWPanelValue *v) {
   StandinControl *sc = control_of(c);
+  if (!v) return;
   if (attribute == LWCTL_VALUE) {
     if (v->type == LWVALUE_TEXT) {
-      // Into the caller's buffer of v->length bytes, cut to fit.
-      char *buffer = reinterpret_cast<char *>(v->value);
-      if (buffer && v->length > 0) {
-        size_t n = std::min(sc->text_value.size(), size_t(v->length) - 1);
+      // Into the caller's buffer of v->text.size bytes, cut to fit.
+      char *buffer = v->text.buffer;
+      if (buffer && v->text.size > 0) {
+        size_t n = std::min(sc->text_value.size(), size_t(v->text.size) - 1);
         std::memcpy(buffer, sc->text_value.data(), n);
         buffer[n] = 0;
       }
     } else if (v->type == LWVALUE_FLOAT) {
-      v->number = sc->float_value;
+      v->real.value = sc->float_value;
     } else {
-      v->type = LWVALUE_INT;
-      v->value = sc->int_value;
+      v->integer.type = LWVALUE_INT;
+      v->integer.value = sc->int_value;
     }
     return;
   }
-  v->type = LWVALUE_INT;
+  int hot[4];
+  hot_rect(sc, hot);
+  intptr_t value = 0;
   switch (attribute) {
     case LWCTL_X:
-      v->value = sc->x;
+      value = sc->x;
       break;
     case LWCTL_Y:
-      v->value = sc->y;
+      value = sc->y;
       break;
     case LWCTL_WIDTH:
-      v->value = sc->width;
+      value = sc->width;
       break;
     case LWCTL_HEIGHT:
-      v->value = sc->height;
+      value = sc->height;
       break;
-    case LWCTL_ATTR_5:
-    case LWCTL_ATTR_6:
-    case LWCTL_ATTR_7:
-    case LWCTL_ATTR_8:
-      v->value = sc->attributes[attribute - LWCTL_ATTR_5];
+    case LWCTL_HOT_X:
+    case LWCTL_HOT_Y:
+    case LWCTL_HOT_WIDTH:
+    case LWCTL_HOT_HEIGHT:
+      value = hot[attribute - LWCTL_HOT_X];
       break;
-    case LWCTL_COUNT:
-      v->value = sc->kind == StandinControl::TEXT ? line_count(sc) : item_count(sc);
+    case LWCTL_LABEL_WIDTH:
+      value = label_width(sc);
       break;
-    case LWCTL_PICK_X:
-      v->value = sc->pick_x;
+    case LWCTL_MOUSE_X:
+      value = sc->pick_x;
       break;
-    case LWCTL_PICK_Y:
-      v->value = sc->pick_y;
+    case LWCTL_MOUSE_Y:
+      value = sc->pick_y;
       break;
     case LWCTL_USER_DATA:
-      v->value = sc->user_data;
+      value = sc->user_data;
       break;
     default:
-      v->value = 0;
       break;
   }
+  v->integer.type = LWVALUE_INT;
+  v->integer.value = value;
 }
 
 void ctl_set(LWPanelControl *c, int attribute, LWPanelValue *v) {
   StandinControl *sc = control_of(c);
+  if (!v) return;
+  const intptr_t value = v->integer.value;
   switch (attribute) {
     case LWCTL_X:
-      sc->x = int(v->value);
+      sc->x = int(value);
       break;
     case LWCTL_Y:
-      sc->y = int(v->value);
+      sc->y = int(value);
       break;
     case LWCTL_WIDTH:
-      sc->width = int(v->value);
+      sc->width = int(value);
       break;
     case LWCTL_HEIGHT:
-      sc->height = int(v->value);
+      sc->height = int(value);
       break;
     case LWCTL_VALUE:
       if (v->type == LWVALUE_TEXT) {
-        const char *text = reinterpret_cast<const char *>(v->value);
-        sc->text_value = text && v->length > 0 ? std::string(text, size_t(v->length)) : "";
+        // The text ends at its zero or at the end of the buffer named.
+        const char *text = v->text.buffer;
+        const size_t size = v->text.size > 0 ? size_t(v->text.size) : 0;
+        const void *end = text ? std::memchr(text, 0, size) : nullptr;
+        const size_t n = end ? size_t(static_cast<const char *>(end) - text) : size;
+        sc->text_value = text ? std::string(text, n) : "";
       } else if (v->type == LWVALUE_FLOAT) {
-        sc->float_value = v->number;
+        sc->float_value = v->real.value;
       } else {
-        sc->int_value = v->value;
+        sc->int_value = value;
       }
       break;
-    case LWCTL_ATTR_5:
-    case LWCTL_ATTR_6:
-    case LWCTL_ATTR_7:
-    case LWCTL_ATTR_8:
-      sc->attributes[attribute - LWCTL_ATTR_5] = int(v->value);
-      break;
     case LWCTL_DRAW_FUNC:
-      sc->draw_cb = reinterpret_cast<LWControlDrawFunc>(v->value);
+      sc->draw_cb = reinterpret_cast<LWControlDrawFunc>(value);
       break;
     case LWCTL_EVENT_FUNC:
-      sc->event_cb = reinterpret_cast<LWControlEventFunc>(v->value);
+      sc->event_cb = reinterpret_cast<LWControlEventFunc>(value);
       break;
     case LWCTL_USER_DATA:
-      sc->user_data = v->value;
+      sc->user_data = value;
+      sc->user_data_set = true;
       break;
     default:
       break;
@@ -558,11 +589,13 @@ void show(StandinPanel *p) {
   full_draw(p);
 }
 
-LWPanelID ps_create(const char *title, LWPanelServices *) {
+LWPanelID ps_create(char *title, LWPanelServices *) {
   PanelsState &s = state();
   auto p = std::make_unique<StandinPanel>();
   p->title = title ? title : "";
   p->window = s.next_window++;
+  p->display.instance = reinterpret_cast<void *>(intptr_t(0x400000));
+  p->display.window = reinterpret_cast<void *>(p->window);
   resize_raster(p.get());
   s.panels.push_back(std::move(p));
   return s.panels.back().get();
@@ -629,11 +662,11 @@ void deliver(StandinPanel *p, const StandinInput &in) {
       break;
     case StandinInput::KEY_DOWN:
       if (native_key(p, in.value, true)) break;
-      if (p->key_cb) p->key_cb(p, p->user_data, int16_t(in.value));
+      if (p->key_cb) p->key_cb(p, p->user_data, uint16_t(in.value));
       break;
     case StandinInput::KEY_UP:
       if (native_key(p, in.value, false)) break;
-      if (p->key_up_cb) p->key_up_cb(p, p->user_data, int16_t(in.value));
+      if (p->key_up_cb) p->key_up_cb(p, p->user_data, uint16_t(in.value));
       break;
     case StandinInput::QUALIFIERS:
       p->qualifiers = in.value;
@@ -685,8 +718,13 @@ void ps_draw(LWPanelID id, int mode) {
 
 void ps_close(LWPanelID id) { close_panel(panel_of(id), state().close_result); }
 
+// X, Y, W, H, VERSION, RESULT and QUALIFIERS come and go through a
+// pointer to an int; HOST_DISPLAY writes a pointer to the panel's display
+// record; the user data and the callbacks are read through a pointer to a
+// variable holding them.
 void ps_get(LWPanelID id, int attribute, void *result) {
   StandinPanel *p = panel_of(id);
+  if (!result) return;
   int *as_int = static_cast<int *>(result);
   switch (attribute) {
     case LWPAN_X:
@@ -701,8 +739,8 @@ void ps_get(LWPanelID id, int attribute, void *result) {
     case LWPAN_HEIGHT:
       *as_int = p->height;
       break;
-    case LWPAN_ATTR_18:
-      *as_int = p->attribute_18;
+    case LWPAN_VERSION:
+      *as_int = LWPANEL_API_VERSION;
       break;
     case LWPAN_RESULT:
       *as_int = p->result;
@@ -710,11 +748,8 @@ void ps_get(LWPanelID id, int attribute, void *result) {
     case LWPAN_QUALIFIERS:
       *as_int = p->qualifiers;
       break;
-    case LWPAN_ATTR_23:
-      *as_int = p->attribute_23;
-      break;
-    case LWPAN_NATIVE_WINDOW:
-      *static_cast<intptr_t *>(result) = p->window;
+    case LWPAN_HOST_DISPLAY:
+      *static_cast<LWPanelHostDisplay **>(result) = &p->display;
       break;
     case LWPAN_TITLE:
       *static_cast<const char **>(result) = p->title.c_str();
@@ -727,67 +762,75 @@ void ps_get(LWPanelID id, int attribute, void *result) {
   }
 }
 
+template <class T>
+T read_held(const void *value) {
+  return value ? *static_cast<const T *>(value) : T();
+}
+
 void ps_set(LWPanelID id, int attribute, void *value) {
   StandinPanel *p = panel_of(id);
-  const int *as_int = static_cast<const int *>(value);
+  const int as_int =
+      attribute <= LWPAN_HEIGHT || attribute == LWPAN_QUALIFIERS || attribute == LWPAN_TO_FRONT
+          ? read_held<int>(value)
+          : 0;
   switch (attribute) {
     case LWPAN_X:
-      p->x = *as_int;
+      p->x = as_int;
       break;
     case LWPAN_Y:
-      p->y = *as_int;
+      p->y = as_int;
       break;
     case LWPAN_WIDTH:
-      p->width = *as_int;
+      p->width = as_int;
       resize_raster(p);
       break;
     case LWPAN_HEIGHT:
-      p->height = *as_int;
+      p->height = as_int;
       resize_raster(p);
       break;
     case LWPAN_QUALIFIERS:
-      p->qualifiers = *as_int;
+      p->qualifiers = as_int;
       break;
-    case LWPAN_ATTR_23:
-      p->attribute_23 = int(reinterpret_cast<intptr_t>(value));
+    case LWPAN_TO_FRONT:
+      p->attribute_23 = as_int;
       break;
     case LWPAN_TITLE:
       p->title = value ? static_cast<const char *>(value) : "";
       break;
     case LWPAN_USER_DATA:
-      p->user_data = value;
+      p->user_data = read_held<void *>(value);
       break;
     case LWPAN_DRAW_FUNC:
-      p->draw_cb = reinterpret_cast<LWPanelDrawFunc>(value);
+      p->draw_cb = read_held<LWPanelDrawFunc>(value);
       break;
     case LWPAN_CALLBACK:
-      p->callback_cb = reinterpret_cast<LWPanelHookFunc>(value);
+      p->callback_cb = read_held<LWPanelHookFunc>(value);
       break;
     case LWPAN_OPEN_FUNC:
-      p->open_cb = reinterpret_cast<LWPanelHookFunc>(value);
+      p->open_cb = read_held<LWPanelHookFunc>(value);
       break;
     case LWPAN_CLOSE_FUNC:
-      p->close_cb = reinterpret_cast<LWPanelHookFunc>(value);
+      p->close_cb = read_held<LWPanelHookFunc>(value);
       break;
     case LWPAN_KEY_FUNC:
-      p->key_cb = reinterpret_cast<LWPanelKeyFunc>(value);
+      p->key_cb = read_held<LWPanelKeyFunc>(value);
       break;
     case LWPAN_KEY_UP_FUNC:
-      p->key_up_cb = reinterpret_cast<LWPanelKeyFunc>(value);
+      p->key_up_cb = read_held<LWPanelKeyFunc>(value);
       break;
     case LWPAN_MOUSE_BUTTON_FUNC:
-      p->button_cb = reinterpret_cast<LWPanelMouseFunc>(value);
+      p->button_cb = read_held<LWPanelMouseFunc>(value);
       break;
     case LWPAN_MOUSE_MOVE_FUNC:
-      p->move_cb = reinterpret_cast<LWPanelMouseFunc>(value);
+      p->move_cb = read_held<LWPanelMouseFunc>(value);
       break;
     default:
       break;
   }
 }
 
-LWPanelControl *ps_add_control(LWPanelID id, const char *type, void *descriptor,
-                               const char *label) {
+LWPanelControl *ps_add_control(LWPanelID id, char *type, LWPanelControlDesc *descriptor,
+                               char *label) {
   StandinPanel *p = panel_of(id);
   auto c = std::make_unique<StandinControl>();
   c->record = LWPanelControl{ctl_draw, ctl_get, ctl_set, c.get()};
@@ -808,37 +851,42 @@ LWPanelControl *ps_add_control(LWPanelID id, const char *type, void *descriptor,
     c->kind = StandinControl::OPENGL;
   }
   if (!descriptor) {
-    if (is_native(c.get())) return nullptr;
+    if (c->kind != StandinControl::OTHER) return nullptr;
   } else {
-    const int32_t kind = *static_cast<const int32_t *>(descriptor);
+    // A descriptor of another kind than its control's is refused.
+    const int32_t kind = descriptor->type;
     switch (c->kind) {
       case StandinControl::LIST_BOX: {
         if (kind != LWDESC_LIST) return nullptr;
-        const auto *d = static_cast<const LWListBoxDesc *>(descriptor);
-        c->desc = LWPanelControlDesc{d->type, d->width, 0};
-        c->visible_rows = d->visible_rows;
-        c->count_cb = d->count;
-        c->name_cb = d->name;
+        const LWListBoxDesc &d = descriptor->list_box;
+        c->desc = LWAreaDesc{d.type, d.width, 0};
+        c->visible_rows = d.visible_rows;
+        c->top_row = d.top > 0 ? d.top : 0;
+        c->count_cb = d.count;
+        c->name_cb = d.name;
         break;
       }
       case StandinControl::POPUP: {
         if (kind != LWDESC_LIST) return nullptr;
-        const auto *d = static_cast<const LWPopupDesc *>(descriptor);
-        c->desc = LWPanelControlDesc{d->type, d->width, 0};
-        c->count_cb = d->count;
-        c->name_cb = d->name;
+        const LWPopupDesc &d = descriptor->popup;
+        c->desc = LWAreaDesc{d.type, d.width, 0};
+        c->count_cb = d.count;
+        c->name_cb = d.name;
         break;
       }
       case StandinControl::TEXT: {
         if (kind != LWDESC_TEXT) return nullptr;
-        const auto *d = static_cast<const LWTextDesc *>(descriptor);
-        c->desc = LWPanelControlDesc{d->type, 0, 0};
-        c->lines = d->lines;
+        c->desc = LWAreaDesc{kind, 0, 0};
+        c->lines = descriptor->text.lines;
         break;
       }
+      case StandinControl::AREA:
+      case StandinControl::OPENGL:
+        if (kind != LWDESC_AREA) return nullptr;
+        c->desc = descriptor->area;
+        break;
       default:
-        if (c->kind == StandinControl::OPENGL && kind != LWDESC_AREA) return nullptr;
-        c->desc = *static_cast<const LWPanelControlDesc *>(descriptor);
+        c->desc = LWAreaDesc{kind, 0, 0};
         break;
     }
   }
@@ -851,9 +899,19 @@ LWPanelControl *ps_add_control(LWPanelID id, const char *type, void *descriptor,
   return &p->controls.back()->record;
 }
 
-LWPanelServices g_services = {ps_create,      ps_destroy, ps_open,      ps_handle,
-                              ps_draw,        ps_close,   ps_get,       ps_set,
-                              ps_add_control, nullptr,    &g_draw_funcs};
+LWPanelControl *ps_next_control(LWPanelID id, LWPanelControl *previous) {
+  StandinPanel *p = panel_of(id);
+  bool after = previous == nullptr;
+  for (auto &c : p->controls) {
+    if (after) return &c->record;
+    after = &c->record == previous;
+  }
+  return nullptr;
+}
+
+LWPanelServices g_services = {ps_create,     ps_destroy, ps_open, ps_handle,      ps_draw,
+                              ps_close,      ps_get,     ps_set,  ps_add_control, ps_next_control,
+                              &g_draw_funcs, nullptr,    nullptr};
 
 // ---- the message wait's view of the script ----
 
@@ -903,6 +961,9 @@ void standin_panels_reset() {
   s.close_result = 1;
   s.stall_reason.clear();
   s_refuse_gl_controls = 0;
+  // What plug-ins left in the services record goes with them.
+  g_services.user_data = nullptr;
+  g_services.global_function = nullptr;
 }
 
 StandinPanel *standin_panel(LWPanelID id) { return panel_of(id); }

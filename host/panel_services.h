@@ -66,14 +66,14 @@ struct StandinPanel {
   bool show_pending = false;  // opened, to be shown at the next handle call
   bool destroyed = false;
   int result = 0;  // attribute 19
-  int attribute_18 = 0;
   int attribute_23 = 0;
   int qualifiers = 0;         // attribute 22
   int buttons = 0;            // mouse buttons held
   bool native_press = false;  // the held press went to a native control
   StandinControl *active_native =
-      nullptr;          // the list or pop-up picked last: it takes the arrow keys
-  intptr_t window = 0;  // attribute 20
+      nullptr;  // the list or pop-up picked last: it takes the arrow keys
+  intptr_t window = 0;
+  LWPanelHostDisplay display{};  // attribute 20 hands out its address
   void *user_data = nullptr;
   LWPanelDrawFunc draw_cb = nullptr;
   LWPanelHookFunc callback_cb = nullptr, open_cb = nullptr, close_cb = nullptr;
@@ -95,7 +95,7 @@ struct StandinControl {
   StandinPanel *panel = nullptr;
   std::string type, label;
   Kind kind = OTHER;
-  LWPanelControlDesc desc{};  // the first three words of every descriptor
+  LWAreaDesc desc{};  // the kind and width of every descriptor, an area's height
   // What the descriptor gives beyond them.
   int visible_rows = 0;
   LWListCountFunc count_cb = nullptr;
@@ -105,15 +105,15 @@ struct StandinControl {
   LWControlDrawFunc draw_cb = nullptr;
   LWControlEventFunc event_cb = nullptr;
   intptr_t user_data = 0;
+  bool user_data_set = false;  // lists ask for their items only once it was
   // The value (4): an integer, a double and a text, as last set or picked.
   intptr_t int_value = 0;
   double float_value = 0.0;
   std::string text_value;
-  int attributes[4] = {0, 0, 0, 0};  // 5 to 8
-  int pick_x = 0, pick_y = 0;        // 10, 11
-  int top_row = 0;                   // first list row shown
-  int draw_mode = -1;                // last draw mode; -1 before the first draw
-  int gl_draws = 0;                  // OpenGL renders that reached the raster
+  int pick_x = 0, pick_y = 0;  // 10, 11
+  int top_row = 0;             // first list row shown
+  int draw_mode = -1;          // last draw mode; -1 before the first draw
+  int gl_draws = 0;            // OpenGL renders that reached the raster
 };
 
 // The services record the module gets for "LWPanelServices".

@@ -93,8 +93,7 @@ void FileRow::browse() {
   const HostFileRequest *request = host_service<const HostFileRequest>(HOST_SERVICE_FILE_REQUEST);
   int chosen = 0;
   if (request && request->request) chosen = request->request("Select", name, path, full, length);
-  if (panel_services && host_panel_)
-    panel_services->set(host_panel_, LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(0)));
+  bring_panel_to_front(host_panel_);
   if (chosen && bound_) {
     full[length] = 0;
     const HostDirectoryInfo *dirs =

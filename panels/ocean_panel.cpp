@@ -629,10 +629,7 @@ LabelButton *OceanDisplacementPanel::button(const char *label) const {
   return nullptr;
 }
 
-void OceanDisplacementPanel::set_host_attribute_23() {
-  // The host takes this attribute from the value itself.
-  if (panel_services && host_panel()) panel_services->set(host_panel(), LWPAN_ATTR_23, nullptr);
-}
+void OceanDisplacementPanel::set_host_attribute_23() { bring_panel_to_front(host_panel()); }
 
 void OceanDisplacementPanel::on_value_changed(const void *variable) {
   if (variable == &primary_.lattice_size) complexity_->select_index(primary_.lattice_size);

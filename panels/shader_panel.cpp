@@ -872,8 +872,7 @@ bool OceanShaderPanel::request_preset(const char *title, char full[256]) {
     full[255] = 0;
     copy_bounded(g_preset_directory, sizeof g_preset_directory, path);
   }
-  if (panel_services && host_panel_)
-    panel_services->set(host_panel_, LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(0)));
+  bring_panel_to_front(host_panel_);
   return chosen;
 }
 

@@ -75,10 +75,7 @@ void SheetPanel::copy_value(ParamValue **slot, const ParamValue *value) {
   *slot = value ? new ParamValue(*value) : nullptr;
 }
 
-void SheetPanel::clear_attribute_23() {
-  if (panel_services && host_panel_)
-    panel_services->set(host_panel_, LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(0)));
-}
+void SheetPanel::clear_attribute_23() { bring_panel_to_front(host_panel_); }
 
 void SheetPanel::about() {
   show_about_dialog();

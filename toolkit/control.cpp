@@ -1,5 +1,6 @@
 #include "toolkit/control.h"
 
+#include <cstring>
 #include <vector>
 
 #include "foundation/ptr_list.h"
@@ -352,19 +353,28 @@ void Control::redraw_chain() {
 
 void Control::draw_now() {
   if (!redraw_mark_ || !area_) return;
-  LWPanelValue v{LWVALUE_INT, reinterpret_cast<intptr_t>(this), 0, 0.0};
+  LWPanelValue v;
+  std::memset(&v, 0, sizeof v);
+  v.integer.type = LWVALUE_INT;
+  v.integer.value = reinterpret_cast<intptr_t>(this);
   area_->set(area_, LWCTL_USER_DATA, &v);
   area_->draw(area_, LWPAN_DRAW_UPDATE);
-  v.value = 0;
+  v.integer.value = 0;
   area_->set(area_, LWCTL_USER_DATA, &v);
 }
 
 // ---- host queries and timers ----
 
 intptr_t Control::host_window() {
-  intptr_t window = 0;
-  if (panel_services && host_panel_) panel_services->get(host_panel_, LWPAN_NATIVE_WINDOW, &window);
-  return window;
+  // The host hands out its display record; the window is in it.
+  LWPanelHostDisplay *display = nullptr;
+  if (panel_services && host_panel_) panel_services->get(host_panel_, LWPAN_HOST_DISPLAY, &display);
+  return display ? reinterpret_cast<intptr_t>(display->window) : 0;
+}
+
+void bring_panel_to_front(LWPanelID panel) {
+  int value = 0;
+  if (panel_services && panel) panel_services->set(panel, LWPAN_TO_FRONT, &value);
 }
 
 void Control::qualifiers(int32_t *out) {

@@ -195,3 +195,7 @@ bool dispatch_timer(uint32_t id);
 
 // Panel services in use (set by every panel), consulted by every control.
 extern LWPanelServices *panel_services;
+
+// Brings a host panel back to the front (after a host requester, the
+// About box or a help page took the user away from it).
+void bring_panel_to_front(LWPanelID panel);

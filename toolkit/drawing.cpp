@@ -23,6 +23,9 @@ bool clip_box(const Rect &clip, Rect *r) {
   return true;
 }
 
+// The host's text calls take a plain char pointer; they only read it.
+char *host_text(const char *text) { return const_cast<char *>(text); }
+
 bool inside(const Rect &clip, int32_t x, int32_t y) {
   return x >= clip.left && x <= clip.right && y >= clip.top && y <= clip.bottom;
 }
@@ -115,7 +118,7 @@ void Control::draw_rgb_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint
 int32_t Control::text_width(const char *text) {
   LWPanelDrawFuncs *df = draw_funcs();
   if (!df || !text) return 0;
-  return df->text_width(host_panel_, text);
+  return df->text_width(host_panel_, host_text(text));
 }
 
 const LWPanelDisplayMetrics *Control::display_metrics() {
@@ -134,19 +137,20 @@ void Control::draw_text(int32_t x, int32_t y, int32_t colour, const char *text) 
   Point g{x, y};
   to_global_point(&g);
   if (!clip_enabled_) {
-    df->draw_text(host_panel_, text, colour, g.x, g.y);
+    df->draw_text(host_panel_, host_text(text), colour, g.x, g.y);
     return;
   }
   const LWPanelDisplayMetrics *m = df->display_metrics();
   const int32_t text_height = m ? m->text_height : 0;
   if (y < clip_.top || clip_.height() < text_height || !*text) return;
-  if (df->text_width(host_panel_, text) <= clip_.width()) {
-    df->draw_text(host_panel_, text, colour, g.x, g.y);
+  if (df->text_width(host_panel_, host_text(text)) <= clip_.width()) {
+    df->draw_text(host_panel_, host_text(text), colour, g.x, g.y);
     return;
   }
   std::string cut(text);
-  while (!cut.empty() && df->text_width(host_panel_, cut.c_str()) > clip_.right - x) cut.pop_back();
-  df->draw_text(host_panel_, cut.c_str(), colour, g.x, g.y);
+  while (!cut.empty() && df->text_width(host_panel_, host_text(cut.c_str())) > clip_.right - x)
+    cut.pop_back();
+  df->draw_text(host_panel_, host_text(cut.c_str()), colour, g.x, g.y);
 }
 
 void Control::draw_image(const Rect &r, const uint8_t *data, int32_t layout) {

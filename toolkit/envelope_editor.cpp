@@ -775,11 +775,7 @@ void EnvelopeEditor::scroll_to_key(EnvelopeKey *key) {
 
 // ---- files ----
 
-void EnvelopeEditor::reset_attribute_23() {
-  // This attribute's value is passed in place of the pointer.
-  if (panel_services && host_panel_)
-    panel_services->set(host_panel_, LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(0)));
-}
+void EnvelopeEditor::reset_attribute_23() { bring_panel_to_front(host_panel_); }
 
 bool EnvelopeEditor::ask_for_file(const char *title, char *full_name) {
   const HostFileRequest *requester = host_global_func

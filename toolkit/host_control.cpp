@@ -2,7 +2,20 @@
 
 #include <cstring>
 
-LWPanelValue host_value = {LWVALUE_INT, 0, 0, 0.0};
+#include "toolkit/host_entry.h"
+
+LWPanelValue host_value;
+
+namespace {
+
+// The shared value record, cleared and typed for the next call.
+LWPanelValue *fresh_value(int32_t type) {
+  std::memset(&host_value, 0, sizeof host_value);
+  host_value.type = type;
+  return &host_value;
+}
+
+}  // namespace
 
 HostControl::HostControl(Control *parent, const char *type_name)
     : Control(parent), type_name_(type_name) {
@@ -16,14 +29,13 @@ HostControl::~HostControl() = default;
 
 int32_t HostControl::get_int(int attribute) {
   if (!record_) return 0;
-  host_value = LWPanelValue{LWVALUE_INT, 0, 0, 0.0};
-  record_->get(record_, attribute, &host_value);
-  return int32_t(host_value.value);
+  record_->get(record_, attribute, fresh_value(LWVALUE_INT));
+  return int32_t(host_value.integer.value);
 }
 
 void HostControl::set_int(int attribute, intptr_t value) {
   if (!record_) return;
-  host_value = LWPanelValue{LWVALUE_INT, value, 0, 0.0};
+  fresh_value(LWVALUE_INT)->integer.value = value;
   record_->set(record_, attribute, &host_value);
 }
 
@@ -33,7 +45,10 @@ void HostControl::host_draw(int mode) {
 
 LWPanelControl *HostControl::create(const char *label) {
   if (!panel_services || !host_panel_) return nullptr;
-  record_ = panel_services->add_control(host_panel_, type_name_, &descriptor_, label ? label : "");
+  // The host's call takes plain char pointers; it only reads them.
+  char no_label[] = "";
+  record_ = panel_services->add_control(host_panel_, const_cast<char *>(type_name_), &descriptor_,
+                                        label ? const_cast<char *>(label) : no_label);
   if (!record_) return nullptr;
   get_rect(&rect_);
   set_int(LWCTL_USER_DATA, reinterpret_cast<intptr_t>(this));
@@ -46,14 +61,16 @@ LWPanelControl *HostControl::create(const char *label) {
 
 void HostControl::set_float_value(double value) {
   if (!record_) return;
-  host_value = LWPanelValue{LWVALUE_FLOAT, 0, 0, value};
+  fresh_value(LWVALUE_FLOAT)->real.value = value;
   record_->set(record_, LWCTL_VALUE, &host_value);
 }
 
 void HostControl::set_text_value(const char *text) {
   if (!record_) return;
-  host_value = LWPanelValue{LWVALUE_TEXT, reinterpret_cast<intptr_t>(text),
-                            text ? int32_t(std::strlen(text)) : 0, 0.0};
+  // Like a get, a set names the size of the buffer that holds the text.
+  LWValueText &v = fresh_value(LWVALUE_TEXT)->text;
+  v.buffer = const_cast<char *>(text);
+  v.size = text ? int32_t(std::strlen(text) + 1) : 0;
   record_->set(record_, LWCTL_VALUE, &host_value);
 }
 
@@ -65,29 +82,30 @@ void HostControl::text_value(char *buffer, int32_t size) {
   if (!buffer || size <= 0) return;
   buffer[0] = 0;
   if (!record_) return;
-  host_value = LWPanelValue{LWVALUE_TEXT, reinterpret_cast<intptr_t>(buffer), size, 0.0};
+  LWValueText &v = fresh_value(LWVALUE_TEXT)->text;
+  v.buffer = buffer;
+  v.size = size;
   record_->get(record_, LWCTL_VALUE, &host_value);
   buffer[size - 1] = 0;
 }
 
 double HostControl::float_value() {
   if (!record_) return 0.0;
-  host_value = LWPanelValue{LWVALUE_FLOAT, 0, 0, 0.0};
-  record_->get(record_, LWCTL_VALUE, &host_value);
-  return host_value.number;
+  record_->get(record_, LWCTL_VALUE, fresh_value(LWVALUE_FLOAT));
+  return host_value.real.value;
 }
 
-int32_t HostControl::host_attribute_9() { return get_int(LWCTL_COUNT); }
-int32_t HostControl::host_attribute_10() { return get_int(LWCTL_PICK_X); }
-int32_t HostControl::host_attribute_11() { return get_int(LWCTL_PICK_Y); }
-int32_t HostControl::attribute_5() { return get_int(LWCTL_ATTR_5); }
-void HostControl::set_attribute_5(int32_t v) { set_int(LWCTL_ATTR_5, v); }
-int32_t HostControl::attribute_6() { return get_int(LWCTL_ATTR_6); }
-void HostControl::set_attribute_6(int32_t v) { set_int(LWCTL_ATTR_6, v); }
-int32_t HostControl::attribute_7() { return get_int(LWCTL_ATTR_7); }
-void HostControl::set_attribute_7(int32_t v) { set_int(LWCTL_ATTR_7, v); }
-int32_t HostControl::attribute_8() { return get_int(LWCTL_ATTR_8); }
-void HostControl::set_attribute_8(int32_t v) { set_int(LWCTL_ATTR_8, v); }
+int32_t HostControl::host_attribute_9() { return get_int(LWCTL_LABEL_WIDTH); }
+int32_t HostControl::host_attribute_10() { return get_int(LWCTL_MOUSE_X); }
+int32_t HostControl::host_attribute_11() { return get_int(LWCTL_MOUSE_Y); }
+int32_t HostControl::attribute_5() { return get_int(LWCTL_HOT_X); }
+void HostControl::set_attribute_5(int32_t v) { set_int(LWCTL_HOT_X, v); }
+int32_t HostControl::attribute_6() { return get_int(LWCTL_HOT_Y); }
+void HostControl::set_attribute_6(int32_t v) { set_int(LWCTL_HOT_Y, v); }
+int32_t HostControl::attribute_7() { return get_int(LWCTL_HOT_WIDTH); }
+void HostControl::set_attribute_7(int32_t v) { set_int(LWCTL_HOT_WIDTH, v); }
+int32_t HostControl::attribute_8() { return get_int(LWCTL_HOT_HEIGHT); }
+void HostControl::set_attribute_8(int32_t v) { set_int(LWCTL_HOT_HEIGHT, v); }
 
 void HostControl::set_attributes(int32_t a5, int32_t a6, int32_t a7, int32_t a8) {
   set_attribute_5(a5);
@@ -228,23 +246,30 @@ void HostControl::on_parent_hidden(int32_t hidden) {
   }
 }
 
+// Both callbacks are entries from the host (host_entry.h); the flag they
+// raise is lowered however the handlers end.
 void HostControl::host_draw_callback(LWPanelControl *, void *user_data, int) {
   HostControl *c = static_cast<HostControl *>(user_data);
   if (!c) return;
   c->in_draw_ = 1;
-  c->mark_for_redraw();
-  c->send_event(EV_PAINT, 0, 0);
-  if (Control *p = c->parent())
-    p->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(c), NOTIFY_HOST_PAINTED);
+  host_entry([&] {
+    c->mark_for_redraw();
+    c->send_event(EV_PAINT, 0, 0);
+    if (Control *p = c->parent())
+      p->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(c), NOTIFY_HOST_PAINTED);
+  });
   c->in_draw_ = 0;
 }
 
 void HostControl::host_event_callback(LWPanelControl *, void *user_data) {
   HostControl *c = static_cast<HostControl *>(user_data);
-  if (!c || !c->is_shown() || !c->is_enabled()) return;
-  c->in_event_ = 1;
-  c->send_event(EV_HOST_EVENT, 0, 0);
-  if (Control *p = c->parent())
-    p->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(c), NOTIFY_HOST_EVENT);
+  if (!c) return;
+  host_entry([&] {
+    if (!c->is_shown() || !c->is_enabled()) return;
+    c->in_event_ = 1;
+    c->send_event(EV_HOST_EVENT, 0, 0);
+    if (Control *p = c->parent())
+      p->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(c), NOTIFY_HOST_EVENT);
+  });
   c->in_event_ = 0;
 }

@@ -69,13 +69,7 @@ class HostControl : public Control {
 
   LWPanelControl *record_ = nullptr;
   // The descriptor handed to add control; its first word is its kind.
-  union Descriptor {
-    int32_t kind;
-    LWPanelControlDesc area;
-    LWListBoxDesc list_box;
-    LWPopupDesc popup;
-    LWTextDesc text;
-  } descriptor_;
+  LWPanelControlDesc descriptor_;
   const char *type_name_;
   int16_t in_draw_ = 0;
   int16_t in_event_ = 0;

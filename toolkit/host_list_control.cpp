@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "toolkit/host_entry.h"
+
 HostListControl::HostListControl(Control *parent, const char *type_name, int32_t host_width,
                                  int32_t visible_rows)
     : HostControl(parent, type_name) {
@@ -79,24 +81,30 @@ int32_t HostListControl::set_item_data(int32_t index, void *data) {
 
 int32_t HostListControl::selected_index() { return item_count() == 0 ? -1 : int_value(); }
 
+// The list callbacks are entries from the host (host_entry.h): a failure
+// answers an empty list or an empty name.
 int HostListControl::count_callback(void *user_data) {
   HostListControl *c = static_cast<HostListControl *>(user_data);
   if (!c) return 0;
-  c->send_event(EV_HOST_LIST_COUNT, 0, 0);
-  if (Control *p = c->parent())
-    p->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(c), NOTIFY_HOST_LIST_COUNT);
-  return c->item_count();
+  return host_entry(0, [&] {
+    c->send_event(EV_HOST_LIST_COUNT, 0, 0);
+    if (Control *p = c->parent())
+      p->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(c), NOTIFY_HOST_LIST_COUNT);
+    return int(c->item_count());
+  });
 }
 
 const char *HostListControl::name_callback(void *user_data, int index) {
   HostListControl *c = static_cast<HostListControl *>(user_data);
   if (!c) return "";
-  c->send_event(EV_HOST_LIST_NAME, index, 0);
-  if (Control *p = c->parent())
-    p->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(c), NOTIFY_HOST_LIST_NAME);
-  if (index < 0 || index >= c->item_count()) return "";
-  const char *name = static_cast<TextItem *>(c->names_.at(index))->name.text();
-  return name ? name : "";
+  return host_entry<const char *>("", [&]() -> const char * {
+    c->send_event(EV_HOST_LIST_NAME, index, 0);
+    if (Control *p = c->parent())
+      p->send_event(EV_NOTIFY, reinterpret_cast<EventArg>(c), NOTIFY_HOST_LIST_NAME);
+    if (index < 0 || index >= c->item_count()) return "";
+    const char *name = static_cast<TextItem *>(c->names_.at(index))->name.text();
+    return name ? name : "";
+  });
 }
 
 HostListBox::HostListBox(Control *parent, int32_t visible_rows, int32_t width)

@@ -2,7 +2,7 @@
 
 HostOpenGLControl::HostOpenGLControl(Control *parent, int32_t width, int32_t height)
     : HostControl(parent, LWCTL_OPENGL_NAME) {
-  descriptor_.area = LWPanelControlDesc{LWDESC_AREA, width, height};
+  descriptor_.area = LWAreaDesc{LWDESC_AREA, width, height};
   // Hosts sometimes refuse the first OpenGL control of a panel.
   if (!create("")) create("");
 }

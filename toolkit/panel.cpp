@@ -1,6 +1,9 @@
 #include "toolkit/panel.h"
 
+#include <cstring>
+
 #include "sdk/win_messages.h"
+#include "toolkit/host_entry.h"
 
 int16_t escape_flag = 0;
 
@@ -8,64 +11,89 @@ namespace {
 
 Panel *panel_of(void *user_data) { return static_cast<Panel *>(user_data); }
 
+// The host's callbacks into the panel; each is an entry from the host
+// (host_entry.h).
+
 void on_host_draw(LWPanelID, void *user_data, int) {
-  Panel *p = panel_of(user_data);
-  p->mark_for_redraw();
-  p->send_event(EV_PAINT, 0, 0);
+  host_entry([&] {
+    Panel *p = panel_of(user_data);
+    p->mark_for_redraw();
+    p->send_event(EV_PAINT, 0, 0);
+  });
 }
 
 void on_host_callback(LWPanelID, void *user_data) {
-  panel_of(user_data)->send_event(EV_PANEL_CALLBACK, 0, 0);
+  host_entry([&] { panel_of(user_data)->send_event(EV_PANEL_CALLBACK, 0, 0); });
 }
 
-void on_host_open(LWPanelID, void *user_data) { panel_host_shown(panel_of(user_data)); }
+void on_host_open(LWPanelID, void *user_data) {
+  host_entry([&] { panel_host_shown(panel_of(user_data)); });
+}
 
 void on_host_close(LWPanelID, void *user_data) {
-  Panel *p = panel_of(user_data);
-  panel_host_closed(p);
-  p->send_event(EV_PANEL_CLOSED, 0, 0);
-  clear_focus();
-  p->set_hidden(1);
+  host_entry([&] {
+    Panel *p = panel_of(user_data);
+    panel_host_closed(p);
+    p->send_event(EV_PANEL_CLOSED, 0, 0);
+    clear_focus();
+    p->set_hidden(1);
+  });
 }
 
-void send_key(void *user_data, uint32_t type, int16_t key) {
+void send_key(void *user_data, uint32_t type, uint16_t key) {
   Control *target = focused_control();
   if (!target) target = panel_of(user_data);
   target->send_event(type, EventArg(int32_t(key)), 0);
 }
 
-void on_host_key(LWPanelID, void *user_data, int16_t key) { send_key(user_data, EV_KEY, key); }
-void on_host_key_up(LWPanelID, void *user_data, int16_t key) {
-  send_key(user_data, EV_KEY_UP, key);
+void on_host_key(LWPanelID, void *user_data, uint16_t key) {
+  host_entry([&] { send_key(user_data, EV_KEY, key); });
 }
 
-void on_host_mouse_move(LWPanelID, void *user_data, int flags, int x, int y) {
-  Control *target = capture_control();
-  if (!target) target = panel_of(user_data);
-  Point p{x, y};
-  target->send_event(EV_MOUSE_MOVE, flags, reinterpret_cast<EventArg>(&p));
+void on_host_key_up(LWPanelID, void *user_data, uint16_t key) {
+  host_entry([&] { send_key(user_data, EV_KEY_UP, key); });
 }
 
-void on_host_mouse_button(LWPanelID, void *user_data, int flags, int x, int y) {
-  Point p{x, y};
-  panel_of(user_data)->send_event(EV_MOUSE_BUTTON, flags, reinterpret_cast<EventArg>(&p));
+void on_host_mouse_move(LWPanelID, void *user_data, int qualifiers, int x, int y) {
+  host_entry([&] {
+    Control *target = capture_control();
+    if (!target) target = panel_of(user_data);
+    Point p{x, y};
+    target->send_event(EV_MOUSE_MOVE, qualifiers, reinterpret_cast<EventArg>(&p));
+  });
+}
+
+void on_host_mouse_button(LWPanelID, void *user_data, int qualifiers, int x, int y) {
+  host_entry([&] {
+    Point p{x, y};
+    panel_of(user_data)->send_event(EV_MOUSE_BUTTON, qualifiers, reinterpret_cast<EventArg>(&p));
+  });
 }
 
 void on_area_draw(LWPanelControl *area, void *, int) {
-  LWPanelValue v{LWVALUE_INT, 0, 0, 0.0};
-  area->get(area, LWCTL_USER_DATA, &v);
-  if (Control *c = reinterpret_cast<Control *>(v.value)) c->send_event(EV_PAINT, 0, 0);
+  host_entry([&] {
+    LWPanelValue v;
+    std::memset(&v, 0, sizeof v);
+    v.type = LWVALUE_INT;
+    area->get(area, LWCTL_USER_DATA, &v);
+    if (Control *c = reinterpret_cast<Control *>(v.integer.value)) c->send_event(EV_PAINT, 0, 0);
+  });
 }
 
 void on_area_event(LWPanelControl *, void *) {}
 
-template <class F>
-void *as_value(F f) {
-  return reinterpret_cast<void *>(f);
+// The host reads the user data and every callback through a pointer to a
+// variable that holds it.
+template <class T>
+void set_by_pointer(LWPanelID panel, int attribute, T value) {
+  panel_services->set(panel, attribute, &value);
 }
 
 void set_area_int(LWPanelControl *area, int attribute, intptr_t value) {
-  LWPanelValue v{LWVALUE_INT, value, 0, 0.0};
+  LWPanelValue v;
+  std::memset(&v, 0, sizeof v);
+  v.integer.type = LWVALUE_INT;
+  v.integer.value = value;
   area->set(area, attribute, &v);
 }
 
@@ -96,25 +124,29 @@ Panel::Panel(HostGlobalFunc lookup) : Control(nullptr) {
                       "     please add plugin lwpanels.p");
     return;
   }
-  host_panel_ = panel_services->create("<No Title>", panel_services);
+  // The host asks plug-ins to leave their global function here.
+  panel_services->global_function = global_lookup;
+  char no_title[] = "<No Title>";
+  host_panel_ = panel_services->create(no_title, panel_services);
   if (!host_panel_) return;
   get_rect(&rect_);
   style_bits_ |= 1;
   opaque_ = 1;
-  panel_services->set(host_panel_, LWPAN_USER_DATA, this);
-  panel_services->set(host_panel_, LWPAN_OPEN_FUNC, as_value<LWPanelHookFunc>(on_host_open));
-  panel_services->set(host_panel_, LWPAN_CALLBACK, as_value<LWPanelHookFunc>(on_host_callback));
-  panel_services->set(host_panel_, LWPAN_DRAW_FUNC, as_value<LWPanelDrawFunc>(on_host_draw));
-  panel_services->set(host_panel_, LWPAN_CLOSE_FUNC, as_value<LWPanelHookFunc>(on_host_close));
-  panel_services->set(host_panel_, LWPAN_KEY_FUNC, as_value<LWPanelKeyFunc>(on_host_key));
-  panel_services->set(host_panel_, LWPAN_KEY_UP_FUNC, as_value<LWPanelKeyFunc>(on_host_key_up));
-  panel_services->set(host_panel_, LWPAN_MOUSE_MOVE_FUNC,
-                      as_value<LWPanelMouseFunc>(on_host_mouse_move));
-  panel_services->set(host_panel_, LWPAN_MOUSE_BUTTON_FUNC,
-                      as_value<LWPanelMouseFunc>(on_host_mouse_button));
+  set_by_pointer<void *>(host_panel_, LWPAN_USER_DATA, this);
+  set_by_pointer<LWPanelHookFunc>(host_panel_, LWPAN_OPEN_FUNC, on_host_open);
+  set_by_pointer<LWPanelHookFunc>(host_panel_, LWPAN_CALLBACK, on_host_callback);
+  set_by_pointer<LWPanelDrawFunc>(host_panel_, LWPAN_DRAW_FUNC, on_host_draw);
+  set_by_pointer<LWPanelHookFunc>(host_panel_, LWPAN_CLOSE_FUNC, on_host_close);
+  set_by_pointer<LWPanelKeyFunc>(host_panel_, LWPAN_KEY_FUNC, on_host_key);
+  set_by_pointer<LWPanelKeyFunc>(host_panel_, LWPAN_KEY_UP_FUNC, on_host_key_up);
+  set_by_pointer<LWPanelMouseFunc>(host_panel_, LWPAN_MOUSE_MOVE_FUNC, on_host_mouse_move);
+  set_by_pointer<LWPanelMouseFunc>(host_panel_, LWPAN_MOUSE_BUTTON_FUNC, on_host_mouse_button);
   if (!area_) {
-    LWPanelControlDesc desc{15, 1, 1};
-    area_ = panel_services->add_control(host_panel_, "AreaControl", &desc, "");
+    LWPanelControlDesc desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.area = LWAreaDesc{LWDESC_AREA, 1, 1};
+    char area_name[] = LWCTL_AREA_NAME, no_label[] = "";
+    area_ = panel_services->add_control(host_panel_, area_name, &desc, no_label);
     if (area_) {
       set_area_int(area_, LWCTL_DRAW_FUNC, reinterpret_cast<intptr_t>(&on_area_draw));
       set_area_int(area_, LWCTL_EVENT_FUNC, reinterpret_cast<intptr_t>(&on_area_event));
@@ -204,7 +236,7 @@ void Panel::set_home_position() {
 
 // ---- host attributes and drawing ----
 
-int32_t Panel::host_attribute_18() { return host_int(LWPAN_ATTR_18); }
+int32_t Panel::host_attribute_18() { return host_int(LWPAN_VERSION); }
 
 void Panel::set_title(const char *text) {
   if (panel_services && host_panel_)

@@ -1,6 +1,7 @@
 // The stand-in's panel services as a module calls them: value records of
-// every type, the descriptors it keeps, native controls picked by the
-// script by their draw mode, and panels shown during or after open.
+// every type, panel attributes by the host's conventions, the descriptors
+// it keeps, native controls picked by the script by their draw mode, and
+// panels shown during or after open.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -22,11 +23,15 @@ class PanelServicesTest : public ::testing::Test {
 };
 
 struct Calls {
-  int opened = 0, draws = 0, events = 0, buttons = 0;
+  int opened = 0, draws = 0, events = 0, buttons = 0, counts = 0;
   std::vector<std::string> names = {"red", "green", "blue"};
 };
 
-int count_items(void *ud) { return int(static_cast<Calls *>(ud)->names.size()); }
+int count_items(void *ud) {
+  Calls *calls = static_cast<Calls *>(ud);
+  ++calls->counts;
+  return int(calls->names.size());
+}
 const char *item_name(void *ud, int i) {
   return static_cast<Calls *>(ud)->names[size_t(i)].c_str();
 }
@@ -35,59 +40,154 @@ void on_draw(LWPanelID, void *ud, int) { ++static_cast<Calls *>(ud)->draws; }
 void on_button(LWPanelID, void *ud, int, int, int) { ++static_cast<Calls *>(ud)->buttons; }
 void on_event(LWPanelControl *, void *ud) { ++static_cast<Calls *>(ud)->events; }
 
+LWPanelValue int_value(intptr_t v) {
+  LWPanelValue value;
+  std::memset(&value, 0, sizeof value);
+  value.integer.type = LWVALUE_INT;
+  value.integer.value = v;
+  return value;
+}
+
 void set_int(LWPanelControl *c, int attribute, intptr_t v) {
-  LWPanelValue value{LWVALUE_INT, v, 0, 0.0};
+  LWPanelValue value = int_value(v);
   c->set(c, attribute, &value);
 }
 
+intptr_t get_int(LWPanelControl *c, int attribute) {
+  LWPanelValue value = int_value(0);
+  c->get(c, attribute, &value);
+  return value.integer.value;
+}
+
+// The panel set calls of the user data and the callbacks pass a pointer
+// to a variable that holds the value.
+template <class T>
+void set_held(LWPanelServices *services, LWPanelID panel, int attribute, T value) {
+  services->set(panel, attribute, &value);
+}
+
+LWPanelControl *add(LWPanelServices *services, LWPanelID panel, const char *type,
+                    const LWPanelControlDesc &desc, const char *label = "") {
+  LWPanelControlDesc copy = desc;
+  return services->add_control(panel, const_cast<char *>(type), &copy, const_cast<char *>(label));
+}
+
+LWPanelID create(LWPanelServices *services, const char *title) {
+  return services->create(const_cast<char *>(title), services);
+}
+
 TEST_F(PanelServicesTest, ValueRecordsCarryTextsDoublesAndIntegers) {
-  LWPanelID panel = services->create("values", services);
+  LWPanelID panel = create(services, "values");
   const char *lines[] = {"one", nullptr};
-  LWTextDesc desc{LWDESC_TEXT, lines};
-  LWPanelControl *c = services->add_control(panel, LWCTL_TEXT_NAME, &desc, "");
+  LWPanelControlDesc desc;
+  desc.text = LWTextDesc{LWDESC_TEXT, lines};
+  LWPanelControl *c = add(services, panel, LWCTL_TEXT_NAME, desc, "Label");
   ASSERT_NE(c, nullptr);
 
-  const char text[] = "abcdef";
-  LWPanelValue v{LWVALUE_TEXT, reinterpret_cast<intptr_t>(text), 3, 0.0};
-  c->set(c, LWCTL_VALUE, &v);  // the length counts, not the terminator
+  // A text set names the size of its buffer: the text ends at its zero,
+  // or at the end of the buffer when it has none there.
+  char text[] = "abc\0def";
+  LWPanelValue v;
+  v.text = LWValueText{LWVALUE_TEXT, text, int32_t(sizeof text)};
+  c->set(c, LWCTL_VALUE, &v);
   char buffer[3] = {'x', 'x', 'x'};
-  v = LWPanelValue{LWVALUE_TEXT, reinterpret_cast<intptr_t>(buffer), 3, 0.0};
+  v.text = LWValueText{LWVALUE_TEXT, buffer, 3};
   c->get(c, LWCTL_VALUE, &v);
   EXPECT_STREQ(buffer, "ab") << "cut to the buffer, terminated";
   char wide[16];
-  v = LWPanelValue{LWVALUE_TEXT, reinterpret_cast<intptr_t>(wide), 16, 0.0};
+  v.text = LWValueText{LWVALUE_TEXT, wide, 16};
   c->get(c, LWCTL_VALUE, &v);
   EXPECT_STREQ(wide, "abc");
-
-  v = LWPanelValue{LWVALUE_FLOAT, 0, 0, 2.75};
+  char unterminated[2] = {'x', 'y'};
+  v.text = LWValueText{LWVALUE_TEXT, unterminated, 2};
   c->set(c, LWCTL_VALUE, &v);
-  v = LWPanelValue{LWVALUE_FLOAT, 0, 0, 0.0};
+  v.text = LWValueText{LWVALUE_TEXT, wide, 16};
   c->get(c, LWCTL_VALUE, &v);
-  EXPECT_EQ(v.number, 2.75);
+  EXPECT_STREQ(wide, "xy");
+
+  v.real = LWValueFloat{LWVALUE_FLOAT, 2.75, 0.0};
+  c->set(c, LWCTL_VALUE, &v);
+  v.real = LWValueFloat{LWVALUE_FLOAT, 0.0, 0.0};
+  c->get(c, LWCTL_VALUE, &v);
+  EXPECT_EQ(v.real.value, 2.75);
 
   set_int(c, LWCTL_VALUE, 41);
-  set_int(c, LWCTL_ATTR_7, 9);
-  v = LWPanelValue{LWVALUE_INT, 0, 0, 0.0};
-  c->get(c, LWCTL_VALUE, &v);
-  EXPECT_EQ(v.value, 41);
-  c->get(c, LWCTL_ATTR_7, &v);
-  EXPECT_EQ(v.value, 9);
-  c->get(c, LWCTL_COUNT, &v);
-  EXPECT_EQ(v.value, 1);
+  EXPECT_EQ(get_int(c, LWCTL_VALUE), 41);
+  // The label comes before the hot area, which lies inside the control.
+  EXPECT_EQ(get_int(c, LWCTL_LABEL_WIDTH), 5 * 6);
+  EXPECT_EQ(get_int(c, LWCTL_HOT_X), get_int(c, LWCTL_X));
+  EXPECT_EQ(get_int(c, LWCTL_HOT_WIDTH), get_int(c, LWCTL_WIDTH));
+}
+
+// Attribute 20 hands out the display record, whose second field is the
+// window; the version is the panel API's; user data and callbacks are read
+// through the pointer given; TO_FRONT takes a pointer to an int.
+TEST_F(PanelServicesTest, PanelAttributesPassAsTheHostsSdkPassesThem) {
+  Calls calls;
+  LWPanelID panel = create(services, "attributes");
+  StandinPanel *sp = standin_panel(panel);
+  LWPanelHostDisplay *display = nullptr;
+  services->get(panel, LWPAN_HOST_DISPLAY, &display);
+  ASSERT_NE(display, nullptr);
+  EXPECT_EQ(reinterpret_cast<intptr_t>(display->window), sp->window);
+  EXPECT_NE(display->instance, nullptr);
+  int version = 0;
+  services->get(panel, LWPAN_VERSION, &version);
+  EXPECT_EQ(version, LWPANEL_API_VERSION);
+
+  set_held<void *>(services, panel, LWPAN_USER_DATA, &calls);
+  set_held<LWPanelHookFunc>(services, panel, LWPAN_OPEN_FUNC, on_open);
+  EXPECT_EQ(sp->user_data, &calls);
+  EXPECT_EQ(sp->open_cb, &on_open);
+  void *read_back = nullptr;
+  services->get(panel, LWPAN_USER_DATA, &read_back);
+  EXPECT_EQ(read_back, &calls);
+  ASSERT_EQ(services->open(panel, LWPAN_OPEN_FLAGS), 1);
+  EXPECT_EQ(calls.opened, 1);
+
+  sp->attribute_23 = 5;
+  int front = 0;
+  services->set(panel, LWPAN_TO_FRONT, &front);
+  EXPECT_EQ(sp->attribute_23, 0);
+}
+
+TEST_F(PanelServicesTest, AreasNeedTheAreaKindAndControlsAreWalkedInOrder) {
+  LWPanelID panel = create(services, "areas");
+  LWPanelControlDesc desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.area = LWAreaDesc{LWVALUE_RANGE, 1, 1};
+  EXPECT_EQ(add(services, panel, LWCTL_AREA_NAME, desc), nullptr) << "a range is no area";
+  EXPECT_EQ(add(services, panel, LWCTL_OPENGL_NAME, desc), nullptr);
+  desc.area = LWAreaDesc{LWDESC_AREA, 1, 1};
+  LWPanelControl *area = add(services, panel, LWCTL_AREA_NAME, desc);
+  desc.area = LWAreaDesc{LWDESC_AREA, 40, 30};
+  LWPanelControl *gl = add(services, panel, LWCTL_OPENGL_NAME, desc);
+  ASSERT_NE(area, nullptr);
+  ASSERT_NE(gl, nullptr);
+  EXPECT_EQ(reinterpret_cast<StandinControl *>(gl)->desc.height, 30);
+  EXPECT_EQ(services->next_control(panel, nullptr), area);
+  EXPECT_EQ(services->next_control(panel, area), gl);
+  EXPECT_EQ(services->next_control(panel, gl), nullptr);
 }
 
 TEST_F(PanelServicesTest, DescriptorsAreKeptAndAWrongKindIsRefused) {
   Calls calls;
-  LWPanelID panel = services->create("lists", services);
-  services->set(panel, LWPAN_USER_DATA, &calls);
-  services->set(panel, LWPAN_MOUSE_BUTTON_FUNC, reinterpret_cast<void *>(&on_button));
-  LWListBoxDesc list{LWDESC_LIST, 100, 3, 0, count_items, item_name};
-  LWPanelControl *c = services->add_control(panel, LWCTL_LIST_BOX_NAME, &list, "Lights");
+  LWPanelID panel = create(services, "lists");
+  set_held<void *>(services, panel, LWPAN_USER_DATA, &calls);
+  set_held<LWPanelMouseFunc>(services, panel, LWPAN_MOUSE_BUTTON_FUNC, on_button);
+  LWPanelControlDesc list;
+  list.list_box = LWListBoxDesc{LWDESC_LIST, 100, 3, 0, count_items, item_name};
+  LWPanelControl *c = add(services, panel, LWCTL_LIST_BOX_NAME, list, "Lights");
   ASSERT_NE(c, nullptr);
-  LWPanelControlDesc wrong{LWDESC_AREA, 100, 3};
-  EXPECT_EQ(services->add_control(panel, LWCTL_LIST_BOX_NAME, &wrong, ""), nullptr);
-  EXPECT_EQ(services->add_control(panel, LWCTL_POPUP_NAME, nullptr, ""), nullptr);
+  LWPanelControlDesc wrong;
+  wrong.area = LWAreaDesc{LWDESC_AREA, 100, 3};
+  EXPECT_EQ(add(services, panel, LWCTL_LIST_BOX_NAME, wrong), nullptr);
+  char popup[] = LWCTL_POPUP_NAME, no_label[] = "";
+  EXPECT_EQ(services->add_control(panel, popup, nullptr, no_label), nullptr);
 
+  // Until its user data is set the host asks the list for nothing.
+  c->draw(c, LWCTL_DRAW_NORMAL);
+  EXPECT_EQ(calls.counts, 0);
   set_int(c, LWCTL_USER_DATA, reinterpret_cast<intptr_t>(&calls));
   set_int(c, LWCTL_EVENT_FUNC, reinterpret_cast<intptr_t>(&on_event));
   StandinControl *sc = reinterpret_cast<StandinControl *>(c);
@@ -102,9 +202,9 @@ TEST_F(PanelServicesTest, DescriptorsAreKeptAndAWrongKindIsRefused) {
   standin_set_script({down(sc->x + 20, row2_y), up(sc->x + 20, row2_y)});
   services->handle(panel, LWPAN_HANDLE_PENDING);
   services->handle(panel, LWPAN_HANDLE_PENDING);
-  LWPanelValue v{LWVALUE_INT, 0, 0, 0.0};
-  c->get(c, LWCTL_VALUE, &v);
-  EXPECT_EQ(v.value, 2);
+  EXPECT_GT(calls.counts, 0);
+  EXPECT_EQ(get_int(c, LWCTL_VALUE), 2);
+  EXPECT_EQ(get_int(c, LWCTL_MOUSE_X), 20);
   EXPECT_EQ(calls.events, 1);
   EXPECT_EQ(calls.buttons, 0) << "the host keeps presses on its own controls";
 
@@ -114,8 +214,7 @@ TEST_F(PanelServicesTest, DescriptorsAreKeptAndAWrongKindIsRefused) {
   standin_set_script({down(sc->x + 20, row2_y - 10), up(sc->x + 20, row2_y - 10)});
   services->handle(panel, LWPAN_HANDLE_PENDING);
   services->handle(panel, LWPAN_HANDLE_PENDING);
-  c->get(c, LWCTL_VALUE, &v);
-  EXPECT_EQ(v.value, 2);
+  EXPECT_EQ(get_int(c, LWCTL_VALUE), 2);
   EXPECT_EQ(calls.events, 1);
   EXPECT_EQ(calls.buttons, 0);
   c->draw(c, LWCTL_DRAW_ERASE);
@@ -131,10 +230,10 @@ TEST_F(PanelServicesTest, APanelIsShownDuringOpenOrAtTheNextHandleCall) {
     standin_panels_reset();
     standin_show_after_open(deferred);
     Calls calls;
-    LWPanelID panel = services->create("shown", services);
-    services->set(panel, LWPAN_USER_DATA, &calls);
-    services->set(panel, LWPAN_OPEN_FUNC, reinterpret_cast<void *>(&on_open));
-    services->set(panel, LWPAN_DRAW_FUNC, reinterpret_cast<void *>(&on_draw));
+    LWPanelID panel = create(services, "shown");
+    set_held<void *>(services, panel, LWPAN_USER_DATA, &calls);
+    set_held<LWPanelHookFunc>(services, panel, LWPAN_OPEN_FUNC, on_open);
+    set_held<LWPanelDrawFunc>(services, panel, LWPAN_DRAW_FUNC, on_draw);
     EXPECT_EQ(services->open(panel, LWPAN_OPEN_FLAGS), 1);
     EXPECT_EQ(calls.opened, deferred ? 0 : 1);
     EXPECT_EQ(calls.draws, deferred ? 0 : 1);

@@ -117,7 +117,8 @@ class FileRowTest : public PanelRowsTest {
 
 TEST_F(FileRowTest, AChosenFileIsStoredAsAFullPathInTheContentDirectory) {
   row->set_filter("*.lwc");
-  panel_services->set(panel->host_panel(), LWPAN_ATTR_23, reinterpret_cast<void *>(intptr_t(7)));
+  int seven = 7;
+  panel_services->set(panel->host_panel(), LWPAN_TO_FRONT, &seven);
   test_host().file_answers = {"clouds/../shapes/./tall.lwc"};
   run(click_on(row->button()));
   EXPECT_STREQ(file.text(), "/content/shapes/tall.lwc");

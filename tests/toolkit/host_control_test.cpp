@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <stdexcept>
 
 #include "tests/toolkit/harness/panel_harness.h"
 #include "toolkit/gl_image_view.h"
@@ -110,6 +112,40 @@ TEST_F(HostControlTest, ListBoxRowsPickedAndKeyedByTheScriptSetTheValueAndNotify
   for (uint32_t c : container_notices) EXPECT_NE(c, uint32_t(EV_PRESS_A));
 }
 
+// The host's frames know nothing of C++ exceptions: one thrown inside a
+// panel callback (the mouse), a control callback (the host's draw and
+// event) or a list callback (a name) ends at the callback, and the panel
+// goes on to close normally.
+TEST_F(HostControlTest, AnExceptionInAHostCallbackStopsAtTheCallback) {
+  std::map<uint32_t, int> thrown;
+  HostListBox *list = nullptr;
+  int32_t picked = -1;
+  Point row1{};
+  PanelRunResult r = run_panel_late_script(
+      [&](TestPanel &panel) {
+        Probe *box = new Probe(&panel, Rect(0, 0, 299, 199));
+        box->on_any = [&](Probe &, uint32_t type, EventArg, EventArg b) {
+          const uint32_t what = type == EV_NOTIFY ? uint32_t(b) : type;
+          if (what == NOTIFY_HOST_LIST_NAME || what == NOTIFY_HOST_PAINTED ||
+              what == NOTIFY_HOST_EVENT || what == EV_MOUSE_BUTTON) {
+            ++thrown[what];
+            if (what == NOTIFY_HOST_EVENT) picked = list->selected_index();
+            throw std::runtime_error("a handler failed");
+          }
+        };
+        list = new HostListBox(box, 4, 200);
+        for (const char *name : {"alpha", "beta", "gamma"}) list->add_item(name);
+        row1 = list_row_point(host_side(list), 1);
+      },
+      [&] { return click(row1.x, row1.y) + click(290, 190) + key(KEY_ENTER); }, 300, 200);
+  EXPECT_EQ(r.result, 1);
+  EXPECT_EQ(r.stall, "");
+  for (uint32_t what : {uint32_t(NOTIFY_HOST_LIST_NAME), uint32_t(NOTIFY_HOST_PAINTED),
+                        uint32_t(NOTIFY_HOST_EVENT), uint32_t(EV_MOUSE_BUTTON)})
+    EXPECT_GT(thrown[what], 0) << what;
+  EXPECT_EQ(picked, 1) << "the host's pick stands";
+}
+
 TEST_F(HostControlTest, PopupChosenFromItsMenuAndSteppedByAClick) {
   std::vector<int32_t> values;
   HostListControl *popup = nullptr;
@@ -207,7 +243,7 @@ TEST_F(HostControlTest, TextLinesShowThePlaceholderUntilSetAndKeepToTheLinesThat
   }
   EXPECT_EQ(last, HostTextLines::kMaxLines - 1);
   EXPECT_EQ(text->line_count(), HostTextLines::kMaxLines);
-  EXPECT_EQ(text->host_attribute_9(), HostTextLines::kMaxLines);
+  EXPECT_EQ(text->host_attribute_9(), 0) << "the label's width: it has none";
   EXPECT_STREQ(sc->lines[30], "line 29");
   EXPECT_EQ(sc->lines[31], nullptr);
 
@@ -262,8 +298,9 @@ TEST_F(HostControlTest, PictureViewHoldsItsImageInOpenGLOrder) {
   EXPECT_EQ(std::memcmp(b, want, 16), 0);
   StandinControl *sc = host_side(view);
   ASSERT_NE(sc, nullptr);
-  EXPECT_EQ(sc->desc.type, 15);
+  EXPECT_EQ(sc->desc.type, LWVALUE_AREA);
   EXPECT_EQ(sc->desc.width, 2);
+  EXPECT_EQ(sc->desc.height, 2);
   EXPECT_EQ(view->rect().width(), 2);
   EXPECT_EQ(view->rect().height(), 2);
 }

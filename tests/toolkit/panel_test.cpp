@@ -75,6 +75,20 @@ TEST_F(PanelTest, ARefusedPanelIsACancelAndRunsNoLoop) {
   EXPECT_EQ(standin_script_left(), 1u);
 }
 
+// The host asks every plug-in to leave its global function in the services
+// record (it uses it for file requests), and the toolkit's drawing area is
+// an area by its descriptor: the stand-in refuses anything else.
+TEST_F(PanelTest, APanelLeavesItsGlobalFunctionWithTheServicesAndGetsItsArea) {
+  LWPanelServices *services = standin_panel_services();
+  services->global_function = nullptr;
+  TestPanel panel(test_global_lookup);
+  EXPECT_EQ(services->global_function, &test_global_lookup);
+  ASSERT_NE(panel.area(), nullptr);
+  EXPECT_EQ(reinterpret_cast<StandinControl *>(panel.area())->desc.type, LWVALUE_AREA);
+  int version = panel.host_attribute_18();
+  EXPECT_EQ(version, LWPANEL_API_VERSION);
+}
+
 TEST_F(PanelTest, WithoutPanelServicesThePanelIsInert) {
   test_host().withheld.insert(LWPANEL_SERVICES_NAME);
   panel_services = nullptr;
