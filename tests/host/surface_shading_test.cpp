@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -209,6 +210,79 @@ TEST(SurfaceShading, RecordDescribesTheSpotAndRayCastAndShadeServeEachThread) {
   EXPECT_EQ(last.seen.ray_trace(last.seen.world_position, kUp, colour), -1.0);
   EXPECT_EQ(last.seen.ray_cast(last.seen.world_position, kUp), -1.0);
   EXPECT_EQ(last.seen.ray_shade(last.seen.world_position, kUp, &last.up), -1.0);
+}
+
+// Every number of a record, in field order, and where each shader-written
+// field starts among them.
+std::vector<double> numbers(const HostShaderAccess &a) {
+  std::vector<double> out = {double(a.screen_x), double(a.screen_y)};
+  auto add = [&](const double *v, int n) { out.insert(out.end(), v, v + n); };
+  add(a.object_position, 3), add(a.world_position, 3), add(a.geometric_normal, 3);
+  out.push_back(a.footprint), add(a.ray_source, 3), out.push_back(a.ray_length);
+  out.push_back(a.cosine), add(a.object_transform, 9), add(a.world_transform, 9);
+  out.push_back(double(reinterpret_cast<uintptr_t>(a.object))), out.push_back(a.polygon);
+  add(a.normal, 3), add(a.color, 3);
+  for (double v : {a.luminous, a.diffuse, a.specular, a.mirror, a.transparency, a.eta, a.roughness})
+    out.push_back(v);
+  return out;
+}
+const size_t kFirstWritten = 37;  // the shading normal
+
+// Writes every field of the record, the spot's description and functions
+// too.
+unsigned writer_flags = 0;
+int writer_flags_of(HostInstance) { return static_cast<int>(writer_flags); }
+void write_everything(HostInstance, HostShaderAccess *a) {
+  HostShaderAccess before = *a;
+  std::memset(a, 0, sizeof *a);
+  a->screen_x = a->screen_y = a->polygon = 99;
+  for (double *v : {a->object_position, a->world_position, a->geometric_normal, a->ray_source,
+                    a->normal, a->color})
+    v[0] = v[1] = v[2] = 0.25;
+  a->footprint = a->ray_length = a->cosine = 0.25;
+  for (int k = 0; k < 9; ++k) a->object_transform[k] = a->world_transform[k] = 0.25;
+  a->luminous = a->diffuse = a->specular = a->mirror = a->transparency = a->eta = a->roughness =
+      0.25;
+  EXPECT_NE(numbers(before), numbers(*a));
+}
+
+TEST(SurfaceShading, OnlyTheAnnouncedFieldsAreTaken) {
+  RenderScene scene = floor_and_wall();
+  HostShaderHandler table{};
+  table.flags = writer_flags_of;
+  table.evaluate = write_everything;
+  SurfaceShading shading;
+  shading.item_ids = {reinterpret_cast<HostItemID>(uintptr_t(1)),
+                      reinterpret_cast<HostItemID>(uintptr_t(2))};
+  shading.shaders = {{}, {{&table, nullptr}}};
+  // Off the floor straight up to the ceiling.
+  float origin[3] = {0, 2, 0}, direction[3] = {0, -1, 0};
+  BvhHit hit;
+  ASSERT_TRUE(scene.trace(origin, direction, hit));
+  RenderHit floor;
+  describe_hit(scene, origin, direction, hit, floor);
+  const double up[3] = {0, 1, 0}, spot[3] = {0, 0, 0};
+  writer_flags = 0;
+  HostShaderAccess host;
+  ASSERT_GT(shading.shade_along(scene, floor, spot, up, 0.01, 0, &host), 0.0);
+  const std::vector<double> untouched = numbers(host);
+  // Bit n announces the n-th written field: the normal and colour take
+  // three numbers, the others one.
+  const size_t starts[] = {0, 3, 6, 7, 8, 9, 10, 11, 12}, widths[] = {3, 3, 1, 1, 1, 1, 1, 1, 1};
+  for (int bit = 0; bit <= 8; ++bit) {
+    writer_flags = 1u << bit;
+    HostShaderAccess a;
+    ASSERT_GT(shading.shade_along(scene, floor, spot, up, 0.01, 0, &a), 0.0);
+    std::vector<double> got = numbers(a);
+    ASSERT_EQ(got.size(), untouched.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      size_t from = kFirstWritten + starts[bit];
+      bool taken = i >= from && i < from + widths[bit];
+      EXPECT_EQ(got[i], taken ? 0.25 : untouched[i]) << "bit " << bit << " number " << i;
+    }
+    EXPECT_EQ(a.ray_trace, host.ray_trace);
+    EXPECT_EQ(a.ray_shade, host.ray_shade);
+  }
 }
 
 TEST(ImageList, LoadsPngsInsideTheSceneFolderAndSamplesSpots) {
