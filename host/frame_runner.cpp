@@ -533,11 +533,15 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
     for (size_t i = 0; i < mesh.points.size(); ++i)
       for (int k = 0; k < 3; ++k) mesh.points[i][k] = static_cast<float>(points_[item][i][k]);
     // Polygons as fans of triangles.
-    for (const std::vector<int> &polygon : it.mesh.polygons)
-      for (size_t k = 2; k < polygon.size(); ++k)
+    for (size_t number = 0; number < it.mesh.polygons.size(); ++number) {
+      const std::vector<int> &polygon = it.mesh.polygons[number];
+      for (size_t k = 2; k < polygon.size(); ++k) {
         mesh.triangles.insert(mesh.triangles.end(), {static_cast<uint32_t>(polygon[0]),
                                                      static_cast<uint32_t>(polygon[k - 1]),
                                                      static_cast<uint32_t>(polygon[k])});
+        mesh.triangle_polygons.push_back(static_cast<int>(number));
+      }
+    }
     meshes.push_back(std::move(mesh));
   }
   RenderScene render_scene;
@@ -552,9 +556,15 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
   SurfaceShading shading;
   bool shaded = false;
   shading.shaders.resize(scene.items.size());
-  for (const SceneItem &it : scene.items) {
+  for (size_t item = 0; item < scene.items.size(); ++item) {
+    const SceneItem &it = scene.items[item];
     shading.item_ids.push_back(host_.item_id(it));
     shading.surfaces.push_back({it.surface_mirror, it.surface_transparency, it.surface_eta});
+    ShadingFrame placed;
+    frame_of(item, placed.right.data(), placed.up.data(), placed.forward.data(),
+             placed.origin.data());
+    placed.pivot = it.pivot;
+    shading.frames.push_back(placed);
   }
   for (const Instance &instance : instances_)
     if (instance.server.kind() == HandlerKind::Shader && instance.owner >= 0) {

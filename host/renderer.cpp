@@ -43,6 +43,7 @@ void shade_rows(const RenderScene &scene, const RenderCamera &camera,
                                     direction[2] * forward[2]);
             RenderHit h;
             describe_hit(scene, origin, direction, hit, h);
+            h.pixel_x = x, h.pixel_y = y;
             if (settings.shader)
               settings.shader->shade(scene, h, hit.t * sample_angle, 0, rgb);
             else
@@ -71,12 +72,13 @@ void describe_hit(const RenderScene &scene, const float origin[3], const float d
   }
   out.hit = hit;
   out.mesh = scene.mesh_of(hit);
-  float face[3];
+  out.polygon = scene.polygon_of(hit);
+  float *face = out.face;
   scene.surface_at(hit, out.normal, face, out.colour);
   // Both faces are lit: the face turns towards the viewer, and the smooth
   // normal to the face's side.
   if (face[0] * direction[0] + face[1] * direction[1] + face[2] * direction[2] > 0)
-    for (float &n : face) n = -n;
+    for (int k = 0; k < 3; ++k) face[k] = -face[k];
   if (out.normal[0] * face[0] + out.normal[1] * face[1] + out.normal[2] * face[2] < 0)
     for (float &n : out.normal) n = -n;
 }
@@ -122,6 +124,7 @@ void RenderScene::build(const std::vector<RenderMesh> &meshes) {
   normals_.clear();
   triangles_.clear();
   triangle_mesh_.clear();
+  triangle_polygon_.clear();
   colours_.clear();
   mesh_items_.clear();
   for (size_t m = 0; m < meshes.size(); ++m) {
@@ -137,6 +140,10 @@ void RenderScene::build(const std::vector<RenderMesh> &meshes) {
       a += base, b += base, c += base;
       triangles_.insert(triangles_.end(), {a, b, c});
       triangle_mesh_.push_back(static_cast<uint32_t>(m));
+      size_t index = t / 3;
+      triangle_polygon_.push_back(index < mesh.triangle_polygons.size()
+                                      ? mesh.triangle_polygons[index]
+                                      : static_cast<int>(index));
       // Area-weighted face normal added to each corner.
       const auto &p = points_[a], &q = points_[b], &r = points_[c];
       float e1[3] = {q[0] - p[0], q[1] - p[1], q[2] - p[2]};

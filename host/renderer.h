@@ -39,6 +39,9 @@ struct RenderMesh {
   std::vector<uint32_t> triangles;  // three point indices each
   std::array<float, 3> colour = {0.55f, 0.62f, 0.66f};
   int item = -1;  // the scene item the mesh belongs to (the renderer's caller's own)
+  // The number of the object's polygon each triangle was cut from; when
+  // empty, a triangle's own index counts.
+  std::vector<int> triangle_polygons;
 };
 
 struct FrameBuffers {
@@ -94,6 +97,8 @@ class RenderScene {
   // The mesh (index into those given to build) of a hit, and its item.
   uint32_t mesh_of(const BvhHit &hit) const { return triangle_mesh_[hit.triangle]; }
   int item_of_mesh(uint32_t mesh) const { return mesh_items_[mesh]; }
+  // The polygon of its object that a hit met.
+  int polygon_of(const BvhHit &hit) const { return triangle_polygon_[hit.triangle]; }
 
   size_t triangle_count() const { return bvh_.triangle_count(); }
 
@@ -103,6 +108,7 @@ class RenderScene {
   std::vector<std::array<float, 3>> normals_;
   std::vector<uint32_t> triangles_;
   std::vector<uint32_t> triangle_mesh_;
+  std::vector<int> triangle_polygon_;
   std::vector<std::array<float, 3>> colours_;
   std::vector<int> mesh_items_;
 };
@@ -113,8 +119,12 @@ struct RenderHit {
   BvhHit hit;
   float point[3];
   float normal[3];  // the smooth normal, turned towards the ray's origin
+  float face[3];    // the triangle's own unit normal, turned the same way
   float colour[3];  // the mesh's colour
   uint32_t mesh;
+  int polygon;  // of the mesh's object
+  // The pixel whose sample led to the hit (a further ray's too).
+  int pixel_x = 0, pixel_y = 0;
 };
 
 // Finds the hit's point, normal and colour.

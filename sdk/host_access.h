@@ -1,6 +1,6 @@
 /* The access records that the host hands to evaluate and process: what a
- * displacement, an item-motion, a pixel-filter and an image-filter instance
- * may read and change of the thing it works on. */
+ * displacement, an item-motion, a pixel-filter, an image-filter and a shader
+ * instance may read and change of the thing it works on. */
 #pragma once
 
 #include "sdk/host_handlers.h"
@@ -87,19 +87,33 @@ enum {
   HOST_SHADE_MIRROR = 1 << 5,
   HOST_SHADE_TRANSPARENCY = 1 << 6,
   HOST_SHADE_ETA = 1 << 7,
+  HOST_SHADE_ROUGHNESS = 1 << 8,
   HOST_SHADE_RAYTRACE = 1 << 10
 };
 
-/* One surface sample. Positions and directions in world axes, y up. */
+/* One surface sample. Positions and directions in world axes (y up) unless
+ * named otherwise. The first part describes the spot and is the host's; the
+ * surface values after it are what the shader may change (the fields its
+ * flags announce). None of the functions takes the record: they act on the
+ * sample the host is shading on the calling thread. */
 struct HostShaderAccess {
-  HostItemID object;        /* the item being shaded */
-  double world_position[3]; /* the spot */
-  double footprint;         /* the sample's size in world units */
-  double ray_source[3];     /* where the ray that met the spot started */
-  double ray_length;        /* from the source to the spot */
-  double normal[3];         /* unit, facing the ray's source */
+  int screen_x, screen_y;     /* the pixel: column and row from the top left */
+  double object_position[3];  /* the spot in the object's own coordinates */
+  double world_position[3];   /* the spot */
+  double geometric_normal[3]; /* the polygon's own unit normal */
+  double footprint;           /* the sample's size in world units */
+  double ray_source[3];       /* where the ray that met the spot started */
+  double ray_length;          /* from the source to the spot */
+  double cosine;              /* between the shading normal and the ray back */
+  /* The object's rotation and scale, row by row: object_transform takes
+   * object directions into the world, world_transform back. */
+  double object_transform[9];
+  double world_transform[9];
+  HostItemID object; /* the item being shaded */
+  int polygon;       /* the polygon's number within the object */
+  double normal[3];  /* the shading normal, unit, facing the ray's source */
   double color[3];
-  double luminous, diffuse, specular, mirror, transparency, eta;
+  double luminous, diffuse, specular, mirror, transparency, eta, roughness;
   /* The light's direction (from the light towards the spot, unit) and
    * colour (times its intensity) at a position; 0 when it does not light
    * the position. */
@@ -109,6 +123,12 @@ struct HostShaderAccess {
    * distance to what it met and that spot's shaded colour, or -1.0 and the
    * backdrop's colour when it met nothing. */
   double (*ray_trace)(const double position[3], const double direction[3], double color[3]);
+  /* The same, the distance only. */
+  double (*ray_cast)(const double position[3], const double direction[3]);
+  /* The same, filling out with the record of the spot it met (its surface
+   * values as that surface's shaders left them); out stays as it was when
+   * the ray met nothing. */
+  double (*ray_shade)(const double position[3], const double direction[3], HostShaderAccess *out);
 };
 
 #ifdef __cplusplus
