@@ -97,11 +97,13 @@ class PixelProbe : public PixelFilterInstance {
   void init() override {}
   void cleanup() override {}
   void new_time(int, double) override {}
-  int flags() override { return 0; }
+  // It reads the depth, so it asks for the depth buffer.
+  int flags() override { return static_cast<int>(HOST_BUFFER_BIT(HOST_BUFFER_DEPTH)); }
   void process(const HostPixelAccess *access) override {
     unsigned char rgba[4];
-    access->get_bytes(access, HOST_BUFFER_COLOR, rgba);
-    float depth = access->get_float(access, HOST_BUFFER_DEPTH);
+    access->get_bytes(HOST_BUFFER_RED, 4, rgba);
+    float depth = 0.0f;
+    access->get_floats(HOST_BUFFER_DEPTH, 1, &depth);
     const HostSceneInfo *scene = static_cast<const HostSceneInfo *>(
         host_global_func(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT));
     bool width_known = scene && scene->frame_width == 300;
@@ -109,7 +111,7 @@ class PixelProbe : public PixelFilterInstance {
     unsigned char out[4] = {rgba[3], width_known ? column : static_cast<unsigned char>(0),
                             static_cast<unsigned char>(depth >= 1.29e12f ? 255 : 0),
                             static_cast<unsigned char>(255 - rgba[3])};
-    access->set_rgba(access, out);
+    access->set_rgba(out);
   }
   const char *describe() override { return "pixel probe"; }
   void options() override {}
