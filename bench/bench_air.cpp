@@ -44,16 +44,17 @@ struct Pixel {
   unsigned char rgba[4];
 };
 
-float get_float(const HostPixelAccess *a, int) {
-  return static_cast<const Pixel *>(a->data)->depth;
+// The pixel being processed: the host's functions take no record.
+Pixel *current_pixel = nullptr;
+
+void get_floats(int, int count, float *out) {
+  for (int i = 0; i < count; ++i) out[i] = current_pixel->depth;
 }
-void get_bytes(const HostPixelAccess *a, int, unsigned char rgba[4]) {
-  const Pixel *p = static_cast<const Pixel *>(a->data);
-  for (int k = 0; k < 4; ++k) rgba[k] = p->rgba[k];
+void get_bytes(int, int count, unsigned char *out) {
+  for (int k = 0; k < count && k < 4; ++k) out[k] = current_pixel->rgba[k];
 }
-void set_rgb(const HostPixelAccess *a, const unsigned char rgb[3]) {
-  Pixel *p = static_cast<Pixel *>(a->data);
-  for (int k = 0; k < 3; ++k) p->rgba[k] = rgb[k];
+void set_rgba(unsigned char rgba[4]) {
+  for (int k = 0; k < 4; ++k) current_pixel->rgba[k] = rgba[k];
 }
 
 void run_frame(benchmark::State &state, float depth) {
@@ -64,7 +65,11 @@ void run_frame(benchmark::State &state, float depth) {
   air.init();
   air.new_time(1, 1.0 / 30);
   Pixel pixel{depth, {120, 140, 160, 255}};
-  HostPixelAccess access{0, 0, &pixel, get_float, get_bytes, set_rgb, nullptr};
+  current_pixel = &pixel;
+  HostPixelAccess access = {};
+  access.get_bytes = get_bytes;
+  access.get_floats = get_floats;
+  access.set_rgba = set_rgba;
   for (auto _ : state) {
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x) {

@@ -59,12 +59,13 @@ std::unique_ptr<CloudLayer> cloud(Scene &scene, int lights) {
 }
 
 struct OnePixel {
-  static float depth(const HostPixelAccess *, int) { return 1e30f; }
-  static void bytes(const HostPixelAccess *, int, unsigned char rgba[4]) {
-    rgba[0] = rgba[1] = rgba[2] = 128;
-    rgba[3] = 0;
+  static void depth(int, int count, float *out) {
+    for (int i = 0; i < count; ++i) out[i] = 1e30f;
   }
-  static void rgb(const HostPixelAccess *, const unsigned char *) {}
+  static void bytes(int, int count, unsigned char *out) {
+    for (int i = 0; i < count; ++i) out[i] = i < 3 ? 128 : 0;
+  }
+  static void rgba(unsigned char *) {}
 };
 
 void BM_CoveredCloudPixel128(benchmark::State &state) {
@@ -74,8 +75,11 @@ void BM_CoveredCloudPixel128(benchmark::State &state) {
   filter.layers.push_back(cloud(scene, lights));
   filter.init();
   filter.new_time(1, 0.0);
-  HostPixelAccess access{31,           31, nullptr, OnePixel::depth, OnePixel::bytes, OnePixel::rgb,
-                         OnePixel::rgb};
+  HostPixelAccess access = {};
+  access.sx = access.sy = 31;
+  access.get_bytes = OnePixel::bytes;
+  access.get_floats = OnePixel::depth;
+  access.set_rgba = OnePixel::rgba;
   for (auto _ : state) filter.process(&access);
   state.SetItemsProcessed(state.iterations());
 }

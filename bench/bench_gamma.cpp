@@ -19,30 +19,29 @@ struct Frame {
         channel[k][i] = static_cast<unsigned char>((i * 7 + k * 31) & 255);
     }
   }
-  static const unsigned char *row(const HostFilterAccess *a, int buffer, int y) {
-    Frame *f = static_cast<Frame *>(a->data);
-    return &f->channel[buffer - HOST_BUFFER_RED][static_cast<size_t>(y) * kWidth];
+  // The frame being processed: the host's functions take no record.
+  static Frame *current;
+  static unsigned char *row(int buffer, int y) {
+    return &current->channel[buffer - HOST_BUFFER_RED][static_cast<size_t>(y) * kWidth];
   }
-  static void colour(const HostFilterAccess *a, int x, int y, unsigned char r, unsigned char g,
-                     unsigned char b) {
-    Frame *f = static_cast<Frame *>(a->data);
+  static void colour(int x, int y, unsigned char rgb[3]) {
     size_t i = static_cast<size_t>(y) * kWidth + x;
-    f->channel[0][i] = r, f->channel[1][i] = g, f->channel[2][i] = b;
+    for (int k = 0; k < 3; ++k) current->channel[k][i] = rgb[k];
   }
-  static void alpha(const HostFilterAccess *a, int x, int y, unsigned char value) {
-    Frame *f = static_cast<Frame *>(a->data);
-    f->channel[3][static_cast<size_t>(y) * kWidth + x] = value;
+  static void alpha(int x, int y, unsigned char value) {
+    current->channel[3][static_cast<size_t>(y) * kWidth + x] = value;
   }
 };
+Frame *Frame::current = nullptr;
 
 void BM_GammaFilterFrame(benchmark::State &state) {
   Frame frame;
   HostFilterAccess access = {};
   access.width = Frame::kWidth;
   access.height = Frame::kHeight;
-  access.data = &frame;
-  access.get_channel_row = Frame::row;
-  access.set_color = Frame::colour;
+  Frame::current = &frame;
+  access.get_byte_row = Frame::row;
+  access.set_rgb = Frame::colour;
   access.set_alpha = Frame::alpha;
   GammaFilterInstance gamma;
   gamma.scalingtype = static_cast<int>(state.range(0));

@@ -14,9 +14,11 @@
 
 namespace {
 
-// The runner whose item-motion instances are being evaluated: the motion
-// access functions find it here (the host calls one instance at a time).
+// The runner whose item-motion instances are being evaluated, and the
+// scene index of the item being moved: the motion access functions find
+// them here (the host calls one instance at a time).
 FrameRunner *active_runner = nullptr;
+size_t active_item = 0;
 
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -211,13 +213,12 @@ void FrameRunner::displace(int frame) {
   timings.displacement += seconds_since(start);
 }
 
-void FrameRunner::motion_get(HostItemID item, int code, double time, double out[3]) {
+void FrameRunner::motion_get(int code, double time, double out[3]) {
   out[0] = out[1] = out[2] = 0;
   FrameRunner *self = active_runner;
-  if (!self) return;
-  const SceneItem *it = self->host_.item(item);
-  if (!it) return;
-  size_t index = static_cast<size_t>(it - self->host_.scene.items.data());
+  if (!self || active_item >= self->host_.scene.items.size()) return;
+  size_t index = active_item;
+  const SceneItem *it = &self->host_.scene.items[index];
   // This frame's motion so far, else what the scene keys.
   if (time == self->time_ && code == HOST_PARAM_POSITION) {
     double rotation[3];
@@ -232,12 +233,10 @@ void FrameRunner::motion_get(HostItemID item, int code, double time, double out[
   self->host_.item_param(*it, code, time, out);
 }
 
-void FrameRunner::motion_set(HostItemID item, int code, const double value[3]) {
+void FrameRunner::motion_set(int code, const double value[3]) {
   FrameRunner *self = active_runner;
-  if (!self) return;
-  const SceneItem *it = self->host_.item(item);
-  if (!it) return;
-  Pose &pose = self->poses_[static_cast<size_t>(it - self->host_.scene.items.data())];
+  if (!self || active_item >= self->poses_.size()) return;
+  Pose &pose = self->poses_[active_item];
   if (code == HOST_PARAM_POSITION)
     for (int k = 0; k < 3; ++k) pose.position[k] = value[k];
   else if (code == HOST_PARAM_ROTATION)
@@ -257,6 +256,7 @@ void FrameRunner::move_items(int frame) {
     poses_[item].moved = false;
   }
   FrameRunner *previous = active_runner;
+  size_t previous_item = active_item;
   active_runner = this;
   for (Instance &instance : instances_) {
     if (instance.server.kind() != HandlerKind::ItemMotion || instance.owner < 0) continue;
@@ -268,9 +268,11 @@ void FrameRunner::move_items(int frame) {
     access.time = time;
     access.get_param = motion_get;
     access.set_param = motion_set;
+    active_item = static_cast<size_t>(instance.owner);
     table.evaluate(instance.handle, &access);
   }
   active_runner = previous;
+  active_item = previous_item;
   // Objects follow their motion: those that nothing displaced are placed
   // anew; displaced points, placed by the host's own motion, are carried
   // to where the item-motion plug-ins put the object.
@@ -363,19 +365,18 @@ void FrameRunner::finish_render() {
 
 namespace {
 
+// The pixel a thread is processing: the pixel access functions take no
+// record, so each thread keeps its own.
 struct PixelContext {
   FrameBuffers *buffers;
   int x, y;
+  unsigned int flags;  // the filter's: the extra buffers it asked for
 };
 
-size_t pixel_index(const HostPixelAccess *access) {
-  const PixelContext *c = static_cast<const PixelContext *>(access->data);
-  return static_cast<size_t>(c->y) * c->buffers->width + c->x;
-}
+thread_local const PixelContext *current_pixel = nullptr;
 
-float pixel_float(const HostPixelAccess *access, int buffer) {
-  const PixelContext *c = static_cast<const PixelContext *>(access->data);
-  return buffer == HOST_BUFFER_DEPTH ? c->buffers->depth[pixel_index(access)] : 0.0f;
+size_t pixel_index(const PixelContext *c) {
+  return static_cast<size_t>(c->y) * c->buffers->width + c->x;
 }
 
 unsigned char to_byte(float c) {
@@ -383,50 +384,89 @@ unsigned char to_byte(float c) {
   return static_cast<unsigned char>(std::lround(c * 255.0f));
 }
 
-void pixel_bytes(const HostPixelAccess *access, int buffer, unsigned char rgba[4]) {
-  const PixelContext *c = static_cast<const PixelContext *>(access->data);
-  size_t pixel = pixel_index(access);
-  const float *colour = &c->buffers->colour[3 * pixel];
-  bool known = buffer == HOST_BUFFER_COLOR;
-  for (int k = 0; k < 3; ++k) rgba[k] = known ? to_byte(colour[k]) : 0;
-  rgba[3] = known ? c->buffers->alpha[pixel] : 0;
+// Whether a filter with these flags may read an extra buffer.
+bool asked_for(unsigned int flags, long code) {
+  return code >= 0 && code < 31 && (flags & HOST_BUFFER_BIT(code)) != 0;
 }
 
-void pixel_set(const HostPixelAccess *access, const unsigned char rgb[3]) {
-  const PixelContext *c = static_cast<const PixelContext *>(access->data);
-  float *colour = &c->buffers->colour[3 * pixel_index(access)];
-  for (int k = 0; k < 3; ++k) colour[k] = rgb[k] / 255.0f;
+// Byte values of consecutive buffers at the pixel: the colour channels;
+// the extra buffers the stand-in does not keep read as 0.
+void pixel_bytes(int buffer, int count, unsigned char *out) {
+  const PixelContext *c = current_pixel;
+  if (!c || !out) return;
+  size_t pixel = pixel_index(c);
+  for (int i = 0; i < count; ++i) {
+    long code = static_cast<long>(buffer) + i;
+    unsigned char value = 0;
+    if (code >= HOST_BUFFER_RED && code <= HOST_BUFFER_BLUE)
+      value = to_byte(c->buffers->colour[3 * pixel + (code - HOST_BUFFER_RED)]);
+    else if (code == HOST_BUFFER_ALPHA)
+      value = c->buffers->alpha[pixel];
+    out[i] = value;
+  }
 }
 
-void pixel_set_rgba(const HostPixelAccess *access, const unsigned char rgba[4]) {
-  pixel_set(access, rgba);
-  const PixelContext *c = static_cast<const PixelContext *>(access->data);
-  c->buffers->alpha[pixel_index(access)] = rgba[3];
+// Float values of consecutive buffers at the pixel: the depth when the
+// filter asked for it, the colour channels from 0 to 1; others read as 0.
+void pixel_floats(int buffer, int count, float *out) {
+  const PixelContext *c = current_pixel;
+  if (!c || !out) return;
+  size_t pixel = pixel_index(c);
+  for (int i = 0; i < count; ++i) {
+    long code = static_cast<long>(buffer) + i;
+    float value = 0.0f;
+    if (code == HOST_BUFFER_DEPTH && asked_for(c->flags, code))
+      value = c->buffers->depth[pixel];
+    else if (code >= HOST_BUFFER_RED && code <= HOST_BUFFER_BLUE)
+      value = c->buffers->colour[3 * pixel + (code - HOST_BUFFER_RED)];
+    else if (code == HOST_BUFFER_ALPHA)
+      value = c->buffers->alpha[pixel] / 255.0f;
+    out[i] = value;
+  }
+}
+
+void pixel_set_rgba(unsigned char rgba[4]) {
+  const PixelContext *c = current_pixel;
+  if (!c || !rgba) return;
+  size_t pixel = pixel_index(c);
+  float *colour = &c->buffers->colour[3 * pixel];
+  for (int k = 0; k < 3; ++k) colour[k] = rgba[k] / 255.0f;
+  c->buffers->alpha[pixel] = rgba[3];
 }
 
 // Processes rows [begin, end) of the frame, each pixel with an access record
 // of this thread's own.
-void process_rows(const HostPixelFilterHandler &table, HostInstance handle, FrameBuffers &buffers,
-                  int begin, int end) {
-  PixelContext context{&buffers, 0, 0};
-  HostPixelAccess access{0, 0, &context, pixel_float, pixel_bytes, pixel_set, pixel_set_rgba};
+void process_rows(const HostPixelFilterHandler &table, HostInstance handle, unsigned int flags,
+                  FrameBuffers &buffers, int begin, int end) {
+  PixelContext context{&buffers, 0, 0, flags};
+  HostPixelAccess access = {};
+  access.get_bytes = pixel_bytes;
+  access.get_floats = pixel_floats;
+  access.set_rgba = pixel_set_rgba;
+  // The stand-in's pixel filters trace no rays: the ray functions stay none.
+  const PixelContext *previous = current_pixel;
+  current_pixel = &context;
   for (context.y = begin; context.y < end; ++context.y)
     for (context.x = 0; context.x < buffers.width; ++context.x) {
       access.sx = context.x;
       access.sy = context.y;
       table.process(handle, &access);
     }
+  current_pixel = previous;
 }
 
+// The image an image filter is processing (one at a time, on the host's
+// thread): the filter access functions take no record.
 struct ImageContext {
   FrameBuffers *buffers;
-  std::vector<unsigned char> bytes;
+  unsigned int flags;  // the filter's: the extra buffers it asked for
   // The channel buffers, one byte a pixel: red, green, blue and the
   // frame's alpha.
   std::vector<unsigned char> channels[4];
 
-  ImageContext(FrameBuffers *frame, std::vector<unsigned char> colour)
-      : buffers(frame), bytes(std::move(colour)) {
+  ImageContext(FrameBuffers *frame, unsigned int filter_flags)
+      : buffers(frame), flags(filter_flags) {
+    std::vector<unsigned char> bytes = frame->bytes();
     size_t pixels = static_cast<size_t>(frame->width) * frame->height;
     for (std::vector<unsigned char> &channel : channels) channel.resize(pixels);
     for (size_t i = 0; i < pixels; ++i) {
@@ -434,50 +474,70 @@ struct ImageContext {
       channels[3][i] = i < frame->alpha.size() ? frame->alpha[i] : 255;
     }
   }
+  bool inside(int x, int y) const {
+    return x >= 0 && y >= 0 && x < buffers->width && y < buffers->height;
+  }
 };
 
-const float *image_float_row(const HostFilterAccess *access, int buffer, int y) {
-  const ImageContext *c = static_cast<const ImageContext *>(access->data);
-  if (buffer != HOST_BUFFER_DEPTH || y < 0 || y >= access->height) return nullptr;
-  return &c->buffers->depth[static_cast<size_t>(y) * access->width];
+ImageContext *current_image = nullptr;
+
+unsigned char *image_byte_row(int buffer, int y) {
+  ImageContext *c = current_image;
+  if (!c || buffer < HOST_BUFFER_RED || buffer > HOST_BUFFER_ALPHA || !c->inside(0, y))
+    return nullptr;
+  return &c->channels[buffer - HOST_BUFFER_RED][static_cast<size_t>(y) * c->buffers->width];
 }
 
-const unsigned char *image_byte_row(const HostFilterAccess *access, int buffer, int y) {
-  const ImageContext *c = static_cast<const ImageContext *>(access->data);
-  if (buffer != HOST_BUFFER_COLOR || y < 0 || y >= access->height) return nullptr;
-  return &c->bytes[static_cast<size_t>(y) * access->width * 3];
+float *image_float_row(int buffer, int y) {
+  ImageContext *c = current_image;
+  if (!c || buffer != HOST_BUFFER_DEPTH || !asked_for(c->flags, buffer) || !c->inside(0, y))
+    return nullptr;
+  return &c->buffers->depth[static_cast<size_t>(y) * c->buffers->width];
 }
 
-void image_set(const HostFilterAccess *access, int x, int y, const unsigned char rgb[3]) {
-  ImageContext *c = static_cast<ImageContext *>(access->data);
-  if (x < 0 || y < 0 || x >= access->width || y >= access->height) return;
-  size_t pixel = static_cast<size_t>(y) * access->width + x, i = pixel * 3;
+void image_set_rgb(int x, int y, unsigned char rgb[3]) {
+  ImageContext *c = current_image;
+  if (!c || !rgb || !c->inside(x, y)) return;
+  size_t pixel = static_cast<size_t>(y) * c->buffers->width + x;
   for (int k = 0; k < 3; ++k) {
-    c->bytes[i + k] = rgb[k];
     c->channels[k][pixel] = rgb[k];
-    c->buffers->colour[i + k] = rgb[k] / 255.0f;
+    c->buffers->colour[3 * pixel + k] = rgb[k] / 255.0f;
   }
 }
 
-const unsigned char *image_channel_row(const HostFilterAccess *access, int buffer, int y) {
-  const ImageContext *c = static_cast<const ImageContext *>(access->data);
-  if (buffer < HOST_BUFFER_RED || buffer > HOST_BUFFER_ALPHA || y < 0 || y >= access->height)
-    return nullptr;
-  return &c->channels[buffer - HOST_BUFFER_RED][static_cast<size_t>(y) * access->width];
-}
-
-void image_set_color(const HostFilterAccess *access, int x, int y, unsigned char red,
-                     unsigned char green, unsigned char blue) {
-  const unsigned char rgb[3] = {red, green, blue};
-  image_set(access, x, y, rgb);
-}
-
-void image_set_alpha(const HostFilterAccess *access, int x, int y, unsigned char alpha) {
-  ImageContext *c = static_cast<ImageContext *>(access->data);
-  if (x < 0 || y < 0 || x >= access->width || y >= access->height) return;
-  size_t pixel = static_cast<size_t>(y) * access->width + x;
+void image_set_alpha(int x, int y, unsigned char alpha) {
+  ImageContext *c = current_image;
+  if (!c || !c->inside(x, y)) return;
+  size_t pixel = static_cast<size_t>(y) * c->buffers->width + x;
   c->channels[3][pixel] = alpha;
   if (pixel < c->buffers->alpha.size()) c->buffers->alpha[pixel] = alpha;
+}
+
+// The image filter's progress monitor: its steps go to the render's
+// progress report, named after the filter. The stand-in never aborts.
+struct ImageMonitor {
+  const RenderSettings *settings;
+  const char *stage;
+  unsigned int total = 0, done = 0;
+};
+
+void monitor_init(void *data, unsigned int total) {
+  ImageMonitor *m = static_cast<ImageMonitor *>(data);
+  m->total = total;
+  m->done = 0;
+}
+
+int monitor_step(void *data, unsigned int increment) {
+  ImageMonitor *m = static_cast<ImageMonitor *>(data);
+  m->done = increment > m->total - m->done ? m->total : m->done + increment;
+  if (m->settings->progress)
+    m->settings->progress(m->stage, static_cast<int>(m->done), static_cast<int>(m->total));
+  return 0;
+}
+
+void monitor_done(void *data) {
+  ImageMonitor *m = static_cast<ImageMonitor *>(data);
+  m->done = m->total;
 }
 
 }  // namespace
@@ -488,6 +548,7 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     if (instance.server.kind() != HandlerKind::PixelFilter) continue;
     const HostPixelFilterHandler &table = instance.server.tables().pixel_filter;
     if (!table.process) continue;
+    unsigned int flags = table.flags ? static_cast<unsigned int>(table.flags(instance.handle)) : 0;
     // A pixel filter sees its own pixel only, so the rows are shared out
     // over the threads; one filter finishes the frame before the next
     // starts. Bands of rows, interleaved, keep the threads evenly busy.
@@ -498,18 +559,33 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     }
     run_row_bands(
         buffers.height, settings.threads, 4,
-        [&](int begin, int end) { process_rows(table, instance.handle, buffers, begin, end); },
+        [&](int begin, int end) {
+          process_rows(table, instance.handle, flags, buffers, begin, end);
+        },
         progress);
   }
   for (Instance &instance : instances_) {
     if (instance.server.kind() != HandlerKind::ImageFilter) continue;
     const HostImageFilterHandler &table = instance.server.tables().image_filter;
     if (!table.process) continue;
-    ImageContext context(&buffers, buffers.bytes());
-    HostFilterAccess access{buffers.width,     buffers.height,  frame,          time,
-                            &context,          image_float_row, image_byte_row, image_set,
-                            image_channel_row, image_set_color, image_set_alpha};
+    unsigned int flags = table.flags ? static_cast<unsigned int>(table.flags(instance.handle)) : 0;
+    ImageContext context(&buffers, flags);
+    ImageMonitor progress{&settings, instance.server.name().c_str()};
+    HostMonitor monitor{&progress, monitor_init, monitor_step, monitor_done};
+    HostFilterAccess access = {};
+    access.width = buffers.width;
+    access.height = buffers.height;
+    access.frame = frame;
+    access.start = access.end = time;
+    access.get_byte_row = image_byte_row;
+    access.get_float_row = image_float_row;
+    access.set_rgb = image_set_rgb;
+    access.set_alpha = image_set_alpha;
+    access.monitor = &monitor;
+    ImageContext *previous = current_image;
+    current_image = &context;
     table.process(instance.handle, &access);
+    current_image = previous;
   }
   timings.filters += seconds_since(start);
 }

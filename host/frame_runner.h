@@ -65,8 +65,10 @@ class FrameRunner {
     bool moved = false;  // set by an item-motion instance this frame
   };
 
-  static void motion_get(HostItemID item, int code, double time, double out[3]);
-  static void motion_set(HostItemID item, int code, const double value[3]);
+  // The item-motion access functions: they act on the item whose instance
+  // is being evaluated.
+  static void motion_get(int code, double time, double out[3]);
+  static void motion_set(int code, const double value[3]);
   void place_points(size_t item, int frame);
   // The item's world axes (carrying its scale) and the world position of
   // its pivot: the host's, or its moved pose's.

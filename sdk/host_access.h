@@ -18,61 +18,97 @@ struct HostDisplacementAccess {
 };
 
 /* One item at one frame: its motion as the host has it so far, and the
- * changes an item-motion instance makes. Parameter codes as in
- * host_services.h (position 1, rotation 5 in radians). */
+ * changes an item-motion instance makes. Both functions act on this
+ * record's own item. Parameter codes as in host_services.h (position 1,
+ * rotation 5 in radians). */
 struct HostItemMotionAccess {
   HostItemID item;
   int frame;
   double time;
-  void (*get_param)(HostItemID item, int code, double time, double out[3]);
-  void (*set_param)(HostItemID item, int code, const double value[3]);
+  /* The item's parameter at any time: three values. */
+  void (*get_param)(int code, double time, double out[3]);
+  /* Replaces the item's parameter at this record's time. */
+  void (*set_param)(int code, const double value[3]);
 };
 
-/* Buffer codes of the pixel and image buffers. */
-enum { HOST_BUFFER_DEPTH = 12, HOST_BUFFER_COLOR = 32 };
-/* The image's channel buffers, one byte a pixel (the image filter's rows). */
+/* The buffers of a rendered frame, by code. A filter asks for the extra
+ * buffers it reads through its flags, bit n for code n
+ * (HOST_BUFFER_BIT); the four channel buffers from 32 on are always there. */
 enum {
+  HOST_BUFFER_SPECIAL = 0,
+  HOST_BUFFER_LUMINOUS = 1,
+  HOST_BUFFER_DIFFUSE = 2,
+  HOST_BUFFER_SPECULAR = 3,
+  HOST_BUFFER_MIRROR = 4,
+  HOST_BUFFER_TRANSPARENCY = 5,
+  HOST_BUFFER_RAW_RED = 6,
+  HOST_BUFFER_RAW_GREEN = 7,
+  HOST_BUFFER_RAW_BLUE = 8,
+  HOST_BUFFER_SHADING = 9,
+  HOST_BUFFER_SHADOW = 10,
+  HOST_BUFFER_GEOMETRY = 11,
+  HOST_BUFFER_DEPTH = 12,
+  HOST_BUFFER_DIFFUSE_SHADING = 13,
+  HOST_BUFFER_SPECULAR_SHADING = 14,
+  /* One byte a pixel each; four values from red on are a pixel's RGBA. */
   HOST_BUFFER_RED = 32,
   HOST_BUFFER_GREEN = 33,
   HOST_BUFFER_BLUE = 34,
   HOST_BUFFER_ALPHA = 35
 };
+/* The flag bit that asks for an extra buffer (codes 0 to 30). */
+#define HOST_BUFFER_BIT(code) (1u << (code))
+/* A pixel filter's flag bit: it calls the access record's ray functions. */
+#define HOST_PIXEL_FILTER_RAYS 0x80000000u
 
-/* One pixel of the rendered frame. The host may process several pixels of
- * a frame at once, each with its own access record. */
+/* One pixel of the rendered frame. None of the functions takes the record:
+ * they serve the pixel that the host is processing on the calling thread
+ * (the host may process several pixels of a frame at once). */
 struct HostPixelAccess {
   double sx, sy; /* the pixel position: its column and row from the top left */
-  void *data;    /* the host's own */
-  /* A float buffer (depth) at the pixel. */
-  float (*get_float)(const HostPixelAccess *access, int buffer);
-  /* The colour buffer at the pixel: four bytes, red, green, blue and alpha
-   * (0 where nothing was rendered, 255 on a surface). */
-  void (*get_bytes)(const HostPixelAccess *access, int buffer, unsigned char rgba[4]);
-  /* Writes the pixel's colour; its alpha stays. */
-  void (*set_rgb)(const HostPixelAccess *access, const unsigned char rgb[3]);
-  /* Writes the pixel's colour and alpha. */
-  void (*set_rgba)(const HostPixelAccess *access, const unsigned char rgba[4]);
+  /* count byte values of the buffers from code buffer on (the colour
+   * buffers: red, green, blue and alpha, 0 where nothing was rendered). */
+  void (*get_bytes)(int buffer, int count, unsigned char *out);
+  /* count float values of the buffers from code buffer on (depth). */
+  void (*get_floats)(int buffer, int count, float *out);
+  /* The only write: the pixel's red, green, blue and alpha. A filter that
+   * changes the colour alone writes back the alpha it read. */
+  void (*set_rgba)(unsigned char rgba[4]);
+  /* Rays from the pixel filter, as the shader's record has them (flag bit
+   * HOST_PIXEL_FILTER_RAYS). */
+  int (*illuminate)(HostItemID light, const double position[3], double direction[3],
+                    double color[3]);
+  double (*ray_trace)(const double position[3], const double direction[3], double color[3]);
+  double (*ray_cast)(const double position[3], const double direction[3]);
+  double (*ray_shade)(const double position[3], const double direction[3], HostShaderAccess *hit);
 };
 
-/* The finished image. */
+/* Progress of long work: init with the number of steps, step by some of
+ * them (non-zero back when the user aborts), done at the end. Every
+ * function takes the record's data. */
+typedef struct HostMonitor {
+  void *data;
+  void (*init)(void *data, unsigned int total);
+  int (*step)(void *data, unsigned int increment);
+  void (*done)(void *data);
+} HostMonitor;
+
+/* The finished image. Rows are numbered from the top, 0 to height - 1. */
 struct HostFilterAccess {
   int width, height;
   int frame;
-  double time;
-  void *data; /* the host's own */
-  /* A row of a float buffer (depth), width values. */
-  const float *(*get_float_row)(const HostFilterAccess *access, int buffer, int y);
-  /* A row of the colour buffer, width × 3 bytes. */
-  const unsigned char *(*get_byte_row)(const HostFilterAccess *access, int buffer, int y);
-  /* Writes the colour of one pixel. */
-  void (*set_rgb)(const HostFilterAccess *access, int x, int y, const unsigned char rgb[3]);
-  /* A row of one channel buffer (red, green, blue or alpha), width bytes;
+  double start; /* the frame's time */
+  double end;   /* the same, unless motion blur spreads the frame */
+  /* A row of a channel buffer (red, green, blue or alpha), width bytes;
    * none for another code or a row outside the image. */
-  const unsigned char *(*get_channel_row)(const HostFilterAccess *access, int buffer, int y);
-  /* Writes the colour, and the alpha, of one pixel. */
-  void (*set_color)(const HostFilterAccess *access, int x, int y, unsigned char red,
-                    unsigned char green, unsigned char blue);
-  void (*set_alpha)(const HostFilterAccess *access, int x, int y, unsigned char alpha);
+  unsigned char *(*get_byte_row)(int buffer, int y);
+  /* A row of an extra float buffer (depth), width values; none when the
+   * filter's flags did not ask for it. */
+  float *(*get_float_row)(int buffer, int y);
+  /* The output colour and alpha of one pixel. */
+  void (*set_rgb)(int x, int y, unsigned char rgb[3]);
+  void (*set_alpha)(int x, int y, unsigned char alpha);
+  HostMonitor *monitor; /* may be none */
 };
 
 /* Fields a shader announces through its flags: a field whose bit is set is

@@ -273,6 +273,7 @@ void AirFilterInstance::transmission_along_ray(const double point[3], const doub
 void AirFilterInstance::process(const HostPixelAccess *access) {
   if (!cloud_filter_instances.empty() || !enabled) return;
   if (params.mol_scattering_flag == 0 && params.haze_flag == 0) return;
+  if (!access || !access->get_floats || !access->get_bytes || !access->set_rgba) return;
   double a = (2.0 * access->sx / frame_width - 1.0) * aspect;
   double b = 1.0 - 2.0 * access->sy / frame_height;
   double c = zoom;
@@ -280,9 +281,10 @@ void AirFilterInstance::process(const HostPixelAccess *access) {
   a /= length, b /= length, c /= length;
   double d[3];
   for (int k = 0; k < 3; ++k) d[k] = a * camera_right[k] + b * camera_up[k] + c * camera_forward[k];
-  double depth = access->get_float(access, HOST_BUFFER_DEPTH);
+  float depth = 0.0f;
+  access->get_floats(HOST_BUFFER_DEPTH, 1, &depth);
   unsigned char rgba[4] = {0, 0, 0, 0};
-  access->get_bytes(access, HOST_BUFFER_COLOR, rgba);
+  access->get_bytes(HOST_BUFFER_RED, 4, rgba);
   double distance = depth >= kAirSkyDepth ? -1.0 : depth / dot(camera_forward, d);
   // A surface at the camera: no air lies between, the pixel stays. So does
   // a depth that gives no distance (negative or not a number), which would
@@ -290,9 +292,9 @@ void AirFilterInstance::process(const HostPixelAccess *access) {
   if (distance != -1.0 && !(distance > 0.0)) return;
   double s[3] = {0, 0, 0}, t[3] = {0, 0, 0};
   if (!haze_along_ray(camera_position, d, distance, s, t)) return;
-  unsigned char rgb[3];
-  for (int k = 0; k < 3; ++k) rgb[k] = channel_byte(rgba[k] / 255.0 * t[k] + s[k]);
-  access->set_rgb(access, rgb);
+  // The new colour with the pixel's own alpha.
+  for (int k = 0; k < 3; ++k) rgba[k] = channel_byte(rgba[k] / 255.0 * t[k] + s[k]);
+  access->set_rgba(rgba);
 }
 
 // ---- items ----

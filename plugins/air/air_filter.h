@@ -15,6 +15,7 @@
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
 #include "plugins/plugin_values.h"
+#include "sdk/host_access.h"
 
 // The twelve animated values, in the order the air panel takes them.
 enum AirValue {
@@ -50,7 +51,7 @@ class AirFilterInstance : public PixelFilterInstance {
   void init() override;
   void cleanup() override {}
   void new_time(int frame, double time) override;
-  int flags() override { return 12; }
+  int flags() override { return static_cast<int>(HOST_BUFFER_BIT(HOST_BUFFER_DEPTH)); }
   // Safe to call for many pixels at once from several threads.
   void process(const HostPixelAccess *access) override;
   const char *describe() override { return "KV Halcyra Air"; }

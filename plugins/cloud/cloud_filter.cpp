@@ -17,15 +17,6 @@ CloudFilterList cloud_filter_instances;
 
 namespace {
 
-// Writes the pixel's colour and alpha; a host without the RGBA write keeps
-// the alpha.
-void write_pixel(const HostPixelAccess *access, const unsigned char rgba[4]) {
-  if (access->set_rgba)
-    access->set_rgba(access, rgba);
-  else if (access->set_rgb)
-    access->set_rgb(access, rgba);
-}
-
 // The item list handed back by use_items, one buffer for the module.
 std::vector<HostItemID> cloud_used_items;
 
@@ -163,23 +154,29 @@ int CloudFilterInstance::trace_ray(const double origin[3], const double directio
 }
 
 void CloudFilterInstance::process(const HostPixelAccess *access) {
-  if (!ready || !access || !access->get_bytes || !access->get_float || frame_width <= 0 ||
-      frame_height <= 0)
+  if (!ready || !access || !access->get_bytes || !access->get_floats || !access->set_rgba ||
+      frame_width <= 0 || frame_height <= 0)
     return;
   double x = (2.0 * (access->sx + 0.5) / frame_width - 1.0) * aspect;
   double y = 1.0 - 2.0 * (access->sy + 0.5) / frame_height;
   double z = zoom;
+  unsigned char rgba[4] = {0, 0, 0, 0};
+  access->get_bytes(HOST_BUFFER_RED, 4, rgba);
+  float depth = 0.0f;
+  access->get_floats(HOST_BUFFER_DEPTH, 1, &depth);
+  // Every pixel read is written back, changed or not: the host takes the
+  // filter's output for each pixel it samples.
   const double norm = std::sqrt(x * x + y * y + z * z);
-  if (!(norm > 0.0)) return;
+  if (!(norm > 0.0)) {
+    access->set_rgba(rgba);
+    return;
+  }
   x /= norm;
   y /= norm;
   z /= norm;
   double direction[3];
   for (int c = 0; c < 3; ++c)
     direction[c] = x * camera_right[c] + y * camera_up[c] + z * camera_forward[c];
-  unsigned char rgba[4] = {0, 0, 0, 0};
-  access->get_bytes(access, HOST_BUFFER_COLOR, rgba);
-  const double depth = access->get_float(access, HOST_BUFFER_DEPTH);
   double distance = -1.0;
   if (!(depth >= kSkyDepth)) {
     const double along = camera_forward[0] * direction[0] + camera_forward[1] * direction[1] +
@@ -193,14 +190,17 @@ void CloudFilterInstance::process(const HostPixelAccess *access) {
   double transmission[3] = {1.0, 1.0, 1.0};
   if (!composite(camera_position, direction, distance, colour, transmission)) {
     double S[3] = {0, 0, 0}, T[3];
-    if (!cloud_air_haze(camera_position, direction, distance, S, T)) return;
+    if (!cloud_air_haze(camera_position, direction, distance, S, T)) {
+      access->set_rgba(rgba);
+      return;
+    }
     unsigned char out[4];
     for (int c = 0; c < 3; ++c) {
       const double v = std::min(colour[c] * T[c] + S[c], 1.0);
       out[c] = static_cast<unsigned char>(v > 0.0 ? std::trunc(v * 255.0) : 0.0);
     }
     out[3] = rgba[3];
-    write_pixel(access, out);
+    access->set_rgba(out);
     return;
   }
   const double cover = 1.0 - (transmission[0] + transmission[1] + transmission[2]) / 3.0;
@@ -215,7 +215,7 @@ void CloudFilterInstance::process(const HostPixelAccess *access) {
     out[c] = static_cast<unsigned char>(v > 0.0 ? std::trunc(v * 255.0) : 0.0);
   }
   out[3] = static_cast<unsigned char>(alpha);
-  write_pixel(access, out);
+  access->set_rgba(out);
 }
 
 const HostItemID *CloudFilterInstance::use_items() {

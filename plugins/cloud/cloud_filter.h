@@ -12,6 +12,7 @@
 #include "foundation/instance_bases.h"
 #include "foundation/ptr_list.h"
 #include "plugins/cloud/cloud_layer.h"
+#include "sdk/host_access.h"
 
 class CloudFilterInstance : public PixelFilterInstance {
  public:
@@ -26,7 +27,9 @@ class CloudFilterInstance : public PixelFilterInstance {
   void init() override;
   void cleanup() override;
   void new_time(int frame, double time) override;
-  int flags() override { return static_cast<int>(0x8000000cu); }
+  int flags() override {
+    return static_cast<int>(HOST_PIXEL_FILTER_RAYS | HOST_BUFFER_BIT(HOST_BUFFER_DEPTH));
+  }
   void process(const HostPixelAccess *access) override;
   const char *describe() override { return "KV Halcyra Cloud"; }
   const HostItemID *use_items() override;

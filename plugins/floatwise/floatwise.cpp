@@ -80,12 +80,12 @@ void FloatwiseInstance::evaluate(const HostItemMotionAccess *access) {
   double turn = changerotation->value_at(time);
   ocean->new_time(access->frame, time);
   double position[3], rotation[3] = {0, 0, 0};
-  access->get_param(access->item, HOST_PARAM_POSITION, time, position);
+  access->get_param(HOST_PARAM_POSITION, time, position);
   position[1] = 0;
   double floating[3], tilt[3];
   ocean->float_pose(position, rotation, size, floating, tilt);
-  if (move > 0) access->set_param(access->item, HOST_PARAM_POSITION, floating);
-  if (turn > 0) access->set_param(access->item, HOST_PARAM_ROTATION, tilt);
+  if (move > 0) access->set_param(HOST_PARAM_POSITION, floating);
+  if (turn > 0) access->set_param(HOST_PARAM_ROTATION, tilt);
 }
 
 int FloatwiseInstance::record_motion_file(const char *path) {

@@ -63,19 +63,20 @@ unsigned char GammaFilterInstance::map_byte(unsigned char byte) const {
 }
 
 void GammaFilterInstance::process(const HostFilterAccess *access) {
-  if (!access || !access->get_channel_row || !access->set_color || !access->set_alpha) return;
+  if (!access || !access->get_byte_row || !access->set_rgb || !access->set_alpha) return;
   // The 256 bytes through the curve once, then every pixel by table.
   unsigned char table[256];
   for (int b = 0; b < 256; ++b) table[b] = map_byte(static_cast<unsigned char>(b));
   for (int y = 0; y < access->height; ++y) {
-    const unsigned char *red = access->get_channel_row(access, HOST_BUFFER_RED, y);
-    const unsigned char *green = access->get_channel_row(access, HOST_BUFFER_GREEN, y);
-    const unsigned char *blue = access->get_channel_row(access, HOST_BUFFER_BLUE, y);
-    const unsigned char *alpha = access->get_channel_row(access, HOST_BUFFER_ALPHA, y);
+    const unsigned char *red = access->get_byte_row(HOST_BUFFER_RED, y);
+    const unsigned char *green = access->get_byte_row(HOST_BUFFER_GREEN, y);
+    const unsigned char *blue = access->get_byte_row(HOST_BUFFER_BLUE, y);
+    const unsigned char *alpha = access->get_byte_row(HOST_BUFFER_ALPHA, y);
     if (!red || !green || !blue) continue;
     for (int x = 0; x < access->width; ++x) {
-      access->set_color(access, x, y, table[red[x]], table[green[x]], table[blue[x]]);
-      access->set_alpha(access, x, y, alpha ? alpha[x] : 255);
+      unsigned char rgb[3] = {table[red[x]], table[green[x]], table[blue[x]]};
+      access->set_rgb(x, y, rgb);
+      access->set_alpha(x, y, alpha ? alpha[x] : 255);
     }
   }
 }

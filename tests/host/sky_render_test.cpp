@@ -77,6 +77,42 @@ TEST(PixelFilters, SeeTheirPixelsDepthAndAlphaAndWriteColourAndAlphaOnAnyThreadC
   }
 }
 
+// A pixel probe that does not ask for the depth buffer reads 0 (never sky),
+// and an image probe after it, asking for depth, gets its rows: red ends as
+// 255 - A of the render, green the column (the image filter got a
+// monitor), blue 15 on the sky (from the image filter's depth row alone)
+// and 0 on the floor.
+TEST(ImageFilters, SeeTheChannelRowsAndTheDepthTheyAskForAndWriteColourAndAlpha) {
+  ScratchFolder folder;
+  ObjectMesh floor;
+  floor.points = {{-1000, -1, 1}, {1000, -1, 1}, {1000, -1, 1000}, {-1000, -1, 1000}};
+  floor.polygons = {{0, 1, 2, 3}};
+  write_bytes(folder.file("floor.lwo"), make_lwob(floor));
+  write_file(folder.file("probe.lws"),
+             "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+             "LoadObjectLayer 1 floor.lwo\n"
+             "AddCamera\nZoomFactor 2\n"
+             "Plugin PixelFilterHandler 1 KV_HalcyraCloud\nEndPlugin\n"
+             "Plugin ImageFilterHandler 1 KV_HalcyraGamma\nEndPlugin\n");
+  std::string out = folder.file("probe.png");
+  CommandRun render =
+      run(OSMIRA_PASS_THROUGH_MODULE_PATH,
+          {"render", folder.file("probe.lws"), "--size", "300x40", "--threads", "3", "-o", out});
+  ASSERT_EQ(render.code, 0) << render.err;
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(read_png(out, width, height, rgb));
+  ASSERT_EQ(width, 300);
+  for (int y : {0, 19, 20, 39})
+    for (int x : {0, 150, 299}) {
+      const unsigned char *p = &rgb[3 * (y * width + x)];
+      bool sky = y < 20;
+      EXPECT_EQ(p[0], sky ? 255 : 0) << x << " " << y;
+      EXPECT_EQ(p[1], x & 255) << x << " " << y;
+      EXPECT_EQ(p[2], sky ? 15 : 0) << x << " " << y;
+    }
+}
+
 TEST(SkyExample, ResaveReproducesItInBothEncodings) {
   std::string original = read_file(sky_example());
   ASSERT_NE(original.find("KV_HalcyraAir"), std::string::npos);

@@ -18,32 +18,45 @@ namespace {
 
 const double kPi = 3.1415926535;
 
-// One pixel as the host hands it to process.
+// One pixel as the host hands it to process. The host's functions take no
+// record, so they serve the pixel being processed. Only the buffers the
+// host keeps answer: depth (one float) and the four colour bytes.
 struct Pixel {
   double sx = 0, sy = 0;
   float depth = 0;
   unsigned char rgba[4] = {0, 0, 0, 255};
   bool written = false;
-  unsigned char out[3] = {0, 0, 0};
+  unsigned char out[4] = {0, 0, 0, 0};
 
-  static float get_float(const HostPixelAccess *a, int buffer) {
-    return buffer == HOST_BUFFER_DEPTH ? static_cast<Pixel *>(a->data)->depth : 0.0f;
+  static Pixel *current;
+  static void get_floats(int buffer, int count, float *out) {
+    for (int i = 0; i < count; ++i) out[i] = buffer + i == HOST_BUFFER_DEPTH ? current->depth : 0;
   }
-  static void get_bytes(const HostPixelAccess *a, int buffer, unsigned char rgba[4]) {
-    std::memcpy(rgba, static_cast<Pixel *>(a->data)->rgba, 4);
+  static void get_bytes(int buffer, int count, unsigned char *out) {
+    for (int i = 0; i < count; ++i) {
+      int code = buffer + i;
+      out[i] = code >= HOST_BUFFER_RED && code <= HOST_BUFFER_ALPHA
+                   ? current->rgba[code - HOST_BUFFER_RED]
+                   : 0;
+    }
   }
-  static void set_rgb(const HostPixelAccess *a, const unsigned char rgb[3]) {
-    Pixel *p = static_cast<Pixel *>(a->data);
-    p->written = true;
-    std::memcpy(p->out, rgb, 3);
+  static void set_rgba(unsigned char rgba[4]) {
+    current->written = true;
+    std::memcpy(current->out, rgba, 4);
   }
-  static void set_rgba(const HostPixelAccess *a, const unsigned char rgba[4]) { set_rgb(a, rgba); }
 };
+Pixel *Pixel::current = nullptr;
 
 void run_pixel(AirFilterInstance &air, Pixel &pixel) {
-  HostPixelAccess access{pixel.sx,         pixel.sy,       &pixel,         Pixel::get_float,
-                         Pixel::get_bytes, Pixel::set_rgb, Pixel::set_rgba};
+  HostPixelAccess access = {};
+  access.sx = pixel.sx;
+  access.sy = pixel.sy;
+  access.get_bytes = Pixel::get_bytes;
+  access.get_floats = Pixel::get_floats;
+  access.set_rgba = Pixel::set_rgba;
+  Pixel::current = &pixel;
   air.process(&access);
+  Pixel::current = nullptr;
 }
 
 HostItemID id_of(uintptr_t value) { return reinterpret_cast<HostItemID>(value); }
@@ -105,6 +118,15 @@ TEST_F(AirFilterTest, BothEffectsOffOrAnyCloudFilterLeaveEveryPixelAlone) {
   ASSERT_TRUE(cloud_filter_instances.empty());
 }
 
+// The filters ask for the buffers they read by the buffer's bit: depth is
+// bit 12, and the cloud filter also announces its ray calls (bit 31).
+TEST_F(AirFilterTest, TheFiltersAskForTheDepthBufferByItsBit) {
+  AirFilterInstance air;
+  CloudFilterInstance cloud;
+  EXPECT_EQ(static_cast<unsigned>(air.flags()), 0x1000u);
+  EXPECT_EQ(static_cast<unsigned>(cloud.flags()), 0x80001000u);
+}
+
 // Without a sun only the transmittance acts: exp(-P rho tau) of the layer
 // that counts, with rho = exp(-h / H) at the camera and P the path integral
 // along the ray to the pixel's depth.
@@ -132,9 +154,10 @@ TEST_F(AirFilterTest, AKnownDepthGivesTheAnalyticTransmission) {
     double rho = std::exp(-110.0 / height);
     Pixel pixel;
     pixel.sx = c.sx, pixel.sy = c.sy, pixel.depth = c.depth;
-    pixel.rgba[0] = 255, pixel.rgba[1] = 180, pixel.rgba[2] = 77;
+    pixel.rgba[0] = 255, pixel.rgba[1] = 180, pixel.rgba[2] = 77, pixel.rgba[3] = 131;
     run_pixel(air, pixel);
     ASSERT_TRUE(pixel.written);
+    EXPECT_EQ(pixel.out[3], 131);  // the new colour with the pixel's own alpha
     for (int k = 0; k < 3; ++k) {
       double t = std::exp(-path * rho * tau[k]);
       ASSERT_LT(t, 0.999);

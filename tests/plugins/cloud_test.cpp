@@ -33,51 +33,57 @@ namespace {
 const double kDensity = 0.5, kVisibility = 2.0;
 
 // A frame of pixels the filter reads and writes through the host's pixel
-// access.
+// access. The host's functions take no record: they serve the pixel being
+// processed, and count the writes each pixel gets.
 struct PixelFrame {
   PixelFrame(int w, int h, unsigned char grey, float depth)
-      : width(w), height(h), rgba(size_t(w) * h * 4, grey), depths(size_t(w) * h, depth) {
+      : width(w),
+        height(h),
+        rgba(size_t(w) * h * 4, grey),
+        depths(size_t(w) * h, depth),
+        writes(size_t(w) * h, 0) {
     for (size_t p = 0; p < depths.size(); ++p) rgba[4 * p + 3] = 0;
   }
-  struct Access : HostPixelAccess {
-    PixelFrame *frame;
-  };
-  static size_t index(const HostPixelAccess *a) {
-    const PixelFrame *f = static_cast<const Access *>(a)->frame;
-    return size_t(a->sy) * size_t(f->width) + size_t(a->sx);
+  static PixelFrame *current;
+  static size_t pixel;
+  static void get_floats(int buffer, int count, float *out) {
+    for (int i = 0; i < count; ++i)
+      out[i] = buffer + i == HOST_BUFFER_DEPTH ? current->depths[pixel] : 0.0f;
   }
-  static float get_float(const HostPixelAccess *a, int buffer) {
-    return buffer == HOST_BUFFER_DEPTH ? static_cast<const Access *>(a)->frame->depths[index(a)]
-                                       : 0.0f;
+  static void get_bytes(int buffer, int count, unsigned char *out) {
+    for (int i = 0; i < count; ++i) {
+      int code = buffer + i;
+      out[i] = code >= HOST_BUFFER_RED && code <= HOST_BUFFER_ALPHA
+                   ? current->rgba[4 * pixel + (code - HOST_BUFFER_RED)]
+                   : 0;
+    }
   }
-  static void get_bytes(const HostPixelAccess *a, int, unsigned char out[4]) {
-    std::memcpy(out, &static_cast<const Access *>(a)->frame->rgba[4 * index(a)], 4);
-  }
-  static void set_rgb(const HostPixelAccess *a, const unsigned char in[3]) {
-    std::memcpy(&static_cast<const Access *>(a)->frame->rgba[4 * index(a)], in, 3);
-  }
-  static void set_rgba(const HostPixelAccess *a, const unsigned char in[4]) {
-    std::memcpy(&static_cast<const Access *>(a)->frame->rgba[4 * index(a)], in, 4);
+  static void set_rgba(unsigned char in[4]) {
+    std::memcpy(&current->rgba[4 * pixel], in, 4);
+    ++current->writes[pixel];
   }
   void process(PixelFilterInstance &filter) {
-    Access a;
-    a.data = nullptr;
-    a.get_float = get_float;
+    HostPixelAccess a = {};
+    a.get_floats = get_floats;
     a.get_bytes = get_bytes;
-    a.set_rgb = set_rgb;
     a.set_rgba = set_rgba;
-    a.frame = this;
+    current = this;
     for (int y = 0; y < height; ++y)
       for (int x = 0; x < width; ++x) {
         a.sx = x;
         a.sy = y;
+        pixel = size_t(y) * size_t(width) + size_t(x);
         filter.process(&a);
       }
+    current = nullptr;
   }
   int width, height;
   std::vector<unsigned char> rgba;
   std::vector<float> depths;
+  std::vector<int> writes;
 };
+PixelFrame *PixelFrame::current = nullptr;
+size_t PixelFrame::pixel = 0;
 
 // A scene with a camera at (0, 0, -10) looking along +z, one distant light,
 // and a 2 x 2 x 2 box of uniform density at the origin.
@@ -171,6 +177,8 @@ TEST_F(CloudTest, ChangedPixelsAreExactlyTheBoxSilhouette) {
   PixelFrame frame(64, 48, 128, 1e30f);
   const PixelFrame before = frame;
   frame.process(filter);
+  // Every pixel is written once, those outside the box with what they were.
+  EXPECT_EQ(std::count(frame.writes.begin(), frame.writes.end(), 1), 64 * 48);
   const double aspect = 64.0 / 48.0;
   int inside = 0;
   for (int y = 0; y < 48; ++y)

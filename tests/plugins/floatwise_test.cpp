@@ -18,18 +18,20 @@
 
 namespace {
 
-// The last item-motion access's changes.
+// The last item-motion access's changes. The host's functions take no
+// item: they act on the item of the access being evaluated.
 struct MotionLog {
   std::vector<int> codes;
   double values[8][3];
 };
 MotionLog *motion_log = nullptr;
 const StandinHost *motion_host = nullptr;
+HostItemID motion_item = HOST_ITEM_NONE;
 
-void get_param(HostItemID item, int code, double time, double out[3]) {
-  motion_host->item_param(*motion_host->item(item), code, time, out);
+void get_param(int code, double time, double out[3]) {
+  motion_host->item_param(*motion_host->item(motion_item), code, time, out);
 }
-void set_param(HostItemID, int code, const double value[3]) {
+void set_param(int code, const double value[3]) {
   for (int k = 0; k < 3; ++k) motion_log->values[code][k] = value[k];
   motion_log->codes.push_back(code);
 }
@@ -72,7 +74,8 @@ class FloatwiseTest : public ::testing::Test {
     return ocean;
   }
   HostItemMotionAccess access(int frame) {
-    return HostItemMotionAccess{scene.id(buoy_), frame, frame / 30.0, get_param, set_param};
+    motion_item = scene.id(buoy_);
+    return HostItemMotionAccess{motion_item, frame, frame / 30.0, get_param, set_param};
   }
 
   PluginHost scene;

@@ -52,32 +52,32 @@ TEST(GammaFilter, CurvesMapBytesAndDegenerateRangesStayInBounds) {
   delete none;
 }
 
-// A 3 x 2 image in channel buffers.
+// A 3 x 2 image in channel buffers. The host's functions take no record:
+// they serve the image being processed.
 struct Image {
   int width = 3, height = 2;
   std::vector<unsigned char> channel[4];
-  int colour_calls = 0;
+  int colour_calls = 0, alpha_calls = 0;
   Image() {
     for (int k = 0; k < 4; ++k)
       for (int i = 0; i < 6; ++i) channel[k].push_back(static_cast<unsigned char>(40 * i + k));
   }
-  static const unsigned char *row(const HostFilterAccess *a, int buffer, int y) {
-    Image *image = static_cast<Image *>(a->data);
+  static Image *current;
+  static unsigned char *row(int buffer, int y) {
     if (buffer < HOST_BUFFER_RED || buffer > HOST_BUFFER_ALPHA) return nullptr;
-    return &image->channel[buffer - HOST_BUFFER_RED][y * image->width];
+    return &current->channel[buffer - HOST_BUFFER_RED][y * current->width];
   }
-  static void colour(const HostFilterAccess *a, int x, int y, unsigned char r, unsigned char g,
-                     unsigned char b) {
-    Image *image = static_cast<Image *>(a->data);
-    int i = y * image->width + x;
-    image->channel[0][i] = r, image->channel[1][i] = g, image->channel[2][i] = b;
-    ++image->colour_calls;
+  static void colour(int x, int y, unsigned char rgb[3]) {
+    int i = y * current->width + x;
+    for (int k = 0; k < 3; ++k) current->channel[k][i] = rgb[k];
+    ++current->colour_calls;
   }
-  static void alpha(const HostFilterAccess *a, int x, int y, unsigned char value) {
-    Image *image = static_cast<Image *>(a->data);
-    image->channel[3][y * image->width + x] = value;
+  static void alpha(int x, int y, unsigned char value) {
+    current->channel[3][y * current->width + x] = value;
+    ++current->alpha_calls;
   }
 };
+Image *Image::current = nullptr;
 
 TEST(GammaFilter, ProcessMapsEveryColourByteAndKeepsAlpha) {
   Image image;
@@ -86,13 +86,17 @@ TEST(GammaFilter, ProcessMapsEveryColourByteAndKeepsAlpha) {
   HostFilterAccess access = {};
   access.width = image.width;
   access.height = image.height;
-  access.data = &image;
-  access.get_channel_row = Image::row;
-  access.set_color = Image::colour;
+  access.get_byte_row = Image::row;
+  access.set_rgb = Image::colour;
   access.set_alpha = Image::alpha;
+  Image::current = &image;
   GammaFilterInstance *g = make(1, 0.45, 0.1, 0.9);
+  EXPECT_EQ(g->flags(), 0);  // the channel rows need no extra buffer
   g->process(&access);
+  Image::current = nullptr;
+  // Every pixel gets its colour and its own alpha written.
   EXPECT_EQ(image.colour_calls, 6);
+  EXPECT_EQ(image.alpha_calls, 6);
   for (int k = 0; k < 3; ++k)
     for (int i = 0; i < 6; ++i) EXPECT_EQ(image.channel[k][i], g->map_byte(before[k][i])) << k;
   EXPECT_EQ(image.channel[3], before[3]);

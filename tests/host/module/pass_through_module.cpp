@@ -88,20 +88,24 @@ struct PassThroughServer {
 // red = the alpha it read, green = the column, blue = 255 when the depth is
 // sky and 0 else, and alpha = 255 - the alpha it read. It asks for the
 // scene's frame width at every pixel, and writes green 0 where the answer
-// is not the frame's.
+// is not the frame's. The blind probe does not ask for the depth buffer.
 class PixelProbe : public PixelFilterInstance {
  public:
+  explicit PixelProbe(bool asks_for_depth) : asks_for_depth_(asks_for_depth) {}
   void copy(const PixelFilterInstance &) override {}
   void save(const SaveState &) override {}
   void load(const LoadState &) override {}
   void init() override {}
   void cleanup() override {}
   void new_time(int, double) override {}
-  int flags() override { return 0; }
+  int flags() override {
+    return asks_for_depth_ ? static_cast<int>(HOST_BUFFER_BIT(HOST_BUFFER_DEPTH)) : 0;
+  }
   void process(const HostPixelAccess *access) override {
     unsigned char rgba[4];
-    access->get_bytes(access, HOST_BUFFER_COLOR, rgba);
-    float depth = access->get_float(access, HOST_BUFFER_DEPTH);
+    access->get_bytes(HOST_BUFFER_RED, 4, rgba);
+    float depth = 0.0f;
+    access->get_floats(HOST_BUFFER_DEPTH, 1, &depth);
     const HostSceneInfo *scene = static_cast<const HostSceneInfo *>(
         host_global_func(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_TRANSIENT));
     bool width_known = scene && scene->frame_width == 300;
@@ -109,19 +113,73 @@ class PixelProbe : public PixelFilterInstance {
     unsigned char out[4] = {rgba[3], width_known ? column : static_cast<unsigned char>(0),
                             static_cast<unsigned char>(depth >= 1.29e12f ? 255 : 0),
                             static_cast<unsigned char>(255 - rgba[3])};
-    access->set_rgba(access, out);
+    access->set_rgba(out);
   }
   const char *describe() override { return "pixel probe"; }
   void options() override {}
+
+ private:
+  bool asks_for_depth_;
 };
 
+template <bool asks_for_depth>
 struct PixelProbeServer {
   using Base = PixelFilterInstance;
-  static Base *make(HostItemID) { return new PixelProbe(); }
+  static Base *make(HostItemID) { return new PixelProbe(asks_for_depth); }
 };
 
 int activate_probe(int32_t version, HostGlobalFunc global, void *local, void *data) {
-  return pixel_filter_handler_activate<PixelProbeServer>(version, global, local, data);
+  return pixel_filter_handler_activate<PixelProbeServer<true>>(version, global, local, data);
+}
+
+int activate_blind_probe(int32_t version, HostGlobalFunc global, void *local, void *data) {
+  return pixel_filter_handler_activate<PixelProbeServer<false>>(version, global, local, data);
+}
+
+// An image filter that shows what the host's filter access gives: it
+// writes red = 255 - red, green as it was (0 where the host gave no
+// monitor), blue = the blue it read with 15 added where its depth row
+// (it asks for depth) says sky, and the alpha it read. It steps the
+// monitor once a row.
+class ImageProbe : public ImageFilterInstance {
+ public:
+  void copy(const ImageFilterInstance &) override {}
+  void save(const SaveState &) override {}
+  void load(const LoadState &) override {}
+  int flags() override { return static_cast<int>(HOST_BUFFER_BIT(HOST_BUFFER_DEPTH)); }
+  void process(const HostFilterAccess *access) override {
+    HostMonitor *monitor = access->monitor;
+    if (monitor) monitor->init(monitor->data, static_cast<unsigned>(access->height));
+    for (int y = 0; y < access->height; ++y) {
+      const unsigned char *red = access->get_byte_row(HOST_BUFFER_RED, y);
+      const unsigned char *green = access->get_byte_row(HOST_BUFFER_GREEN, y);
+      const unsigned char *blue = access->get_byte_row(HOST_BUFFER_BLUE, y);
+      const unsigned char *alpha = access->get_byte_row(HOST_BUFFER_ALPHA, y);
+      const float *depth = access->get_float_row(HOST_BUFFER_DEPTH, y);
+      if (!red || !green || !blue || !alpha) continue;
+      for (int x = 0; x < access->width; ++x) {
+        bool sky = depth && depth[x] >= 1.29e12f;
+        unsigned char rgb[3] = {static_cast<unsigned char>(255 - red[x]),
+                                monitor ? green[x] : static_cast<unsigned char>(0),
+                                static_cast<unsigned char>(blue[x] + (sky ? 15 : 0))};
+        access->set_rgb(x, y, rgb);
+        access->set_alpha(x, y, alpha[x]);
+      }
+      if (monitor && monitor->step(monitor->data, 1)) break;
+    }
+    if (monitor) monitor->done(monitor->data);
+  }
+  const char *describe() override { return "image probe"; }
+  void options() override {}
+};
+
+struct ImageProbeServer {
+  using Base = ImageFilterInstance;
+  static Base *make(HostItemID) { return new ImageProbe(); }
+};
+
+int activate_image_probe(int32_t version, HostGlobalFunc global, void *local, void *data) {
+  return image_filter_handler_activate<ImageProbeServer>(version, global, local, data);
 }
 
 int activate(int32_t version, HostGlobalFunc global, void *local, void *data) {
@@ -136,6 +194,8 @@ const HostServerRecord servers[] = {
     {HOST_CLASS_DISPLACEMENT_HANDLER, "KV_HalcyraOcean", activate},
     {HOST_CLASS_DISPLACEMENT_INTERFACE, "KV_HalcyraOcean", activate_interface},
     {HOST_CLASS_PIXEL_FILTER_HANDLER, "KV_HalcyraAir", activate_probe},
+    {HOST_CLASS_PIXEL_FILTER_HANDLER, "KV_HalcyraCloud", activate_blind_probe},
+    {HOST_CLASS_IMAGE_FILTER_HANDLER, "KV_HalcyraGamma", activate_image_probe},
     {nullptr, nullptr, nullptr},
 };
 
