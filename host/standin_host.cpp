@@ -178,8 +178,9 @@ void camera_fov(HostItemID id, double time, double *horizontal, double *vertical
   if (vertical) *vertical = 2 * std::atan(1.0 / zoom);
 }
 
-// A pinhole camera: sharp everywhere, no motion blur. The focal length
-// (in millimetres) is the zoom factor's on the host's 32 mm film height.
+// A pinhole camera: sharp everywhere, no motion blur. Its frame is two
+// units high at the zoom distance, so on a frame 32 mm high the focal
+// length is 16 mm per unit of zoom.
 double camera_focal_length(HostItemID id, double time) { return camera_zoom(id, time) * 16.0; }
 double camera_focal_distance(HostItemID, double) { return 1; }
 double camera_f_stop(HostItemID, double) { return 0; }
