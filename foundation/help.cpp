@@ -13,13 +13,6 @@ namespace {
 const size_t kPathBufferSize = 512;
 const size_t kMessageBufferSize = 512;
 
-const char *content_directory() {
-  const HostDirectoryInfo *directories =
-      host_service<const HostDirectoryInfo>(HOST_SERVICE_DIRECTORY);
-  if (!directories || !directories->directory) return nullptr;
-  return directories->directory("Content");
-}
-
 void show_error(const char *text) {
   if (host_messages && host_messages->error)
     host_messages->error(text, nullptr);
@@ -31,7 +24,7 @@ void show_error(const char *text) {
 
 bool help_page_path(const char *page, char *path, size_t size) {
   if (!page) page = "help.htm";
-  const char *directory = content_directory();
+  const char *directory = host_directory_path("Content");
   // An empty answer is no answer: it would make the path start at the root.
   if (!directory || !directory[0]) directory = "\\NewTek";
   size_t length = std::strlen(directory);

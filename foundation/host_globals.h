@@ -1,6 +1,7 @@
 // The host services that the module keeps for its whole life.
 #pragma once
 
+#include "sdk/host_file_request.h"
 #include "sdk/host_module.h"
 #include "sdk/host_services.h"
 
@@ -27,6 +28,16 @@ template <class Service>
 Service *host_service(const char *name, int use = HOST_GLOBAL_TRANSIENT) {
   return host_service<Service>(host_global_func, name, use);
 }
+
+// "File Request" and "Directory Info" are functions of the host, not
+// records: the global hands out the function's address. Null when there is
+// no global function or the host lacks the service.
+HostFileRequestFunc host_file_request(HostGlobalFunc lookup = host_global_func);
+HostDirectoryInfoFunc host_directory_info(HostGlobalFunc lookup = host_global_func);
+
+// The host's directory of a kind ("Content", "Motions", ...) through
+// "Directory Info"; null when the host has no such service or no answer.
+const char *host_directory_path(const char *kind, HostGlobalFunc lookup = host_global_func);
 
 // Acquires the services above, once: the first call that succeeds wins and
 // later calls return 0 at once. Returns 0 on success and 2 when the host

@@ -142,7 +142,32 @@ void image_size(HostImageID id, int *width, int *height) {
   if (height) *height = image ? image->height : 0;
 }
 
-void image_prepare(HostImageID) {}
+// Images are kept in colour, whatever the file held.
+int image_is_color(HostImageID id) { return image_of(id) ? 1 : 0; }
+
+// Sampling needs no preparation here.
+void image_need_aa(HostImageID) {}
+
+double luma_of(const double rgb[3]) { return 0.299 * rgb[0] + 0.587 * rgb[1] + 0.114 * rgb[2]; }
+
+unsigned char to_byte(double value) {
+  double v = std::floor(value * 255.0 + 0.5);
+  return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+void image_rgb(HostImageID id, int x, int y, unsigned char rgb[3]) {
+  const StandinImage *image = image_of(id);
+  double colour[3] = {0, 0, 0};
+  if (image) sample_image(*image, x, y, 0, colour);
+  for (int k = 0; k < 3; ++k) rgb[k] = to_byte(colour[k]);
+}
+
+unsigned char image_luma(HostImageID id, int x, int y) {
+  const StandinImage *image = image_of(id);
+  double colour[3] = {0, 0, 0};
+  if (image) sample_image(*image, x, y, 0, colour);
+  return to_byte(luma_of(colour));
+}
 
 // Called per sample from every rendering thread: it only reads.
 void image_spot(HostImageID id, double x, double y, double, int blend, double rgb[3]) {
@@ -154,8 +179,20 @@ void image_spot(HostImageID id, double x, double y, double, int blend, double rg
   sample_image(*image, x, y, blend, rgb);
 }
 
-const HostImageList kImageList = {image_first,    image_next, image_load,    image_name,
-                                  image_filename, image_size, image_prepare, image_spot};
+double image_luma_spot(HostImageID id, double x, double y, double size, int blend) {
+  double rgb[3];
+  image_spot(id, x, y, size, blend, rgb);
+  return luma_of(rgb);
+}
+
+// The stand-in keeps every image it loaded for the host's life, so that
+// ids handed out stay valid: letting go is a no-op.
+void image_clear(HostImageID) {}
+
+const HostImageList kImageList = {image_first,    image_next,     image_load,      image_name,
+                                  image_filename, image_is_color, image_need_aa,   image_size,
+                                  image_luma,     image_rgb,      image_luma_spot, image_spot,
+                                  image_clear};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -39,8 +40,6 @@ const char *directory(const char *kind) {
   auto found = current_host->directories.find(kind);
   return found == current_host->directories.end() ? nullptr : found->second.c_str();
 }
-
-const HostDirectoryInfo kDirectories = {directory};
 
 const SceneItem *item_of(HostItemID id) { return current_host ? current_host->item(id) : nullptr; }
 
@@ -94,21 +93,53 @@ HostItemID item_parent(HostItemID id) {
   return reinterpret_cast<HostItemID>(static_cast<uintptr_t>(item->parent));
 }
 
-const HostItemInfo kItems = {item_first, item_next, item_type, item_name, item_param, item_parent};
+// The first item after position start (in scene order) whose parent is
+// the given item.
+HostItemID child_from(HostItemID parent, size_t start) {
+  const SceneItem *of = item_of(parent);
+  if (!of) return HOST_ITEM_NONE;
+  const std::vector<SceneItem> &items = current_host->scene.items;
+  for (size_t i = start; i < items.size(); ++i)
+    if (items[i].parent == of->id) return current_host->item_id(items[i]);
+  return HOST_ITEM_NONE;
+}
+
+HostItemID item_first_child(HostItemID parent) { return child_from(parent, 0); }
+
+HostItemID item_next_child(HostItemID parent, HostItemID previous) {
+  const SceneItem *child = item_of(previous);
+  if (!child) return HOST_ITEM_NONE;
+  return child_from(parent, static_cast<size_t>(child - current_host->scene.items.data()) + 1);
+}
+
+// The stand-in's scenes have no targets, goals, limits or tags.
+HostItemID item_target(HostItemID) { return HOST_ITEM_NONE; }
+HostItemID item_goal(HostItemID) { return HOST_ITEM_NONE; }
+
+unsigned int item_limits(HostItemID, int, double min[3], double max[3]) {
+  for (int i = 0; i < 3; ++i) {
+    if (min) min[i] = 0;
+    if (max) max[i] = 0;
+  }
+  return 0;
+}
+
+const char *item_get_tag(HostItemID, int) { return nullptr; }
+void item_set_tag(HostItemID, int, const char *) {}
+
+const HostItemInfo kItems = {
+    item_first, item_next, item_first_child, item_next_child, item_parent,  item_target, item_goal,
+    item_type,  item_name, item_param,       item_limits,     item_get_tag, item_set_tag};
 
 int light_type(HostItemID id) {
   const SceneItem *item = item_of(id);
   return item && item->kind == SceneItemKind::Light ? item->light_type : -1;
 }
 
+// The light's colour at its intensity, as the host gives it.
 void light_color(HostItemID id, double, double rgb[3]) {
   const SceneItem *item = item_of(id);
-  for (int i = 0; i < 3; ++i) rgb[i] = item ? item->light_color[i] : 0;
-}
-
-double light_intensity(HostItemID id, double) {
-  const SceneItem *item = item_of(id);
-  return item ? item->light_intensity : 0;
+  for (int i = 0; i < 3; ++i) rgb[i] = item ? item->light_color[i] * item->light_intensity : 0;
 }
 
 void light_ambient(double, double rgb[3]) {
@@ -116,10 +147,20 @@ void light_ambient(double, double rgb[3]) {
   if (current_host) current_host->ambient(rgb);
 }
 
+// The renderer casts no shadows and knows no cones or ranges.
+int light_shadow_type(HostItemID) { return HOST_SHADOW_OFF; }
+
+void light_cone_angles(HostItemID, double *radius, double *edge) {
+  if (radius) *radius = 0;
+  if (edge) *edge = 0;
+}
+
 unsigned int light_flags(HostItemID) { return 0; }
 
-const HostLightInfo kLights = {light_type, light_color, light_intensity, light_ambient,
-                               light_flags};
+double light_range(HostItemID) { return 0; }
+
+const HostLightInfo kLights = {light_ambient,     light_type,  light_color, light_shadow_type,
+                               light_cone_angles, light_flags, light_range};
 
 double camera_zoom(HostItemID id, double) {
   const SceneItem *item = item_of(id);
@@ -137,7 +178,16 @@ void camera_fov(HostItemID id, double time, double *horizontal, double *vertical
   if (vertical) *vertical = 2 * std::atan(1.0 / zoom);
 }
 
-const HostCameraInfo kCameras = {camera_zoom, camera_fov};
+// A pinhole camera: sharp everywhere, no motion blur. Its frame is two
+// units high at the zoom distance, so on a frame 32 mm high the focal
+// length is 16 mm per unit of zoom.
+double camera_focal_length(HostItemID id, double time) { return camera_zoom(id, time) * 16.0; }
+double camera_focal_distance(HostItemID, double) { return 1; }
+double camera_f_stop(HostItemID, double) { return 0; }
+double camera_blur_length(HostItemID, double) { return 0; }
+
+const HostCameraInfo kCameras = {camera_zoom,   camera_focal_length, camera_focal_distance,
+                                 camera_f_stop, camera_blur_length,  camera_fov};
 
 const char *object_filename(HostItemID id) {
   const SceneItem *item = item_of(id);
@@ -155,7 +205,12 @@ int object_polygons(HostItemID id) {
   return item ? static_cast<int>(item->mesh.polygons.size()) : 0;
 }
 
-const HostObjectInfo kObjects = {object_filename, object_points, object_polygons};
+// Objects neither cast nor receive shadows in the stand-in's renderer.
+unsigned int object_shadow_options(HostItemID) { return 0; }
+double object_dissolve(HostItemID, double) { return 0; }
+
+const HostObjectInfo kObjects = {object_filename, object_points, object_polygons,
+                                 object_shadow_options, object_dissolve};
 
 HostSceneInfo scene_info_record;
 
@@ -166,18 +221,43 @@ void update(T &field, const T &value) {
   if (field != value) field = value;
 }
 
+// The scene's name as the host shows it: its file's name without folders.
+std::string scene_name_record;
+
 const HostSceneInfo *scene_info() {
   const Scene &scene = current_host->scene;
+  int points = 0, polygons = 0;
+  for (const SceneItem &item : scene.items) {
+    points += static_cast<int>(item.mesh.points.size());
+    polygons += static_cast<int>(item.mesh.polygons.size());
+  }
+  const size_t slash = scene.path.find_last_of("/\\");
+  const std::string name = slash == std::string::npos ? scene.path : scene.path.substr(slash + 1);
+  // The renderer samples each pixel aa x aa times, and traces the rays
+  // shaders ask for (reflection and refraction), but casts no shadows.
+  const int aa = current_host->antialiasing();
   std::lock_guard<std::mutex> hold(records_lock);
-  update(scene_info_record.name, scene.path.c_str());
-  update(scene_info_record.first_frame, scene.first_frame);
-  update(scene_info_record.last_frame, scene.last_frame);
+  if (scene_name_record != name) scene_name_record = name;
+  update(scene_info_record.name, scene_name_record.c_str());
+  update(scene_info_record.filename, scene.path.c_str());
+  update(scene_info_record.num_points, points);
+  update(scene_info_record.num_polygons, polygons);
+  update(scene_info_record.render_type, static_cast<int>(HOST_RENDER_REALISTIC));
+  update(scene_info_record.render_options,
+         static_cast<int>(HOST_RENDER_REFLECT_TRACE | HOST_RENDER_REFRACT_TRACE));
+  update(scene_info_record.frame_start, scene.first_frame);
+  update(scene_info_record.frame_end, scene.last_frame);
   update(scene_info_record.frame_step, scene.frame_step);
   update(scene_info_record.frames_per_second, scene.frames_per_second);
   update(scene_info_record.frame_width, scene.frame_width);
   update(scene_info_record.frame_height, scene.frame_height);
-  update(scene_info_record.ray_recursion_limit, current_host->ray_recursion_limit());
-  update(scene_info_record.antialiasing, current_host->antialiasing());
+  update(scene_info_record.pixel_aspect, 1.0);
+  update(scene_info_record.min_samples_per_pixel, aa * aa);
+  update(scene_info_record.max_samples_per_pixel, aa * aa);
+  // No limited region: it is the whole frame.
+  const int region[4] = {0, 0, scene.frame_width - 1, scene.frame_height - 1};
+  for (int k = 0; k < 4; ++k) update(scene_info_record.limited_region[k], region[k]);
+  update(scene_info_record.recursion_depth, current_host->ray_recursion_limit());
   return &scene_info_record;
 }
 
@@ -247,7 +327,15 @@ int file_request(const char *title, char *name, char *path, char *full_name, int
   return 1;
 }
 
-const HostFileRequest kFileRequest = {file_request};
+// "File Request" and "Directory Info" are handed out as the functions
+// themselves, their addresses in the global's pointer.
+template <class Function>
+void *function_address(Function function) {
+  static_assert(sizeof function == sizeof(void *), "a function address fits a pointer");
+  void *address;
+  std::memcpy(&address, &function, sizeof address);
+  return address;
+}
 
 void *global(const char *name, int) {
   if (!current_host || !name) return nullptr;
@@ -261,7 +349,7 @@ void *global(const char *name, int) {
   if (service == HOST_SERVICE_MESSAGES)
     record = &kMessages;
   else if (service == HOST_SERVICE_DIRECTORY)
-    record = &kDirectories;
+    return function_address(&directory);
   else if (service == HOST_SERVICE_ITEM_INFO)
     record = &kItems;
   else if (service == HOST_SERVICE_LIGHT_INFO)
@@ -281,7 +369,7 @@ void *global(const char *name, int) {
   else if (service == HOST_SERVICE_PARTICLES)
     record = standin_particle_services();
   else if (service == HOST_SERVICE_FILE_REQUEST)
-    record = &kFileRequest;
+    return function_address(&file_request);
   return const_cast<void *>(record);
 }
 
@@ -426,6 +514,27 @@ void StandinHost::item_param(const SceneItem &item, int code, double time, doubl
       const double *row =
           code == HOST_PARAM_WORLD_POSITION ? origin : axes[code - HOST_PARAM_RIGHT];
       for (int i = 0; i < 3; ++i) out[i] = row[i];
+      break;
+    }
+    case HOST_PARAM_WORLD_RIGHT:
+    case HOST_PARAM_WORLD_UP:
+    case HOST_PARAM_WORLD_FORWARD: {
+      // A world direction v lies at v x inverse(axes) in the item's
+      // coordinates: the world axes are the inverse's rows. A collapsed
+      // item (a zero scale) has none.
+      double axes[3][3], origin[3];
+      world_frame(scene, item, time, axes, origin);
+      double inverse[3][3];
+      for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c) {
+          const int r1 = (c + 1) % 3, r2 = (c + 2) % 3, c1 = (r + 1) % 3, c2 = (r + 2) % 3;
+          inverse[r][c] = axes[r1][c1] * axes[r2][c2] - axes[r1][c2] * axes[r2][c1];
+        }
+      double det = 0;
+      for (int k = 0; k < 3; ++k) det += axes[0][k] * inverse[k][0];
+      if (!(std::fabs(det) > 1e-300)) break;
+      const int row = code - HOST_PARAM_WORLD_RIGHT;
+      for (int i = 0; i < 3; ++i) out[i] = inverse[row][i] / det;
       break;
     }
     default:

@@ -1,6 +1,7 @@
 // The stand-in host's global services, answered from its scene.
 #pragma once
 
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +25,17 @@ struct HostMessage {
 // pitch (about x) and bank (about z), in radians.
 void rotation_axes(double heading, double pitch, double bank, double right[3], double up[3],
                    double forward[3]);
+
+// A service that a global hands out as a function ("File Request",
+// "Directory Info"), as the function; null when the global has none.
+template <class Function>
+Function global_function(HostGlobalFunc global, const char *name) {
+  static_assert(sizeof(Function) == sizeof(void *), "a function address fits a pointer");
+  void *address = global ? global(name, 0) : nullptr;
+  Function function = nullptr;
+  if (address) std::memcpy(&function, &address, sizeof function);
+  return function;
+}
 
 class StandinHost {
  public:
@@ -62,8 +74,9 @@ class StandinHost {
   std::vector<std::unique_ptr<StandinImage>> images;
 
   // Scene settings the renderer and "LW Scene Info 2" read:
-  // "RayRecursionLimit n" (default 16) and "Antialiasing n" (n x n samples
-  // a pixel; default 1).
+  // "RayRecursionLimit n" (default 16; the record's recursion depth) and
+  // "Antialiasing n" (n x n samples a pixel, the record's samples per
+  // pixel; default 1).
   int ray_recursion_limit() const;
   int antialiasing() const;
   // The ambient light, "AmbientColor r g b" times "AmbientIntensity a".

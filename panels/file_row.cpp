@@ -90,18 +90,14 @@ void FileRow::browse() {
   copy_bounded(name, sizeof name, filter_);
   path[0] = 0;
   full[0] = 0;
-  const HostFileRequest *request = host_service<const HostFileRequest>(HOST_SERVICE_FILE_REQUEST);
+  HostFileRequestFunc request = host_file_request();
   int chosen = 0;
-  if (request && request->request) chosen = request->request("Select", name, path, full, length);
+  if (request) chosen = request("Select", name, path, full, length);
   bring_panel_to_front(host_panel_);
   if (chosen && bound_) {
     full[length] = 0;
-    const HostDirectoryInfo *dirs =
-        static_cast<const HostDirectoryInfo *>(host_global_func(HOST_SERVICE_DIRECTORY, 0));
-    if (dirs && dirs->directory) {
-      const char *content = dirs->directory("Content");
-      if (content) full_path_in_directory(full, content, sizeof full);
-    }
+    const char *content = host_directory_path("Content");
+    if (content) full_path_in_directory(full, content, sizeof full);
     bound_->assign(full);
     set_text(full);
     edit_->set_text(full);

@@ -75,22 +75,20 @@ int32_t FloatwisePanel::on_event(uint32_t type, EventArg a, EventArg b) {
 
 void FloatwisePanel::save_motion_file() {
   if (current_floatwise_instance && host_global_func) {
-    const HostFileRequest *request = static_cast<const HostFileRequest *>(
-        host_global_func(HOST_SERVICE_FILE_REQUEST, HOST_GLOBAL_TRANSIENT));
+    HostFileRequestFunc request = host_file_request(host_global_func);
     if (!g_directory_known) {
       g_directory_known = true;
-      const HostDirectoryInfo *dirs = static_cast<const HostDirectoryInfo *>(
-          host_global_func(HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT));
-      const char *dir = dirs && dirs->directory ? dirs->directory("Content") : nullptr;
-      if (!dir && dirs && dirs->directory) dir = dirs->directory("Motions");
+      HostDirectoryInfoFunc directory = host_directory_info(host_global_func);
+      const char *dir = directory ? directory("Content") : nullptr;
+      if (!dir && directory) dir = directory("Motions");
       copy_bounded(g_directory, sizeof g_directory, dir);
     }
-    if (request && request->request) {
+    if (request) {
       char name[256], path[256], full[256] = {0};
       copy_bounded(name, sizeof name, "*.mot");
       copy_bounded(path, sizeof path, g_directory);
       // The host writes at most length characters and the zero into each.
-      const int chosen = request->request("Save motion file", name, path, full, 255);
+      const int chosen = request("Save motion file", name, path, full, 255);
       // The host's directory buffer is the larger: what it leaves there is
       // kept, cut to the module's, for the next request.
       path[sizeof path - 1] = 0;

@@ -47,9 +47,7 @@ HostGlobalFunc lookup_function() { return global_lookup ? global_lookup : host_g
 
 const char *host_directory(const char *kind) {
   HostGlobalFunc global = lookup_function();
-  const HostDirectoryInfo *info =
-      global ? static_cast<const HostDirectoryInfo *>(global(HOST_SERVICE_DIRECTORY, 0)) : nullptr;
-  const char *dir = info && info->directory ? info->directory(kind) : nullptr;
+  const char *dir = host_directory_path(kind, global);
   return dir && *dir ? dir : nullptr;
 }
 
@@ -61,17 +59,15 @@ bool request_file(const char *title, char *full_name, int size) {
     copy_bounded(preset_directory, sizeof preset_directory, dir);
     preset_directory_known = true;
   }
-  HostGlobalFunc global = lookup_function();
-  const HostFileRequest *request =
-      global ? static_cast<const HostFileRequest *>(global(HOST_SERVICE_FILE_REQUEST, 0)) : nullptr;
-  if (!request || !request->request) return false;
+  HostFileRequestFunc request = host_file_request(lookup_function());
+  if (!request) return false;
   // The requester may write a whole buffer into each: the shared directory
   // is handed over in a buffer of the full size and kept bounded.
   char name[256], path[256], full[256];
   copy_bounded(name, sizeof name, "*.hcr");
   copy_bounded(path, sizeof path, preset_directory);
   full[0] = '\0';
-  const int chosen = request->request(title, name, path, full, 255);
+  const int chosen = request(title, name, path, full, 255);
   name[255] = path[255] = full[255] = '\0';
   if (!chosen) return false;
   copy_bounded(preset_directory, sizeof preset_directory, path);

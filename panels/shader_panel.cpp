@@ -584,13 +584,7 @@ bool g_preset_directory_known = false;
 const int kMaxPresetBumps = 1000;
 char g_preset_directory[250] = {0};
 
-const char *host_directory(const char *kind) {
-  const HostDirectoryInfo *dirs = host_global_func
-                                      ? static_cast<const HostDirectoryInfo *>(host_global_func(
-                                            HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT))
-                                      : nullptr;
-  return dirs && dirs->directory ? dirs->directory(kind) : nullptr;
-}
+const char *host_directory(const char *kind) { return host_directory_path(kind, host_global_func); }
 
 struct FileCloser {
   std::FILE *file;
@@ -857,17 +851,14 @@ bool OceanShaderPanel::request_preset(const char *title, char full[256]) {
     if (!dir) dir = host_directory("Install");
     copy_bounded(g_preset_directory, sizeof g_preset_directory, dir);
   }
-  const HostFileRequest *request = host_global_func
-                                       ? static_cast<const HostFileRequest *>(host_global_func(
-                                             HOST_SERVICE_FILE_REQUEST, HOST_GLOBAL_TRANSIENT))
-                                       : nullptr;
+  HostFileRequestFunc request = host_file_request(host_global_func);
   bool chosen = false;
-  if (request && request->request) {
+  if (request) {
     char name[256], path[256];
     copy_bounded(name, sizeof name, "*.hcr");
     copy_bounded(path, sizeof path, g_preset_directory);
     full[0] = 0;
-    chosen = request->request(title, name, path, full, 255) != 0;
+    chosen = request(title, name, path, full, 255) != 0;
     path[sizeof path - 1] = 0;
     full[255] = 0;
     copy_bounded(g_preset_directory, sizeof g_preset_directory, path);

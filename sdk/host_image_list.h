@@ -19,12 +19,20 @@ typedef struct HostImageList {
   const char *(*name)(HostImageID image);
   /* The file of an image at a frame. */
   const char *(*filename)(HostImageID image, int frame);
+  int (*is_color)(HostImageID image);
+  /* Prepares an image for filtered (spot) sampling during a render. */
+  void (*need_aa)(HostImageID image);
   void (*size)(HostImageID image, int *width, int *height);
-  /* Prepares an image for spot sampling during a render. */
-  void (*prepare)(HostImageID image);
-  /* The colour (0 to 1) at pixel position (x, y) over a spot of the given
-   * size in pixels; blend non-zero filters between pixels. */
-  void (*spot)(HostImageID image, double x, double y, double spot_size, int blend, double rgb[3]);
+  /* The value of one pixel: its luma, its colour. */
+  unsigned char (*luma)(HostImageID image, int x, int y);
+  void (*rgb)(HostImageID image, int x, int y, unsigned char rgb[3]);
+  /* The luma and the colour (0 to 1) at pixel position (x, y) over a spot
+   * of the given size in pixels; blend non-zero filters between pixels. */
+  double (*luma_spot)(HostImageID image, double x, double y, double spot_size, int blend);
+  void (*rgb_spot)(HostImageID image, double x, double y, double spot_size, int blend,
+                   double rgb[3]);
+  /* Lets go of the image. */
+  void (*clear)(HostImageID image);
 } HostImageList;
 
 #ifdef __cplusplus

@@ -1,5 +1,6 @@
-/* The scene-wide services: "LW Scene Info 2" (frame range, rate and size)
- * and "Layout_Monitor" (a progress monitor for long work). */
+/* The scene-wide services: "LW Scene Info 2" (frame range, rate, size and
+ * render settings) and "Layout_Monitor" (a progress monitor for long
+ * work; a host may lack it, and then there is no monitor). */
 #pragma once
 
 #ifdef __cplusplus
@@ -9,17 +10,40 @@ extern "C" {
 #define HOST_SERVICE_SCENE_INFO "LW Scene Info 2"
 #define HOST_SERVICE_MONITOR "Layout_Monitor"
 
+/* Render types. */
+enum { HOST_RENDER_WIREFRAME = 0, HOST_RENDER_QUICK = 1, HOST_RENDER_REALISTIC = 2 };
+
+/* Render option bits. */
+enum {
+  HOST_RENDER_SHADOW_TRACE = 1,
+  HOST_RENDER_REFLECT_TRACE = 2,
+  HOST_RENDER_REFRACT_TRACE = 4,
+  HOST_RENDER_FIELDS = 8,
+  HOST_RENDER_EVEN_FIELDS = 16,
+  HOST_RENDER_MOTION_BLUR = 32,
+  HOST_RENDER_DEPTH_OF_FIELD = 64,
+  HOST_RENDER_LIMITED_REGION = 128
+};
+
 /* "LW Scene Info 2": a record of values, current when it is handed out. */
 typedef struct HostSceneInfo {
-  const char *name; /* the scene's file name */
-  int first_frame;
-  int last_frame;
+  const char *name;     /* the scene's name */
+  const char *filename; /* the scene's file */
+  int num_points;       /* of every object */
+  int num_polygons;
+  int render_type;    /* HOST_RENDER_WIREFRAME... */
+  int render_options; /* HOST_RENDER_..._TRACE... bits */
+  int frame_start;
+  int frame_end;
   int frame_step;
   double frames_per_second;
   int frame_width; /* pixels */
   int frame_height;
-  int ray_recursion_limit; /* how deep traced rays may nest */
-  int antialiasing;        /* samples across a pixel edge (1 = none) */
+  double pixel_aspect;
+  int min_samples_per_pixel;
+  int max_samples_per_pixel;
+  int limited_region[4]; /* x0, y0, x1, y1 */
+  int recursion_depth;   /* how deep traced rays may nest */
 } HostSceneInfo;
 
 /* "Layout_Monitor": start(data, steps, x, y, flags, title, text, status)

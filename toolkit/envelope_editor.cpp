@@ -778,14 +778,11 @@ void EnvelopeEditor::scroll_to_key(EnvelopeKey *key) {
 void EnvelopeEditor::reset_attribute_23() { bring_panel_to_front(host_panel_); }
 
 bool EnvelopeEditor::ask_for_file(const char *title, char *full_name) {
-  const HostFileRequest *requester = host_global_func
-                                         ? static_cast<const HostFileRequest *>(host_global_func(
-                                               HOST_SERVICE_FILE_REQUEST, HOST_GLOBAL_TRANSIENT))
-                                         : nullptr;
-  if (!requester || !requester->request) return false;
+  HostFileRequestFunc request = host_file_request(host_global_func);
+  if (!request) return false;
   char name[256] = "*.env", path[256] = "";
   full_name[0] = '\0';
-  const int chosen = requester->request(title, name, path, full_name, 255);
+  const int chosen = request(title, name, path, full_name, 255);
   reset_attribute_23();
   full_name[255] = '\0';
   return chosen != 0;

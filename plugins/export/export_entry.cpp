@@ -33,10 +33,9 @@ void tell(const HostMessageFuncs *messages, int kind, const char *text, const ch
 void fill_directory(HostGlobalFunc lookup) {
   if (export_directory_set) return;
   export_directory_set = true;
-  const HostDirectoryInfo *info =
-      static_cast<const HostDirectoryInfo *>(lookup(HOST_SERVICE_DIRECTORY, HOST_GLOBAL_TRANSIENT));
-  const char *dir = info && info->directory ? info->directory("Content") : nullptr;
-  if ((!dir || !*dir) && info && info->directory) dir = info->directory("Install");
+  HostDirectoryInfoFunc directory = host_directory_info(lookup);
+  const char *dir = directory ? directory("Content") : nullptr;
+  if ((!dir || !*dir) && directory) dir = directory("Install");
   if (dir) std::snprintf(export_directory, kRequestLength + 1, "%s", dir);
 }
 
@@ -61,16 +60,14 @@ int scene_export_activate(int32_t, HostGlobalFunc global, void *, void *) {
     tell(messages, 1, reason.c_str(), "Nothing was exported.");
     return 0;
   }
-  const HostFileRequest *requester = static_cast<const HostFileRequest *>(
-      lookup(HOST_SERVICE_FILE_REQUEST, HOST_GLOBAL_TRANSIENT));
-  if (!requester || !requester->request) {
+  HostFileRequestFunc request = host_file_request(lookup);
+  if (!request) {
     tell(messages, 1, "Halcyra export: the host has no file requester.", nullptr);
     return 0;
   }
   fill_directory(lookup);
   char name[256] = "*.dat", full[256] = "";
-  if (!requester->request("Save Halcyra Surface", name, export_directory, full, kRequestLength))
-    return 0;
+  if (!request("Save Halcyra Surface", name, export_directory, full, kRequestLength)) return 0;
   name[kRequestLength] = export_directory[kRequestLength] = full[kRequestLength] = '\0';
 
   // The side files must not take the scene file's place.

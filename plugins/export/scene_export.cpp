@@ -163,8 +163,8 @@ void reserve_engine_names(ExportContext &context) {
 }
 
 bool ExportContext::set_frames(const HostSceneInfo &scene, std::string &reason) {
-  first = scene.first_frame;
-  last = scene.last_frame;
+  first = scene.frame_start;
+  last = scene.frame_end;
   step = scene.frame_step;
   fps = scene.frames_per_second;
   width = scene.frame_width;
@@ -618,7 +618,7 @@ void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterIns
   std::FILE *file = context.open(path);
   if (!file) return;
   double fov_x = 0, fov_y = 0;
-  if (host_camera_info && camera) host_camera_info->fov(camera, 0.0, &fov_x, &fov_y);
+  if (host_camera_info && camera) host_camera_info->fov_angles(camera, 0.0, &fov_x, &fov_y);
   std::fprintf(file, "Pelagon_data_file camera 1 1\n");
   std::fprintf(file, "pixels_x %d\n", context.width);
   std::fprintf(file, "pixels_y %d\n", context.height);

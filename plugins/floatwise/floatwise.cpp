@@ -91,7 +91,7 @@ void FloatwiseInstance::evaluate(const HostItemMotionAccess *access) {
 int FloatwiseInstance::record_motion_file(const char *path) {
   const HostSceneInfo *scene = host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO);
   if (!scene || !host_item_info) return 0;
-  int first = scene->first_frame, last = scene->last_frame, step = scene->frame_step;
+  int first = scene->frame_start, last = scene->frame_end, step = scene->frame_step;
   double fps = scene->frames_per_second;
   if (step <= 0) {
     report("Record Floatwise: the scene's frame step must be 1 or more.", nullptr);

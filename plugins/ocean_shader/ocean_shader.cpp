@@ -488,7 +488,7 @@ void OceanShaderInstance::init() {
     bump->model = new PGOceanBumpModel(bump->params);
     bump->model->initialize_bump_map();
   }
-  if (picture && ocean_shader_image_list) ocean_shader_image_list->prepare(picture);
+  if (picture && ocean_shader_image_list) ocean_shader_image_list->need_aa(picture);
   shading_state = 0;
 }
 

@@ -320,6 +320,6 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     return;
   }
   double sample[3] = {0, 0, 0};
-  images->spot(picture, p, q, a->footprint, 1, sample);
+  images->rgb_spot(picture, p, q, a->footprint, 1, sample);
   for (int k = 0; k < 3; ++k) a->color[k] += picture_opacity->value * sample[k];
 }

@@ -60,7 +60,7 @@ void VolumeShaderInstance::init() {
   if (!host_global_func) return;
   const HostSceneInfo *scene =
       host_service<const HostSceneInfo>(HOST_SERVICE_SCENE_INFO, HOST_GLOBAL_ACQUIRE);
-  if (scene) recursion_limit = scene->ray_recursion_limit;
+  if (scene) recursion_limit = scene->recursion_depth;
   host_global_func(HOST_SERVICE_SCENE_INFO, 2);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -78,13 +79,20 @@ struct FakeHost {
     return std::string(kind) == "Content" ? current()->content_directory : nullptr;
   }
 
+  // "Directory Info" is handed out as the function itself.
+  static void *function_address(HostDirectoryInfoFunc function) {
+    void *address;
+    std::memcpy(&address, &function, sizeof address);
+    return address;
+  }
+
   static void *global(const char *service_name, int) {
     static const HostMessageFuncs messages = {ignore, error, ignore};
-    static const HostItemInfo item_info = {first, next, type, name, param, parent};
-    static const HostLightInfo light_info = {nullptr, nullptr, nullptr, nullptr, nullptr};
-    static const HostCameraInfo camera_info = {nullptr, nullptr};
-    static const HostObjectInfo object_info = {nullptr, nullptr, nullptr};
-    static const HostDirectoryInfo directory_info = {directory};
+    static const HostItemInfo item_info = {first, next, nullptr, nullptr, parent,  nullptr, nullptr,
+                                           type,  name, param,   nullptr, nullptr, nullptr};
+    static const HostLightInfo light_info = {};
+    static const HostCameraInfo camera_info = {};
+    static const HostObjectInfo object_info = {};
     FakeHost *h = current();
     std::string service(service_name);
     h->requests.push_back(service);
@@ -101,7 +109,7 @@ struct FakeHost {
     else if (service == HOST_SERVICE_OBJECT_INFO)
       record = &object_info;
     else if (service == HOST_SERVICE_DIRECTORY && h->directory_service)
-      record = &directory_info;
+      return function_address(&directory);
     return const_cast<void *>(record);
   }
 

@@ -117,13 +117,14 @@ TEST(SceneItems, DirectoryInfoAnswersTheFoldersItIsTold) {
                       {"Install", install.path()},
                       {"Temp", temp.path() + "/"},
                       {"Motions", motions.path()}};
-  const HostDirectoryInfo *dirs =
-      static_cast<const HostDirectoryInfo *>(StandinHost::global_func()(HOST_SERVICE_DIRECTORY, 0));
-  ASSERT_NE(dirs, nullptr);
-  EXPECT_EQ(std::string(dirs->directory("Content")), content.path());
-  EXPECT_EQ(std::string(dirs->directory("Install")), install.path());
-  EXPECT_EQ(std::string(dirs->directory("Temp")), temp.path() + "/");
-  EXPECT_EQ(std::string(dirs->directory("Motions")), motions.path());
-  EXPECT_EQ(dirs->directory("Plugins"), nullptr);
-  EXPECT_EQ(dirs->directory(nullptr), nullptr);
+  // The global hands out the function itself, not a record.
+  HostDirectoryInfoFunc directory =
+      global_function<HostDirectoryInfoFunc>(StandinHost::global_func(), HOST_SERVICE_DIRECTORY);
+  ASSERT_NE(directory, nullptr);
+  EXPECT_EQ(std::string(directory("Content")), content.path());
+  EXPECT_EQ(std::string(directory("Install")), install.path());
+  EXPECT_EQ(std::string(directory("Temp")), temp.path() + "/");
+  EXPECT_EQ(std::string(directory("Motions")), motions.path());
+  EXPECT_EQ(directory("Plugins"), nullptr);
+  EXPECT_EQ(directory(nullptr), nullptr);
 }

@@ -306,11 +306,11 @@ TEST(StandinHost, ServicesAnswerFromTheScene) {
   EXPECT_EQ(object_file.substr(object_file.size() - 22), "objects/ocean_grid.lwo");
   EXPECT_EQ(items->name(reinterpret_cast<HostItemID>(uintptr_t(0x10000099))), nullptr);
 
-  const HostDirectoryInfo *directories =
-      static_cast<const HostDirectoryInfo *>(global(HOST_SERVICE_DIRECTORY, 0));
+  HostDirectoryInfoFunc directory =
+      global_function<HostDirectoryInfoFunc>(global, HOST_SERVICE_DIRECTORY);
   host.directories["Content"] = "C:\\Content";
-  EXPECT_STREQ(directories->directory("Content"), "C:\\Content");
-  EXPECT_EQ(directories->directory("Temp"), nullptr);
+  EXPECT_STREQ(directory("Content"), "C:\\Content");
+  EXPECT_EQ(directory("Temp"), nullptr);
 
   // The fields of view span the renderer's image plane: 2 units high and
   // 2 x 640 / 480 wide at the zoom distance.
@@ -318,7 +318,7 @@ TEST(StandinHost, ServicesAnswerFromTheScene) {
       static_cast<const HostCameraInfo *>(global(HOST_SERVICE_CAMERA_INFO, 0));
   HostItemID camera = items->first(HOST_ITEM_CAMERA, HOST_ITEM_NONE);
   double horizontal = 0, vertical = 0;
-  cameras->fov(camera, 0, &horizontal, &vertical);
+  cameras->fov_angles(camera, 0, &horizontal, &vertical);
   EXPECT_NEAR(std::tan(horizontal / 2) * 3.2, 640.0 / 480.0, 1e-12);
   EXPECT_NEAR(std::tan(vertical / 2) * 3.2, 1.0, 1e-12);
 

@@ -305,12 +305,12 @@ TEST(ImageList, LoadsPngsInsideTheSceneFolderAndSamplesSpots) {
   EXPECT_EQ(w, 2);
   EXPECT_EQ(h, 1);
   double rgb[3];
-  images->spot(image, 0.5, 0.5, 1, 1, rgb);
+  images->rgb_spot(image, 0.5, 0.5, 1, 1, rgb);
   EXPECT_DOUBLE_EQ(rgb[0], 1.0);
-  images->spot(image, 1.0, 0.5, 1, 1, rgb);  // halfway between the two
+  images->rgb_spot(image, 1.0, 0.5, 1, 1, rgb);  // halfway between the two
   EXPECT_DOUBLE_EQ(rgb[0], 0.5);
   EXPECT_DOUBLE_EQ(rgb[2], 0.5);
-  images->spot(image, 1e9, -1e9, 1, 0, rgb);  // the edge, not beyond it
+  images->rgb_spot(image, 1e9, -1e9, 1, 0, rgb);  // the edge, not beyond it
   EXPECT_DOUBLE_EQ(rgb[2], 1.0);
 }
 

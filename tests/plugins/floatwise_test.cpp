@@ -178,6 +178,17 @@ TEST_F(FloatwiseTest, UnchangedPositionIsTheItemsOwnAndCancelKeepsTheKeysSoFar) 
   EXPECT_EQ(lines[8], "0.666667 1.500000 5.000000 14.323945 0.000000 0.000000 1 1 1");
 }
 
+// "Layout_Monitor" is no service every host has: without it the motion is
+// recorded all the same, with no progress shown.
+TEST_F(FloatwiseTest, WithoutTheHostsMonitorEveryKeyIsStillWritten) {
+  auto ocean = make_ocean();
+  FloatwiseInstance floatwise(scene.id(buoy_));
+  scene.host.withheld.insert(HOST_SERVICE_MONITOR);
+  EXPECT_EQ(floatwise.record_motion_file(path_.c_str()), 1);
+  EXPECT_EQ(read_lines(path_).size(), 4u + 2 * 31);
+  EXPECT_TRUE(scene.host.monitor_log.empty());
+}
+
 TEST_F(FloatwiseTest, RefusedFrameStepAndUnopenableFileAreReported) {
   auto ocean = make_ocean();
   FloatwiseInstance floatwise(scene.id(buoy_));

@@ -111,6 +111,43 @@ TEST_F(LevelcastTest, LowCameraLaysEveryPointOnTheGroundInsideTheView) {
   EXPECT_LT(near_gap, far_gap);
 }
 
+// The points are laid from the camera the host's item service gives at each
+// frame: moving and turning the camera moves and turns the whole grid with
+// it, about the camera.
+TEST_F(LevelcastTest, PointsFollowTheCameraFromFrameToFrame) {
+  scene.set(camera_, 1, 6.0);
+  scene.set(camera_, 4, 0.5);  // pitched down
+  set_points(25);
+  LevelcastInstance l(scene.id(object_));
+  l.farclip->set_constant(200.0);
+  auto lay_at = [&](int frame) {
+    l.new_time(frame, frame / 30.0);
+    std::vector<std::array<double, 3>> out;
+    for (int k = 0; k < 25; ++k) {
+      HostDisplacementAccess a = {{0, 0, 0}, {1, 2, 3}};
+      l.evaluate(&a);
+      out.push_back({a.source[0], a.source[1], a.source[2]});
+    }
+    return out;
+  };
+  std::vector<std::array<double, 3>> before = lay_at(1);
+  const double dx = 40, dz = -15, turn = 0.8;
+  scene.set(camera_, 0, dx);
+  scene.set(camera_, 2, dz);
+  scene.set(camera_, 3, turn);  // heading
+  std::vector<std::array<double, 3>> after = lay_at(2);
+  const double c = std::cos(turn), s = std::sin(turn);
+  double moved = 0;
+  for (size_t k = 0; k < before.size(); ++k) {
+    const std::array<double, 3> &p = before[k];
+    EXPECT_NEAR(after[k][0], dx + c * p[0] + s * p[2], 1e-6) << k;
+    EXPECT_NEAR(after[k][1], 0.0, 1e-12) << k;
+    EXPECT_NEAR(after[k][2], dz - s * p[0] + c * p[2], 1e-6) << k;
+    moved += std::fabs(after[k][0] - p[0]);
+  }
+  EXPECT_GT(moved, 25 * 1.0);  // not left where they were
+}
+
 TEST_F(LevelcastTest, BeyondRangeScalesAboutTheCentreAndFewPointsStayFinite) {
   scene.set(camera_, 1, 10.0);
   scene.set(camera_, 4, 1.2);

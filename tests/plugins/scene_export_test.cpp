@@ -60,6 +60,20 @@ std::vector<std::string> values_of(const std::string &text, const std::string &k
   return out;
 }
 
+// A scene of frame 1 alone at 30 frames a second, 64 by 48 pixels.
+HostSceneInfo one_frame_scene() {
+  HostSceneInfo info{};
+  info.name = info.filename = "";
+  info.frame_start = info.frame_end = info.frame_step = 1;
+  info.frames_per_second = 30.0;
+  info.frame_width = 64;
+  info.frame_height = 48;
+  info.pixel_aspect = 1.0;
+  info.min_samples_per_pixel = info.max_samples_per_pixel = 1;
+  info.recursion_depth = 16;
+  return info;
+}
+
 class ExportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -313,7 +327,7 @@ TEST_F(ExportTest, FileNamesFromRecordAndCloudNamesStayInTheFolderAndNeverCollid
   for (const char *const *fixed = kExportFixedNames; *fixed; ++fixed) context.reserve(*fixed);
   context.reserve("scene.dat");
   for (const std::string &p : paths) context.reserve(p.substr(folder.path().size() + 1));
-  HostSceneInfo info = {"", 1, 1, 1, 30.0, 64, 48, 16, 1};
+  HostSceneInfo info = one_frame_scene();
   std::string reason;
   ASSERT_TRUE(context.set_frames(info, reason));
   std::FILE *sink = std::tmpfile();
@@ -349,7 +363,7 @@ TEST_F(ExportTest, NamesWithLineBreaksCannotAddLinesToTheEnginesFiles) {
   Folder folder;
   ExportContext context;
   context.directory = folder.path();
-  HostSceneInfo info = {"", 1, 1, 1, 30.0, 64, 48, 16, 1};
+  HostSceneInfo info = one_frame_scene();
   std::string reason;
   ASSERT_TRUE(context.set_frames(info, reason));
   CloudExport cloud;
