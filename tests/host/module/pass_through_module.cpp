@@ -132,6 +132,10 @@ int activate_interface(int32_t version, HostGlobalFunc global, void *local, void
   return interface_activate<DisplacementInstance>(version, global, local, data);
 }
 
+char started;
+void *startup() { return module_startup() ? &started : nullptr; }
+void shutdown(void *) { module_shutdown(); }
+
 const HostServerRecord servers[] = {
     {HOST_CLASS_DISPLACEMENT_HANDLER, "KV_HalcyraOcean", activate},
     {HOST_CLASS_DISPLACEMENT_INTERFACE, "KV_HalcyraOcean", activate_interface},
@@ -146,6 +150,5 @@ extern "C" __declspec(dllexport) HostModuleDescriptor _mod_descrip;
 #else
 extern "C" __attribute__((visibility("default"))) HostModuleDescriptor _mod_descrip;
 #endif
-HostModuleDescriptor _mod_descrip = {HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION,
-                                     HOST_MODULE_MACHINE,   module_startup,
-                                     module_shutdown,       servers};
+HostModuleDescriptor _mod_descrip = {
+    HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION, HOST_MODULE_MACHINE, startup, shutdown, servers};
