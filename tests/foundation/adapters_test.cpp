@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_host.h"
@@ -227,6 +229,8 @@ TEST_F(Adapters, NoExceptionLeavesAnAdapter) {
   EXPECT_EQ(t.use_items(a), nullptr);
   InstanceLog::throw_in() = "change_id";
   t.change_id(a, nullptr);
+  // An exception is told through the slot's value only, never a box.
+  EXPECT_TRUE(os_message_boxes().empty());
   t.destroy(a);
   t.destroy(b);
 }
@@ -287,6 +291,127 @@ TEST_F(Adapters, VersionOneCreateGetsNoItem) {
   EXPECT_EQ(static_cast<DisplacementInstance *>(displacement)->item_id, item);
   d2.destroy(displacement);
   m2.destroy(motion);
+}
+
+// A shader whose evaluate faults while `faults` is set; it counts the
+// calls that reached it (from any thread).
+class FaultingShader : public ShaderInstance {
+ public:
+  explicit FaultingShader(HostItemID) {}
+  void copy(const ShaderInstance &) override {}
+  void save(const SaveState &) override { ++saves; }
+  void load(const LoadState &) override {}
+  void init() override { ++calls; }
+  void cleanup() override { ++calls; }
+  void new_time(int, double) override { ++calls; }
+  int flags() override { return 2; }
+  void evaluate(HostShaderAccess *) override {
+    ++calls;
+    if (faults) deliberate_faults::write_through_null();
+  }
+  const char *describe() override { return "faulting"; }
+  const HostItemID *use_items() override { return nullptr; }
+  void change_id(const HostItemID *) override {}
+  void options() override {}
+
+  std::atomic<int> calls{0};
+  int saves = 0;
+  bool faults = false;
+};
+using FaultingShaderServer = TestServer<FaultingShader, ShaderInstance>;
+
+const std::string kAccessViolationText =
+    "Fatal Exception: Access Violation\n\nThis plugin has hit a critical error.  Please save your "
+    "scene and email Kelvasto tech support.\n";
+
+// A fault in a per-sample call returns the slot's failure value; the user
+// is told once for the instance, not once a sample, and the instance is
+// left out of rendering from then on (its state may be half-updated),
+// while its settings can still be saved. Another instance goes on.
+TEST_F(Adapters, AFaultIsShownOncePerInstanceAndLeavesItOutOfRendering) {
+  HostShaderHandler t = {};
+  ASSERT_EQ(shader_handler_activate<FaultingShaderServer>(3, FakeHost::global, &t, nullptr), 0);
+  const char *error = nullptr;
+  HostInstance a = t.create(&error), b = t.create(&error);
+  FaultingShader &fa = *static_cast<FaultingShader *>(a);
+  FaultingShader &fb = *static_cast<FaultingShader *>(b);
+  fa.faults = true;
+  os_standin_reset();
+  for (int sample = 0; sample < 100; ++sample) t.evaluate(a, nullptr);
+  ASSERT_EQ(os_message_boxes().size(), 1u);
+  EXPECT_EQ(os_message_boxes()[0].title, "Halcyra Error");
+  EXPECT_EQ(os_message_boxes()[0].text, kAccessViolationText);
+  EXPECT_EQ(fa.calls, 1);
+  EXPECT_STREQ(t.new_time(a, 2, 0), kOperationFailedText);
+  EXPECT_STREQ(t.init(a), kOperationFailedText);
+  t.cleanup(a);
+  EXPECT_EQ(fa.calls, 1);
+  EXPECT_EQ(t.save(a, &save_state), nullptr);
+  EXPECT_EQ(fa.saves, 1);
+  EXPECT_EQ(t.flags(a), 2u);
+
+  for (int sample = 0; sample < 10; ++sample) t.evaluate(b, nullptr);
+  EXPECT_EQ(fb.calls, 10);
+  fb.faults = true;
+  t.evaluate(b, nullptr);
+  t.evaluate(b, nullptr);
+  EXPECT_EQ(os_message_boxes().size(), 2u);
+
+  // A destroyed instance is forgotten: whatever comes to live at its
+  // address renders again.
+  t.destroy(a);
+  t.destroy(b);
+  HostInstance c = t.create(&error);
+  for (int sample = 0; sample < 5; ++sample) t.evaluate(c, nullptr);
+  EXPECT_EQ(static_cast<FaultingShader *>(c)->calls, 5);
+  t.destroy(c);
+  EXPECT_EQ(os_message_boxes().size(), 2u);
+}
+
+// Rendering threads that fault in the same instance at once: each call
+// comes back, and the user is told once.
+TEST_F(Adapters, FaultsOnManyThreadsAreCaughtAndShownOnce) {
+  HostShaderHandler t = {};
+  shader_handler_activate<FaultingShaderServer>(3, FakeHost::global, &t, nullptr);
+  const char *error = nullptr;
+  HostInstance a = t.create(&error), b = t.create(&error);
+  static_cast<FaultingShader *>(a)->faults = true;
+  os_standin_reset();
+  std::vector<std::thread> threads;
+  for (int n = 0; n < 8; ++n)
+    threads.emplace_back([&] {
+      for (int sample = 0; sample < 2000; ++sample) {
+        t.evaluate(a, nullptr);
+        t.evaluate(b, nullptr);
+      }
+    });
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(os_message_boxes().size(), 1u);
+  EXPECT_LE(static_cast<FaultingShader *>(a)->calls, 8);
+  EXPECT_EQ(static_cast<FaultingShader *>(b)->calls, 8 * 2000);
+  t.destroy(a);
+  t.destroy(b);
+}
+
+// Calls with no instance yet: each fault is shown, and the host gets the
+// slot's failure value.
+TEST_F(Adapters, AFaultInCreateOrInAnActivationIsShownEachTime) {
+  HostDisplacementHandler d = {};
+  displacement_handler_activate<TestDisplacementServer>(3, FakeHost::global, &d, nullptr);
+  os_standin_reset();
+  factory_mode() = FactoryMode::Faults;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const char *error = nullptr;
+    EXPECT_EQ(d.create(&error, item), nullptr);
+    EXPECT_STREQ(error, kOperationFailedText);
+  }
+  EXPECT_EQ(os_message_boxes().size(), 2u);
+  // A table the host could not have given: the activation says so.
+  void *unmapped = reinterpret_cast<void *>(uintptr_t(64));
+  EXPECT_EQ(shader_handler_activate<TestShaderServer>(3, FakeHost::global, unmapped, nullptr),
+            HOST_AFUNC_BAD_LOCAL);
+  ASSERT_EQ(os_message_boxes().size(), 3u);
+  EXPECT_EQ(os_message_boxes()[2].text, kAccessViolationText);
 }
 
 }  // namespace

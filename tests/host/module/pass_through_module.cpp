@@ -41,7 +41,8 @@ class PassThrough : public DisplacementInstance {
       state.write(state.data, line.c_str(), static_cast<int>(line.size()) + 1);
       if (line == "fail save") throw std::runtime_error("save");
     }
-    std::string owner = std::string("item ") + host_item_info->name(item_id);
+    // A version-1 table hands create no item.
+    std::string owner = item_id ? std::string("item ") + host_item_info->name(item_id) : "no item";
     state.write(state.data, owner.c_str(), static_cast<int>(owner.size()) + 1);
   }
   void load(const LoadState &state) override {
@@ -56,7 +57,8 @@ class PassThrough : public DisplacementInstance {
       return;
     }
     while (state.read(state.data, buffer, sizeof buffer) >= 0) {
-      if (std::strncmp(buffer, "item ", 5) != 0) lines_.emplace_back(buffer);
+      if (std::strncmp(buffer, "item ", 5) != 0 && std::strcmp(buffer, "no item") != 0)
+        lines_.emplace_back(buffer);
       if (lines_.back() == "fail load") throw std::runtime_error("load");
     }
   }
