@@ -50,8 +50,9 @@ class PluginServer {
 
   // The table as the server filled it; slots beyond the accepted
   // version's are none. The version-1 displacement and item-motion tables
-  // share their slots' places with the later ones; their create and copy
-  // are read through shared().
+  // have their slots where the later ones have them; only create and copy
+  // take other arguments, and those are called through create() and
+  // copy().
   union Tables {
     HostDisplacementHandler displacement;
     HostDisplacementHandlerV1 displacement_v1;
