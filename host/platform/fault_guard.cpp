@@ -112,17 +112,14 @@ void pass_on(int signal_number, siginfo_t *info, void *context) {
   for (int i = 0; i < kSignalCount; ++i) {
     if (kGuardedSignals[i] != signal_number) continue;
     const struct sigaction &previous = previous_actions[i];
-    if (previous.sa_flags & SA_SIGINFO) {
-      if (previous.sa_sigaction) {
-        previous.sa_sigaction(signal_number, info, context);
-        return;
-      }
-    } else if (previous.sa_handler == SIG_IGN) {
-      return;
-    } else if (previous.sa_handler != SIG_DFL) {
+    // An ignored fault would only come back at once: it takes the default
+    // course as well.
+    if (previous.sa_handler == SIG_DFL || previous.sa_handler == SIG_IGN) break;
+    if (previous.sa_flags & SA_SIGINFO)
+      previous.sa_sigaction(signal_number, info, context);
+    else
       previous.sa_handler(signal_number);
-      return;
-    }
+    return;
   }
   // The default: the process ends as it would have without us.
   std::signal(signal_number, SIG_DFL);
