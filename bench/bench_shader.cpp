@@ -39,7 +39,7 @@ RenderMesh buoy() {
   return mesh;
 }
 
-int shader_flags(HostInstance instance) {
+unsigned int shader_flags(HostInstance instance) {
   return static_cast<OceanShaderInstance *>(instance)->flags();
 }
 void shader_evaluate(HostInstance instance, HostShaderAccess *access) {

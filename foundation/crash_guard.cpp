@@ -223,13 +223,19 @@ bool format_crash_message(uint32_t code, char *buffer, size_t size) {
   return true;
 }
 
-uint32_t run_under_crash_guard(void (*body)(void *), void *context) {
+uint32_t run_guarded(void (*body)(void *), void *context) {
   GuardedBody call = {body, context};
-  uint32_t code = guarded_call(run_body, &call);
-  if (code != 0) {
-    char message[kMessageBufferSize];
-    format_crash_message(code, message, sizeof message);
-    MessageBoxA(nullptr, message, kTitle, MB_OK | MB_TASKMODAL);
-  }
+  return guarded_call(run_body, &call);
+}
+
+void show_crash_message(uint32_t code) {
+  char message[kMessageBufferSize];
+  format_crash_message(code, message, sizeof message);
+  MessageBoxA(nullptr, message, kTitle, MB_OK | MB_TASKMODAL);
+}
+
+uint32_t run_under_crash_guard(void (*body)(void *), void *context) {
+  const uint32_t code = run_guarded(body, context);
+  if (code != 0) show_crash_message(code);
   return code;
 }

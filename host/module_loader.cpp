@@ -71,7 +71,7 @@ bool LoadedModule::load(const std::string &path, std::string &error) {
     error = "module " + path + " is built for another machine";
   } else if (!descriptor_->servers) {
     error = "module " + path + " has no server table";
-  } else if (descriptor_->startup && descriptor_->startup() == 0) {
+  } else if (descriptor_->startup && !(server_data_ = descriptor_->startup())) {
     error = "module " + path + " failed to start";
   } else {
     started_ = true;
@@ -85,8 +85,9 @@ bool LoadedModule::load(const std::string &path, std::string &error) {
 
 void LoadedModule::unload() {
   if (!handle_) return;
-  if (started_ && descriptor_->shutdown) descriptor_->shutdown();
+  if (started_ && descriptor_->shutdown) descriptor_->shutdown(server_data_);
   started_ = false;
+  server_data_ = nullptr;
   close_library(handle_);
   handle_ = nullptr;
   descriptor_ = nullptr;

@@ -16,11 +16,13 @@ class LoadedModule {
   // Loads the module at path, checks its descriptor and calls its start-up.
   // On failure returns false with a one-line reason in error.
   bool load(const std::string &path, std::string &error);
-  // Calls the shutdown and unloads the module.
+  // Calls the shutdown (with what start-up returned) and unloads the module.
   void unload();
 
   bool loaded() const { return handle_ != nullptr; }
   const HostModuleDescriptor *descriptor() const { return descriptor_; }
+  // What start-up returned: handed to every activation and to shutdown.
+  void *server_data() const { return server_data_; }
   // The server of the given class and name, or none.
   const HostServerRecord *find_server(const std::string &class_name,
                                       const std::string &server_name) const;
@@ -28,6 +30,7 @@ class LoadedModule {
  private:
   void *handle_ = nullptr;
   const HostModuleDescriptor *descriptor_ = nullptr;
+  void *server_data_ = nullptr;
   bool started_ = false;
 };
 

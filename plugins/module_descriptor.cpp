@@ -1,5 +1,6 @@
 // The one record the host reads from the module.
 #include "engine/fourier_transform.h"
+#include "foundation/crash_guard.h"
 #include "foundation/module_entry.h"
 #include "panels/option_panels_install.h"
 #include "plugins/servers.h"
@@ -15,18 +16,35 @@ extern "C" MODULE_EXPORT HostModuleDescriptor _mod_descrip;
 
 namespace {
 
-// The plug-ins' options operations open their panels from the start.
-uintptr_t halcyra_startup() {
-  install_option_panels();
-  return module_startup();
+// What start-up hands the host on success (the host passes it back to
+// shutdown and the activations, which need nothing of it).
+char server_data_token;
+
+// The plug-ins' options operations open their panels from the start. A
+// fault or exception stops the start: the host is told the module cannot
+// be used.
+void *halcyra_startup() {
+  uintptr_t started = 0;
+  const uint32_t code = run_guarded_call([&] {
+    install_option_panels();
+    started = module_startup();
+  });
+  if (code != 0) {
+    if (code != kCppExceptionCode) show_crash_message(code);
+    return nullptr;
+  }
+  return started ? &server_data_token : nullptr;
 }
 
 // The foundation's shutdown, then the engine's kept transform state (plans
 // and buffers, and with FFTW its planner state: the module holds its own
 // copy of FFTW), which would otherwise outlive the module's unloading.
-void halcyra_shutdown() {
-  module_shutdown();
-  osmira::fft_release_library_state();
+void halcyra_shutdown(void *) {
+  const uint32_t code = run_guarded_call([] {
+    module_shutdown();
+    osmira::fft_release_library_state();
+  });
+  if (code != 0 && code != kCppExceptionCode) show_crash_message(code);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "plugins/servers.h"
 
+#include "foundation/crash_guard.h"
 #include "foundation/server_adapters.h"
 #include "plugins/server_factories.h"
 #include "sdk/host_handlers.h"
@@ -69,6 +70,21 @@ INTERFACE(floatwise_interface_activate, ItemMotionInstance)
 #undef HANDLER
 #undef INTERFACE
 
+namespace {
+
+// The exporter's "LayoutGeneric" entry under the guard: a fault is shown
+// and the host told the activation could not run.
+int guarded_scene_export_activate(int32_t version, HostGlobalFunc global, void *local, void *data) {
+  int result = HOST_AFUNC_BAD_LOCAL;
+  const uint32_t code =
+      run_guarded_call([&] { result = scene_export_activate(version, global, local, data); });
+  if (code == 0) return result;
+  if (code != kCppExceptionCode) show_crash_message(code);
+  return HOST_AFUNC_BAD_LOCAL;
+}
+
+}  // namespace
+
 const HostServerRecord halcyra_servers[] = {
     {HOST_CLASS_PIXEL_FILTER_HANDLER, "KV_HalcyraCloud", cloud_filter_handler_activate},
     {HOST_CLASS_PIXEL_FILTER_INTERFACE, "KV_HalcyraCloud", cloud_filter_interface_activate},
@@ -85,6 +101,6 @@ const HostServerRecord halcyra_servers[] = {
     {HOST_CLASS_IMAGE_FILTER_INTERFACE, "KV_HalcyraGamma", gamma_filter_interface_activate},
     {HOST_CLASS_ITEM_MOTION_HANDLER, "KV_HalcyraFloatwise", floatwise_handler_activate},
     {HOST_CLASS_ITEM_MOTION_INTERFACE, "KV_HalcyraFloatwise", floatwise_interface_activate},
-    {HOST_CLASS_LAYOUT_GENERIC, "KV_HalcyraExport", scene_export_activate},
+    {HOST_CLASS_LAYOUT_GENERIC, "KV_HalcyraExport", guarded_scene_export_activate},
     {nullptr, nullptr, nullptr},
 };

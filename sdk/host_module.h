@@ -22,7 +22,12 @@ typedef int (*HostActivateFunc)(int32_t version, HostGlobalFunc global, void *lo
                                 void *server_data);
 
 /* Activation results. */
-enum { HOST_AFUNC_OK = 0, HOST_AFUNC_BAD_VERSION = 1, HOST_AFUNC_BAD_GLOBAL = 2 };
+enum {
+  HOST_AFUNC_OK = 0,
+  HOST_AFUNC_BAD_VERSION = 1,
+  HOST_AFUNC_BAD_GLOBAL = 2,
+  HOST_AFUNC_BAD_LOCAL = 3
+};
 
 /* One server of the module; the table ends with a record of three zeros. */
 typedef struct HostServerRecord {
@@ -31,11 +36,14 @@ typedef struct HostServerRecord {
   HostActivateFunc activate;
 } HostServerRecord;
 
-/* Start-up returns a non-zero value when the module may be used. */
-typedef uintptr_t (*HostModuleStartupFunc)(void);
-typedef void (*HostModuleShutdownFunc)(void);
+/* Start-up returns a non-null value when the module may be used; the host
+ * keeps it and hands it back to shutdown (and, as the server data, to the
+ * activations). */
+typedef void *(*HostModuleStartupFunc)(void);
+typedef void (*HostModuleShutdownFunc)(void *server_data);
 
-/* The record that the module exports under the name _mod_descrip. */
+/* The record that the module exports under the name _mod_descrip. The
+ * three words are 32 bits wide on every machine the host runs on. */
 typedef struct HostModuleDescriptor {
   uint32_t sync_word;
   uint32_t version;

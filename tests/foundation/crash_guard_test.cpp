@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "fake_host.h"
 #include "foundation/crash_guard.h"
@@ -90,6 +93,27 @@ TEST_F(GuardedOptions, NestedGuardsReportToTheInnermost) {
   };
   EXPECT_EQ(interface_activate<DisplacementInstance>(1, FakeHost::global, &instance, nullptr), 0);
   EXPECT_EQ(os_message_boxes().size(), 1u);  // the inner fault only
+}
+
+// Rendering threads each run guarded calls at once: every thread's fault
+// comes back to its own call, a stack overflow included (each thread has
+// its own room to handle it), and a clean call returns 0.
+TEST(CrashGuard, EachThreadCatchesItsOwnFaults) {
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int n = 0; n < 8; ++n)
+    threads.emplace_back([&wrong, n] {
+      for (int call = 0; call < 500; ++call) {
+        const bool faults = (call + n) % 3 == 0;
+        const uint32_t code = run_guarded(
+            faults ? [](void *) { write_through_null(); } : [](void *) {}, nullptr);
+        if (code != (faults ? 0xC0000005u : 0u)) ++wrong;
+      }
+      if (run_guarded([](void *) { deliberate_faults::overflow_stack(0); }, nullptr) == 0) ++wrong;
+      if (run_guarded([](void *) { divide_by_zero(); }, nullptr) != 0xC0000094u) ++wrong;
+    });
+  for (std::thread &thread : threads) thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 
 namespace deliberate_faults {
 
-__attribute__((noinline, no_sanitize("address", "undefined"))) inline void write_through_null() {
+__attribute__((noinline, no_sanitize("address", "undefined", "thread"))) inline void
+write_through_null() {
   volatile int *volatile nowhere = nullptr;
   *nowhere = 1;
 }

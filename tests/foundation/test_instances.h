@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/instance_bases.h"
+#include "tests/foundation/deliberate_faults.h"
 
 struct InstanceLog {
   static std::vector<std::string> &calls() {
@@ -132,7 +133,7 @@ class TestItemMotion : public ItemMotionInstance {
 };
 
 // How the test servers' factories behave.
-enum class FactoryMode { Make, Missing, OutOfMemory, Throws };
+enum class FactoryMode { Make, Missing, OutOfMemory, Throws, Faults };
 inline FactoryMode &factory_mode() {
   static FactoryMode mode = FactoryMode::Make;
   return mode;
@@ -149,6 +150,9 @@ struct TestServer {
         throw std::bad_alloc();
       case FactoryMode::Throws:
         throw std::logic_error("factory");
+      case FactoryMode::Faults:
+        deliberate_faults::write_through_null();
+        return nullptr;
       default:
         return new Instance(item);
     }

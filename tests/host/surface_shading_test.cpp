@@ -38,7 +38,7 @@ thread_local int nesting = 0;
 
 // A mirror shader: announces colour only, tries to change the diffuse
 // (which the host must ignore) and traces one ray up the reflection.
-int mirror_flags(HostInstance) { return HOST_SHADE_COLOR | HOST_SHADE_RAYTRACE; }
+unsigned int mirror_flags(HostInstance) { return HOST_SHADE_COLOR | HOST_SHADE_RAYTRACE; }
 void mirror_evaluate(HostInstance, HostShaderAccess *a) {
   ++recorded.calls;
   recorded.deepest = std::max(recorded.deepest, ++nesting);

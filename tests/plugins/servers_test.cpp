@@ -52,12 +52,17 @@ TEST(ServerTable, SixteenServersInOrder) {
       {"ImageFilterInterface", "KV_HalcyraGamma", gamma_filter_interface_activate},
       {"ItemMotionHandler", "KV_HalcyraFloatwise", floatwise_handler_activate},
       {"ItemMotionInterface", "KV_HalcyraFloatwise", floatwise_interface_activate},
-      {"LayoutGeneric", "KV_HalcyraExport", scene_export_activate},
+      // The exporter's entry, under the guard (shown below to reach it).
+      {"LayoutGeneric", "KV_HalcyraExport", nullptr},
   };
   for (size_t i = 0; i < 16; ++i) {
     EXPECT_STREQ(halcyra_servers[i].class_name, expected[i].class_name) << i;
     EXPECT_STREQ(halcyra_servers[i].server_name, expected[i].server_name) << i;
-    EXPECT_EQ(halcyra_servers[i].activate, expected[i].activate) << i;
+    if (expected[i].activate) {
+      EXPECT_EQ(halcyra_servers[i].activate, expected[i].activate) << i;
+    } else {
+      EXPECT_NE(halcyra_servers[i].activate, nullptr) << i;
+    }
   }
   EXPECT_EQ(halcyra_servers[16].class_name, nullptr);
   EXPECT_EQ(halcyra_servers[16].server_name, nullptr);
@@ -82,8 +87,9 @@ struct Expectation {
 const Expectation kExpectations[] = {
     {"DisplacementHandler", {-1, 8, 9, 11, -1, -1}, {}, 0},
     {"ShaderHandler", {-1, 10, 11, 13, -1, -1}, {}, 0},
-    {"PixelFilterHandler", {-1, -1, 11, 13, 13, -1}, {}, 0},
-    {"ImageFilterHandler", {-1, -1, 8, 10, 10, -1}, {8, 9}, 3},
+    // Version 4 is a later host's record of 16 or 20 bytes: untouched.
+    {"PixelFilterHandler", {-1, -1, 11, 13, -1, -1}, {}, 0},
+    {"ImageFilterHandler", {-1, -1, 8, 10, -1, -1}, {8, 9}, 3},
     {"ItemMotionHandler", {-1, 6, 7, 9, -1, -1}, {}, 0},
 };
 
@@ -125,7 +131,8 @@ TEST(ServerActivation, EveryHandlerWithEveryVersionFillsExactlyItsSlots) {
   EXPECT_EQ(handlers, 8);
 }
 
-TEST(ServerActivation, InterfacesOpenOnlyVersionOne) {
+// The host passes the handler class's version.
+TEST(ServerActivation, InterfacesOpenTheHandlerVersions) {
   int interfaces = 0;
   for (const HostServerRecord *record = halcyra_servers; record->class_name; ++record) {
     if (!std::strstr(record->class_name, "Interface")) continue;
@@ -133,7 +140,8 @@ TEST(ServerActivation, InterfacesOpenOnlyVersionOne) {
     for (int version = 0; version <= 5; ++version) {
       reset_host_globals();
       // No instance: nothing to open, but the version is still checked.
-      EXPECT_EQ(record->activate(version, full_global, nullptr, nullptr), version == 1 ? 0 : 1)
+      EXPECT_EQ(record->activate(version, full_global, nullptr, nullptr),
+                version >= 1 && version <= 3 ? 0 : 1)
           << record->server_name << " version " << version;
     }
   }
@@ -152,13 +160,13 @@ TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
     bool has_class = false;
     for (const char *name : built)
       has_class = has_class || std::strcmp(name, record->server_name) == 0;
-    // Every table starts with create.
+    // Every table starts with create; at these versions it takes no item.
     HostShaderHandler table = {};
-    ASSERT_EQ(record->activate(std::strstr(record->class_name, "Filter") ? 3 : 2, full_global,
+    ASSERT_EQ(record->activate(std::strstr(record->class_name, "Filter") ? 3 : 1, full_global,
                                &table, nullptr),
               0);
     const char *error = nullptr;
-    HostInstance instance = table.create(&error, HOST_ITEM_NONE);
+    HostInstance instance = table.create(&error);
     if (has_class) {
       EXPECT_NE(instance, nullptr) << record->server_name;
       EXPECT_EQ(error, nullptr);
@@ -174,7 +182,7 @@ TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
 TEST(ServerActivation, ExportBeforeAnyPluginWasUsedHasNothingToExport) {
   reset_host_globals();
   warnings.clear();
-  EXPECT_EQ(scene_export_activate(1, full_global, nullptr, nullptr), 0);
+  EXPECT_EQ(halcyra_servers[15].activate(1, full_global, nullptr, nullptr), 0);
   EXPECT_EQ(warnings, (std::vector<std::string>{"No Halcyra data to export"}));
 }
 

@@ -41,7 +41,8 @@ class PassThrough : public DisplacementInstance {
       state.write(state.data, line.c_str(), static_cast<int>(line.size()) + 1);
       if (line == "fail save") throw std::runtime_error("save");
     }
-    std::string owner = std::string("item ") + host_item_info->name(item_id);
+    // A version-1 table hands create no item.
+    std::string owner = item_id ? std::string("item ") + host_item_info->name(item_id) : "no item";
     state.write(state.data, owner.c_str(), static_cast<int>(owner.size()) + 1);
   }
   void load(const LoadState &state) override {
@@ -56,7 +57,8 @@ class PassThrough : public DisplacementInstance {
       return;
     }
     while (state.read(state.data, buffer, sizeof buffer) >= 0) {
-      if (std::strncmp(buffer, "item ", 5) != 0) lines_.emplace_back(buffer);
+      if (std::strncmp(buffer, "item ", 5) != 0 && std::strcmp(buffer, "no item") != 0)
+        lines_.emplace_back(buffer);
       if (lines_.back() == "fail load") throw std::runtime_error("load");
     }
   }
@@ -190,6 +192,10 @@ int activate_interface(int32_t version, HostGlobalFunc global, void *local, void
   return interface_activate<DisplacementInstance>(version, global, local, data);
 }
 
+char started;
+void *startup() { return module_startup() ? &started : nullptr; }
+void shutdown(void *) { module_shutdown(); }
+
 const HostServerRecord servers[] = {
     {HOST_CLASS_DISPLACEMENT_HANDLER, "KV_HalcyraOcean", activate},
     {HOST_CLASS_DISPLACEMENT_INTERFACE, "KV_HalcyraOcean", activate_interface},
@@ -206,6 +212,5 @@ extern "C" __declspec(dllexport) HostModuleDescriptor _mod_descrip;
 #else
 extern "C" __attribute__((visibility("default"))) HostModuleDescriptor _mod_descrip;
 #endif
-HostModuleDescriptor _mod_descrip = {HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION,
-                                     HOST_MODULE_MACHINE,   module_startup,
-                                     module_shutdown,       servers};
+HostModuleDescriptor _mod_descrip = {
+    HOST_MODULE_SYNC_WORD, HOST_MODULE_VERSION, HOST_MODULE_MACHINE, startup, shutdown, servers};
