@@ -94,7 +94,7 @@ struct Probe {
 thread_local Probe probe;
 const double kUp[3] = {0, 1, 0}, kDown[3] = {0, -1, 0};
 
-int probe_flags(HostInstance) { return 0; }
+unsigned int probe_flags(HostInstance) { return 0; }
 void probe_evaluate(HostInstance, HostShaderAccess *a) {
   probe.seen = *a;
   probe.cast_up = a->ray_cast(a->world_position, kUp);
@@ -103,7 +103,7 @@ void probe_evaluate(HostInstance, HostShaderAccess *a) {
   probe.shade_down = a->ray_shade(a->world_position, kDown, &probe.down);
 }
 // The ceiling's shader: announces its colour only.
-int green_flags(HostInstance) { return HOST_SHADE_COLOR; }
+unsigned int green_flags(HostInstance) { return HOST_SHADE_COLOR; }
 void green_evaluate(HostInstance, HostShaderAccess *a) {
   a->color[0] = 0, a->color[1] = 1, a->color[2] = 0;
   a->diffuse = 0;  // not announced
@@ -231,7 +231,7 @@ const size_t kFirstWritten = 37;  // the shading normal
 // Writes every field of the record, the spot's description and functions
 // too.
 unsigned writer_flags = 0;
-int writer_flags_of(HostInstance) { return static_cast<int>(writer_flags); }
+unsigned int writer_flags_of(HostInstance) { return writer_flags; }
 void write_everything(HostInstance, HostShaderAccess *a) {
   HostShaderAccess before = *a;
   std::memset(a, 0, sizeof *a);

@@ -20,7 +20,9 @@ namespace {
 // count of the rays that reached it.
 std::atomic<int> roof_calls{0};
 double roof_colour[3] = {0, 0, 0};
-int roof_flags(HostInstance) { return HOST_SHADE_COLOR | HOST_SHADE_LUMINOUS | HOST_SHADE_DIFFUSE; }
+unsigned int roof_flags(HostInstance) {
+  return HOST_SHADE_COLOR | HOST_SHADE_LUMINOUS | HOST_SHADE_DIFFUSE;
+}
 void roof_evaluate(HostInstance, HostShaderAccess *a) {
   ++roof_calls;
   for (int k = 0; k < 3; ++k) a->color[k] = roof_colour[k];
@@ -39,7 +41,7 @@ struct ShaderServer {
       }
     }
     const char *error = nullptr;
-    if (table.create) instance = table.create(&error, HOST_ITEM_NONE);
+    if (table.create) instance = table.create(&error);
   }
   ~ShaderServer() {
     if (instance) table.destroy(instance);
