@@ -7,6 +7,15 @@
 #include "host/standin_host.h"
 #include "sdk/host_handlers.h"
 
+namespace {
+
+// The generic activation's local record. The stand-in saves and loads no
+// scene on a plug-in's behalf: both report failure.
+int refuse_save_scene(const char *) { return 0; }
+int refuse_load_scene(const char *, const char *) { return 0; }
+
+}  // namespace
+
 int run_generic_command(const ParsedCommand &command, const CommandContext &context) {
   std::ostream &out = context.out;
   std::ostream &err = context.err;
@@ -49,7 +58,8 @@ int run_generic_command(const ParsedCommand &command, const CommandContext &cont
     return 1;
   }
   runner.displace(framed ? frame : host.scene.first_frame);
-  server->activate(1, StandinHost::global_func(), nullptr, nullptr);
+  HostLayoutGeneric local = {refuse_save_scene, refuse_load_scene};
+  server->activate(1, StandinHost::global_func(), &local, module.server_data());
   for (const HostMessage &message : host.messages)
     if (message.kind == "error") return 1;
   return out ? 0 : 1;
