@@ -435,21 +435,25 @@ void pixel_set_rgba(unsigned char rgba[4]) {
 }
 
 // Processes rows [begin, end) of the frame, each pixel with an access record
-// of this thread's own.
+// of this thread's own. The record's rays go through the frame's shading,
+// whatever the filter's flags say (a host hands the record as it is).
 void process_rows(const HostPixelFilterHandler &table, HostInstance handle, unsigned int flags,
-                  FrameBuffers &buffers, int begin, int end) {
+                  const SurfaceShading &shading, const RenderScene &scene, FrameBuffers &buffers,
+                  int begin, int end) {
   PixelContext context{&buffers, 0, 0, flags};
   HostPixelAccess access = {};
   access.get_bytes = pixel_bytes;
   access.get_floats = pixel_floats;
   access.set_rgba = pixel_set_rgba;
-  // The stand-in's pixel filters trace no rays: the ray functions stay none.
+  attach_pixel_rays(access);
+  PixelRays rays(shading, scene);
   const PixelContext *previous = current_pixel;
   current_pixel = &context;
   for (context.y = begin; context.y < end; ++context.y)
     for (context.x = 0; context.x < buffers.width; ++context.x) {
       access.sx = context.x;
       access.sy = context.y;
+      rays.at(context.x, context.y);
       table.process(handle, &access);
     }
   current_pixel = previous;
@@ -542,7 +546,8 @@ void monitor_done(void *data) {
 
 }  // namespace
 
-void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
+void FrameRunner::pixel_filters(int frame, double time, const SurfaceShading &shading,
+                                const RenderScene &scene, FrameBuffers &buffers) {
   Clock::time_point start = Clock::now();
   for (Instance &instance : instances_) {
     if (instance.server.kind() != HandlerKind::PixelFilter) continue;
@@ -560,7 +565,7 @@ void FrameRunner::pixel_filters(int frame, double time, FrameBuffers &buffers) {
     run_row_bands(
         buffers.height, settings.threads, 4,
         [&](int begin, int end) {
-          process_rows(table, instance.handle, flags, buffers, begin, end);
+          process_rows(table, instance.handle, flags, shading, scene, buffers, begin, end);
         },
         progress);
   }
@@ -648,19 +653,19 @@ void FrameRunner::render(int frame, int width, int height, FrameBuffers &buffers
           {&instance.server.tables().shader, instance.handle});
       shaded = true;
     }
-  if (shaded) {
-    size_t light_index = 0;
-    for (const SceneItem &it : scene.items)
-      if (it.kind == SceneItemKind::Light && light_index < frame_lights.size())
-        shading.lights.push_back({host_.item_id(it), frame_lights[light_index++]});
-    shading.render_lights = frame_lights;
-    shading.settings = frame_settings;
-    shading.ray_recursion_limit = host_.ray_recursion_limit();
-    shading.sample_angle =
-        2.0 / (height * std::max(view.zoom, 1e-6) * std::max(1, frame_settings.antialiasing));
-    frame_settings.shader = &shading;
-  }
+  // The shading is made whether or not a surface has shaders: the pixel
+  // filters' rays go through it too.
+  size_t light_index = 0;
+  for (const SceneItem &it : scene.items)
+    if (it.kind == SceneItemKind::Light && light_index < frame_lights.size())
+      shading.lights.push_back({host_.item_id(it), frame_lights[light_index++]});
+  shading.render_lights = frame_lights;
+  shading.settings = frame_settings;
+  shading.ray_recursion_limit = host_.ray_recursion_limit();
+  shading.sample_angle =
+      2.0 / (height * std::max(view.zoom, 1e-6) * std::max(1, frame_settings.antialiasing));
+  if (shaded) frame_settings.shader = &shading;
   render_frame(render_scene, view, frame_lights, frame_settings, buffers);
   timings.render += seconds_since(start);
-  pixel_filters(frame, time, buffers);
+  pixel_filters(frame, time, shading, render_scene, buffers);
 }

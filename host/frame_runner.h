@@ -13,6 +13,8 @@
 #include "host/standin_host.h"
 #include "sdk/host_access.h"
 
+class SurfaceShading;
+
 // Seconds spent in each stage of the frames run so far.
 struct FrameTimings {
   double displacement = 0, motion = 0, frame_calls = 0, build = 0, render = 0, filters = 0;
@@ -78,7 +80,9 @@ class FrameRunner {
   RenderCamera camera() const;
   std::vector<RenderLight> lights() const;
   void frame_calls(int frame, double time);
-  void pixel_filters(int frame, double time, FrameBuffers &buffers);
+  // The shading and the scene serve the pixel filters' rays.
+  void pixel_filters(int frame, double time, const SurfaceShading &shading,
+                     const RenderScene &scene, FrameBuffers &buffers);
 
   StandinHost &host_;
   const LoadedModule &module_;

@@ -5,15 +5,9 @@
 
 namespace {
 
-// The sample being shaded on this thread: the record's functions find it
-// here. A further ray shades its own sample and puts the outer one back.
-struct ShadingContext {
-  const SurfaceShading *shading;
-  const RenderScene *scene;
-  const RenderHit *hit;
-  double footprint;
-  int depth;
-};
+// The sample being shaded (or the pixel being filtered) on this thread: the
+// records' functions find it here. A further ray shades its own sample and
+// puts the outer one back.
 thread_local const ShadingContext *current_context = nullptr;
 
 // Makes a context current for as long as it lives.
@@ -88,6 +82,20 @@ void attach_functions(HostShaderAccess &a) {
 }
 
 }  // namespace
+
+PixelRays::PixelRays(const SurfaceShading &shading, const RenderScene &scene)
+    : context_{&shading, &scene, &pixel_, 0.0, 0}, outer_(current_context) {
+  current_context = &context_;
+}
+
+PixelRays::~PixelRays() { current_context = outer_; }
+
+void attach_pixel_rays(HostPixelAccess &access) {
+  access.illuminate = illuminate;
+  access.ray_trace = ray_trace;
+  access.ray_cast = ray_cast;
+  access.ray_shade = ray_shade;
+}
 
 bool SurfaceShading::further_hit(const RenderScene &scene, const RenderHit &from,
                                  const double position[3], const double direction[3],

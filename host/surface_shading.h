@@ -5,6 +5,8 @@
 // mixed with the traced mirror and transparency rays. The record's ray
 // trace, ray cast and ray shade cast further rays re-entrantly through the
 // same shading, the trace and shade up to the scene's ray recursion limit.
+// A pixel filter's access record gets the same four functions, served
+// while a PixelRays lives on the filtering thread.
 // Safe to call from many threads at once: a sample's state lives on its own
 // thread, so the record's functions need no access argument and no lock.
 #pragma once
@@ -31,6 +33,19 @@ struct ShadingFrame {
 struct SurfaceShaderCall {
   const HostShaderHandler *table = nullptr;
   HostInstance instance = nullptr;
+};
+
+class SurfaceShading;
+
+// What the records' functions serve on a thread: the sample being shaded
+// (or the pixel being filtered), its footprint and the number of traced
+// rays that led to it.
+struct ShadingContext {
+  const SurfaceShading *shading;
+  const RenderScene *scene;
+  const RenderHit *hit;
+  double footprint;
+  int depth;
 };
 
 class SurfaceShading : public SampleShader {
@@ -84,3 +99,36 @@ class SurfaceShading : public SampleShader {
   // the fields it announced are kept.
   void run_shaders(int item, HostShaderAccess &a) const;
 };
+
+// A pixel filter's rays on the calling thread, for as long as it lives:
+// the ray functions of the pixel access records (attach_pixel_rays) trace,
+// cast and shade through `shading` exactly as a shader's further rays do,
+// and its illumination answers for the shading's lights. A filter's ray
+// counts as the first of the ray recursion limit, as the first further ray
+// off a camera ray's hit does: at a limit of 0 its trace and shade meet
+// nothing. The footprint of what it meets grows from 0 at its start, as a
+// camera ray's does. No heap and no lock: set the pixel with at() before
+// each process call.
+class PixelRays {
+ public:
+  PixelRays(const SurfaceShading &shading, const RenderScene &scene);
+  ~PixelRays();
+  PixelRays(const PixelRays &) = delete;
+  PixelRays &operator=(const PixelRays &) = delete;
+
+  // The pixel being processed: the screen position of the records its
+  // rays shade.
+  void at(int x, int y) {
+    pixel_.pixel_x = x;
+    pixel_.pixel_y = y;
+  }
+
+ private:
+  RenderHit pixel_{};
+  ShadingContext context_;
+  const ShadingContext *outer_;
+};
+
+// Fills a pixel access record's illuminate, ray trace, ray cast and ray
+// shade with the shader record's own functions.
+void attach_pixel_rays(HostPixelAccess &access);

@@ -113,6 +113,67 @@ TEST(ImageFilters, SeeTheChannelRowsAndTheDepthTheyAskForAndWriteColourAndAlpha)
     }
 }
 
+// The ray probe over the floor (y = -1, grey-blue under an ambient light
+// of 1) with one orange distant light along +z: each pixel's ray goes
+// through the scene as a shader's does, on any thread count. A filter's
+// ray is the first of the recursion limit, so at a limit of 0 its trace
+// and shade meet nothing while its cast, which shades nothing, still hits.
+TEST(PixelFilters, TraceCastShadeAndIlluminateThroughTheSceneOnAnyThread) {
+  ScratchFolder folder;
+  ObjectMesh floor;
+  floor.points = {{-1000, -1, 1}, {1000, -1, 1}, {1000, -1, 1000}, {-1000, -1, 1000}};
+  floor.polygons = {{0, 1, 2, 3}};
+  write_bytes(folder.file("floor.lwo"), make_lwob(floor));
+  for (int limit : {16, 0}) {
+    write_file(folder.file("rays.lws"),
+               "LWSC\n3\nFirstFrame 1\nLastFrame 1\nFramesPerSecond 30\n"
+               "RayRecursionLimit " +
+                   std::to_string(limit) +
+                   "\nBackdropColor 0.6 0.8 0.4\nAmbientColor 1 1 1\nAmbientIntensity 1\n"
+                   "LoadObjectLayer 1 floor.lwo\nSurfaceColor 0.2 0.4 1\n"
+                   "AddLight\nLightType 0\nLightColor 1 0.5 0\nLightIntensity 0.5\n"
+                   "AddCamera\nZoomFactor 2\n"
+                   "Plugin PixelFilterHandler 1 RayProbe\nEndPlugin\n");
+    std::vector<unsigned char> first;
+    for (const char *threads : {"1", "5"}) {
+      std::string out = folder.file(std::string("rays") + threads + ".png");
+      CommandRun render = run(
+          OSMIRA_PASS_THROUGH_MODULE_PATH,
+          {"render", folder.file("rays.lws"), "--size", "300x40", "--threads", threads, "-o", out});
+      ASSERT_EQ(render.code, 0) << render.err;
+      int width = 0, height = 0;
+      std::vector<unsigned char> rgb;
+      ASSERT_TRUE(read_png(out, width, height, rgb));
+      ASSERT_EQ(width, 300);
+      for (int y = 0; y < 40; y += 3)
+        for (int x : {0, 149, 150, 299}) {
+          const unsigned char *p = &rgb[3 * (y * width + x)];
+          bool down = x < 150, traced = down && limit > 0;
+          std::vector<int> expected;
+          switch (y % 4) {
+            case 0:  // the floor's ambient-lit colour, else the backdrop
+              expected = traced ? std::vector<int>{10, 102, 255} : std::vector<int>{255, 204, 102};
+              break;
+            case 1:
+              expected = {down ? 10 : 255, 0, 0};
+              break;
+            case 2:  // the record of the floor's spot carries the pixel
+              expected = traced ? std::vector<int>{10, x & 255, y} : std::vector<int>{255, 7, 7};
+              break;
+            default:  // the light's colour at its intensity, shining along +z
+              expected = {255, 128, 255};
+          }
+          EXPECT_EQ(std::vector<int>(p, p + 3), expected)
+              << "limit " << limit << " at " << x << " " << y << " threads " << threads;
+        }
+      if (first.empty())
+        first = rgb;
+      else
+        EXPECT_EQ(rgb, first) << "limit " << limit;
+    }
+  }
+}
+
 TEST(SkyExample, ResaveReproducesItInBothEncodings) {
   std::string original = read_file(sky_example());
   ASSERT_NE(original.find("KV_HalcyraAir"), std::string::npos);

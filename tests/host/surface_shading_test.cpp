@@ -85,6 +85,55 @@ TEST(SurfaceShading, FurtherRaysReEnterUpToTheLimitAndUnannouncedFieldsStay) {
   }
 }
 
+// A pixel filter's ray is the first of the limit's rays: at a limit of L
+// the mirror shaders nest L deep (one less than under a camera ray's hit),
+// at 0 the trace gets the backdrop. Its ray shade's record carries the
+// filter's pixel, a shader's sample inside a filter's ray puts the
+// filter's rays back, and once the filter's rays end, the functions meet
+// nothing.
+TEST(PixelRays, AFiltersRayIsTheFirstOfTheLimitAndShadesAtItsPixel) {
+  RenderScene scene = floor_and_wall();
+  HostShaderHandler table{};
+  table.flags = mirror_flags;
+  table.evaluate = mirror_evaluate;
+  SurfaceShading shading;
+  shading.item_ids = {reinterpret_cast<HostItemID>(uintptr_t(1)),
+                      reinterpret_cast<HostItemID>(uintptr_t(2))};
+  shading.shaders = {{{&table, nullptr}}, {{&table, nullptr}}};
+  shading.settings.backdrop = {0.1f, 0.2f, 0.3f};
+  HostPixelAccess access{};
+  attach_pixel_rays(access);
+  ASSERT_NE(access.ray_trace, nullptr);
+  const double origin[3] = {0, 2, 0}, direction[3] = {0, -0.6, 0.8};
+  for (int limit : {0, 1, 3}) {
+    recorded = Recorded();
+    shading.ray_recursion_limit = limit;
+    PixelRays rays(shading, scene);
+    rays.at(12, 34);
+    double colour[3];
+    double t = access.ray_trace(origin, direction, colour);
+    EXPECT_EQ(recorded.deepest, limit);
+    if (limit == 0) {
+      EXPECT_EQ(t, -1.0);
+      EXPECT_DOUBLE_EQ(colour[2], double(0.3f));
+      continue;
+    }
+    EXPECT_NEAR(t, 2 / 0.6, 1e-5);
+    HostShaderAccess hit{};
+    EXPECT_NEAR(access.ray_shade(origin, direction, &hit), 2 / 0.6, 1e-5);
+    EXPECT_EQ(hit.screen_x, 12);
+    EXPECT_EQ(hit.screen_y, 34);
+    EXPECT_EQ(hit.object, shading.item_ids[0]);
+    // The shade ran the floor's mirror; the filter's own rays are back.
+    recorded = Recorded();
+    access.ray_trace(origin, direction, colour);
+    EXPECT_EQ(recorded.deepest, limit) << limit;
+  }
+  double colour[3];
+  EXPECT_EQ(access.ray_trace(origin, direction, colour), -1.0);
+  EXPECT_EQ(access.ray_cast(origin, direction), -1.0);
+}
+
 // What the floor's probe saw and got back, per thread.
 struct Probe {
   HostShaderAccess seen;

@@ -1,6 +1,9 @@
 // A module for the host's tests: one displacement server whose instance
 // keeps its settings lines as they were loaded and saves them back, with a
-// line naming the item it sits on.
+// line naming the item it sits on, and filters that probe the host's
+// access records.
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -138,6 +141,82 @@ int activate_blind_probe(int32_t version, HostGlobalFunc global, void *local, vo
   return pixel_filter_handler_activate<PixelProbeServer<false>>(version, global, local, data);
 }
 
+// A pixel filter that shows what the host's pixel rays give (it sets the
+// rays flag). Each pixel sends one ray from (column / 10 - 15, 0, 10 +
+// row), straight down on the frame's left half and straight up on its
+// right half, through the function its row picks (row mod 4), and writes
+// what it got, the distance d as red = 10 d (255 for -1):
+//   0 ray trace: red the distance, green and blue the colour's green and
+//     blue;
+//   1 ray cast: red the distance;
+//   2 ray shade: red the distance, green and blue the record's column and
+//     row (7 and 7 when it stayed as it was);
+//   3 illuminate at the ray's start by the scene's first light: red 255
+//     when lit, green its colour's red, blue 127.5 (1 + the direction's z).
+// The alpha it read is written back.
+class RayProbe : public PixelFilterInstance {
+ public:
+  void copy(const PixelFilterInstance &) override {}
+  void save(const SaveState &) override {}
+  void load(const LoadState &) override {}
+  void init() override {}
+  void cleanup() override {}
+  void new_time(int, double) override {}
+  int flags() override { return static_cast<int>(HOST_PIXEL_FILTER_RAYS); }
+  void process(const HostPixelAccess *access) override {
+    unsigned char rgba[4];
+    access->get_bytes(HOST_BUFFER_RED, 4, rgba);
+    int x = static_cast<int>(access->sx), y = static_cast<int>(access->sy);
+    const double from[3] = {x / 10.0 - 15, 0, 10.0 + y};
+    const double direction[3] = {0, x < 150 ? -1.0 : 1.0, 0};
+    auto byte = [](double v) {
+      return static_cast<unsigned char>(std::lround(std::min(std::max(v, 0.0), 1.0) * 255));
+    };
+    auto distance = [](double d) {
+      return static_cast<unsigned char>(d < 0 ? 255 : std::lround(std::min(d * 10, 254.0)));
+    };
+    unsigned char out[4] = {0, 0, 0, rgba[3]};
+    switch (y % 4) {
+      case 0: {
+        double colour[3] = {-1, -1, -1};
+        out[0] = distance(access->ray_trace(from, direction, colour));
+        out[1] = byte(colour[1]), out[2] = byte(colour[2]);
+        break;
+      }
+      case 1:
+        out[0] = distance(access->ray_cast(from, direction));
+        break;
+      case 2: {
+        HostShaderAccess hit = {};
+        hit.screen_x = hit.screen_y = 7;
+        out[0] = distance(access->ray_shade(from, direction, &hit));
+        out[1] = static_cast<unsigned char>(hit.screen_x & 255);
+        out[2] = static_cast<unsigned char>(hit.screen_y & 255);
+        break;
+      }
+      default: {
+        double to[3] = {0, 0, 0}, colour[3] = {0, 0, 0};
+        HostItemID light = host_item_info->first(HOST_ITEM_LIGHT, HOST_ITEM_NONE);
+        out[0] = access->illuminate(light, from, to, colour) ? 255 : 0;
+        out[1] = byte(colour[0]), out[2] = byte((1 + to[2]) / 2);
+        break;
+      }
+    }
+    access->set_rgba(out);
+  }
+  const char *describe() override { return "ray probe"; }
+  void options() override {}
+};
+
+struct RayProbeServer {
+  using Base = PixelFilterInstance;
+  static Base *make(HostItemID) { return new RayProbe(); }
+};
+
+int activate_ray_probe(int32_t version, HostGlobalFunc global, void *local, void *data) {
+  return pixel_filter_handler_activate<RayProbeServer>(version, global, local, data);
+}
+
 // An image filter that shows what the host's filter access gives: it
 // writes red = 255 - red, green as it was (0 where the host gave no
 // monitor), blue = the blue it read with 15 added where its depth row
@@ -201,6 +280,7 @@ const HostServerRecord servers[] = {
     {HOST_CLASS_DISPLACEMENT_INTERFACE, "KV_HalcyraOcean", activate_interface},
     {HOST_CLASS_PIXEL_FILTER_HANDLER, "KV_HalcyraAir", activate_probe},
     {HOST_CLASS_PIXEL_FILTER_HANDLER, "KV_HalcyraCloud", activate_blind_probe},
+    {HOST_CLASS_PIXEL_FILTER_HANDLER, "RayProbe", activate_ray_probe},
     {HOST_CLASS_IMAGE_FILTER_HANDLER, "KV_HalcyraGamma", activate_image_probe},
     {nullptr, nullptr, nullptr},
 };
