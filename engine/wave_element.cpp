@@ -1,5 +1,6 @@
 #include "engine/wave_element.h"
 
+#include "engine/double_rounding.h"
 #include "engine/numeric_constants.h"
 
 #include <cmath>
@@ -45,7 +46,7 @@ void sincos_run(const double *w, double t, float *c, float *s, int32_t n) {
   const double kRound = 6755399441055744.0;  // 1.5 * 2^52
   for (int32_t i = 0; i < n; ++i) {
     double x = w[i] * t;
-    double q = (x * kTwoOverPi + kRound) - kRound;
+    double q = as_double(as_double(x * kTwoOverPi) + kRound) - kRound;
     float r = float((x - q * kPiOver2Hi) - q * kPiOver2Lo);
     float r2 = r * r;
     float sp = r + r * r2 *
