@@ -1,4 +1,5 @@
-// Values rounded to double precision where the arithmetic keeps more.
+// Values rounded to double (or single) precision where the arithmetic
+// keeps more.
 // x87 arithmetic (the 32-bit Windows build, for processors without SSE2)
 // holds intermediates in 80-bit registers.  A decision that rests on the
 // exact double result of a product or sum (a wave number on the edge of a
@@ -12,6 +13,15 @@ namespace osmira {
 inline double as_double(double x) {
 #if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
   volatile double stored = x;
+  return stored;
+#else
+  return x;
+#endif
+}
+
+inline float as_float(float x) {
+#if defined(__FLT_EVAL_METHOD__) && __FLT_EVAL_METHOD__ != 0
+  volatile float stored = x;
   return stored;
 #else
   return x;

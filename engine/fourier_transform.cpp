@@ -8,12 +8,10 @@
 #include <new>
 
 #include "engine/complex_f.h"
+#include "engine/cpu_features.h"
 
 #if defined(__SSE2__) || (defined(__i386__) && defined(__GNUC__) && !defined(__clang__))
 #include <xmmintrin.h>
-#endif
-#if defined(__i386__) && defined(__GNUC__) && !defined(__SSE2__)
-#include <cpuid.h>
 #endif
 
 #ifdef OSMIRA_USE_FFTW
@@ -251,7 +249,6 @@ namespace sse_lanes {
 }  // namespace sse_lanes
 #elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
 #define OSMIRA_FFT_VECTOR_COPY 1
-#define OSMIRA_FFT_VECTOR_AT_RUN_TIME 1
 // Every function defined from here to the pop is compiled for SSE2, its
 // scalar arithmetic in SSE registers too (single rounding, as on x86-64).
 // All of them have internal linkage: none can stand in for a plain copy
@@ -280,28 +277,11 @@ const Kernels kVectorKernels = {sse_lanes::complex_dimension, sse_lanes::real_fo
                                 sse_lanes::real_inverse_rows};
 #endif
 
-// True when the processor runs the vector copy: always where the build is
-// for SSE2; on 32-bit x86 when CPUID reports SSE2 (edx bit 26 of leaf 1).
-bool processor_has_vectors() {
-#if defined(OSMIRA_FFT_VECTOR_AT_RUN_TIME)
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  return (d & (1u << 26)) != 0;
-#elif defined(OSMIRA_FFT_VECTOR_COPY)
-  return true;
-#else
-  return false;
-#endif
-}
-
 // The copy in use: the vector one where the processor has it, unless the
 // plain one was asked for.  Read at each transform (one at a time).
-bool g_plain_asked = false;
-
 const Kernels &kernels() {
 #if defined(OSMIRA_FFT_VECTOR_COPY)
-  static const bool vectors = processor_has_vectors();
-  if (vectors && !g_plain_asked) return kVectorKernels;
+  if (engine_vector_kernels()) return kVectorKernels;
 #endif
   return kPlainKernels;
 }
@@ -513,7 +493,7 @@ int fft_real_2d(float *data, int nx, int ny, int direction) {
   return fourier_transform(data, dims, 2, -direction, direction == 1 ? 0 : -1, work, limit);
 }
 
-void fft_use_plain_kernels(bool plain) { g_plain_asked = plain; }
+void fft_use_plain_kernels(bool plain) { engine_use_plain_kernels(plain); }
 
 bool fft_vector_kernels_in_use() {
 #if defined(OSMIRA_FFT_VECTOR_COPY)

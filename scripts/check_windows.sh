@@ -65,8 +65,9 @@ echo "osmira.p: PE32 DLL exporting only _mod_descrip, importing $(imported_funct
 
 # No instruction of SSE, SSE2 or later extensions (xmm registers, the MMX
 # registers, the fences, prefetches and the SSE control register) outside
-# the functions of the transform's SSE2 copy (the `sse_lanes` namespace of
-# engine/fourier_transform.cpp), which runs only where CPUID reports SSE2.
+# the functions of the engine's SSE2 copies (the `sse_lanes` namespaces of
+# engine/fourier_transform.cpp and engine/wave_element.cpp), which run only
+# where CPUID reports SSE2.
 # The runtime libraries' code is in the DLL too and counts the same.  The
 # linker puts exception tables into the code section: their bytes are data,
 # not instructions.
@@ -85,11 +86,11 @@ $objdump -d --no-show-raw-insn "$module" | awk -v module="$module" '
   END {
     if (symbols < 100) { print module ": no symbols to tell its functions apart"; exit 1 }
     for (i = 1; i <= count; ++i)
-      printf "%s: %d SSE/SSE2/MMX instructions outside the kernels chosen at run time, first:\n%s\n",
+      printf "%s: %d SSE/SSE2/MMX instructions outside the engine kernels chosen at run time, first:\n%s\n",
              order[i], found[order[i]], first[order[i]]
     if (count) exit 1
     if (dispatched == 0) { print module ": no SSE2 kernels found (is the copy chosen at run time gone?)"; exit 1 }
-    printf "osmira.p: %d SSE2 instructions, all in the transform kernels chosen at run time\n", dispatched
+    printf "osmira.p: %d SSE2 instructions, all in the engine kernels chosen at run time\n", dispatched
   }' | c++filt
 
 # Wine in a prefix of its own, without a display: a message box returns at

@@ -3,6 +3,7 @@
 #include "thread_shim.h"
 
 #if defined(_WIN32) && !defined(_GLIBCXX_HAS_GTHREADS)
+#include <float.h>
 #include <process.h>
 #include <windows.h>
 
@@ -32,6 +33,16 @@ bool condition_variable::wait_ms(unique_lock<mutex> &lock, unsigned long ms) {
 }
 
 namespace {
+
+// The hosts the module runs in are built with Microsoft's compiler, whose
+// programs keep the x87 at 53-bit precision (the system's own setting for
+// every thread); this program's runtime sets 64 bits at start-up and on
+// each new thread.  The stand-in runs its threads as those hosts do, so
+// that the module's x87 arithmetic rounds here as it does there.
+void use_hosts_precision() { _controlfp(_PC_53, _MCW_PC); }
+
+const bool g_main_thread_precision = (use_hosts_precision(), true);
+
 struct Start {
   void (*run)(void *);
   void *data;
@@ -39,6 +50,7 @@ struct Start {
 unsigned __stdcall thread_entry(void *arg) {
   Start start = *static_cast<Start *>(arg);
   delete static_cast<Start *>(arg);
+  use_hosts_precision();
   start.run(start.data);
   return 0;
 }
