@@ -9,6 +9,7 @@
 
 #include "engine/complex_f.h"
 #include "engine/cpu_features.h"
+#include "engine/double_rounding.h"
 
 #if defined(__SSE2__) || (defined(__i386__) && defined(__GNUC__) && !defined(__clang__))
 #include <xmmintrin.h>
@@ -78,7 +79,7 @@ void release_workspace() {
 
 C unit(int sign, double fraction) {
   const double two_pi = 6.283185307179586476925286766559;
-  double a = sign * two_pi * fraction;
+  double a = as_double(as_double(sign * two_pi) * fraction);
   C c;
   c.re = static_cast<float>(std::cos(a));
   c.im = static_cast<float>(std::sin(a));
@@ -313,7 +314,8 @@ void make_edges_symmetric(float *data, const int *dims, int ndim) {
       if (mirror == r) {
         a[1] = 0.0f;
       } else {
-        const float re = 0.5f * (a[0] + b[0]), im = 0.5f * (a[1] - b[1]);
+        const float re = as_float(0.5f * as_float(a[0] + b[0]));
+        const float im = as_float(0.5f * as_float(a[1] - b[1]));
         a[0] = re;
         a[1] = im;
         b[0] = re;

@@ -38,9 +38,11 @@ bool side_ok(int32_t n) {
 }
 
 namespace plain {
-#define OSMIRA_WAVE_ROUND(x) as_double(x)
+#define RD(x) as_double(x)
+#define RF(x) as_float(x)
 #include "engine/wave_kernels.inc"
-#undef OSMIRA_WAVE_ROUND
+#undef RD
+#undef RF
 }  // namespace plain
 
 #if defined(__i386__) && defined(__GNUC__) && !defined(__SSE2__) && !defined(__clang__)
@@ -50,9 +52,11 @@ namespace plain {
 #pragma GCC push_options
 #pragma GCC target("sse2,fpmath=sse")
 namespace sse_lanes {
-#define OSMIRA_WAVE_ROUND(x) (x)
+#define RD(x) (x)
+#define RF(x) (x)
 #include "engine/wave_kernels.inc"
-#undef OSMIRA_WAVE_ROUND
+#undef RD
+#undef RF
 }  // namespace sse_lanes
 #pragma GCC pop_options
 #define OSMIRA_WAVE_SSE2_COPY 1

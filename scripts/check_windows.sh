@@ -14,7 +14,10 @@
 #   x87's rounding (no channel more than 2 levels apart, under 0.5 % of the
 #   pixels differing), and the same bytes in two runs (the second replacing
 #   the first's file);
-# - a fault inside a module's options is caught and the host goes on.
+# - a fault inside a module's options is caught and the host goes on, and
+#   every fault the crash guard names is caught as itself;
+# - the engine's SSE2 kernels are the ones in use on this processor, and
+#   agree with the plain ones to rounding (a short run of fft_timing).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 win=${1:-build-win32}
@@ -131,3 +134,6 @@ echo "render: every example's picture is the Linux build's, up to the x87's roun
 run_wine "$win/tests/windows/options_fault_smoke.exe" "$win/tests/windows/pass_through_module.p" \
     tests/host/scenes/basic.lws
 echo "options: every fault caught, the host went on"
+
+run_wine "$win/bench/windows/fft_timing.exe" --quick
+echo "kernels: the SSE2 copies chosen on this processor, the plain ones agreeing with them"
