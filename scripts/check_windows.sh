@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the 32-bit Windows build and runs it under Wine beside the Linux
 # build:
-#   bash scripts/check_windows.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+#   bash scripts/check_windows.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR [PLAIN_MODULE]
+# (PLAIN_MODULE: a module built with OSMIRA_PLAIN_KERNELS, which runs as on
+# a processor without SSE2; its pictures are held to the same bound.)
 # - osmira.p is a PE32 DLL that exports only _mod_descrip and imports only
 #   the functions of scripts/windows_imports.txt (each there with the
 #   oldest Windows that has it); the stand-in host's program imports only
@@ -22,6 +24,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 win=${1:-build-win32}
 linux=${2:-build}
+plain_module=${3:-}
 objdump=i686-w64-mingw32-objdump
 system_dlls='^(kernel32|user32|gdi32|shell32|advapi32|msvcrt|opengl32|glu32|comdlg32|ole32|ws2_32)\.dll$'
 
@@ -128,6 +131,13 @@ for scene in examples/*.lws; do
   echo -n "$name: "
   python3 scripts/compare_png.py --tolerance 2 --max-fraction 0.005 \
       "$win/$name.png" "$win/$name-linux.png"
+  if [ -n "$plain_module" ]; then
+    run_wine "$win/host/osmira-host.exe" render "$scene" --module "$plain_module" \
+        -o "$win/$name-plain.png"
+    echo -n "$name, plain x87 kernels: "
+    python3 scripts/compare_png.py --tolerance 2 --max-fraction 0.005 \
+        "$win/$name-plain.png" "$win/$name-linux.png"
+  fi
 done
 echo "render: every example's picture is the Linux build's, up to the x87's rounding"
 
