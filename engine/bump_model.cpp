@@ -1,5 +1,6 @@
 #include "engine/bump_model.h"
 
+#include "engine/double_rounding.h"
 #include "engine/numeric_constants.h"
 
 #include <cmath>
@@ -35,8 +36,8 @@ int PGOceanSurfaceGridElement_bump::set_spectrum_parameters(const double *refere
 }
 
 double PGOceanSurfaceGridElement_bump::spectrum(double kx, double ky) const {
-  double k2 = kx * kx + ky * ky;
-  if (k2 > cutoff_ * cutoff_ || k2 < k_low_ * k_low_ || k2 == 0.0) return 0.0;
+  double k2 = squared_length(kx, ky);
+  if (k2 > as_double(cutoff_ * cutoff_) || k2 < as_double(k_low_ * k_low_) || k2 == 0.0) return 0.0;
   double c = kx * std::cos(direction_) + ky * std::sin(direction_);
   return 2.6e-5 * (c * c / k2) / (k2 * k2);
 }

@@ -1,5 +1,9 @@
-// Single-precision complex number of the engine's spectra.
+// Single-precision complex number of the engine's spectra.  Each product,
+// sum and quotient is rounded to single precision (as_float), also where
+// the arithmetic would keep more (the x87's registers).
 #pragma once
+
+#include "engine/double_rounding.h"
 
 namespace osmira {
 
@@ -17,16 +21,16 @@ struct ComplexF {
   }
   // this = a * b
   void set_product(const ComplexF &a, const ComplexF &b) {
-    float r = a.re * b.re - a.im * b.im;
-    float i = a.re * b.im + b.re * a.im;
+    float r = as_float(as_float(a.re * b.re) - as_float(a.im * b.im));
+    float i = as_float(as_float(a.re * b.im) + as_float(b.re * a.im));
     re = r;
     im = i;
   }
   // this = a / b (no test for a zero divisor)
   void set_quotient(const ComplexF &a, const ComplexF &b) {
-    float c = b.re * b.re + b.im * b.im;
-    float r = (b.re * a.re + a.im * b.im) / c;
-    float i = (b.re * a.im - a.re * b.im) / c;
+    float c = as_float(as_float(b.re * b.re) + as_float(b.im * b.im));
+    float r = as_float(as_float(as_float(b.re * a.re) + as_float(a.im * b.im)) / c);
+    float i = as_float(as_float(as_float(b.re * a.im) - as_float(a.re * b.im)) / c);
     re = r;
     im = i;
   }

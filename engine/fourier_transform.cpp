@@ -8,8 +8,10 @@
 #include <new>
 
 #include "engine/complex_f.h"
+#include "engine/cpu_features.h"
+#include "engine/double_rounding.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) || (defined(__i386__) && defined(__GNUC__) && !defined(__clang__))
 #include <xmmintrin.h>
 #endif
 
@@ -77,7 +79,7 @@ void release_workspace() {
 
 C unit(int sign, double fraction) {
   const double two_pi = 6.283185307179586476925286766559;
-  double a = sign * two_pi * fraction;
+  double a = as_double(as_double(sign * two_pi) * fraction);
   C c;
   c.re = static_cast<float>(std::cos(a));
   c.im = static_cast<float>(std::sin(a));
@@ -206,13 +208,6 @@ bool ensure_buffers(size_t count) {
   return true;
 }
 
-inline C cmul(C a, C b) {
-  C r;
-  r.re = a.re * b.re - a.im * b.im;
-  r.im = a.re * b.im + a.im * b.re;
-  return r;
-}
-
 // Sequences in split form: element j of sequence q is (re[q + batch j],
 // im[q + batch j]).  The batch is a multiple of four, and the butterflies
 // work on four neighbouring sequences at a time, one per vector lane.  Lanes
@@ -222,278 +217,6 @@ struct Split {
   float *re;
   float *im;
 };
-
-#if defined(__SSE2__)
-struct V4 {
-  __m128 v;
-};
-inline V4 load4(const float *p) { return {_mm_load_ps(p)}; }
-inline void store4(float *p, V4 a) { _mm_store_ps(p, a.v); }
-inline V4 splat(float f) { return {_mm_set1_ps(f)}; }
-inline V4 operator+(V4 a, V4 b) { return {_mm_add_ps(a.v, b.v)}; }
-inline V4 operator-(V4 a, V4 b) { return {_mm_sub_ps(a.v, b.v)}; }
-inline V4 operator*(V4 a, V4 b) { return {_mm_mul_ps(a.v, b.v)}; }
-inline V4 zero4() { return {_mm_setzero_ps()}; }
-inline V4 neg(V4 a) { return {_mm_xor_ps(a.v, _mm_set1_ps(-0.0f))}; }
-#else
-struct V4 {
-  float f[4];
-};
-inline V4 load4(const float *p) { return {{p[0], p[1], p[2], p[3]}}; }
-inline void store4(float *p, V4 a) {
-  for (int i = 0; i < 4; ++i) p[i] = a.f[i];
-}
-inline V4 splat(float f) { return {{f, f, f, f}}; }
-inline V4 operator+(V4 a, V4 b) {
-  return {{a.f[0] + b.f[0], a.f[1] + b.f[1], a.f[2] + b.f[2], a.f[3] + b.f[3]}};
-}
-inline V4 operator-(V4 a, V4 b) {
-  return {{a.f[0] - b.f[0], a.f[1] - b.f[1], a.f[2] - b.f[2], a.f[3] - b.f[3]}};
-}
-inline V4 operator*(V4 a, V4 b) {
-  return {{a.f[0] * b.f[0], a.f[1] * b.f[1], a.f[2] * b.f[2], a.f[3] * b.f[3]}};
-}
-inline V4 zero4() { return splat(0.0f); }
-inline V4 neg(V4 a) { return {{-a.f[0], -a.f[1], -a.f[2], -a.f[3]}}; }
-#endif
-
-// Four lanes of complex values, and their product with one complex value.
-struct CV {
-  V4 re, im;
-};
-inline CV cload(Split a, size_t at) { return {load4(a.re + at), load4(a.im + at)}; }
-inline void cstore(Split a, size_t at, CV v) {
-  store4(a.re + at, v.re);
-  store4(a.im + at, v.im);
-}
-inline CV operator+(CV a, CV b) { return {a.re + b.re, a.im + b.im}; }
-inline CV operator-(CV a, CV b) { return {a.re - b.re, a.im - b.im}; }
-inline CV twiddled(CV y, V4 wr, V4 wi) { return {y.re * wr - y.im * wi, y.re * wi + y.im * wr}; }
-
-// One radix-4 butterfly group: s sequences, inputs sm apart, outputs s
-// apart, multiplied by the twiddles w[0..2] when Twiddle.
-template <bool Twiddle, int Sign>
-inline void radix4_block(Split a, size_t ia, Split b, size_t ib, size_t s, size_t sm,
-                         const float *w) {
-  for (size_t q = 0; q < s; q += 4) {
-    const CV x0 = cload(a, ia + q), x1 = cload(a, ia + q + sm);
-    const CV x2 = cload(a, ia + q + 2 * sm), x3 = cload(a, ia + q + 3 * sm);
-    const CV s0 = x0 + x2, d0 = x0 - x2, s1 = x1 + x3, d1 = x1 - x3;
-    // sign * i * d1
-    const CV j = Sign > 0 ? CV{neg(d1.im), d1.re} : CV{d1.im, neg(d1.re)};
-    const CV y1 = d0 + j, y2 = s0 - s1, y3 = d0 - j;
-    cstore(b, ib + q, s0 + s1);
-    if (Twiddle) {
-      cstore(b, ib + q + s, twiddled(y1, load4(w), load4(w + 4)));
-      cstore(b, ib + q + 2 * s, twiddled(y2, load4(w + 8), load4(w + 12)));
-      cstore(b, ib + q + 3 * s, twiddled(y3, load4(w + 16), load4(w + 20)));
-    } else {
-      cstore(b, ib + q + s, y1);
-      cstore(b, ib + q + 2 * s, y2);
-      cstore(b, ib + q + 3 * s, y3);
-    }
-  }
-}
-
-// Passes [from, to) of the transform of `batch` (a multiple of four)
-// sequences of length p->n held in x, using y as the other buffer; the
-// passes before `from` have been made.  Returns the buffer holding the
-// result in the same form.
-Split run_passes(const LinePlan *p, Split x, Split y, int batch, C *work, int from, int to) {
-  Split a = x, b = y;
-  size_t s = size_t(batch);
-  for (int st = 0; st < from; ++st) s *= size_t(p->radix[st]);
-  const float sg = static_cast<float>(p->sign);
-  for (int st = from; st < to; ++st) {
-    const int r = p->radix[st];
-    const int m = p->length[st] / r;
-    const C *tw = p->twiddle[st];
-    const size_t sm = s * size_t(m);
-    if (r == 4) {
-      // k = 0 has unit twiddles (the whole of the last stage).
-      const float *w4 = p->lanes[st];
-      if (p->sign > 0) {
-        radix4_block<false, 1>(a, 0, b, 0, s, sm, w4);
-        for (int k = 1; k < m; ++k)
-          radix4_block<true, 1>(a, s * k, b, s * (4 * size_t(k)), s, sm, w4 + 24 * size_t(k));
-      } else {
-        radix4_block<false, -1>(a, 0, b, 0, s, sm, w4);
-        for (int k = 1; k < m; ++k)
-          radix4_block<true, -1>(a, s * k, b, s * (4 * size_t(k)), s, sm, w4 + 24 * size_t(k));
-      }
-    } else if (r == 2) {
-      for (int k = 0; k < m; ++k) {
-        const V4 wr = splat(tw[k].re), wi = splat(tw[k].im);
-        const size_t ia = s * k, ib = s * (2 * size_t(k));
-        for (size_t q = 0; q < s; q += 4) {
-          const CV x0 = cload(a, ia + q), x1 = cload(a, ia + q + sm);
-          cstore(b, ib + q, x0 + x1);
-          cstore(b, ib + q + s, twiddled(x0 - x1, wr, wi));
-        }
-      }
-    } else if (r == 3) {
-      // sign * sin(2 pi / 3)
-      const float h = sg * 0.866025403784438646763723170752936f;
-      const V4 half = splat(0.5f), nh = splat(-h), ph = splat(h);
-      for (int k = 0; k < m; ++k) {
-        const V4 w1r = splat(tw[2 * k].re), w1i = splat(tw[2 * k].im);
-        const V4 w2r = splat(tw[2 * k + 1].re), w2i = splat(tw[2 * k + 1].im);
-        const size_t ia = s * k, ib = s * (3 * size_t(k));
-        for (size_t q = 0; q < s; q += 4) {
-          const CV x0 = cload(a, ia + q), x1 = cload(a, ia + q + sm);
-          const CV x2 = cload(a, ia + q + 2 * sm);
-          const CV t = x1 + x2, u = x1 - x2;
-          const CV mid = {x0.re - half * t.re, x0.im - half * t.im};
-          const CV n = {nh * u.im, ph * u.re};  // sign i sin(2 pi / 3) (x1 - x2)
-          cstore(b, ib + q, x0 + t);
-          cstore(b, ib + q + s, twiddled(mid + n, w1r, w1i));
-          cstore(b, ib + q + 2 * s, twiddled(mid - n, w2r, w2i));
-        }
-      }
-    } else {
-      const C *roots = p->roots[st];
-      for (int k = 0; k < m; ++k) {
-        const C *twk = tw + size_t(k) * (r - 1);
-        for (size_t q = 0; q < s; ++q) {
-          for (int j = 0; j < r; ++j) {
-            const size_t at = q + s * k + sm * size_t(j);
-            work[j].re = a.re[at];
-            work[j].im = a.im[at];
-          }
-          for (int t = 0; t < r; ++t) {
-            float sr = 0.0f, si = 0.0f;
-            int idx = 0;
-            for (int j = 0; j < r; ++j) {
-              const C &rt = roots[idx];
-              sr += work[j].re * rt.re - work[j].im * rt.im;
-              si += work[j].re * rt.im + work[j].im * rt.re;
-              idx += t;
-              if (idx >= r) idx -= r;
-            }
-            C out;
-            out.re = sr;
-            out.im = si;
-            if (t > 0) out = cmul(out, twk[t - 1]);
-            const size_t to = q + s * (size_t(r) * k + t);
-            b.re[to] = out.re;
-            b.im[to] = out.im;
-          }
-        }
-      }
-    }
-    Split tmp = a;
-    a = b;
-    b = tmp;
-    s *= size_t(r);
-  }
-  return a;
-}
-
-// Every pass.
-Split run_line(const LinePlan *p, Split x, Split y, int batch, C *work) {
-  return run_passes(p, x, y, batch, work, 0, p->stages);
-}
-
-// Four neighbouring complex values where they lie (interleaved), as lanes.
-inline CV load_lanes(const C *at) {
-  const float *f = reinterpret_cast<const float *>(at);
-#if defined(__SSE2__)
-  const __m128 lo = _mm_loadu_ps(f), hi = _mm_loadu_ps(f + 4);
-  return {{_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0))},
-          {_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1))}};
-#else
-  return {{{f[0], f[2], f[4], f[6]}}, {{f[1], f[3], f[5], f[7]}}};
-#endif
-}
-
-inline void store_lanes(C *at, CV v) {
-  float *f = reinterpret_cast<float *>(at);
-#if defined(__SSE2__)
-  _mm_storeu_ps(f, _mm_unpacklo_ps(v.re.v, v.im.v));
-  _mm_storeu_ps(f + 4, _mm_unpackhi_ps(v.re.v, v.im.v));
-#else
-  for (int l = 0; l < 4; ++l) {
-    f[2 * l] = v.re.f[l];
-    f[2 * l + 1] = v.im.f[l];
-  }
-#endif
-}
-
-// The radix-4 butterfly of the passes above.
-template <int Sign>
-inline void butterfly4(CV x0, CV x1, CV x2, CV x3, CV *y) {
-  const CV s0 = x0 + x2, d0 = x0 - x2, s1 = x1 + x3, d1 = x1 - x3;
-  const CV j = Sign > 0 ? CV{neg(d1.im), d1.re} : CV{d1.im, neg(d1.re)};
-  y[0] = s0 + s1;
-  y[1] = d0 + j;
-  y[2] = s0 - s1;
-  y[3] = d0 - j;
-}
-
-// A transform of `lanes` neighbouring columns read and written where they
-// lie (element e of column q at first[e * step + q]): the first pass reads
-// the columns and the last writes them, with the same operations as
-// split_columns, run_line and join_columns.  Only for a first pass of
-// radix 4 and a last of radix 4 or 2, at least two passes.
-bool columns_in_place(const LinePlan *p) {
-  const int last = p->radix[p->stages - 1];
-  return p->stages >= 2 && p->radix[0] == 4 && (last == 4 || last == 2);
-}
-
-template <int Sign>
-void transform_columns_in_place(const LinePlan *p, C *first, size_t step, int lanes, Split x,
-                                Split y, C *work) {
-  const size_t s = size_t(lanes);
-  const int m = p->length[0] / 4;
-  for (int k = 0; k < m; ++k) {
-    const float *w = p->lanes[0] + 24 * size_t(k);
-    const size_t ib = s * (4 * size_t(k));
-    for (size_t q = 0; q < s; q += 4) {
-      CV out[4];
-      butterfly4<Sign>(load_lanes(first + size_t(k) * step + q),
-                       load_lanes(first + size_t(k + m) * step + q),
-                       load_lanes(first + size_t(k + 2 * m) * step + q),
-                       load_lanes(first + size_t(k + 3 * m) * step + q), out);
-      cstore(x, ib + q, out[0]);
-      if (k == 0) {
-        cstore(x, ib + q + s, out[1]);
-        cstore(x, ib + q + 2 * s, out[2]);
-        cstore(x, ib + q + 3 * s, out[3]);
-      } else {
-        cstore(x, ib + q + s, twiddled(out[1], load4(w), load4(w + 4)));
-        cstore(x, ib + q + 2 * s, twiddled(out[2], load4(w + 8), load4(w + 12)));
-        cstore(x, ib + q + 3 * s, twiddled(out[3], load4(w + 16), load4(w + 20)));
-      }
-    }
-  }
-  Split y1 = y, x1 = x;
-  const Split a = run_passes(p, x1, y1, lanes, work, 1, p->stages - 1);
-  // The last pass (one group, length r): element e0 + t n / r of every
-  // column from the lanes of a.
-  const int r = p->radix[p->stages - 1];
-  const int rest = p->n / r;
-  const size_t sm = s * size_t(rest);
-  if (r == 4) {
-    for (int e = 0; e < rest; ++e)
-      for (size_t l = 0; l < s; l += 4) {
-        const size_t q = s * size_t(e) + l;
-        CV out[4];
-        butterfly4<Sign>(cload(a, q), cload(a, q + sm), cload(a, q + 2 * sm), cload(a, q + 3 * sm),
-                         out);
-        for (int t = 0; t < 4; ++t) store_lanes(first + size_t(e + t * rest) * step + l, out[t]);
-      }
-  } else {
-    const C *tw = p->twiddle[p->stages - 1];
-    const V4 wr = splat(tw[0].re), wi = splat(tw[0].im);
-    for (int e = 0; e < rest; ++e)
-      for (size_t l = 0; l < s; l += 4) {
-        const size_t q = s * size_t(e) + l;
-        const CV x0 = cload(a, q), x1 = cload(a, q + sm);
-        store_lanes(first + size_t(e) * step + l, x0 + x1);
-        store_lanes(first + size_t(e + rest) * step + l, twiddled(x0 - x1, wr, wi));
-      }
-  }
-}
 
 // The two split buffers of the workspace, each of `count` complex values.
 void buffers(size_t count, Split *x, Split *y) {
@@ -508,271 +231,60 @@ void buffers(size_t count, Split *x, Split *y) {
 
 int round_up4(int n) { return (n + 3) & ~3; }
 
-// Moves between interleaved complex values and split form.  A row of
-// interleaved values (rows `step` complex values apart, `rows` of them, a
-// multiple of four) and a split buffer of `count` values per row: element
-// k of row q is at (re, im)[q + batch k].
+// The two copies of the kernels.  On x86-64 (and any build for SSE2) the
+// vector copy is the code's own; on 32-bit x86 built for processors
+// without SSE2 it is compiled for SSE2 here and chosen at run time when the
+// processor reports SSE2.  The plain copy exists everywhere.
+namespace plain {
+#define OSMIRA_FFT_SSE 0
+#include "engine/fourier_kernels.inc"
+#undef OSMIRA_FFT_SSE
+}  // namespace plain
+
 #if defined(__SSE2__)
-// Four rows of two complex values each <-> two rows of the split buffer.
-inline void split_four_rows(const float *const rows[4], size_t k, Split to, size_t at,
-                            size_t batch) {
-  __m128 r0 = _mm_loadu_ps(rows[0] + 2 * k), r1 = _mm_loadu_ps(rows[1] + 2 * k);
-  __m128 r2 = _mm_loadu_ps(rows[2] + 2 * k), r3 = _mm_loadu_ps(rows[3] + 2 * k);
-  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-  _mm_store_ps(to.re + at, r0);
-  _mm_store_ps(to.im + at, r1);
-  _mm_store_ps(to.re + at + batch, r2);
-  _mm_store_ps(to.im + at + batch, r3);
-}
-inline void join_four_rows(Split from, size_t at, size_t batch, float *const rows[4], size_t k) {
-  __m128 r0 = _mm_load_ps(from.re + at), r1 = _mm_load_ps(from.im + at);
-  __m128 r2 = _mm_load_ps(from.re + at + batch), r3 = _mm_load_ps(from.im + at + batch);
-  _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-  _mm_storeu_ps(rows[0] + 2 * k, r0);
-  _mm_storeu_ps(rows[1] + 2 * k, r1);
-  _mm_storeu_ps(rows[2] + 2 * k, r2);
-  _mm_storeu_ps(rows[3] + 2 * k, r3);
-}
+#define OSMIRA_FFT_VECTOR_COPY 1
+namespace sse_lanes {
+#define OSMIRA_FFT_SSE 1
+#include "engine/fourier_kernels.inc"
+#undef OSMIRA_FFT_SSE
+}  // namespace sse_lanes
+#elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
+#define OSMIRA_FFT_VECTOR_COPY 1
+// Every function defined from here to the pop is compiled for SSE2, its
+// scalar arithmetic in SSE registers too (single rounding, as on x86-64).
+// All of them have internal linkage: none can stand in for a plain copy
+// elsewhere.  scripts/check_windows.sh holds the names of this namespace
+// as the only places of the DLL where SSE instructions may be.
+#pragma GCC push_options
+#pragma GCC target("sse2")
+namespace sse_lanes {
+#define OSMIRA_FFT_SSE 1
+#include "engine/fourier_kernels.inc"
+#undef OSMIRA_FFT_SSE
+}  // namespace sse_lanes
+#pragma GCC pop_options
 #endif
 
-// Rows q < bw of interleaved values (row q at rows[q]) into split form,
-// count values each; rows bw to batch are zero.
-void split_rows(const float *const *rows, int bw, int batch, size_t count, Split to) {
-  for (int q0 = 0; q0 < batch; q0 += 4) {
-    if (q0 + 4 <= bw) {
-      size_t k = 0;
-#if defined(__SSE2__)
-      const float *four[4] = {rows[q0], rows[q0 + 1], rows[q0 + 2], rows[q0 + 3]};
-      for (; k + 2 <= count; k += 2) split_four_rows(four, k, to, q0 + size_t(batch) * k, batch);
-#endif
-      for (; k < count; ++k)
-        for (int q = q0; q < q0 + 4; ++q) {
-          to.re[q + size_t(batch) * k] = rows[q][2 * k];
-          to.im[q + size_t(batch) * k] = rows[q][2 * k + 1];
-        }
-      continue;
-    }
-    for (size_t k = 0; k < count; ++k)
-      for (int q = q0; q < q0 + 4; ++q) {
-        to.re[q + size_t(batch) * k] = q < bw ? rows[q][2 * k] : 0.0f;
-        to.im[q + size_t(batch) * k] = q < bw ? rows[q][2 * k + 1] : 0.0f;
-      }
-  }
-}
-
-// The reverse: rows q < bw of split form back to interleaved values.
-void join_rows(Split from, int bw, int batch, size_t count, float *const *rows) {
-  for (int q0 = 0; q0 < bw; q0 += 4) {
-    if (q0 + 4 <= bw) {
-      size_t k = 0;
-#if defined(__SSE2__)
-      float *four[4] = {rows[q0], rows[q0 + 1], rows[q0 + 2], rows[q0 + 3]};
-      for (; k + 2 <= count; k += 2) join_four_rows(from, q0 + size_t(batch) * k, batch, four, k);
-#endif
-      for (; k < count; ++k)
-        for (int q = q0; q < q0 + 4; ++q) {
-          rows[q][2 * k] = from.re[q + size_t(batch) * k];
-          rows[q][2 * k + 1] = from.im[q + size_t(batch) * k];
-        }
-      continue;
-    }
-    for (size_t k = 0; k < count; ++k)
-      for (int q = q0; q < bw; ++q) {
-        rows[q][2 * k] = from.re[q + size_t(batch) * k];
-        rows[q][2 * k + 1] = from.im[q + size_t(batch) * k];
-      }
-  }
-}
-
-// Neighbouring columns: `bw` complex values from each of `n` rows `step`
-// complex values apart, into split form (batch lanes, the rest zero), and
-// back.
-void split_columns(const C *first, size_t step, int n, int bw, int batch, Split to) {
-  for (int j = 0; j < n; ++j) {
-    const float *row = reinterpret_cast<const float *>(first + size_t(j) * step);
-    float *re = to.re + size_t(batch) * j, *im = to.im + size_t(batch) * j;
-    int q = 0;
-#if defined(__SSE2__)
-    for (; q + 4 <= bw; q += 4) {
-      const __m128 lo = _mm_loadu_ps(row + 2 * q), hi = _mm_loadu_ps(row + 2 * q + 4);
-      _mm_store_ps(re + q, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-      _mm_store_ps(im + q, _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-    }
-#endif
-    for (; q < bw; ++q) {
-      re[q] = row[2 * q];
-      im[q] = row[2 * q + 1];
-    }
-    for (; q < batch; ++q) re[q] = im[q] = 0.0f;
-  }
-}
-
-void join_columns(Split from, int n, int bw, int batch, C *first, size_t step) {
-  for (int j = 0; j < n; ++j) {
-    float *row = reinterpret_cast<float *>(first + size_t(j) * step);
-    const float *re = from.re + size_t(batch) * j, *im = from.im + size_t(batch) * j;
-    int q = 0;
-#if defined(__SSE2__)
-    for (; q + 4 <= bw; q += 4) {
-      const __m128 r = _mm_load_ps(re + q), i = _mm_load_ps(im + q);
-      _mm_storeu_ps(row + 2 * q, _mm_unpacklo_ps(r, i));
-      _mm_storeu_ps(row + 2 * q + 4, _mm_unpackhi_ps(r, i));
-    }
-#endif
-    for (; q < bw; ++q) {
-      row[2 * q] = re[q];
-      row[2 * q + 1] = im[q];
-    }
-  }
-}
-
-// Complex transform along one dimension of length n: the data is
-// [outer][n][inner] complex values.  Neighbouring columns (or, when the
-// dimension is the fastest, neighbouring lines) are transformed together.
-bool complex_dimension(C *data, int n, size_t inner, size_t outer, int sign, C *work) {
-  if (n == 1) return true;
-  LinePlan *p = get_plan(n, sign);
-  if (!p) return false;
-  const size_t lines = inner == 1 ? outer : inner;
-  const int limit = inner == 1 ? kRowBatch : kColumnBatch;
-  const int batch = lines >= size_t(limit) ? limit : round_up4(static_cast<int>(lines));
-  const size_t cap = size_t(n) * batch;
-  if (!ensure_buffers(cap)) return false;
-  Split x, y;
-  buffers(cap, &x, &y);
-  if (inner == 1) {
-    const float *in[kRowBatch];
-    float *out[kRowBatch];
-    for (size_t l0 = 0; l0 < outer; l0 += batch) {
-      const int bw = (outer - l0) < size_t(batch) ? static_cast<int>(outer - l0) : batch;
-      for (int q = 0; q < bw; ++q) {
-        out[q] = reinterpret_cast<float *>(data + (l0 + q) * size_t(n));
-        in[q] = out[q];
-      }
-      split_rows(in, bw, batch, size_t(n), x);
-      join_rows(run_line(p, x, y, batch, work), bw, batch, size_t(n), out);
-    }
-    return true;
-  }
-  for (size_t o = 0; o < outer; ++o) {
-    C *block = data + o * size_t(n) * inner;
-    for (size_t c0 = 0; c0 < inner; c0 += batch) {
-      const int bw = (inner - c0) < size_t(batch) ? static_cast<int>(inner - c0) : batch;
-      const int lanes = round_up4(bw);
-      if (bw == lanes && columns_in_place(p)) {
-        if (sign > 0)
-          transform_columns_in_place<1>(p, block + c0, inner, lanes, x, y, work);
-        else
-          transform_columns_in_place<-1>(p, block + c0, inner, lanes, x, y, work);
-        continue;
-      }
-      split_columns(block + c0, inner, n, bw, lanes, x);
-      join_columns(run_line(p, x, y, lanes, work), n, bw, lanes, block + c0, inner);
-    }
-  }
-  return true;
-}
-
-// Plan and buffers of a real-row pass: rows of nx reals as nx/2 complex
-// values, transformed `batch` at a time (room for nx/2 + 1 values each).
-struct RealRows {
-  LinePlan *p;
-  int n;
-  int batch;
-  Split x, y;
+struct Kernels {
+  bool (*complex_dimension)(C *data, int n, size_t inner, size_t outer, int sign, C *work);
+  bool (*real_forward_rows)(float *data, int nx, size_t rows, int sign, C *work);
+  bool (*real_inverse_rows)(float *data, int nx, size_t rows, int sign, C *work);
 };
 
-bool prepare_real_rows(int nx, size_t rows, int sign, RealRows *rr) {
-  rr->n = nx / 2;
-  rr->p = get_plan(rr->n, sign);
-  rr->batch = rows >= size_t(kRowBatch) ? kRowBatch : round_up4(static_cast<int>(rows));
-  const size_t cap = size_t(rr->n + 1) * rr->batch;
-  if (!rr->p || !ensure_real_twiddle(rr->p) || !ensure_buffers(cap)) return false;
-  buffers(cap, &rr->x, &rr->y);
-  return true;
-}
+const Kernels kPlainKernels = {plain::complex_dimension, plain::real_forward_rows,
+                               plain::real_inverse_rows};
+#if defined(OSMIRA_FFT_VECTOR_COPY)
+const Kernels kVectorKernels = {sse_lanes::complex_dimension, sse_lanes::real_forward_rows,
+                                sse_lanes::real_inverse_rows};
+#endif
 
-// Real rows of length nx (packed, row stride nx) to half spectra (row stride
-// nx/2 + 1 complex), for `rows` rows.  The rows are taken in batches from
-// the last: each output row reaches only into its own and later rows.
-bool real_forward_rows(float *data, int nx, size_t rows, int sign, C *work) {
-  RealRows rr;
-  if (!prepare_real_rows(nx, rows, sign, &rr)) return false;
-  const int n = rr.n, batch = rr.batch;
-  const size_t sb = size_t(batch);
-  const C *w = rr.p->real_twiddle;
-  const size_t batches = (rows + batch - 1) / batch;
-  const float *in[kRowBatch];
-  float *out[kRowBatch];
-  const V4 half = splat(0.5f), nhalf = splat(-0.5f);
-  for (size_t bi = batches; bi-- > 0;) {
-    const size_t r0 = bi * batch;
-    const int bw = (rows - r0) < size_t(batch) ? static_cast<int>(rows - r0) : batch;
-    for (int q = 0; q < bw; ++q) {
-      in[q] = data + (r0 + q) * size_t(nx);
-      out[q] = data + (r0 + q) * size_t(nx + 2);
-    }
-    split_rows(in, bw, batch, size_t(n), rr.x);
-    const Split z = run_line(rr.p, rr.x, rr.y, batch, work);
-    const Split o = z.re == rr.x.re ? rr.y : rr.x;
-    for (int k = 1; k <= n / 2; ++k) {
-      // Bins k and n - k from Z(k) and Z(n - k):
-      // E = (Z(k) + conj Z(n-k)) / 2, O = -i (Z(k) - conj Z(n-k)) / 2.
-      const int k2 = n - k;
-      const V4 wr = splat(w[k].re), wi = splat(w[k].im);
-      const V4 w2r = splat(w[k2].re), w2i = splat(w[k2].im), nw2r = splat(-w[k2].re);
-      for (size_t q = 0; q < sb; q += 4) {
-        const CV a = cload(z, q + sb * k), b = cload(z, q + sb * k2);
-        const V4 er = half * (a.re + b.re), ei = half * (a.im - b.im);
-        const V4 orr = half * (a.im + b.im), oi = nhalf * (a.re - b.re);
-        cstore(o, q + sb * k, {er + (wr * orr - wi * oi), ei + (wr * oi + wi * orr)});
-        // Bin n - k: conj(E) + w^(n-k) conj(O).
-        cstore(o, q + sb * k2,
-               {er + (w2r * orr + w2i * oi), (zero4() - ei) + (nw2r * oi + w2i * orr)});
-      }
-    }
-    for (size_t q = 0; q < sb; q += 4) {
-      const CV z0 = cload(z, q);
-      cstore(o, q, {z0.re + z0.im, zero4()});
-      cstore(o, q + sb * n, {z0.re - z0.im, zero4()});
-    }
-    join_rows(o, bw, batch, size_t(n + 1), out);
-  }
-  return true;
-}
-
-// Half spectra (row stride nx/2 + 1 complex) back to packed real rows, in
-// batches from the first: each output row reaches only into its own and
-// earlier rows.
-bool real_inverse_rows(float *data, int nx, size_t rows, int sign, C *work) {
-  RealRows rr;
-  if (!prepare_real_rows(nx, rows, sign, &rr)) return false;
-  const int n = rr.n, batch = rr.batch;
-  const size_t sb = size_t(batch);
-  const C *w = rr.p->real_twiddle;
-  const float *in[kRowBatch];
-  float *out[kRowBatch];
-  for (size_t r0 = 0; r0 < rows; r0 += batch) {
-    const int bw = (rows - r0) < size_t(batch) ? static_cast<int>(rows - r0) : batch;
-    for (int q = 0; q < bw; ++q) {
-      in[q] = data + (r0 + q) * size_t(nx + 2);
-      out[q] = data + (r0 + q) * size_t(nx);
-    }
-    split_rows(in, bw, batch, size_t(n + 1), rr.y);
-    for (int k = 0; k < n; ++k) {
-      // A = X(k) + conj X(n-k), B = (X(k) - conj X(n-k)) w^k, z = A + i B.
-      const V4 wr = splat(w[k].re), wi = splat(w[k].im);
-      for (size_t q = 0; q < sb; q += 4) {
-        const CV a = cload(rr.y, q + sb * k), c = cload(rr.y, q + sb * (n - k));
-        const V4 ar = a.re + c.re, ai = a.im - c.im;
-        const V4 dr = a.re - c.re, di = a.im + c.im;
-        const V4 br = dr * wr - di * wi, bi = dr * wi + di * wr;
-        cstore(rr.x, q + sb * k, {ar - bi, ai + br});
-      }
-    }
-    join_rows(run_line(rr.p, rr.x, rr.y, batch, work), bw, batch, size_t(n), out);
-  }
-  return true;
+// The copy in use: the vector one where the processor has it, unless the
+// plain one was asked for.  Read at each transform (one at a time).
+const Kernels &kernels() {
+#if defined(OSMIRA_FFT_VECTOR_COPY)
+  if (engine_vector_kernels()) return kVectorKernels;
+#endif
+  return kPlainKernels;
 }
 
 // A half spectrum holds its kx = 0 and kx = nx/2 planes whole, so they
@@ -802,7 +314,8 @@ void make_edges_symmetric(float *data, const int *dims, int ndim) {
       if (mirror == r) {
         a[1] = 0.0f;
       } else {
-        const float re = 0.5f * (a[0] + b[0]), im = 0.5f * (a[1] - b[1]);
+        const float re = as_float(0.5f * as_float(a[0] + b[0]));
+        const float im = as_float(0.5f * as_float(a[1] - b[1]));
         a[0] = re;
         a[1] = im;
         b[0] = re;
@@ -829,6 +342,7 @@ int fourier_transform(float *data, const int *dims, int ndim, int sign, int form
   sign = sign < 0 ? -1 : 1;
   C *cdata = reinterpret_cast<C *>(data);
   C *cwork = reinterpret_cast<C *>(work);
+  const Kernels &k = kernels();
 
   if (form == 1) {
     size_t inner = 1;
@@ -837,7 +351,7 @@ int fourier_transform(float *data, const int *dims, int ndim, int sign, int form
     for (int d = 0; d < ndim; ++d) {
       if (!dimension_allowed(dims[d], work, work_limit)) return 0;
       size_t outer = total / (inner * size_t(dims[d]));
-      if (!complex_dimension(cdata, dims[d], inner, outer, sign, cwork)) return 0;
+      if (!k.complex_dimension(cdata, dims[d], inner, outer, sign, cwork)) return 0;
       inner *= size_t(dims[d]);
     }
     return 1;
@@ -851,13 +365,13 @@ int fourier_transform(float *data, const int *dims, int ndim, int sign, int form
 
   if (form == 0) {
     if (!dimension_allowed(nx, work, work_limit)) return 0;
-    if (!real_forward_rows(data, nx, rows, sign, cwork)) return 0;
+    if (!k.real_forward_rows(data, nx, rows, sign, cwork)) return 0;
     size_t inner = half;
     size_t outer = rows;
     for (int d = 1; d < ndim; ++d) {
       if (!dimension_allowed(dims[d], work, work_limit)) return 0;
       outer /= size_t(dims[d]);
-      if (!complex_dimension(cdata, dims[d], inner, outer, sign, cwork)) return 0;
+      if (!k.complex_dimension(cdata, dims[d], inner, outer, sign, cwork)) return 0;
       inner *= size_t(dims[d]);
     }
     return 1;
@@ -871,12 +385,12 @@ int fourier_transform(float *data, const int *dims, int ndim, int sign, int form
     if (!dimension_allowed(dims[d], work, work_limit)) return 0;
     if (d == ndim - 1) make_edges_symmetric(data, dims, ndim);
     inner /= size_t(dims[d]);
-    if (!complex_dimension(cdata, dims[d], inner, outer, sign, cwork)) return 0;
+    if (!k.complex_dimension(cdata, dims[d], inner, outer, sign, cwork)) return 0;
     outer *= size_t(dims[d]);
   }
   if (!dimension_allowed(nx, work, work_limit)) return 0;
   if (ndim == 1) make_edges_symmetric(data, dims, ndim);
-  if (!real_inverse_rows(data, nx, rows, sign, cwork)) return 0;
+  if (!k.real_inverse_rows(data, nx, rows, sign, cwork)) return 0;
   return 1;
 }
 
@@ -979,6 +493,16 @@ int fft_real_2d(float *data, int nx, int ny, int direction) {
 #endif
   const int dims[2] = {nx, ny};
   return fourier_transform(data, dims, 2, -direction, direction == 1 ? 0 : -1, work, limit);
+}
+
+void fft_use_plain_kernels(bool plain) { engine_use_plain_kernels(plain); }
+
+bool fft_vector_kernels_in_use() {
+#if defined(OSMIRA_FFT_VECTOR_COPY)
+  return &kernels() == &kVectorKernels;
+#else
+  return false;
+#endif
 }
 
 bool fft_uses_fftw() {

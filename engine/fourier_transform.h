@@ -35,6 +35,17 @@ int fourier_transform(float *data, const int *dims, int ndim, int sign, int form
 // into real heights (sign +1).  Work limit 100 complex values.
 int fft_real_2d(float *data, int nx, int ny, int direction);
 
+// The transform's kernels come in two copies: on four-lane SSE vectors,
+// used where the processor has SSE2 (on 32-bit x86 the processor is asked
+// at the first transform), and plain code.  They give the same bits where
+// scalar arithmetic rounds to single precision (x86-64); under the x87's
+// wider intermediates the plain copy may differ in the last bits.  Timings
+// and tests may ask for the plain copy (false: the vector one again, where
+// the processor has it).  Not during a transform.
+void fft_use_plain_kernels(bool plain);
+// True when the next transform runs on the vector copy.
+bool fft_vector_kernels_in_use();
+
 // True when fft_real_2d runs on FFTW (a build option); the contract is the
 // same either way.
 bool fft_uses_fftw();

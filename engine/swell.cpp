@@ -1,5 +1,6 @@
 #include "engine/swell.h"
 
+#include "engine/double_rounding.h"
 #include "engine/numeric_constants.h"
 
 #include <cmath>
@@ -74,7 +75,7 @@ void PGOceanSurfaceGridElement_swell::shape(double sigma_long, double sigma_tran
 }
 
 double PGOceanSurfaceGridElement_swell::spectrum(double kx, double ky) const {
-  if (flat_ || kx * kx + ky * ky > kmax_ * kmax_) return 0.0;
+  if (flat_ || squared_length(kx, ky) > as_double(kmax_ * kmax_)) return 0.0;
   auto g = [&](double ex, double ey) {
     return std::exp(-(a_ * ey * ey + c_ * ex * ex - 2.0 * b_ * ex * ey) / (2.0 * det_));
   };

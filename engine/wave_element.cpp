@@ -1,5 +1,7 @@
 #include "engine/wave_element.h"
 
+#include "engine/cpu_features.h"
+#include "engine/double_rounding.h"
 #include "engine/numeric_constants.h"
 
 #include <cmath>
@@ -35,30 +37,49 @@ bool side_ok(int32_t n) {
   return m <= kMaxOddFactor;
 }
 
-// Sine and cosine of w * t for a run of frequencies.  The phase is reduced
-// in double precision to a quarter turn, then evaluated by short series in
-// single precision (error below 4e-7), which keeps long times accurate.
-void sincos_run(const double *w, double t, float *c, float *s, int32_t n) {
-  const double kTwoOverPi = 0.63661977236758134;
-  const double kPiOver2Hi = 1.5707963267948966;
-  const double kPiOver2Lo = 6.123233995736766e-17;
-  const double kRound = 6755399441055744.0;  // 1.5 * 2^52
-  for (int32_t i = 0; i < n; ++i) {
-    double x = w[i] * t;
-    double q = (x * kTwoOverPi + kRound) - kRound;
-    float r = float((x - q * kPiOver2Hi) - q * kPiOver2Lo);
-    float r2 = r * r;
-    float sp = r + r * r2 *
-                       (-1.6666667e-1f +
-                        r2 * (8.3333338e-3f + r2 * (-1.9841270e-4f + r2 * 2.7557319e-6f)));
-    float cp =
-        1.0f + r2 * (-0.5f + r2 * (4.1666668e-2f + r2 * (-1.3888889e-3f + r2 * 2.4801587e-5f)));
-    int32_t qi = int32_t(q) & 3;
-    float ss = (qi & 1) ? cp : sp;
-    float cc = (qi & 1) ? sp : cp;
-    s[i] = (qi & 2) ? -ss : ss;
-    c[i] = ((qi + 1) & 2) ? -cc : cc;
-  }
+namespace plain {
+#define RD(x) as_double(x)
+#define RF(x) as_float(x)
+#include "engine/wave_kernels.inc"
+#undef RD
+#undef RF
+}  // namespace plain
+
+#if defined(__i386__) && defined(__GNUC__) && !defined(__SSE2__) && !defined(__clang__)
+// The SSE2 copy, for the processors that have it: its arithmetic in SSE
+// registers rounds as on x86-64.  Internal linkage, like the transform's
+// (scripts/check_windows.sh finds its SSE instructions by this namespace).
+#pragma GCC push_options
+#pragma GCC target("sse2,fpmath=sse")
+namespace sse_lanes {
+#define RD(x) (x)
+#define RF(x) (x)
+#include "engine/wave_kernels.inc"
+#undef RD
+#undef RF
+}  // namespace sse_lanes
+#pragma GCC pop_options
+#define OSMIRA_WAVE_SSE2_COPY 1
+#endif
+
+// Called through pointers: the SSE2 copy's functions then keep the usual
+// calling convention (no arguments in SSE registers).
+struct WaveKernels {
+  void (*sincos_run)(const double *w, double t, float *c, float *s, int32_t n);
+  void (*rotate_run)(const float *a, float *d, const uint8_t *up, const float *cs, const float *sn,
+                     int32_t n);
+};
+
+const WaveKernels kPlainWaveKernels = {plain::sincos_run, plain::rotate_run};
+#if defined(OSMIRA_WAVE_SSE2_COPY)
+const WaveKernels kSseWaveKernels = {sse_lanes::sincos_run, sse_lanes::rotate_run};
+#endif
+
+const WaveKernels &wave_kernels() {
+#if defined(OSMIRA_WAVE_SSE2_COPY)
+  if (engine_vector_kernels()) return kSseWaveKernels;
+#endif
+  return kPlainWaveKernels;
 }
 
 }  // namespace
@@ -302,6 +323,7 @@ void PGOceanSpectralElement::rotate_components(const float *src, float *dst, dou
   // sizes, else computed one value at a time.
   constexpr int32_t kRun = 256;
   float cs[kRun], sn[kRun];
+  const WaveKernels &kernels = wave_kernels();
   bool fast = std::fabs(time) * omega_max_ < 1.0e9;
   for (int32_t r = 0; r <= nky_ / 2; ++r) {
     int32_t rows[2] = {r, nky_ - r};
@@ -310,7 +332,7 @@ void PGOceanSpectralElement::rotate_components(const float *src, float *dst, dou
     for (int32_t c0 = 0; c0 < nkx_; c0 += kRun) {
       int32_t n = nkx_ - c0 < kRun ? nkx_ - c0 : kRun;
       if (fast) {
-        sincos_run(w + c0, time, cs, sn, n);
+        kernels.sincos_run(w + c0, time, cs, sn, n);
       } else {
         for (int32_t k = 0; k < n; ++k) {
           double ph = std::fmod(w[c0 + k] * time, kTwoPi);
@@ -322,13 +344,7 @@ void PGOceanSpectralElement::rotate_components(const float *src, float *dst, dou
         size_t base = size_t(nkx_) * rows[h] + c0;
         const float *a = src + 2 * base;
         float *d = dst + 2 * base;
-        const uint8_t *up = upwind_ + base;
-        for (int32_t k = 0; k < n; ++k) {
-          float s = up[k] ? -sn[k] : sn[k];
-          float re = a[2 * k], im = a[2 * k + 1];
-          d[2 * k] = re * cs[k] + im * s;
-          d[2 * k + 1] = im * cs[k] - re * s;
-        }
+        kernels.rotate_run(a, d, upwind_ + base, cs, sn, n);
       }
     }
   }

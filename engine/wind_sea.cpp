@@ -1,5 +1,6 @@
 #include "engine/wind_sea.h"
 
+#include "engine/double_rounding.h"
 #include "engine/numeric_constants.h"
 
 #include <cmath>
@@ -54,8 +55,8 @@ void PGOceanSurfaceGridElement_primary::set_spectrum_parameters(const double *di
 }
 
 double PGOceanSurfaceGridElement_primary::spectrum(double kx, double ky) const {
-  double k2 = kx * kx + ky * ky;
-  if (k2 > cutoff_ * cutoff_ || k2 == 0.0) return 0.0;
+  double k2 = squared_length(kx, ky);
+  if (k2 > as_double(cutoff_ * cutoff_) || k2 == 0.0) return 0.0;
   // cos(theta - theta_w) from the wave vector and the wind's unit vector
   double c = (kx * wind_cos_ + ky * wind_sin_);
   double cos2 = c * c / k2;

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Compares the pixels of two 8-bit RGB or RGBA PNG files (non-interlaced),
 whatever their compression: prints the count of differing pixels and the
-largest difference of a channel, and exits 0 when they are equal (or
-within --tolerance levels, on at most --max-pixels pixels)."""
+largest difference of a channel, and exits 0 when they are equal, or when
+no channel differs by more than --tolerance levels and the differing
+pixels are at most --max-pixels in number and fewer than --max-fraction of
+all pixels (each bound only when given).  Exits 1 otherwise, 2 on a file
+it cannot read."""
 import argparse
 import struct
 import sys
@@ -58,10 +61,15 @@ def main():
     parser.add_argument("first")
     parser.add_argument("second")
     parser.add_argument("--tolerance", type=int, default=0)
-    parser.add_argument("--max-pixels", type=int, default=0)
+    parser.add_argument("--max-pixels", type=int, default=None)
+    parser.add_argument("--max-fraction", type=float, default=None)
     args = parser.parse_args()
-    w1, h1, b1, p1 = read_png(args.first)
-    w2, h2, b2, p2 = read_png(args.second)
+    try:
+        w1, h1, b1, p1 = read_png(args.first)
+        w2, h2, b2, p2 = read_png(args.second)
+    except (OSError, ValueError, zlib.error, struct.error, TypeError) as error:
+        print(error)
+        return 2
     if (w1, h1, b1) != (w2, h2, b2):
         print("sizes differ: %dx%dx%d and %dx%dx%d" % (w1, h1, b1, w2, h2, b2))
         return 1
@@ -71,8 +79,14 @@ def main():
         if d:
             differing += 1
             largest = max(largest, d)
-    print("%d of %d pixels differ, by at most %d" % (differing, w1 * h1, largest))
-    within = largest <= args.tolerance and differing <= args.max_pixels
+    total = w1 * h1
+    print("%d of %d pixels differ (%.3f %%), by at most %d"
+          % (differing, total, 100.0 * differing / total if total else 0.0, largest))
+    within = largest <= args.tolerance
+    if args.max_pixels is not None:
+        within = within and differing <= args.max_pixels
+    if args.max_fraction is not None:
+        within = within and differing < args.max_fraction * total
     return 0 if differing == 0 or within else 1
 
 

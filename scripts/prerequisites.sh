@@ -12,7 +12,7 @@ prerequisite_packages() {
   local main=(cmake ninja-build g++ pkg-config libpng-dev
               libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
   local test=(libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev clang-format git python3)
-  local ci=(g++-mingw-w64-i686 binutils-mingw-w64-i686 wine wine32:i386)
+  local ci=(g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386)
   case "$1" in
     main) echo "${main[*]}" ;;
     test) echo "${main[*]} ${test[*]}" ;;

@@ -1,8 +1,7 @@
 #include "plugins/volume/volume_shader.h"
 
+#include <climits>
 #include <cmath>
-#include <utility>
-#include <vector>
 
 #include "foundation/host_globals.h"
 #include "plugins/sky_rays.h"
@@ -14,14 +13,31 @@ namespace {
 const uintptr_t kNoObject = 0x10007fff;
 
 // Each thread's recursion depth per instance: evaluate re-enters itself
-// through the host's ray trace, on the thread that shades the sample.
-thread_local std::vector<std::pair<const VolumeShaderInstance *, int>> depths;
+// through the host's ray trace, on the thread that shades the sample.  A
+// fixed table of plain values, so that the thread-local state needs no
+// destructor when a host thread ends.  Only instances inside an evaluate on
+// this thread hold a depth above 0, so a slot at 0 may be given to another
+// instance; with every slot busy the instance is treated as at the limit.
+struct DepthSlot {
+  const VolumeShaderInstance *instance;
+  int depth;
+};
+constexpr int kDepthSlots = 32;
+thread_local DepthSlot depths[kDepthSlots];
+thread_local int depth_overflow;
 
 int &depth_of(const VolumeShaderInstance *instance) {
-  for (auto &entry : depths)
-    if (entry.first == instance) return entry.second;
-  depths.emplace_back(instance, 0);
-  return depths.back().second;
+  DepthSlot *free_slot = nullptr;
+  for (DepthSlot &slot : depths) {
+    if (slot.instance == instance) return slot.depth;
+    if (!free_slot && (!slot.instance || slot.depth == 0)) free_slot = &slot;
+  }
+  if (!free_slot) {
+    depth_overflow = INT_MAX;
+    return depth_overflow;
+  }
+  *free_slot = DepthSlot{instance, 0};
+  return free_slot->depth;
 }
 
 double dot3(const double a[3], const double b[3]) {
@@ -42,11 +58,8 @@ void trace_through_sky(HostShaderAccess *a, const double direction[3], double co
 }  // namespace
 
 VolumeShaderInstance::~VolumeShaderInstance() {
-  for (size_t i = 0; i < depths.size(); ++i)
-    if (depths[i].first == this) {
-      depths.erase(depths.begin() + static_cast<long>(i));
-      break;
-    }
+  for (DepthSlot &slot : depths)
+    if (slot.instance == this) slot = DepthSlot{nullptr, 0};
 }
 
 int VolumeShaderInstance::recursion_depth() const { return depth_of(this); }

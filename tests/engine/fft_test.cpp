@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstring>
 #include <vector>
 
 #include "engine/fourier_transform.h"
@@ -306,4 +307,44 @@ TEST(FourierTransform, InverseOfAnAsymmetricHalfSpectrumIsTheRealPartOfTheFullIn
     EXPECT_TRUE(std::equal(symmetric.begin(), symmetric.begin() + n, asymmetric.begin()))
         << nx << "x" << ny;
   }
+}
+
+// The plain kernels are the ones a processor without SSE2 runs; on x86-64
+// every scalar operation rounds to single precision like a vector lane, so
+// the two copies must agree bit for bit.  Shapes reach each radix (4, 2, 3,
+// odd), batches that are not a multiple of four, columns transformed in
+// place (first pass of radix 4, last of 4 or 2) and more than two
+// dimensions.
+TEST(FourierTransform, PlainKernelsGiveTheVectorKernelsBits) {
+  if (!osmira::fft_vector_kernels_in_use()) GTEST_SKIP() << "no vector kernels on this processor";
+  struct Case {
+    std::vector<int> dims;
+    int form, sign;
+  };
+  const Case cases[] = {{{8, 4}, 1, -1},     {{12, 6}, 1, 1},     {{20, 7}, 1, -1},
+                        {{6, 5, 3}, 1, 1},   {{16, 64}, 1, 1},    {{10, 8}, 1, -1},
+                        {{128, 128}, 0, -1}, {{128, 128}, -1, 1}, {{1536, 16}, 0, -1},
+                        {{1536, 16}, -1, 1}, {{30, 7}, 0, -1},    {{30, 7}, -1, 1},
+                        {{6, 10, 4}, 0, -1}, {{6, 10, 4}, -1, 1}};
+  float work[200];
+  for (const Case &c : cases) {
+    const size_t n = product(c.dims);
+    const size_t floats = c.form == 1 ? 2 * n : n / c.dims[0] * (c.dims[0] + 2);
+    std::vector<double> v = random_values(floats, 23);
+    std::vector<float> vector_result(v.begin(), v.end()), plain_result = vector_result;
+    const int ndim = int(c.dims.size());
+    ASSERT_EQ(osmira::fourier_transform(vector_result.data(), c.dims.data(), ndim, c.sign, c.form,
+                                        work, 100),
+              1);
+    osmira::fft_use_plain_kernels(true);
+    EXPECT_FALSE(osmira::fft_vector_kernels_in_use());
+    const int plain = osmira::fourier_transform(plain_result.data(), c.dims.data(), ndim, c.sign,
+                                                c.form, work, 100);
+    osmira::fft_use_plain_kernels(false);
+    ASSERT_EQ(plain, 1);
+    EXPECT_TRUE(std::equal(vector_result.begin(), vector_result.end(), plain_result.begin(),
+                           [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+        << c.dims[0] << "x" << c.dims[1] << " form " << c.form;
+  }
+  EXPECT_TRUE(osmira::fft_vector_kernels_in_use());
 }
