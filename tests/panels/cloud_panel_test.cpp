@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/memory_states.h"
 #include "panels/cloud_panel.h"
 #include "panels/option_panels_install.h"
@@ -279,7 +281,8 @@ TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
   add_layer(clouds, "Cloud01");
   CloudLayer &layer = *clouds.layers[0];
   layer.density_dims = {16, 16, 16, 100.0, 100.0, 100.0};
-  const std::string path = testing::TempDir() + "panel_generated.lwc";
+  const std::string path =
+      testing::TempDir() + "panel_generated_" + std::to_string(::getpid()) + ".lwc";
   std::remove(path.c_str());
   {
     CloudPanel panel(test_global_lookup);

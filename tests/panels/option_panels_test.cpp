@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/memory_states.h"
 #include "panels/air_panel.h"
 #include "panels/floatwise_panel.h"
@@ -167,7 +169,8 @@ TEST_F(OptionPanelsTest, FloatwiseTogglesSavesItsMotionAndCancelKeepsTheBlock) {
   EXPECT_EQ(block(floatwise), after);
   expect_golden("floatwise_panel");
 
-  const std::string path = testing::TempDir() + "panel_motion.mot";
+  const std::string path =
+      testing::TempDir() + "panel_motion_" + std::to_string(::getpid()) + ".mot";
   std::remove(path.c_str());
   host.directories["Content"] = "/content";
   host.file_answers = {path, path};

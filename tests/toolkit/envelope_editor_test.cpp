@@ -3,6 +3,7 @@
 // bias; typed frames and values; fit, pan and zoom; the modifier keys;
 // Load, Save with its question, and Clear; and pictures of the editor.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -60,7 +61,7 @@ class EnvelopeEditorTest : public ::testing::Test {
   double time(int i) { return envelope->key_at(i)->time; }
   double value(int i) { return envelope->key_at(i)->values[0]; }
   std::string temp_file(const char *name) {
-    std::string path = std::string(::testing::TempDir()) + name;
+    std::string path = ::testing::TempDir() + "envelope_" + std::to_string(::getpid()) + "_" + name;
     std::remove(path.c_str());
     files.push_back(path);
     return path;
