@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "panels/button_row.h"
 #include "panels/choice_row.h"
@@ -185,10 +186,10 @@ void row_build_order(const RowSpec<Owner> (&specs)[N], size_t (&order)[N]) {
 // Builds the rows of an outline group: first every control (parent: the
 // grid) in table order, then for each spec a group row captioned with the
 // caption and carrying the control, added under its group (none: `page`).
-// Returns the group rows in table order through `groups`.
+// The group rows are appended to `groups` in table order.
 template <class Owner, size_t N>
 void build_group_rows(Owner &owner, GroupRow *page, Control *grid, const RowSpec<Owner> (&specs)[N],
-                      GroupRow *(&groups)[N]) {
+                      std::vector<GroupRow *> *groups) {
   RowControl *controls[N] = {};
   size_t order[N];
   row_build_order(specs, order);
@@ -205,6 +206,6 @@ void build_group_rows(Owner &owner, GroupRow *page, Control *grid, const RowSpec
     if (specs[i].keep_group) owner.*specs[i].keep_group = g;
     GroupRow *under = specs[i].group ? owner.*specs[i].group : page;
     under->add_child(g);
-    groups[i] = g;
+    groups->push_back(g);
   }
 }
