@@ -73,6 +73,66 @@ class CloudPanelTest : public OptionPanelTest {
   }
 };
 
+// The captions of an outline node's children, in outline order.
+std::vector<std::string> child_captions(const OutlineNode *node) {
+  std::vector<std::string> out;
+  for (OutlineNode *n = node->outline_first_child(); n; n = n->outline_next_sibling()) {
+    const TreeLabel *label = dynamic_cast<const TreeLabel *>(n);
+    out.push_back(label && label->text() ? label->text() : "?");
+  }
+  return out;
+}
+
+TEST_F(CloudPanelTest, APageHoldsItsRowsInOrderWithTheChildRowsUnderTheirGroups) {
+  CloudPanel panel(test_global_lookup);
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  panel.set_clouds(raw(clouds));
+  CloudPage *page = panel.pages()[0];
+  const std::vector<std::string> top = {"Disabled",
+                                        "Parent LW Object",
+                                        "Array size x",
+                                        "Array size y",
+                                        "Array size z",
+                                        "Lattice size x",
+                                        "Lattice size y",
+                                        "Lattice size z",
+                                        "Scattering color",
+                                        "Visibility in the Red",
+                                        "Visibility in the Green",
+                                        "Visibility in the Blue",
+                                        "Self illumination color",
+                                        "Scattering diffusivity",
+                                        "Enable rainbow",
+                                        "Enable self shadowing",
+                                        "Density cutoff",
+                                        "Integration scale",
+                                        "Transmission cut",
+                                        "Small scale integration threshold",
+                                        "Load LWC Filename",
+                                        "Density randomization",
+                                        "Edge taper percent",
+                                        "Edge taper power",
+                                        "Generate LWC file",
+                                        "Edit active lights"};
+  EXPECT_EQ(child_captions(page), top);
+  const OutlineNode *rainbow = page->outline_first_child();
+  for (int i = 0; i < 14; ++i) rainbow = rainbow->outline_next_sibling();
+  const OutlineNode *randomization = rainbow;
+  for (int i = 14; i < 21; ++i) randomization = randomization->outline_next_sibling();
+  EXPECT_EQ(child_captions(rainbow),
+            (std::vector<std::string>{"Rainbow angle", "Rainbow strength", "Rainbow overlap"}));
+  EXPECT_EQ(child_captions(randomization),
+            (std::vector<std::string>{"Length scale", "Power law", "Average density", "Fluctuation",
+                                      "Random seed"}));
+  // Every row but the group header carries its control; the page's own
+  // caption cell is the name.
+  EXPECT_EQ(page->row("Density randomization"), nullptr);
+  EXPECT_NE(dynamic_cast<ColourRow *>(page->row("Self illumination color")), nullptr);
+  EXPECT_NE(dynamic_cast<BoundIntRow *>(page->row("Random seed")), nullptr);
+  EXPECT_EQ(page->caption_cell(), page->name_row());
+}
+
 TEST_F(CloudPanelTest, OkStoresTheEditedPageAndCancelKeepsTheBlock) {
   CloudFilterInstance clouds;
   add_layer(clouds, "Cloud01");
