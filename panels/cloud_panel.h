@@ -43,7 +43,9 @@ class CloudPage : public GroupRow {
   void on_menu_chosen() override;
   virtual void on_value_changed(const void *variable);
 
-  // Takes copies of the layer's values and binds the rows to them.
+  // Takes copies of the layer's values and binds the rows to them (the
+  // label's own fill stays in reach).
+  using GroupRow::fill;
   void fill(const CloudLayer &layer);
   // Stores the copies into a layer (not the name).
   void read_back(CloudLayer &layer) const;
