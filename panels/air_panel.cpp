@@ -9,37 +9,43 @@
 Rect AirPanel::default_rect(0, 0, 400, 400);
 
 AirPanel::AirPanel(HostGlobalFunc lookup) : SheetPanel(lookup, "KV Halcyra Air", default_rect, 45) {
-  // Created in this order, placed by row.
-  value_rows_[AIR_HAZE_VISIBILITY] = SheetPanel::value_row(1, true, 0, 1e8, true, true, "m", 0.01);
-  colour_row_ = new ColourRow(grid());
-  place(2, colour_row_);
-  value_rows_[AIR_HAZE_FLAG] = SheetPanel::value_row(0, false, 0, 0, false, false, nullptr, 0);
-  value_rows_[AIR_HAZE_HEIGHT] = SheetPanel::value_row(3, true, 0, 1e8, true, true, "m", 0.01);
-  value_rows_[AIR_HAZE_DIFFUSIVITY] =
-      SheetPanel::value_row(4, true, 0, 1, true, true, nullptr, 0.01);
-  value_rows_[AIR_MOL_SCATTERING_FLAG] =
-      SheetPanel::value_row(5, false, 0, 0, false, false, nullptr, 0);
-  value_rows_[AIR_MOL_SCATTERING_BIAS] =
-      SheetPanel::value_row(6, true, -4.1, 4.1, true, true, nullptr, 0.01);
-  value_rows_[AIR_SUN_RADIANCE_LIMIT] =
-      SheetPanel::value_row(8, true, 0, 1, true, true, nullptr, 0.01);
-  value_rows_[AIR_SUN_DIAMETER] = SheetPanel::value_row(9, true, 0, 1e8, true, true, "m", 0.01);
-  value_rows_[AIR_SURFACE_HEIGHT] =
-      SheetPanel::value_row(10, true, -10000, 1e8, true, true, "m", 0.01);
-  rainbow_row_ = new ChoiceRow(grid());
+  using Spec = RowSpec<AirPanel>;
+  // In caption order. Haze visibility and colour are made first and the
+  // light choice last (that is the order the rows are reached by Tab).
+  static const Spec rows[] = {
+      {"Enable haze", on_off_slot<&AirPanel::value_rows_, AIR_HAZE_FLAG>()},
+      Spec("Haze visibility", slot<&AirPanel::value_rows_, AIR_HAZE_VISIBILITY>(), clamped(0, 1e8),
+           "m", 0.01)
+          .made(RowOrder::early),
+      Spec("Haze color", slot<&AirPanel::colour_row_>()).made(RowOrder::early),
+      {"Haze height", slot<&AirPanel::value_rows_, AIR_HAZE_HEIGHT>(), clamped(0, 1e8), "m", 0.01},
+      {"Haze diffusivity", slot<&AirPanel::value_rows_, AIR_HAZE_DIFFUSIVITY>(), clamped(0, 1),
+       nullptr, 0.01},
+      {"Enable mol scattering", on_off_slot<&AirPanel::value_rows_, AIR_MOL_SCATTERING_FLAG>()},
+      {"Mol scattering bias", slot<&AirPanel::value_rows_, AIR_MOL_SCATTERING_BIAS>(),
+       clamped(-4.1, 4.1), nullptr, 0.01},
+      Spec("Sun light source", slot<&AirPanel::light_row_>()).made(RowOrder::late),
+      {"Sun radiance limit", slot<&AirPanel::value_rows_, AIR_SUN_RADIANCE_LIMIT>(), clamped(0, 1),
+       nullptr, 0.01},
+      {"Sun diameter", slot<&AirPanel::value_rows_, AIR_SUN_DIAMETER>(), clamped(0, 1e8), "m",
+       0.01},
+      {"Surface height", slot<&AirPanel::value_rows_, AIR_SURFACE_HEIGHT>(), clamped(-10000, 1e8),
+       "m", 0.01},
+      {"Rainbow type", slot<&AirPanel::rainbow_row_>()},
+      {"Rainbow angle", slot<&AirPanel::value_rows_, AIR_RAINBOW_RADIUS>(), clamped(0, 360), "deg",
+       0.1},
+      {"Rainbow strength", slot<&AirPanel::value_rows_, AIR_RAINBOW_STRENGTH>(), clamped(0, 10),
+       nullptr, 0.01},
+      {"Rainbow overlap", slot<&AirPanel::value_rows_, AIR_RAINBOW_OVERLAP>(), clamped(0, 5),
+       nullptr, 0.01},
+  };
+  build_rows(*this, rows, false);
+
   static const char *const rainbows[] = {"None", "Haze", "Mol"};
   for (int i = 0; i < 3; ++i) {
     rainbow_row_->popup()->add_item(rainbows[i]);
     rainbow_row_->popup()->set_item_data(i, i);
   }
-  place(11, rainbow_row_);
-  value_rows_[AIR_RAINBOW_RADIUS] = SheetPanel::value_row(12, true, 0, 360, true, true, "deg", 0.1);
-  value_rows_[AIR_RAINBOW_STRENGTH] =
-      SheetPanel::value_row(13, true, 0, 10, true, true, nullptr, 0.01);
-  value_rows_[AIR_RAINBOW_OVERLAP] =
-      SheetPanel::value_row(14, true, 0, 5, true, true, nullptr, 0.01);
-
-  light_row_ = new ChoiceRow(grid());
   PopupChoice *lights = light_row_->popup();
   lights->add_item("(none)");
   lights->set_item_data(0, 0);
@@ -54,14 +60,6 @@ AirPanel::AirPanel(HostGlobalFunc lookup) : SheetPanel(lookup, "KV Halcyra Air",
   }
   light_row_->set_listener(this);
   light_row_->bind(&light_);
-  place(7, light_row_);
-
-  static const char *const captions[] = {
-      "Enable haze",        "Haze visibility",       "Haze color",          "Haze height",
-      "Haze diffusivity",   "Enable mol scattering", "Mol scattering bias", "Sun light source",
-      "Sun radiance limit", "Sun diameter",          "Surface height",      "Rainbow type",
-      "Rainbow angle",      "Rainbow strength",      "Rainbow overlap"};
-  add_captions(captions, 15, false);
 }
 
 AirPanel::~AirPanel() {
@@ -74,20 +72,12 @@ AirPanel::~AirPanel() {
 void AirPanel::set_atmosphere_params(const osmira::AtmosphereParams &record) {
   record_ = record;
   rainbow_row_->bind(&record_.rainbow_flag);
-  uint32_t packed = 0;
-  for (int c = 0; c < 3; ++c) {
-    double byte = record_.haze_color[c] * 255.0;
-    byte = byte < 0 ? 0 : (byte > 255 ? 255 : byte);  // a stored colour beyond 0-1 stays a byte
-    packed |= static_cast<uint32_t>(byte) << (8 * c);
-  }
-  haze_colour_ = static_cast<int>(packed);
-  colour_row_->bind(&haze_colour_);
+  haze_colour_.bind(record_.haze_color, colour_row_);
 }
 
 void AirPanel::get_atmosphere_params(osmira::AtmosphereParams *out) const {
   *out = record_;
-  const uint32_t packed = static_cast<uint32_t>(haze_colour_);
-  for (int c = 0; c < 3; ++c) out->haze_color[c] = ((packed >> (8 * c)) & 0xFF) / 255.0;
+  haze_colour_.read(out->haze_color);
 }
 
 void AirPanel::select_light(HostItemID light) {

@@ -33,7 +33,7 @@ class AirPanel : public SheetPanel {
 
  private:
   osmira::AtmosphereParams record_;
-  int haze_colour_ = 0;
+  ColourTriple haze_colour_;
   int light_ = 0;  // the light's id as the choice's item data
   ParamValue *values_[AIR_VALUE_COUNT] = {};
   ValueControl *value_rows_[AIR_VALUE_COUNT] = {};

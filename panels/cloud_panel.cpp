@@ -17,49 +17,6 @@ namespace {
 const double kDegreesPerRadian = 57.29577951471995;
 const double kRadiansPerDegree = 0.017453292519444445;
 
-const char *const kRowLabels[34] = {
-    "Disabled", "Parent LW Object", "Array size x", "Array size y", "Array size z",
-    "Lattice size x", "Lattice size y", "Lattice size z", "Scattering color",
-    "Visibility in the Red", "Visibility in the Green", "Visibility in the Blue",
-    "Self illumination color", "Scattering diffusivity", "Enable rainbow", "Enable self shadowing",
-    "Density cutoff", "Integration scale", "Transmission cut", "Small scale integration threshold",
-    "Load LWC Filename", "Density randomization", "Edge taper percent", "Edge taper power",
-    "Generate LWC file", "Edit active lights",
-    // under "Enable rainbow"
-    "Rainbow angle", "Rainbow strength", "Rainbow overlap",
-    // under "Density randomization"
-    "Length scale", "Power law", "Average density", "Fluctuation", "Random seed"};
-
-int pack_colour(const double rgb[3]) {
-  uint32_t packed = 0;
-  for (int c = 0; c < 3; ++c) {
-    double byte = rgb[c] * 255.0;
-    byte = byte < 0 ? 0 : (byte > 255 ? 255 : byte);
-    packed |= static_cast<uint32_t>(byte) << (8 * c);
-  }
-  return static_cast<int>(packed);
-}
-
-void unpack_colour(int packed, double rgb[3]) {
-  for (int c = 0; c < 3; ++c) rgb[c] = ((static_cast<uint32_t>(packed) >> (8 * c)) & 0xFF) / 255.0;
-}
-
-BoundDoubleRow *double_row(Control *grid, double low, double high, bool clamp_high,
-                           const char *units, double drag) {
-  BoundDoubleRow *row = new BoundDoubleRow(grid);
-  row->set_range(low, high, true, clamp_high);
-  if (units) row->set_units(units);
-  row->set_drag_steps(0, drag);
-  return row;
-}
-
-BoundIntRow *int_row(Control *grid, double low, double high, bool clamp_high) {
-  BoundIntRow *row = new BoundIntRow(grid);
-  row->set_range(low, high, true, clamp_high);
-  row->set_drag_steps(0, 1);
-  return row;
-}
-
 }  // namespace
 
 // ---- a cloud's page ----
@@ -67,10 +24,59 @@ BoundIntRow *int_row(Control *grid, double low, double high, bool clamp_high) {
 CloudPage::CloudPage(Control *parent, Control *panel) : GroupRow(parent), panel_(panel) {
   name_row_ = new TextRow(parent);
   name_row_->set_listener(this);
-  Control *g = parent;
-  ToggleRow *disabled = new ToggleRow(g);
-  ChoiceRow *parent_choice = new ChoiceRow(g);
-  PopupChoice *objects = parent_choice->popup();
+  using P = CloudPage;
+  using Spec = RowSpec<CloudPage>;
+  // The panel's x, y and z follow the host's axes (y up); fill binds them
+  // to the engine's y, z and x.
+  static const Spec rows[] = {
+      {"Disabled", slot<&P::disabled_row_>()},
+      {"Parent LW Object", slot<&P::parent_row_>()},
+      {"Array size x", slot<&P::size_rows_, 0>(), at_least(0, 1e8), nullptr, 1},
+      {"Array size y", slot<&P::size_rows_, 1>(), at_least(0, 1e8), nullptr, 1},
+      {"Array size z", slot<&P::size_rows_, 2>(), at_least(0, 1e8), nullptr, 1},
+      {"Lattice size x", slot<&P::lattice_rows_, 0>(), at_least(0, 1e8), "m", 0.01},
+      {"Lattice size y", slot<&P::lattice_rows_, 1>(), at_least(0, 1e8), "m", 0.01},
+      {"Lattice size z", slot<&P::lattice_rows_, 2>(), at_least(0, 1e8), "m", 0.01},
+      {"Scattering color", slot<&P::scattering_row_>()},
+      {"Visibility in the Red", slot<&P::visibility_rows_, 0>(), at_least(0, 1e8), "m", 0.1},
+      {"Visibility in the Green", slot<&P::visibility_rows_, 1>(), at_least(0, 1e8), "m", 0.1},
+      {"Visibility in the Blue", slot<&P::visibility_rows_, 2>(), at_least(0, 1e8), "m", 0.1},
+      {"Self illumination color", slot<&P::self_illumination_row_>()},
+      {"Scattering diffusivity", slot<&P::diffusivity_row_>(), clamped(0, 1), nullptr, 0.01},
+      Spec("Enable rainbow", slot<&P::rainbow_row_>()).keeps(&P::rainbow_group_),
+      {"Enable self shadowing", slot<&P::self_shadow_row_>()},
+      {"Density cutoff", slot<&P::cutoff_row_>(), at_least(0, 1000), nullptr, 0.01},
+      {"Integration scale", slot<&P::integration_row_>(), clamped(0, 2), nullptr, 0.01},
+      {"Transmission cut", slot<&P::transmission_row_>(), clamped(0, 2), nullptr, 0.01},
+      {"Small scale integration threshold", slot<&P::small_scale_row_>(), clamped(0, 2), nullptr,
+       0.01},
+      {"Load LWC Filename", slot<&P::lwc_row_>()},
+      Spec("Density randomization").keeps(&P::randomization_group_),
+      {"Edge taper percent", slot<&P::taper_percent_row_>(), clamped(0, 100), "%", 0.1},
+      {"Edge taper power", slot<&P::taper_power_row_>(), at_least(0, 1000), nullptr, 0.01},
+      {"Generate LWC file", slot<&P::generate_row_>()},
+      {"Edit active lights", slot<&P::lights_row_>()},
+      Spec("Rainbow angle", slot<&P::rainbow_angle_row_>(), clamped(0, 360), "deg", 0.1)
+          .under(&P::rainbow_group_),
+      Spec("Rainbow strength", slot<&P::rainbow_strength_row_>(), clamped(0, 10), nullptr, 0.01)
+          .under(&P::rainbow_group_),
+      Spec("Rainbow overlap", slot<&P::rainbow_overlap_row_>(), clamped(0, 5), nullptr, 0.01)
+          .under(&P::rainbow_group_),
+      Spec("Length scale", slot<&P::length_scale_row_>(), clamped(0, 10000), "m", 0.01)
+          .under(&P::randomization_group_),
+      Spec("Power law", slot<&P::power_law_row_>(), clamped(0, 100), nullptr, 0.01)
+          .under(&P::randomization_group_),
+      Spec("Average density", slot<&P::average_density_row_>(), clamped(0, 100), nullptr, 0.01)
+          .under(&P::randomization_group_),
+      Spec("Fluctuation", slot<&P::fluctuation_row_>(), clamped(0, 5), nullptr, 0.01)
+          .under(&P::randomization_group_),
+      Spec("Random seed", slot<&P::seed_row_>(), clamped(0, 65535), nullptr, 1)
+          .under(&P::randomization_group_),
+  };
+  set_caption_cell(name_row_);
+  build_group_rows(*this, this, parent, rows, &groups_);
+
+  PopupChoice *objects = parent_row_->popup();
   objects->add_item("(none)");
   objects->set_item_data(0, 0);
   if (host_item_info && host_item_info->first) {
@@ -80,61 +86,26 @@ CloudPage::CloudPage(Control *parent, Control *panel) : GroupRow(parent), panel_
       objects->set_item_data(objects->add_item(name ? name : ""), item_id_data(id));
     }
   }
-  parent_choice->set_listener(this);
-  controls_[0] = disabled;
-  controls_[1] = parent_choice;
-  for (int i = 2; i <= 4; ++i) controls_[i] = int_row(g, 0, 1e8, false);
-  for (int i = 5; i <= 7; ++i) controls_[i] = double_row(g, 0, 1e8, false, "m", 0.01);
-  controls_[8] = new ColourRow(g);
-  for (int i = 9; i <= 11; ++i) controls_[i] = double_row(g, 0, 1e8, false, "m", 0.1);
-  controls_[12] = new ColourRow(g);
-  controls_[13] = double_row(g, 0, 1, true, nullptr, 0.01);
-  controls_[14] = new ToggleRow(g);
-  controls_[15] = new ToggleRow(g);
-  controls_[16] = double_row(g, 0, 1000, false, nullptr, 0.01);
-  for (int i = 17; i <= 19; ++i) controls_[i] = double_row(g, 0, 2, true, nullptr, 0.01);
-  FileRow *lwc = new FileRow(g);
-  lwc->set_filter("*.lwc");
-  controls_[20] = lwc;
-  controls_[21] = nullptr;
-  controls_[22] = double_row(g, 0, 100, true, "%", 0.1);
-  controls_[23] = double_row(g, 0, 1000, false, nullptr, 0.01);
-  FileRow *generate = new FileRow(g);
-  generate->set_filter("*.lwc");
-  generate->set_listener(this);
-  controls_[24] = generate;
-  ButtonRow *lights = new ButtonRow(g);
-  lights->set_target(&lights_);
-  lights->set_listener(this);
-  controls_[25] = lights;
-  controls_[26] = double_row(g, 0, 360, true, "deg", 0.1);
-  controls_[27] = double_row(g, 0, 10, true, nullptr, 0.01);
-  controls_[28] = double_row(g, 0, 5, true, nullptr, 0.01);
-  controls_[29] = double_row(g, 0, 10000, true, "m", 0.01);
-  controls_[30] = double_row(g, 0, 100, true, nullptr, 0.01);
-  controls_[31] = double_row(g, 0, 100, true, nullptr, 0.01);
-  controls_[32] = double_row(g, 0, 5, true, nullptr, 0.01);
-  controls_[33] = int_row(g, 0, 65535, true);
-  set_caption_cell(name_row_);
-  for (int i = 0; i < 34; ++i) {
-    groups_[i] = new GroupRow(g);
-    groups_[i]->set_text(kRowLabels[i]);
-    if (controls_[i]) groups_[i]->set_caption_cell(controls_[i]);
-    if (i < 26)
-      add_child(groups_[i]);
-    else
-      groups_[i < 29 ? 14 : 21]->add_child(groups_[i]);
-  }
+  parent_row_->set_listener(this);
+  lwc_row_->set_filter("*.lwc");
+  generate_row_->set_filter("*.lwc");
+  generate_row_->set_listener(this);
+  lights_row_->set_target(&lights_);
+  lights_row_->set_listener(this);
   static const char *const items[] = {"Clone Cloud", "Remove Cloud"};
   attach_popup(cloud_menu(items, 2));
 }
 
 CloudPage::~CloudPage() = default;
 
+RowControl *CloudPage::row(const char *caption) const {
+  for (GroupRow *g : groups_)
+    if (g->text() && std::strcmp(g->text(), caption) == 0) return g->caption_cell();
+  return nullptr;
+}
+
 std::vector<Control *> CloudPage::owned_rows() const {
-  std::vector<Control *> rows;
-  for (int i = 33; i >= 0; --i) rows.push_back(groups_[i]);
-  return rows;
+  return std::vector<Control *>(groups_.rbegin(), groups_.rend());
 }
 
 void CloudPage::renew_lights_text() {
@@ -143,38 +114,35 @@ void CloudPage::renew_lights_text() {
     std::snprintf(text, sizeof text, "1 active light");
   else
     std::snprintf(text, sizeof text, "%u active lights", static_cast<unsigned>(lights_.size()));
-  static_cast<ButtonRow *>(controls_[25])->button()->label1.assign(text);
-  controls_[25]->invalidate();
+  lights_row_->button()->label1.assign(text);
+  lights_row_->invalidate();
 }
 
 void CloudPage::fill(const CloudLayer &layer) {
   dims_ = layer.density_dims;
   optics_ = layer.optics_params;
   optics_.rainbow_radius *= kDegreesPerRadian;
-  scattering_ = pack_colour(optics_.scattering);
-  self_illumination_ = pack_colour(optics_.self_illumination);
-  static_cast<ColourRow *>(controls_[8])->bind(&scattering_);
-  static_cast<ColourRow *>(controls_[12])->bind(&self_illumination_);
+  scattering_.bind(optics_.scattering, scattering_row_);
+  self_illumination_.bind(optics_.self_illumination, self_illumination_row_);
   // The panel's x, y and z follow the host's axes (y up); the layer keeps
   // the engine's order.
-  static_cast<BoundIntRow *>(controls_[2])->bind(&dims_.ny);
-  static_cast<BoundIntRow *>(controls_[3])->bind(&dims_.nz);
-  static_cast<BoundIntRow *>(controls_[4])->bind(&dims_.nx);
-  static_cast<BoundDoubleRow *>(controls_[5])->bind(&dims_.ly);
-  static_cast<BoundDoubleRow *>(controls_[6])->bind(&dims_.lz);
-  static_cast<BoundDoubleRow *>(controls_[7])->bind(&dims_.lx);
-  for (int c = 0; c < 3; ++c)
-    static_cast<BoundDoubleRow *>(controls_[9 + c])->bind(&optics_.visibility[c]);
-  static_cast<BoundDoubleRow *>(controls_[13])->bind(&optics_.scattering_diffusivity);
-  static_cast<ToggleRow *>(controls_[14])->bind(&optics_.rainbow_flag);
-  static_cast<ToggleRow *>(controls_[15])->bind(&optics_.self_shadow);
-  static_cast<BoundDoubleRow *>(controls_[16])->bind(&optics_.threshold_density);
-  static_cast<BoundDoubleRow *>(controls_[17])->bind(&optics_.integration_scale);
-  static_cast<BoundDoubleRow *>(controls_[18])->bind(&optics_.transmission_cut);
-  static_cast<BoundDoubleRow *>(controls_[19])->bind(&optics_.small_scale_integration_threshold);
-  static_cast<BoundDoubleRow *>(controls_[26])->bind(&optics_.rainbow_radius);
-  static_cast<BoundDoubleRow *>(controls_[27])->bind(&optics_.rainbow_strength);
-  static_cast<BoundDoubleRow *>(controls_[28])->bind(&optics_.rainbow_overlap);
+  size_rows_[0]->bind(&dims_.ny);
+  size_rows_[1]->bind(&dims_.nz);
+  size_rows_[2]->bind(&dims_.nx);
+  lattice_rows_[0]->bind(&dims_.ly);
+  lattice_rows_[1]->bind(&dims_.lz);
+  lattice_rows_[2]->bind(&dims_.lx);
+  for (int c = 0; c < 3; ++c) visibility_rows_[c]->bind(&optics_.visibility[c]);
+  diffusivity_row_->bind(&optics_.scattering_diffusivity);
+  rainbow_row_->bind(&optics_.rainbow_flag);
+  self_shadow_row_->bind(&optics_.self_shadow);
+  cutoff_row_->bind(&optics_.threshold_density);
+  integration_row_->bind(&optics_.integration_scale);
+  transmission_row_->bind(&optics_.transmission_cut);
+  small_scale_row_->bind(&optics_.small_scale_integration_threshold);
+  rainbow_angle_row_->bind(&optics_.rainbow_radius);
+  rainbow_strength_row_->bind(&optics_.rainbow_strength);
+  rainbow_overlap_row_->bind(&optics_.rainbow_overlap);
   name_.assign(text());
   name_row_->bind(&name_);
 
@@ -191,26 +159,26 @@ void CloudPage::fill(const CloudLayer &layer) {
                             layer.evolve_time_scale, layer.evolve_constant_stength,
                             layer.evolve_varying_strength};
   std::copy(evolve, evolve + 5, evolve_);
-  static_cast<BoundDoubleRow *>(controls_[29])->bind(&length_scale_);
-  static_cast<BoundDoubleRow *>(controls_[30])->bind(&power_law_);
-  static_cast<BoundDoubleRow *>(controls_[31])->bind(&average_density_);
-  static_cast<BoundDoubleRow *>(controls_[32])->bind(&fluctuation_);
-  static_cast<BoundIntRow *>(controls_[33])->bind(&seed_);
-  static_cast<BoundDoubleRow *>(controls_[22])->bind(&taper_percent_);
-  static_cast<BoundDoubleRow *>(controls_[23])->bind(&taper_power_);
+  length_scale_row_->bind(&length_scale_);
+  power_law_row_->bind(&power_law_);
+  average_density_row_->bind(&average_density_);
+  fluctuation_row_->bind(&fluctuation_);
+  seed_row_->bind(&seed_);
+  taper_percent_row_->bind(&taper_percent_);
+  taper_power_row_->bind(&taper_power_);
 
   lights_ = layer.light_ids;
   renew_lights_text();
 
   disabled_ = layer.disabled;
   parent_ = item_id_data(layer.parent);
-  static_cast<ToggleRow *>(controls_[0])->bind(&disabled_);
-  static_cast<ChoiceRow *>(controls_[1])->bind(&parent_);
+  disabled_row_->bind(&disabled_);
+  parent_row_->bind(&parent_);
 
   lwc_name_.assign(layer.lwc_file_name ? layer.lwc_file_name->c_str() : "");
   particle_name_.assign(layer.particle_file_name ? layer.particle_file_name->c_str() : "");
-  static_cast<FileRow *>(controls_[20])->bind(&lwc_name_);
-  static_cast<FileRow *>(controls_[24])->bind(&generate_name_);
+  lwc_row_->bind(&lwc_name_);
+  generate_row_->bind(&generate_name_);
 }
 
 void CloudPage::read_back(CloudLayer &layer) const {
@@ -226,8 +194,8 @@ void CloudPage::read_back(CloudLayer &layer) const {
   layer.optics_params.lx = dims_.lx;
   layer.optics_params.ly = dims_.ly;
   layer.optics_params.lz = dims_.lz;
-  unpack_colour(scattering_, layer.optics_params.scattering);
-  unpack_colour(self_illumination_, layer.optics_params.self_illumination);
+  scattering_.read(layer.optics_params.scattering);
+  self_illumination_.read(layer.optics_params.self_illumination);
   layer.seed = seed_;
   layer.length_scale = length_scale_;
   layer.power_law = power_law_;
@@ -271,7 +239,7 @@ void CloudPage::edit_active_lights() {
 void CloudPage::on_value_changed(const void *variable) {
   if (variable == &parent_) {
     // The entry whose item data is the chosen id, never the id as an index.
-    static_cast<ChoiceRow *>(controls_[1])->bind(&parent_);
+    parent_row_->bind(&parent_);
   } else if (variable == &name_) {
     set_text(name_.text());
     if (panel_) panel_->send_event(CMD_RENAME_CLOUD, reinterpret_cast<EventArg>(this), 0);

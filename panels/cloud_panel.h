@@ -15,6 +15,7 @@
 #include "panels/file_row.h"
 #include "panels/group_row.h"
 #include "panels/number_row.h"
+#include "panels/row_spec.h"
 #include "panels/sheet_panel.h"
 #include "panels/text_row.h"
 #include "panels/toggle_row.h"
@@ -42,7 +43,9 @@ class CloudPage : public GroupRow {
   void on_menu_chosen() override;
   virtual void on_value_changed(const void *variable);
 
-  // Takes copies of the layer's values and binds the rows to them.
+  // Takes copies of the layer's values and binds the rows to them (the
+  // label's own fill stays in reach).
+  using GroupRow::fill;
   void fill(const CloudLayer &layer);
   // Stores the copies into a layer (not the name).
   void read_back(CloudLayer &layer) const;
@@ -53,9 +56,9 @@ class CloudPage : public GroupRow {
 
   void bind_layer(CloudLayer *layer) { layer_ = layer; }
   CloudLayer *layer() const { return layer_; }
-  // The rows: 0-25 as captioned, then the eight child rows.
-  GroupRow *group(int i) const { return groups_[i]; }
-  RowControl *row(int i) const { return controls_[i]; }
+  // The control of the row of that caption (none for none, and for a
+  // group without one).
+  RowControl *row(const char *caption) const;
   TextRow *name_row() const { return name_row_; }
   const TextString &name() const { return name_; }
   PopupList *menu() const { return attached_popup(); }
@@ -73,7 +76,7 @@ class CloudPage : public GroupRow {
   int parent_ = 0;
   int disabled_ = 0;
   int32_t particles_ = 0, evolution_ = 0;
-  int scattering_ = 0, self_illumination_ = 0;
+  ColourTriple scattering_, self_illumination_;
   int seed_ = 0;
   double length_scale_ = 0, power_law_ = 0, average_density_ = 0, fluctuation_ = 0;
   double taper_percent_ = 0, taper_power_ = 0;
@@ -81,8 +84,37 @@ class CloudPage : public GroupRow {
   std::vector<HostItemID> lights_;
 
   TextRow *name_row_ = nullptr;
-  RowControl *controls_[34] = {};
-  GroupRow *groups_[34] = {};
+  ToggleRow *disabled_row_ = nullptr;
+  ChoiceRow *parent_row_ = nullptr;
+  BoundIntRow *size_rows_[3] = {};           // x, y, z
+  BoundDoubleRow *lattice_rows_[3] = {};     // x, y, z
+  BoundDoubleRow *visibility_rows_[3] = {};  // red, green, blue
+  ColourRow *scattering_row_ = nullptr;
+  ColourRow *self_illumination_row_ = nullptr;
+  BoundDoubleRow *diffusivity_row_ = nullptr;
+  ToggleRow *rainbow_row_ = nullptr;
+  ToggleRow *self_shadow_row_ = nullptr;
+  BoundDoubleRow *cutoff_row_ = nullptr;
+  BoundDoubleRow *integration_row_ = nullptr;
+  BoundDoubleRow *transmission_row_ = nullptr;
+  BoundDoubleRow *small_scale_row_ = nullptr;
+  FileRow *lwc_row_ = nullptr;
+  BoundDoubleRow *taper_percent_row_ = nullptr;
+  BoundDoubleRow *taper_power_row_ = nullptr;
+  FileRow *generate_row_ = nullptr;
+  ButtonRow *lights_row_ = nullptr;
+  BoundDoubleRow *rainbow_angle_row_ = nullptr;
+  BoundDoubleRow *rainbow_strength_row_ = nullptr;
+  BoundDoubleRow *rainbow_overlap_row_ = nullptr;
+  BoundDoubleRow *length_scale_row_ = nullptr;
+  BoundDoubleRow *power_law_row_ = nullptr;
+  BoundDoubleRow *average_density_row_ = nullptr;
+  BoundDoubleRow *fluctuation_row_ = nullptr;
+  BoundIntRow *seed_row_ = nullptr;
+  // The group rows in table order; rows sit under these two.
+  std::vector<GroupRow *> groups_;
+  GroupRow *rainbow_group_ = nullptr;
+  GroupRow *randomization_group_ = nullptr;
 };
 
 class CloudPanel : public SheetPanel {

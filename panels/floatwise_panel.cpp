@@ -34,11 +34,13 @@ FloatwisePanel::FloatwisePanel(HostGlobalFunc lookup)
   save_->label1.assign("Save motion file");
   save_->style = 3;
   save_->set_rect(Rect(15, h - 61, w - 15, h - 45));
-  rows_[0] = value_row(0, true, 0, 100000, true, false, "m", 0.1);
-  rows_[2] = value_row(1, false, 0, 0, false, false, nullptr, 0);  // "Change rotation"
-  rows_[1] = value_row(2, false, 0, 0, false, false, nullptr, 0);  // "Change position"
-  static const char *const captions[] = {"Size of base", "Change rotation", "Change position"};
-  add_captions(captions, 3, false);
+  using Spec = RowSpec<FloatwisePanel>;
+  static const Spec rows[] = {
+      {"Size of base", slot<&FloatwisePanel::basesize_row_>(), at_least(0, 100000), "m", 0.1},
+      {"Change rotation", on_off_slot<&FloatwisePanel::changerotation_row_>()},
+      {"Change position", on_off_slot<&FloatwisePanel::changeposition_row_>()},
+  };
+  build_rows(*this, rows, false);
 }
 
 FloatwisePanel::~FloatwisePanel() {
@@ -51,9 +53,10 @@ FloatwisePanel::~FloatwisePanel() {
 void FloatwisePanel::set_values(const ParamValue *basesize, const ParamValue *changeposition,
                                 const ParamValue *changerotation) {
   const ParamValue *in[3] = {basesize, changeposition, changerotation};
+  ValueControl *rows[3] = {basesize_row_, changeposition_row_, changerotation_row_};
   for (int i = 0; i < 3; ++i) {
     copy_value(&values_[i], in[i]);
-    rows_[i]->attach(values_[i]);
+    rows[i]->attach(values_[i]);
   }
 }
 

@@ -25,16 +25,18 @@ class FloatwisePanel : public SheetPanel {
   // into it.
   void save_motion_file();
 
-  ValueControl *basesize_row() const { return rows_[0]; }
-  ValueControl *changeposition_row() const { return rows_[1]; }
-  ValueControl *changerotation_row() const { return rows_[2]; }
+  ValueControl *basesize_row() const { return basesize_row_; }
+  ValueControl *changeposition_row() const { return changeposition_row_; }
+  ValueControl *changerotation_row() const { return changerotation_row_; }
   LabelButton *save_button() const { return save_; }
 
   static Rect default_rect;
 
  private:
   ParamValue *values_[3] = {};
-  ValueControl *rows_[3] = {};  // base size, change position, change rotation
+  ValueControl *basesize_row_ = nullptr;
+  ValueControl *changeposition_row_ = nullptr;
+  ValueControl *changerotation_row_ = nullptr;
   LabelButton *save_ = nullptr;
 };
 

@@ -7,23 +7,20 @@ Rect GammaPanel::default_rect(0, 0, 368, 400);
 GammaPanel::GammaPanel(HostGlobalFunc lookup)
     : SheetPanel(lookup, "KV Halcyra Gamma", default_rect, 45) {
   handles_envelopes_ = false;
-  type_row_ = new ChoiceRow(grid());
+  using Spec = RowSpec<GammaPanel>;
+  static const Spec rows[] = {
+      {"Color scaling", slot<&GammaPanel::type_row_>()},
+      {"Scale value", slot<&GammaPanel::gamma_row_>(), clamped(-100, 100), nullptr, 0.01},
+      {"Min rescale", slot<&GammaPanel::minimum_row_>(), clamped(-100, 100), nullptr, 0.01},
+      {"Max rescale", slot<&GammaPanel::maximum_row_>(), clamped(-100, 100), nullptr, 0.01},
+  };
+  build_rows(*this, rows, true);
   static const char *const types[] = {"None", "Gamma", "Log"};
   for (int i = 0; i < 3; ++i) {
     type_row_->popup()->add_item(types[i]);
     type_row_->popup()->set_item_data(i, i);
   }
   type_row_->set_listener(this);
-  place(0, type_row_);
-  for (int i = 0; i < 3; ++i) {
-    numbers_[i] = new BoundDoubleRow(grid());
-    numbers_[i]->set_range(-100, 100, true, true);
-    numbers_[i]->set_drag_steps(0, 0.01);
-    place(i + 1, numbers_[i]);
-  }
-  static const char *const captions[] = {"Color scaling", "Scale value", "Min rescale",
-                                         "Max rescale"};
-  add_captions(captions, 4, true);
 }
 
 void GammaPanel::set_values(int type, double gamma, double minimum, double maximum) {
@@ -32,9 +29,9 @@ void GammaPanel::set_values(int type, double gamma, double minimum, double maxim
   minimum_ = minimum;
   maximum_ = maximum;
   type_row_->bind(&type_);
-  numbers_[0]->bind(&gamma_);
-  numbers_[1]->bind(&minimum_);
-  numbers_[2]->bind(&maximum_);
+  gamma_row_->bind(&gamma_);
+  minimum_row_->bind(&minimum_);
+  maximum_row_->bind(&maximum_);
 }
 
 void GammaPanel::get_values(int *type, double *gamma, double *minimum, double *maximum) const {

@@ -16,7 +16,9 @@ class GammaPanel : public SheetPanel {
   void get_values(int *type, double *gamma, double *minimum, double *maximum) const;
 
   ChoiceRow *type_row() const { return type_row_; }
-  BoundDoubleRow *number_row(int i) const { return numbers_[i]; }
+  BoundDoubleRow *gamma_row() const { return gamma_row_; }
+  BoundDoubleRow *minimum_row() const { return minimum_row_; }
+  BoundDoubleRow *maximum_row() const { return maximum_row_; }
 
   static Rect default_rect;
 
@@ -24,7 +26,9 @@ class GammaPanel : public SheetPanel {
   int type_ = 0;
   double gamma_ = 0, minimum_ = 0, maximum_ = 0;
   ChoiceRow *type_row_ = nullptr;
-  BoundDoubleRow *numbers_[3] = {};
+  BoundDoubleRow *gamma_row_ = nullptr;
+  BoundDoubleRow *minimum_row_ = nullptr;
+  BoundDoubleRow *maximum_row_ = nullptr;
 };
 
 void open_gamma_panel(GammaFilterInstance &instance);

@@ -6,11 +6,14 @@ Rect LevelcastPanel::default_rect(0, 0, 368, 400);
 
 LevelcastPanel::LevelcastPanel(HostGlobalFunc lookup)
     : SheetPanel(lookup, "KV Halcyra Levelcast", default_rect, 45) {
-  rows_[0] = value_row(0, true, 0, 100000, true, false, "m", 0.01);
-  rows_[0]->set_display_units("m");
-  rows_[1] = value_row(1, true, 0, 1000000, true, false, "%", 1.0);
-  static const char *const captions[] = {"Far clip distance", "Percentage beyond viewing volume"};
-  add_captions(captions, 2, false);
+  using Spec = RowSpec<LevelcastPanel>;
+  static const Spec rows[] = {
+      {"Far clip distance", slot<&LevelcastPanel::farclip_row_>(), at_least(0, 100000), "m", 0.01},
+      {"Percentage beyond viewing volume", slot<&LevelcastPanel::beyondrange_row_>(),
+       at_least(0, 1000000), "%", 1.0},
+  };
+  build_rows(*this, rows, false);
+  farclip_row_->set_display_units("m");
 }
 
 LevelcastPanel::~LevelcastPanel() {
@@ -22,9 +25,10 @@ LevelcastPanel::~LevelcastPanel() {
 
 void LevelcastPanel::set_values(const ParamValue *farclip, const ParamValue *beyondrange) {
   const ParamValue *in[2] = {farclip, beyondrange};
+  ValueControl *rows[2] = {farclip_row_, beyondrange_row_};
   for (int i = 0; i < 2; ++i) {
     copy_value(&values_[i], in[i]);
-    rows_[i]->attach(values_[i]);
+    rows[i]->attach(values_[i]);
   }
 }
 

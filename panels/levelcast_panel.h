@@ -16,14 +16,15 @@ class LevelcastPanel : public SheetPanel {
   // Each slot's old value is deleted and replaced by a copy of the panel's.
   void get_values(ParamValue **farclip, ParamValue **beyondrange) const;
 
-  ValueControl *farclip_row() const { return rows_[0]; }
-  ValueControl *beyondrange_row() const { return rows_[1]; }
+  ValueControl *farclip_row() const { return farclip_row_; }
+  ValueControl *beyondrange_row() const { return beyondrange_row_; }
 
   static Rect default_rect;
 
  private:
   ParamValue *values_[2] = {};
-  ValueControl *rows_[2] = {};
+  ValueControl *farclip_row_ = nullptr;
+  ValueControl *beyondrange_row_ = nullptr;
 };
 
 // The options operation: the panel on the instance's values; OK hands the

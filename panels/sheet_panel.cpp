@@ -55,21 +55,6 @@ void SheetPanel::add_captions(const char *const *texts, int32_t count, bool sele
   grid_->set_style(2);
 }
 
-ValueControl *SheetPanel::value_row(int32_t row, bool numeric, double low, double high,
-                                    bool clamp_low, bool clamp_high, const char *units,
-                                    double drag) {
-  ValueControl *v = new ValueControl(grid_);
-  v->set_numeric(numeric);
-  if (numeric) {
-    v->set_range(low, high, clamp_low, clamp_high);
-    if (units) v->set_units(units);
-    v->set_drag_steps(0, drag);
-  }
-  v->set_listener(this);
-  place(row, v);
-  return v;
-}
-
 void SheetPanel::copy_value(ParamValue **slot, const ParamValue *value) {
   delete *slot;
   *slot = value ? new ParamValue(*value) : nullptr;

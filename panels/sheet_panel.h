@@ -4,9 +4,11 @@
 // caller reads the edited copies back after OK.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "panels/row_spec.h"
 #include "panels/value_control.h"
 #include "toolkit/label_box.h"
 #include "toolkit/label_button.h"
@@ -49,9 +51,26 @@ class SheetPanel : public Panel {
   void add_captions(const char *const *texts, int32_t count, bool selectable);
   // Sets the host panel's attribute 23 to 0, as after every host dialog.
   void clear_attribute_23();
-  // A value control with a range and drag steps; the panel listens to it.
-  ValueControl *value_row(int32_t row, bool numeric, double low, double high, bool clamp_low,
-                          bool clamp_high, const char *units, double drag);
+  // Builds the sheet from a table of rows, one row a spec: each control
+  // into column 1 of its row (made in the spec's order), then the captions
+  // into column 0. The panel listens to the value rows.
+  template <class Owner, size_t N>
+  void build_rows(Owner &owner, const RowSpec<Owner> (&specs)[N], bool selectable_captions) {
+    size_t order[N];
+    row_build_order(specs, order);
+    for (size_t k = 0; k < N; ++k) {
+      const RowSpec<Owner> &s = specs[order[k]];
+      if (!s.control.make) continue;
+      RowControl *row = s.control.make(owner, grid_);
+      configure_row(row, s.control.kind, s.range, s.units, s.drag);
+      if (s.control.kind == RowKind::value || s.control.kind == RowKind::on_off)
+        row->set_listener(this);
+      place(static_cast<int32_t>(order[k]), row);
+    }
+    const char *captions[N];
+    for (size_t i = 0; i < N; ++i) captions[i] = specs[i].caption;
+    add_captions(captions, static_cast<int32_t>(N), selectable_captions);
+  }
   // Deletes *slot and stores a copy of value (none for none).
   static void copy_value(ParamValue **slot, const ParamValue *value);
 

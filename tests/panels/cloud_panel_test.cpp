@@ -67,13 +67,73 @@ class CloudPanelTest : public OptionPanelTest {
     standin_set_script(s + std::vector<StandinInput>{host_ok()});  // opened as the session will
     after.run();
     pump_events(0);
-    NumberRow *row = static_cast<NumberRow *>(after.pages()[0]->row(22));
+    NumberRow *row = static_cast<NumberRow *>(after.pages()[0]->row("Edge taper percent"));
     Control *field = row->field();
     s = s + click_at(global(field, field->rect().width() / 2, field->rect().height() / 2)) +
         type(typed) + key(KEY_ENTER);
     return s;
   }
 };
+
+// The captions of an outline node's children, in outline order.
+std::vector<std::string> child_captions(const OutlineNode *node) {
+  std::vector<std::string> out;
+  for (OutlineNode *n = node->outline_first_child(); n; n = n->outline_next_sibling()) {
+    const TreeLabel *label = dynamic_cast<const TreeLabel *>(n);
+    out.push_back(label && label->text() ? label->text() : "?");
+  }
+  return out;
+}
+
+TEST_F(CloudPanelTest, APageHoldsItsRowsInOrderWithTheChildRowsUnderTheirGroups) {
+  CloudPanel panel(test_global_lookup);
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  panel.set_clouds(raw(clouds));
+  CloudPage *page = panel.pages()[0];
+  const std::vector<std::string> top = {"Disabled",
+                                        "Parent LW Object",
+                                        "Array size x",
+                                        "Array size y",
+                                        "Array size z",
+                                        "Lattice size x",
+                                        "Lattice size y",
+                                        "Lattice size z",
+                                        "Scattering color",
+                                        "Visibility in the Red",
+                                        "Visibility in the Green",
+                                        "Visibility in the Blue",
+                                        "Self illumination color",
+                                        "Scattering diffusivity",
+                                        "Enable rainbow",
+                                        "Enable self shadowing",
+                                        "Density cutoff",
+                                        "Integration scale",
+                                        "Transmission cut",
+                                        "Small scale integration threshold",
+                                        "Load LWC Filename",
+                                        "Density randomization",
+                                        "Edge taper percent",
+                                        "Edge taper power",
+                                        "Generate LWC file",
+                                        "Edit active lights"};
+  EXPECT_EQ(child_captions(page), top);
+  const OutlineNode *rainbow = page->outline_first_child();
+  for (int i = 0; i < 14; ++i) rainbow = rainbow->outline_next_sibling();
+  const OutlineNode *randomization = rainbow;
+  for (int i = 14; i < 21; ++i) randomization = randomization->outline_next_sibling();
+  EXPECT_EQ(child_captions(rainbow),
+            (std::vector<std::string>{"Rainbow angle", "Rainbow strength", "Rainbow overlap"}));
+  EXPECT_EQ(child_captions(randomization),
+            (std::vector<std::string>{"Length scale", "Power law", "Average density", "Fluctuation",
+                                      "Random seed"}));
+  // Every row but the group header carries its control; the page's own
+  // caption cell is the name.
+  EXPECT_EQ(page->row("Density randomization"), nullptr);
+  EXPECT_NE(dynamic_cast<ColourRow *>(page->row("Self illumination color")), nullptr);
+  EXPECT_NE(dynamic_cast<BoundIntRow *>(page->row("Random seed")), nullptr);
+  EXPECT_EQ(page->caption_cell(), page->name_row());
+}
 
 TEST_F(CloudPanelTest, OkStoresTheEditedPageAndCancelKeepsTheBlock) {
   CloudFilterInstance clouds;
@@ -169,8 +229,8 @@ TEST_F(CloudPanelTest, RemoveIsPostedAndACancelKeepsTheRemovedCloud) {
     EXPECT_EQ(panel.layers(), std::vector<CloudLayer *>{clouds.layers[1].get()});
 
     CloudPage *source = panel.pages()[0];
-    static_cast<BoundIntRow *>(source->row(33))->field()->set_value(77);
-    static_cast<BoundIntRow *>(source->row(33))->commit();
+    static_cast<BoundIntRow *>(source->row("Random seed"))->field()->set_value(77);
+    static_cast<BoundIntRow *>(source->row("Random seed"))->commit();
     source->menu()->select(0);
     source->on_menu_chosen();
     pump_events(0);
@@ -221,11 +281,15 @@ TEST_F(CloudPanelTest, PagesShowLightCountsDegreesAndTheParentByItsItemData) {
   EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "cloud_panel_pages"), "");
   const char *texts[] = {"1 active light", "0 active lights", "3 active lights"};
   for (int i = 0; i < 3; ++i)
-    EXPECT_STREQ(static_cast<ButtonRow *>(panel.pages()[i]->row(25))->button()->label1.text(),
+    EXPECT_STREQ(static_cast<ButtonRow *>(panel.pages()[i]->row("Edit active lights"))
+                     ->button()
+                     ->label1.text(),
                  texts[i]);
-  EXPECT_STREQ(static_cast<NumberRow *>(panel.pages()[0]->row(26))->field()->text(), "42 deg");
+  EXPECT_STREQ(static_cast<NumberRow *>(panel.pages()[0]->row("Rainbow angle"))->field()->text(),
+               "42 deg");
   // The last object's entry, whatever its id is as a number.
-  EXPECT_EQ(static_cast<ChoiceRow *>(panel.pages()[1]->row(1))->remembered_index(), 3);
+  EXPECT_EQ(static_cast<ChoiceRow *>(panel.pages()[1]->row("Parent LW Object"))->remembered_index(),
+            3);
   panel.on_ok();
   EXPECT_EQ(clouds.layers[0]->optics_params.rainbow_radius,
             0.7330376666666666 * 57.29577951471995 * 0.017453292519444445);
@@ -238,7 +302,7 @@ TEST_F(CloudPanelTest, ArraySizeXIsTheEnginesY) {
   add_layer(clouds, "Cloud01");
   CloudPanel panel(test_global_lookup);
   panel.set_clouds(raw(clouds));
-  BoundIntRow *x = static_cast<BoundIntRow *>(panel.pages()[0]->row(2));
+  BoundIntRow *x = static_cast<BoundIntRow *>(panel.pages()[0]->row("Array size x"));
   x->field()->set_value(64);
   x->commit();
   panel.on_ok();
@@ -267,9 +331,9 @@ TEST_F(CloudPanelTest, ActiveLightsAreEditedInTheLightSelector) {
   CloudPage *page = panel.pages()[0];
   for (bool ok : {false, true}) {
     standin_set_script({ok ? host_ok() : host_cancel()});
-    page->on_value_changed(static_cast<ButtonRow *>(page->row(25))->target());
+    page->on_value_changed(static_cast<ButtonRow *>(page->row("Edit active lights"))->target());
     EXPECT_EQ(standin_last_panel()->title, "Light Selector");
-    EXPECT_STREQ(static_cast<ButtonRow *>(page->row(25))->button()->label1.text(),
+    EXPECT_STREQ(static_cast<ButtonRow *>(page->row("Edit active lights"))->button()->label1.text(),
                  "1 active light");
   }
   panel.on_ok();
@@ -288,7 +352,7 @@ TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
     CloudPanel panel(test_global_lookup);
     panel.set_clouds(raw(clouds));
     // A name given to the "Generate LWC file" row writes the file.
-    FileRow *generate = static_cast<FileRow *>(panel.pages()[0]->row(24));
+    FileRow *generate = static_cast<FileRow *>(panel.pages()[0]->row("Generate LWC file"));
     generate->edit()->set_text(path.c_str());
     generate->mark_modified();
     generate->commit_typed();

@@ -121,8 +121,8 @@ TEST_F(OptionPanelsTest, GammaShowsItsTypeClampsTheScaleAndCancelKeepsTheBlock) 
     TextString shown;
     p.type_row()->popup()->item_text(p.type_row()->popup()->selection(), &shown);
     EXPECT_STREQ(shown.text(), "Log");
-    return choose_entry(p.type_row()->popup(), 1) + click_on(p.number_row(0)->field()) +
-           type("150") + key(KEY_ENTER);
+    return choose_entry(p.type_row()->popup(), 1) + click_on(p.gamma_row()->field()) + type("150") +
+           key(KEY_ENTER);
   };
   script<GammaPanel>(edit, false);
   gamma.options();
