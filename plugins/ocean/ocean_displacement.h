@@ -16,6 +16,8 @@
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
 #include "foundation/ptr_list.h"
+#include "plugins/ocean/ocean_block.h"
+#include "plugins/ocean/ocean_kinds.h"
 #include "plugins/ocean/ocean_records.h"
 #include "plugins/plugin_values.h"
 
@@ -97,6 +99,8 @@ class OceanDisplacementInstance : public DisplacementInstance {
   int world_coordinates = 1;
 
  private:
+  // Where the settings block's header fields live in the instance.
+  OceanBlockFields block_fields();
   void build_surface();
   void apply_to_surface(OceanOptionsResult &result);
   void remove_all_records();
