@@ -60,8 +60,7 @@ void write_ocean_block_end(const SaveState &state);
 // The header: a key without its number leaves its field as it is, an
 // older block's key sets its value's constant. False when the data ended
 // before the ";" line (the preset form: or before "Osmira Ocean").
-bool read_ocean_header(const LoadState &state, const OceanBlockFields &fields,
-                       OceanBlockForm form);
+bool read_ocean_header(const LoadState &state, const OceanBlockFields &fields, OceanBlockForm form);
 
 // The records after the header, up to "EndOsmiraOcean" or the end of the
 // data: each keyword line makes a record of its kind with its defaults,

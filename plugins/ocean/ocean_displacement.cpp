@@ -328,15 +328,13 @@ void OceanDisplacementInstance::save(const SaveState &state) {
   write_ocean_header(state, block_fields(), OceanBlockForm::kScene);
   for_each_ocean_kind([&](auto kind) {
     using Kind = decltype(kind);
-    for (const auto *record : Kind::list(*this))
-      write_ocean_record(state, Kind::keyword, *record);
+    for (const auto *record : Kind::list(*this)) write_ocean_record(state, Kind::keyword, *record);
   });
   write_ocean_block_end(state);
 }
 
 void OceanDisplacementInstance::load(const LoadState &state) {
   if (!read_ocean_header(state, block_fields(), OceanBlockForm::kScene)) return;
-  read_ocean_records(state, [this](auto kind, auto *record) {
-    decltype(kind)::list(*this).push_back(record);
-  });
+  read_ocean_records(
+      state, [this](auto kind, auto *record) { decltype(kind)::list(*this).push_back(record); });
 }

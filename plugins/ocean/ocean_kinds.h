@@ -23,6 +23,14 @@ struct OceanRecordLists {
   std::vector<OceanReflector *> reflectors;
 };
 
+// The lists with, per kind, the records an option panel removed.
+struct OceanRecordChanges : OceanRecordLists {
+  std::vector<OceanWake *> removed_wakes;
+  std::vector<OceanSwell *> removed_swells;
+  std::vector<OceanRipple *> removed_ripples;
+  std::vector<OceanReflector *> removed_reflectors;
+};
+
 namespace ocean_kind_detail {
 
 // Swells, ripples and wakes: a known element is rebuilt or reset by the
@@ -62,8 +70,8 @@ struct OceanWakeKind {
     s.reallocate_wake(&r.element_id, &r.params);
   }
   static void reset(osmira::PGOceanSurface &s, OceanWake &r) {
-    s.reset_wake_parameters(&r.element_id, &r.params.x_start, &r.params.y_start,
-                            &r.params.t_start, &r.params.boat_direction, &r.params.boat_depth);
+    s.reset_wake_parameters(&r.element_id, &r.params.x_start, &r.params.y_start, &r.params.t_start,
+                            &r.params.boat_direction, &r.params.boat_depth);
   }
   static void apply(osmira::PGOceanSurface &s, OceanWake &r, bool known) {
     ocean_kind_detail::apply_element<OceanWakeKind>(s, r, known);
