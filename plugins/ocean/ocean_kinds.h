@@ -186,7 +186,7 @@ struct OceanReflectorKind {
 
 // Calls visit(Kind{}) for every kind, in the block's order.
 template <class Visit>
-void for_each_ocean_kind(Visit &&visit) {
+constexpr void for_each_ocean_kind(Visit &&visit) {
   visit(OceanWakeKind{});
   visit(OceanSwellKind{});
   visit(OceanRippleKind{});
@@ -211,3 +211,16 @@ template <class Visit>
 void for_each_ocean_kind_for_engine(Visit &&visit) {
   for_each_ocean_kind_by([](auto kind) { return decltype(kind)::engine_rank; }, visit);
 }
+
+// Each order gives every kind its own place.
+namespace ocean_kind_detail {
+template <class Rank>
+constexpr bool ranks_are_places(Rank rank) {
+  int seen = 0;
+  for_each_ocean_kind([&](auto kind) { seen |= 1 << rank(kind); });
+  return seen == (1 << kOceanKindCount) - 1;
+}
+}  // namespace ocean_kind_detail
+static_assert(ocean_kind_detail::ranks_are_places([](auto k) { return decltype(k)::panel_rank; }));
+static_assert(ocean_kind_detail::ranks_are_places([](auto k) { return decltype(k)::export_rank; }));
+static_assert(ocean_kind_detail::ranks_are_places([](auto k) { return decltype(k)::engine_rank; }));
