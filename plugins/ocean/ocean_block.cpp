@@ -1,5 +1,7 @@
 #include "plugins/ocean/ocean_block.h"
 
+#include <vector>
+
 #include "plugins/settings_lines.h"
 
 namespace {
@@ -39,29 +41,55 @@ ParamValue *value_to_read(OwnedValue &slot, OceanBlockForm form) {
   return value;
 }
 
-}  // namespace
+// One numbered line of the header: an integer or a real field. The six
+// values are written where the entry without a field stands, and the last
+// line ends the header with " ;".
+struct HeaderKey {
+  const char *key;
+  int *integer;
+  double *real;
+};
 
-void write_ocean_header(const SaveState &state, const OceanBlockFields &fields,
-                        OceanBlockForm form) {
-  const SaveState *s = &state;
-  const osmira::PGOceanEnvironment &e = *fields.environment;
-  const osmira::PrimaryWaveParams &p = *fields.primary;
-  save_fixed_line(s, "Osmira Ocean");
-  save_fixed_line(s, "disabled %d", *fields.disabled);
-  save_fixed_line(s, "worldcoords %d", *fields.world_coordinates);
-  save_fixed_line(s, "surface_type_flag %d", e.surface_type_flag);
-  save_fixed_line(s, "radius_of_surface %s", RealText(e.radius_of_surface).text);
-  save_fixed_line(s, "time_periodic_flag %d", e.time_periodic_flag);
-  save_fixed_line(s, "time_period %s", RealText(e.time_period).text);
-  save_fixed_line(s, "lattice_size %d", p.lattice_size);
-  save_fixed_line(s, "small_lattice_spacing %s", RealText(p.small_lattice_spacing).text);
-  save_fixed_line(s, "large_lattice_spacing %s", RealText(p.large_lattice_spacing).text);
+std::vector<HeaderKey> header_keys(const OceanBlockFields &f) {
+  osmira::PGOceanEnvironment &e = *f.environment;
+  osmira::PrimaryWaveParams &p = *f.primary;
+  return {{"disabled", f.disabled, nullptr},
+          {"worldcoords", f.world_coordinates, nullptr},
+          {"surface_type_flag", &e.surface_type_flag, nullptr},
+          {"radius_of_surface", nullptr, &e.radius_of_surface},
+          {"time_periodic_flag", &e.time_periodic_flag, nullptr},
+          {"time_period", nullptr, &e.time_period},
+          {"lattice_size", &p.lattice_size, nullptr},
+          {"small_lattice_spacing", nullptr, &p.small_lattice_spacing},
+          {"large_lattice_spacing", nullptr, &p.large_lattice_spacing},
+          {nullptr, nullptr, nullptr},
+          {"random_seed_small", &p.random_seed_small, nullptr},
+          {"random_seed_large", &p.random_seed_large, nullptr}};
+}
+
+void write_values(const SaveState &state, const OceanBlockFields &fields, OceanBlockForm form) {
   if (form == OceanBlockForm::kPreset) write_value(state, kValueKeys[1], fields, form);
   for (const ValueKey &key : kValueKeys)
     if (form == OceanBlockForm::kScene || key.value != OCEAN_DISTANCE_CUTOFF)
       write_value(state, key, fields, form);
-  save_fixed_line(s, "random_seed_small %d", p.random_seed_small);
-  save_fixed_line(s, "random_seed_large %d ;", p.random_seed_large);
+}
+
+}  // namespace
+
+void write_ocean_header(const SaveState &state, const OceanBlockFields &fields,
+                        OceanBlockForm form) {
+  save_fixed_line(&state, "Osmira Ocean");
+  const std::vector<HeaderKey> keys = header_keys(fields);
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const HeaderKey &k = keys[i];
+    const char *end = i + 1 == keys.size() ? " ;" : "";
+    if (!k.key)
+      write_values(state, fields, form);
+    else if (k.integer)
+      save_fixed_line(&state, "%s %d%s", k.key, *k.integer, end);
+    else
+      save_fixed_line(&state, "%s %s%s", k.key, RealText(*k.real).text, end);
+  }
 }
 
 void write_ocean_block_end(const SaveState &state) { save_fixed_line(&state, "EndOsmiraOcean"); }
@@ -75,42 +103,29 @@ bool read_ocean_header(const LoadState &state, const OceanBlockFields &fields,
       found = std::strcmp(text, "Osmira Ocean") == 0;
     if (!found) return false;
   }
-  osmira::PGOceanEnvironment &e = *fields.environment;
-  osmira::PrimaryWaveParams &p = *fields.primary;
+  const std::vector<HeaderKey> keys = header_keys(fields);
   SettingsLine line;
   while (read_settings_line(&state, line)) {
+    bool numbered = false;
     // A key without its number leaves its field as it is.
-    const bool number = line.has_number;
-    if (number && line.is("worldcoords"))
-      *fields.world_coordinates = line.integer();
-    else if (number && line.is("disabled"))
-      *fields.disabled = line.integer();
-    else if (number && line.is("surface_type_flag"))
-      e.surface_type_flag = line.integer();
-    else if (number && line.is("radius_of_surface"))
-      e.radius_of_surface = line.real();
-    else if (number && line.is("time_periodic_flag"))
-      e.time_periodic_flag = line.integer();
-    else if (number && line.is("time_period"))
-      e.time_period = line.real();
-    else if (number && line.is("lattice_size"))
-      p.lattice_size = line.integer();
-    else if (number && line.is("small_lattice_spacing"))
-      p.small_lattice_spacing = line.real();
-    else if (number && line.is("large_lattice_spacing"))
-      p.large_lattice_spacing = line.real();
-    else if (number && line.is("random_seed_small"))
-      p.random_seed_small = line.integer();
-    else if (number && line.is("random_seed_large"))
-      p.random_seed_large = line.integer();
-    else
+    for (const HeaderKey &k : keys)
+      if (k.key && line.is(k.key)) {
+        numbered = true;
+        if (!line.has_number) break;
+        if (k.integer)
+          *k.integer = line.integer();
+        else
+          *k.real = line.real();
+        break;
+      }
+    if (!numbered)
       for (const ValueKey &key : kValueKeys) {
         OwnedValue &slot = *fields.values[key.value];
         if (line.is(key.key)) {
           read_param_value(&state, value_to_read(slot, form));
           break;
         }
-        if (key.old_key && number && line.is(key.old_key)) {
+        if (key.old_key && line.has_number && line.is(key.old_key)) {
           value_to_read(slot, form)->set_constant(line.real());
           break;
         }
