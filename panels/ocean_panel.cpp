@@ -244,12 +244,13 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
   for_each_header_kind([this](auto kind) {
     using Kind = decltype(kind);
     using RowKind = OceanRowKind<Kind>;
-    OceanGroupHeader *header =
+    headers_[Kind::panel_rank] =
         new OceanGroupHeader(grid_, RowKind::header, RowKind::add_entry, RowKind::add_command);
-    headers_[Kind::panel_rank] = header;
-    grid_->set_cell(15 + Kind::panel_rank, 0, header);
-    grid_->expand(header);
   });
+  for (int k = 0; k < kOceanKindCount; ++k) {
+    grid_->set_cell(15 + k, 0, headers_[k]);
+    grid_->expand(headers_[k]);
+  }
   rebind_settings();
 }
 
