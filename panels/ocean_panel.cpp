@@ -9,7 +9,7 @@
 #include "panels/about_dialog.h"
 #include "panels/copy_bounded.h"
 #include "panels/envelope_editor_dialog.h"
-#include "plugins/settings_lines.h"
+#include "plugins/ocean/ocean_block.h"
 #include "sdk/host_file_request.h"
 #include "sdk/host_services.h"
 #include "toolkit/menu_item.h"
@@ -75,13 +75,6 @@ bool request_file(const char *title, char *full_name, int size) {
   return full_name[0] != '\0';
 }
 
-// A fresh value for a preset to read into: the old one's limits, no source.
-ParamValue *fresh_value(const ParamValue *old) {
-  ParamValue *value = old ? new ParamValue(*old) : new ParamValue();
-  value->set_source_type(PARAM_CONSTANT);
-  return value;
-}
-
 void make_button(LabelButton *&button, Control *parent, const char *label, int32_t left,
                  int32_t right, int32_t top, int32_t bottom) {
   button = new LabelButton(parent);
@@ -91,55 +84,22 @@ void make_button(LabelButton *&button, Control *parent, const char *label, int32
   button->set_listener(parent);
 }
 
-// The per-kind fill and read-back of a record row.
-void fill_row(WakeRow *row, OceanWake *r) {
-  row->fill(r->params, r->x_start.get(), r->y_start.get(), r->t_start.get(), r->boat_depth.get(),
-            r->boat_direction.get());
-}
-void fill_row(RippleRow *row, OceanRipple *r) {
-  row->fill(r->params, r->x_impact_location.get(), r->y_impact_location.get(), r->impact_time.get(),
-            r->expansion_rate.get(), r->linear_rescale.get());
-}
-void fill_row(SwellRow *row, OceanSwell *r) {
-  row->fill(r->params, r->height.get(), r->wave_length.get(), r->direction.get(),
-            r->long_width.get(), r->trans_width.get(), r->reference_time.get());
-}
-void fill_row(ReflectorRow *row, OceanReflector *r) {
-  row->fill(r->xpos.get(), r->ypos.get(), r->angle.get());
-}
-
-void read_row(const WakeRow *row, OceanWake *r) {
-  row->read_back(&r->params, &r->x_start, &r->y_start, &r->t_start, &r->boat_depth,
-                 &r->boat_direction);
-}
-void read_row(const RippleRow *row, OceanRipple *r) {
-  row->read_back(&r->params, &r->x_impact_location, &r->y_impact_location, &r->impact_time,
-                 &r->expansion_rate, &r->linear_rescale);
-}
-void read_row(const SwellRow *row, OceanSwell *r) {
-  row->read_back(&r->params, &r->height, &r->wave_length, &r->direction, &r->long_width,
-                 &r->trans_width, &r->reference_time);
-}
-void read_row(const ReflectorRow *row, OceanReflector *r) {
-  row->read_back(&r->xpos, &r->ypos, &r->angle);
-}
-
 // The record of the row's kind and its current edits, for Save and Copy.
-template <class R, class Row>
-void save_row_edits(const SaveState &state, const char *keyword, OceanRecordRow *base) {
-  Row *row = dynamic_cast<Row *>(base);
+template <class Kind>
+void save_row_edits(const SaveState &state, OceanRecordRow *base) {
+  using RowKind = OceanRowKind<Kind>;
+  auto *row = dynamic_cast<typename RowKind::Row *>(base);
   if (!row || !row->record) return;
-  R edited(*row->record);
+  typename Kind::Record edited(*row->record);
   edited.set_name(row->text() ? row->text() : "");
-  read_row(row, &edited);
-  save_fixed_line(&state, "%s", keyword);
-  edited.save(state);
+  RowKind::read(row, &edited);
+  write_ocean_record(state, Kind::keyword, edited);
 }
 
-void save_value_line(const SaveState &state, const char *key, const ParamValue *value) {
-  save_fixed_line(&state, "%s", key);
-  ParamValue fallback;
-  write_param_value(&state, value ? value : &fallback);
+// Visits the kinds in the order of the panel's group headers.
+template <class Visit>
+void for_each_header_kind(Visit &&visit) {
+  for_each_ocean_kind_by([](auto kind) { return decltype(kind)::panel_rank; }, visit);
 }
 
 }  // namespace
@@ -281,12 +241,13 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
   period->set_caption_cell(period_row_);
   row_labels[14]->add_child(period);
 
-  headers_[KIND_WAKE] = new OceanGroupHeader(grid_, "Wakes", "Add Wake", CMD_ADD_WAKE);
-  headers_[KIND_RIPPLE] = new OceanGroupHeader(grid_, "Ripples", "Add Ripple", CMD_ADD_RIPPLE);
-  headers_[KIND_SWELL] = new OceanGroupHeader(grid_, "Swells", "Add Swell", CMD_ADD_SWELL);
-  headers_[KIND_REFLECTOR] =
-      new OceanGroupHeader(grid_, "Reflecting lines", "Add Reflecting Line", CMD_ADD_REFLECTOR);
-  for (int k = 0; k < 4; ++k) {
+  for_each_header_kind([this](auto kind) {
+    using Kind = decltype(kind);
+    using RowKind = OceanRowKind<Kind>;
+    headers_[Kind::panel_rank] =
+        new OceanGroupHeader(grid_, RowKind::header, RowKind::add_entry, RowKind::add_command);
+  });
+  for (int k = 0; k < kOceanKindCount; ++k) {
     grid_->set_cell(15 + k, 0, headers_[k]);
     grid_->expand(headers_[k]);
   }
@@ -294,20 +255,8 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
 }
 
 OceanDisplacementPanel::~OceanDisplacementPanel() {
-  // The records are the instance's (or handed over, or discarded).
-  removed_wakes_.clear();
-  removed_ripples_.clear();
-  removed_swells_.clear();
-  removed_reflectors_.clear();
-  wakes_.clear();
-  ripples_.clear();
-  swells_.clear();
-  reflectors_.clear();
-  // The controls go with the panel's own destruction.
-  for (ParamValue *&value : values_) {
-    delete value;
-    value = nullptr;
-  }
+  // The records are the instance's (or handed over, or discarded); the
+  // controls go with the panel's own destruction.
 }
 
 // ---- the instance's setters and getters ----
@@ -324,7 +273,7 @@ void OceanDisplacementPanel::rebind_settings() {
   period_row_->bind(&environment_.time_period);
   disabled_row_->bind(&disabled_);
   world_row_->bind(&world_coordinates_);
-  for (int i = 0; i < 6; ++i) value_controls_[i]->attach(values_[i]);
+  for (int i = 0; i < 6; ++i) value_controls_[i]->attach(values_[i].get());
 }
 
 void OceanDisplacementPanel::set_primary_wave_params(const osmira::PrimaryWaveParams &params) {
@@ -340,9 +289,8 @@ void OceanDisplacementPanel::set_primary_wave_params(const osmira::PrimaryWavePa
 }
 
 void OceanDisplacementPanel::attach_value(int index, const ParamValue *value) {
-  delete values_[index];
-  values_[index] = value ? new ParamValue(*value) : nullptr;
-  value_controls_[index]->attach(values_[index]);
+  values_[index].reset(value ? new ParamValue(*value) : nullptr);
+  value_controls_[index]->attach(values_[index].get());
 }
 
 void OceanDisplacementPanel::set_surface_values(const osmira::PGOceanEnvironment &environment,
@@ -377,41 +325,24 @@ void OceanDisplacementPanel::set_distance_cutoff(const ParamValue *value) {
   attach_value(VALUE_DISTANCE_CUTOFF, value);
 }
 
-template <class R, class Row>
-Row *OceanDisplacementPanel::add_row_for(R *record, int kind) {
-  Row *row = new Row(grid_);
+template <class Kind>
+void OceanDisplacementPanel::add_row_for(typename Kind::Record *record) {
+  using RowKind = OceanRowKind<Kind>;
+  auto *row = new typename RowKind::Row(grid_);
   row->set_text(record->name() ? record->name() : "");
-  fill_row(row, record);
+  RowKind::fill(row, record);
   row->record = record;
-  headers_[kind]->add_child(row);
-  return row;
+  headers_[Kind::panel_rank]->add_child(row);
 }
 
-template <class R, class Row>
-void OceanDisplacementPanel::add_given(const std::vector<R *> &records, int kind,
-                                       std::vector<R *> &list) {
-  for (R *r : records) {
+template <class Kind>
+void OceanDisplacementPanel::add_given(const std::vector<typename Kind::Record *> &records) {
+  for (auto *r : records) {
     given_.push_back(r);
     given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
-    add_row_for<R, Row>(r, kind);
-    list.push_back(r);
+    add_row_for<Kind>(r);
+    Kind::list(records_).push_back(r);
   }
-}
-
-void OceanDisplacementPanel::set_wakes(const std::vector<OceanWake *> &records) {
-  add_given<OceanWake, WakeRow>(records, KIND_WAKE, wakes_);
-}
-
-void OceanDisplacementPanel::set_ripples(const std::vector<OceanRipple *> &records) {
-  add_given<OceanRipple, RippleRow>(records, KIND_RIPPLE, ripples_);
-}
-
-void OceanDisplacementPanel::set_swells(const std::vector<OceanSwell *> &records) {
-  add_given<OceanSwell, SwellRow>(records, KIND_SWELL, swells_);
-}
-
-void OceanDisplacementPanel::set_reflectors(const std::vector<OceanReflector *> &records) {
-  add_given<OceanReflector, ReflectorRow>(records, KIND_REFLECTOR, reflectors_);
 }
 
 void OceanDisplacementPanel::get_primary_wave_params(osmira::PrimaryWaveParams *out) {
@@ -435,7 +366,8 @@ void OceanDisplacementPanel::get_surface_values(
 
 void OceanDisplacementPanel::get_distance_cutoff(ParamValue **out) const {
   delete *out;
-  *out = values_[VALUE_DISTANCE_CUTOFF] ? new ParamValue(*values_[VALUE_DISTANCE_CUTOFF]) : nullptr;
+  const ParamValue *cutoff = values_[VALUE_DISTANCE_CUTOFF].get();
+  *out = cutoff ? new ParamValue(*cutoff) : nullptr;
 }
 
 void OceanDisplacementPanel::take_result(OceanOptionsResult *result) {
@@ -445,27 +377,13 @@ void OceanDisplacementPanel::take_result(OceanOptionsResult *result) {
   get_distance_cutoff(&result->distance_cutoff);
   result->world_coordinates = world_coordinates_;
   result->disabled = disabled_;
-  result->wakes = wakes_;
-  result->ripples = ripples_;
-  result->swells = swells_;
-  result->reflectors = reflectors_;
-  result->removed_wakes = removed_wakes_;
-  result->removed_ripples = removed_ripples_;
-  result->removed_swells = removed_swells_;
-  result->removed_reflectors = removed_reflectors_;
+  static_cast<OceanRecordChanges &>(*result) = records_;
   forget_records();
 }
 
 // The panel lets go of every record list (their records now belong elsewhere).
 void OceanDisplacementPanel::forget_records() {
-  wakes_.clear();
-  ripples_.clear();
-  swells_.clear();
-  reflectors_.clear();
-  removed_wakes_.clear();
-  removed_ripples_.clear();
-  removed_swells_.clear();
-  removed_reflectors_.clear();
+  records_ = OceanRecordChanges();
   given_.clear();
   given_names_.clear();
 }
@@ -513,39 +431,27 @@ bool name_taken(const std::vector<R *> &list, const void *own, const char *name)
 }  // namespace
 
 void OceanDisplacementPanel::add_record(uint32_t command, OceanRecordRow *source) {
-  auto add = [&](auto &list, auto *record, auto *typed_source, int kind, const char *format) {
-    using R = std::remove_pointer_t<decltype(record)>;
-    using Row = std::remove_pointer_t<decltype(typed_source)>;
-    record->set_name(first_free_name(list, format).text());
+  bool added = false;
+  for_each_header_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    using RowKind = OceanRowKind<Kind>;
+    if (command != RowKind::add_command) return;
+    auto &list = Kind::list(records_);
+    auto *record = new typename Kind::Record();
+    record->set_name(first_free_name(list, RowKind::name_format).text());
     list.push_back(record);
-    Row *row = new Row(grid_);
+    auto *row = new typename RowKind::Row(grid_);
     row->set_text(record->name());
-    if (typed_source) read_row(typed_source, record);
-    fill_row(row, record);
+    if (auto *typed_source = dynamic_cast<typename RowKind::Row *>(source))
+      RowKind::read(typed_source, record);
+    RowKind::fill(row, record);
     // A record the panel makes takes the size its choice shows.
     row->lattice_size_chosen();
     row->record = record;
-    headers_[kind]->add_child(row);
-    (void)sizeof(R);
-  };
-  switch (command) {
-    case CMD_ADD_WAKE:
-      add(wakes_, new OceanWake(), dynamic_cast<WakeRow *>(source), KIND_WAKE, "Wake%02d");
-      break;
-    case CMD_ADD_RIPPLE:
-      add(ripples_, new OceanRipple(), dynamic_cast<RippleRow *>(source), KIND_RIPPLE,
-          "Ripple%02d");
-      break;
-    case CMD_ADD_SWELL:
-      add(swells_, new OceanSwell(), dynamic_cast<SwellRow *>(source), KIND_SWELL, "Swell%02d");
-      break;
-    case CMD_ADD_REFLECTOR:
-      add(reflectors_, new OceanReflector(), dynamic_cast<ReflectorRow *>(source), KIND_REFLECTOR,
-          "Reflector%02d");
-      break;
-    default:
-      return;
-  }
+    headers_[Kind::panel_rank]->add_child(row);
+    added = true;
+  });
+  if (!added) return;
   mark_for_redraw();
   invalidate();
 }
@@ -555,19 +461,19 @@ void OceanDisplacementPanel::remove_record(OceanRecordRow *row) {
   row->set_hidden(1);
   clear_focus();
   row->detach();
-  auto drop = [this](auto &list, auto &removed, auto *record) {
-    if (!record || !holds(list, record)) return;
+  for_each_header_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    auto *typed = dynamic_cast<typename OceanRowKind<Kind>::Row *>(row);
+    if (!typed || !typed->record) return;
+    auto &list = Kind::list(records_);
+    auto *record = typed->record;
+    if (!holds(list, record)) return;
     erase_from(list, record);
     if (owned_by_instance(record))
-      removed.push_back(record);  // the instance's to delete on OK
+      Kind::removed(records_).push_back(record);  // the instance's to delete on OK
     else
       delete record;
-  };
-  if (auto *r = dynamic_cast<WakeRow *>(row)) drop(wakes_, removed_wakes_, r->record);
-  if (auto *r = dynamic_cast<RippleRow *>(row)) drop(ripples_, removed_ripples_, r->record);
-  if (auto *r = dynamic_cast<SwellRow *>(row)) drop(swells_, removed_swells_, r->record);
-  if (auto *r = dynamic_cast<ReflectorRow *>(row))
-    drop(reflectors_, removed_reflectors_, r->record);
+  });
   delete row;
   mark_for_redraw();
   invalidate();
@@ -586,10 +492,11 @@ void OceanDisplacementPanel::rename_record(OceanRecordRow *row) {
     row->set_text(candidate);
     if (own) own->set_name(candidate);
   };
-  if (auto *r = dynamic_cast<WakeRow *>(row)) unique(wakes_, r->record);
-  if (auto *r = dynamic_cast<RippleRow *>(row)) unique(ripples_, r->record);
-  if (auto *r = dynamic_cast<SwellRow *>(row)) unique(swells_, r->record);
-  if (auto *r = dynamic_cast<ReflectorRow *>(row)) unique(reflectors_, r->record);
+  for_each_header_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    if (auto *typed = dynamic_cast<typename OceanRowKind<Kind>::Row *>(row))
+      unique(Kind::list(records_), typed->record);
+  });
 }
 
 std::vector<OceanRecordRow *> OceanDisplacementPanel::rows_of(int kind) const {
@@ -601,18 +508,16 @@ std::vector<OceanRecordRow *> OceanDisplacementPanel::rows_of(int kind) const {
 }
 
 void OceanDisplacementPanel::clear_all_rows() {
-  for (int kind = 0; kind < 4; ++kind)
+  for (int kind = 0; kind < kOceanKindCount; ++kind)
     for (OceanRecordRow *row : rows_of(kind)) remove_record(row);
 }
 
 void OceanDisplacementPanel::on_ok() {
-  for (OceanRecordRow *row : rows_of(KIND_WAKE)) read_back_into_record(static_cast<WakeRow *>(row));
-  for (OceanRecordRow *row : rows_of(KIND_RIPPLE))
-    read_back_into_record(static_cast<RippleRow *>(row));
-  for (OceanRecordRow *row : rows_of(KIND_SWELL))
-    read_back_into_record(static_cast<SwellRow *>(row));
-  for (OceanRecordRow *row : rows_of(KIND_REFLECTOR))
-    read_back_into_record(static_cast<ReflectorRow *>(row));
+  for_each_header_kind([this](auto kind) {
+    using Kind = decltype(kind);
+    for (OceanRecordRow *row : rows_of(Kind::panel_rank))
+      read_back_into_record(static_cast<typename OceanRowKind<Kind>::Row *>(row));
+  });
   Panel::on_ok();
 }
 
@@ -679,30 +584,28 @@ int32_t OceanDisplacementPanel::on_event(uint32_t type, EventArg a, EventArg b) 
       ++count;
     }
   }
+  bool renamed = false, added = false, removed = false;
+  for_each_ocean_kind([&](auto kind) {
+    using RowKind = OceanRowKind<decltype(kind)>;
+    renamed = renamed || type == RowKind::rename_command;
+    added = added || type == RowKind::add_command;
+    removed = removed || type == RowKind::remove_command;
+  });
+  if (renamed) {
+    rename_record(reinterpret_cast<OceanRecordRow *>(a));
+    return count + 1;
+  }
+  if (added) {
+    add_record(type, reinterpret_cast<OceanRecordRow *>(a));
+    return count + 1;
+  }
+  if (removed) {
+    if (b == 0) remove_record(reinterpret_cast<OceanRecordRow *>(a));
+    mark_for_redraw();
+    invalidate();
+    return count + 1;
+  }
   switch (type) {
-    case CMD_RENAME_WAKE:
-    case CMD_RENAME_RIPPLE:
-    case CMD_RENAME_SWELL:
-    case CMD_RENAME_REFLECTOR:
-      rename_record(reinterpret_cast<OceanRecordRow *>(a));
-      ++count;
-      break;
-    case CMD_ADD_WAKE:
-    case CMD_ADD_RIPPLE:
-    case CMD_ADD_SWELL:
-    case CMD_ADD_REFLECTOR:
-      add_record(type, reinterpret_cast<OceanRecordRow *>(a));
-      ++count;
-      break;
-    case CMD_REMOVE_WAKE:
-    case CMD_REMOVE_RIPPLE:
-    case CMD_REMOVE_SWELL:
-    case CMD_REMOVE_REFLECTOR:
-      if (b == 0) remove_record(reinterpret_cast<OceanRecordRow *>(a));
-      mark_for_redraw();
-      invalidate();
-      ++count;
-      break;
     case EV_EDIT_ENVELOPE:
       if (a == 1) {
         edit_envelope(reinterpret_cast<ValueControl *>(b));
@@ -759,34 +662,12 @@ void OceanDisplacementPanel::save_preset(const char *path) {
     if (NumberRow *number = dynamic_cast<NumberRow *>(control)) number->commit();
   for (ValueControl *control : value_controls_) control->commit();
   const SaveState state = file_save_state(file);
-  const SaveState *s = &state;
-  save_fixed_line(s, "Osmira Ocean");
-  save_fixed_line(s, "disabled %d", disabled_);
-  save_fixed_line(s, "worldcoords %d", world_coordinates_);
-  save_fixed_line(s, "surface_type_flag %d", environment_.surface_type_flag);
-  save_fixed_line(s, "radius_of_surface %s", RealText(environment_.radius_of_surface).text);
-  save_fixed_line(s, "time_periodic_flag %d", environment_.time_periodic_flag);
-  save_fixed_line(s, "time_period %s", RealText(environment_.time_period).text);
-  save_fixed_line(s, "lattice_size %d", primary_.lattice_size);
-  save_fixed_line(s, "small_lattice_spacing %s", RealText(primary_.small_lattice_spacing).text);
-  save_fixed_line(s, "large_lattice_spacing %s", RealText(primary_.large_lattice_spacing).text);
-  save_value_line(state, "distancecutoff", values_[VALUE_DISTANCE_CUTOFF]);
-  save_value_line(state, "wind_speed2", values_[VALUE_WIND_SPEED]);
-  save_value_line(state, "wind_direction2", values_[VALUE_WIND_DIRECTION]);
-  save_value_line(state, "glassy_scale2", values_[VALUE_GLASSINESS]);
-  save_value_line(state, "linear_rescale2", values_[VALUE_LINEAR_RESCALE]);
-  save_value_line(state, "reference_time2", values_[VALUE_REFERENCE_TIME]);
-  save_fixed_line(s, "random_seed_small %d", primary_.random_seed_small);
-  save_fixed_line(s, "random_seed_large %d ;", primary_.random_seed_large);
-  for (OceanRecordRow *row : rows_of(KIND_WAKE))
-    save_row_edits<OceanWake, WakeRow>(state, "OceanWake", row);
-  for (OceanRecordRow *row : rows_of(KIND_SWELL))
-    save_row_edits<OceanSwell, SwellRow>(state, "OceanSwell", row);
-  for (OceanRecordRow *row : rows_of(KIND_RIPPLE))
-    save_row_edits<OceanRipple, RippleRow>(state, "OceanRipple", row);
-  for (OceanRecordRow *row : rows_of(KIND_REFLECTOR))
-    save_row_edits<OceanReflector, ReflectorRow>(state, "OceanReflector", row);
-  save_fixed_line(s, "EndOsmiraOcean");
+  write_ocean_header(state, block_fields(), OceanBlockForm::kPreset);
+  for_each_ocean_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    for (OceanRecordRow *row : rows_of(Kind::panel_rank)) save_row_edits<Kind>(state, row);
+  });
+  write_ocean_block_end(state);
   std::fclose(file);
 }
 
@@ -795,95 +676,12 @@ void OceanDisplacementPanel::load_preset(const char *path) {
   std::FILE *file = std::fopen(path, "r");
   if (!file) return;
   const LoadState state = file_load_state(file);
-  char text[kFixedLineBytes];
-  bool found = false;
-  while (!found && load_fixed_line(&state, text) >= 0)
-    found = std::strcmp(text, "Osmira Ocean") == 0;
-  if (found) {
-    struct ValueKey {
-      const char *key;
-      const char *old_key;
-      int index;
-    };
-    const ValueKey keys[] = {{"wind_speed2", "wind_speed", VALUE_WIND_SPEED},
-                             {"distancecutoff", nullptr, VALUE_DISTANCE_CUTOFF},
-                             {"wind_direction2", "wind_direction", VALUE_WIND_DIRECTION},
-                             {"glassy_scale2", "glassy_scale", VALUE_GLASSINESS},
-                             {"linear_rescale2", "linear_rescale", VALUE_LINEAR_RESCALE},
-                             {"reference_time2", "reference_time", VALUE_REFERENCE_TIME}};
-    SettingsLine line;
-    bool header_ended = false;
-    while (!header_ended && read_settings_line(&state, line)) {
-      const bool number = line.has_number;
-      if (number && line.is("worldcoords"))
-        world_coordinates_ = line.integer();
-      else if (number && line.is("disabled"))
-        disabled_ = line.integer();
-      else if (number && line.is("surface_type_flag"))
-        environment_.surface_type_flag = line.integer();
-      else if (number && line.is("radius_of_surface"))
-        environment_.radius_of_surface = line.real();
-      else if (number && line.is("time_periodic_flag"))
-        environment_.time_periodic_flag = line.integer();
-      else if (number && line.is("time_period"))
-        environment_.time_period = line.real();
-      else if (number && line.is("lattice_size"))
-        primary_.lattice_size = line.integer();
-      else if (number && line.is("small_lattice_spacing"))
-        primary_.small_lattice_spacing = line.real();
-      else if (number && line.is("large_lattice_spacing"))
-        primary_.large_lattice_spacing = line.real();
-      else if (number && line.is("random_seed_small"))
-        primary_.random_seed_small = line.integer();
-      else if (number && line.is("random_seed_large"))
-        primary_.random_seed_large = line.integer();
-      else
-        for (const ValueKey &k : keys) {
-          if (line.is(k.key)) {
-            // A fresh value: the preset's replaces the old one whole.
-            ParamValue *value = fresh_value(values_[k.index]);
-            read_param_value(&state, value);
-            delete values_[k.index];
-            values_[k.index] = value;
-            break;
-          }
-          if (k.old_key && number && line.is(k.old_key)) {
-            ParamValue *value = fresh_value(values_[k.index]);
-            value->set_constant(line.real());
-            delete values_[k.index];
-            values_[k.index] = value;
-            break;
-          }
-        }
-      header_ended = line.mark == ';';
-    }
-    if (header_ended) {
-      while (load_fixed_line(&state, text) >= 0) {
-        if (std::strcmp(text, "EndOsmiraOcean") == 0) break;
-        if (std::strcmp(text, "OceanWake") == 0) {
-          OceanWake *r = new OceanWake();
-          r->load(state);
-          wakes_.push_back(r);
-          add_row_for<OceanWake, WakeRow>(r, KIND_WAKE);
-        } else if (std::strcmp(text, "OceanSwell") == 0) {
-          OceanSwell *r = new OceanSwell();
-          r->load(state);
-          swells_.push_back(r);
-          add_row_for<OceanSwell, SwellRow>(r, KIND_SWELL);
-        } else if (std::strcmp(text, "OceanRipple") == 0) {
-          OceanRipple *r = new OceanRipple();
-          r->load(state);
-          ripples_.push_back(r);
-          add_row_for<OceanRipple, RippleRow>(r, KIND_RIPPLE);
-        } else if (std::strcmp(text, "OceanReflector") == 0) {
-          OceanReflector *r = new OceanReflector();
-          r->load(state);
-          reflectors_.push_back(r);
-          add_row_for<OceanReflector, ReflectorRow>(r, KIND_REFLECTOR);
-        }
-      }
-    }
-  }
+  if (read_ocean_header(state, block_fields(), OceanBlockForm::kPreset))
+    read_ocean_records(state, [this](auto kind, auto *record) {
+      using Kind = decltype(kind);
+      Kind::list(records_).push_back(record);
+      add_row_for<Kind>(record);
+    });
   std::fclose(file);
   rebind_settings();
   mark_for_redraw();
@@ -891,6 +689,16 @@ void OceanDisplacementPanel::load_preset(const char *path) {
 }
 
 // ---- the instance's options ----
+
+OceanBlockFields OceanDisplacementPanel::block_fields() {
+  OceanBlockFields fields;
+  fields.disabled = &disabled_;
+  fields.world_coordinates = &world_coordinates_;
+  fields.environment = &environment_;
+  fields.primary = &primary_;
+  for (int i = 0; i < OCEAN_VALUE_COUNT; ++i) fields.values[i] = &values_[i];
+  return fields;
+}
 
 void OceanDisplacementPanel::fill_from(const OceanDisplacementInstance &instance) {
   set_primary_wave_params(instance.primary);
@@ -900,10 +708,10 @@ void OceanDisplacementPanel::fill_from(const OceanDisplacementInstance &instance
   set_world_coordinates(instance.world_coordinates);
   set_disabled(instance.disabled);
   set_distance_cutoff(instance.distance_cutoff.get());
-  set_wakes(instance.wakes);
-  set_ripples(instance.ripples);
-  set_swells(instance.swells);
-  set_reflectors(instance.reflectors);
+  for_each_header_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    add_given<Kind>(Kind::list(instance));
+  });
 }
 
 void OceanDisplacementPanel::finish(OceanDisplacementInstance &instance, bool accepted) {

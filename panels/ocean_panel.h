@@ -21,6 +21,7 @@
 #include "panels/ocean_record_rows.h"
 #include "panels/toggle_row.h"
 #include "panels/value_control.h"
+#include "plugins/ocean/ocean_block.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "toolkit/label_button.h"
 #include "toolkit/panel.h"
@@ -58,10 +59,6 @@ class OceanDisplacementPanel : public Panel {
   void set_world_coordinates(int flag);
   void set_disabled(int flag);
   void set_distance_cutoff(const ParamValue *value);
-  void set_wakes(const std::vector<OceanWake *> &records);
-  void set_ripples(const std::vector<OceanRipple *> &records);
-  void set_swells(const std::vector<OceanSwell *> &records);
-  void set_reflectors(const std::vector<OceanReflector *> &records);
 
   // After OK.
   void get_primary_wave_params(osmira::PrimaryWaveParams *out);
@@ -72,7 +69,9 @@ class OceanDisplacementPanel : public Panel {
   int get_disabled() const { return disabled_; }
   void get_distance_cutoff(ParamValue **out) const;
 
-  // Every setter with the instance's settings and lists.
+  // Every setter with the instance's settings, and the instance's lists
+  // (the panel keeps the records as given, with their names, and gives each
+  // its row).
   void fill_from(const OceanDisplacementInstance &instance);
   // After the run: OK applies the panel to the instance, a cancel discards
   // what the panel made.
@@ -104,14 +103,16 @@ class OceanDisplacementPanel : public Panel {
   bool clipboard_path(char *out, size_t size) const;
 
   // Views for the tests.
-  const std::vector<OceanWake *> &wakes() const { return wakes_; }
-  const std::vector<OceanRipple *> &ripples() const { return ripples_; }
-  const std::vector<OceanSwell *> &swells() const { return swells_; }
-  const std::vector<OceanReflector *> &reflectors() const { return reflectors_; }
-  const std::vector<OceanWake *> &removed_wakes() const { return removed_wakes_; }
-  const std::vector<OceanRipple *> &removed_ripples() const { return removed_ripples_; }
-  const std::vector<OceanSwell *> &removed_swells() const { return removed_swells_; }
-  const std::vector<OceanReflector *> &removed_reflectors() const { return removed_reflectors_; }
+  const std::vector<OceanWake *> &wakes() const { return records_.wakes; }
+  const std::vector<OceanRipple *> &ripples() const { return records_.ripples; }
+  const std::vector<OceanSwell *> &swells() const { return records_.swells; }
+  const std::vector<OceanReflector *> &reflectors() const { return records_.reflectors; }
+  const std::vector<OceanWake *> &removed_wakes() const { return records_.removed_wakes; }
+  const std::vector<OceanRipple *> &removed_ripples() const { return records_.removed_ripples; }
+  const std::vector<OceanSwell *> &removed_swells() const { return records_.removed_swells; }
+  const std::vector<OceanReflector *> &removed_reflectors() const {
+    return records_.removed_reflectors;
+  }
   TreeSheetGrid *grid() const { return grid_; }
   OceanGroupHeader *header(int kind) const { return headers_[kind]; }
   // The control in column 1 of a settings row (0 to 14).
@@ -119,11 +120,17 @@ class OceanDisplacementPanel : public Panel {
   LabelButton *button(const char *label) const;
   // The record rows under a header, in outline order.
   std::vector<OceanRecordRow *> rows_of(int kind) const;
-  const ParamValue *value(int index) const { return values_[index]; }
+  const ParamValue *value(int index) const { return values_[index].get(); }
   const osmira::PrimaryWaveParams &primary() const { return primary_; }
   const osmira::PGOceanEnvironment &environment() const { return environment_; }
 
-  enum { KIND_WAKE, KIND_RIPPLE, KIND_SWELL, KIND_REFLECTOR };
+  // The group headers, by the kinds' panel ranks.
+  enum {
+    KIND_WAKE = OceanWakeKind::panel_rank,
+    KIND_RIPPLE = OceanRippleKind::panel_rank,
+    KIND_SWELL = OceanSwellKind::panel_rank,
+    KIND_REFLECTOR = OceanReflectorKind::panel_rank
+  };
   enum {
     VALUE_WIND_SPEED,
     VALUE_WIND_DIRECTION,
@@ -134,12 +141,14 @@ class OceanDisplacementPanel : public Panel {
   };
 
  private:
-  template <class R, class Row>
-  Row *add_row_for(R *record, int kind);
+  template <class Kind>
+  void add_row_for(typename Kind::Record *record);
   // Takes the caller's records of one kind: keeps them as given, with their
   // names, and gives each its row.
-  template <class R, class Row>
-  void add_given(const std::vector<R *> &records, int kind, std::vector<R *> &list);
+  template <class Kind>
+  void add_given(const std::vector<typename Kind::Record *> &records);
+  // Where the settings block's header fields live in the panel.
+  OceanBlockFields block_fields();
   void rebind_settings();
   void edit_envelope(ValueControl *control);
   void attach_value(int index, const ParamValue *value);
@@ -148,7 +157,7 @@ class OceanDisplacementPanel : public Panel {
 
   osmira::PGOceanEnvironment environment_;
   osmira::PrimaryWaveParams primary_;
-  ParamValue *values_[6] = {};
+  OwnedValue values_[OCEAN_VALUE_COUNT];
   int world_coordinates_ = 1;
   int disabled_ = 0;
 
@@ -158,15 +167,12 @@ class OceanDisplacementPanel : public Panel {
   BoundIntRow *small_seed_, *large_seed_;
   ValueControl *value_controls_[6] = {};
   RowControl *settings_[15] = {};
-  OceanGroupHeader *headers_[4] = {};
+  OceanGroupHeader *headers_[kOceanKindCount] = {};
   SheetBook *book_;
   TreeSheetGrid *grid_;
   LabelButton *load_, *save_, *copy_, *paste_, *about_, *help_;
 
-  std::vector<OceanWake *> removed_wakes_, wakes_;
-  std::vector<OceanRipple *> removed_ripples_, ripples_;
-  std::vector<OceanSwell *> removed_swells_, swells_;
-  std::vector<OceanReflector *> removed_reflectors_, reflectors_;
+  OceanRecordChanges records_;
   // The records the instance handed in, and their names then.
   std::vector<const void *> given_;
   std::vector<std::pair<OceanRecord *, TextString>> given_names_;

@@ -15,6 +15,7 @@
 #include "panels/number_row.h"
 #include "panels/text_row.h"
 #include "panels/value_control.h"
+#include "plugins/ocean/ocean_kinds.h"
 #include "plugins/ocean/ocean_records.h"
 #include "plugins/plugin_values.h"
 
@@ -187,3 +188,84 @@ void read_back_into_record(WakeRow *row);
 void read_back_into_record(RippleRow *row);
 void read_back_into_record(SwellRow *row);
 void read_back_into_record(ReflectorRow *row);
+
+// The panel's side of the table of disturbance kinds (plugins/ocean/
+// ocean_kinds.h): per kind its row type, its group header, the name a new
+// record takes, its commands, and how a row is filled from a record and
+// read back into one.
+template <class Kind>
+struct OceanRowKind;
+
+template <>
+struct OceanRowKind<OceanWakeKind> {
+  using Row = WakeRow;
+  static constexpr const char *header = "Wakes";
+  static constexpr const char *add_entry = "Add Wake";
+  static constexpr const char *name_format = "Wake%02d";
+  static constexpr uint32_t add_command = CMD_ADD_WAKE;
+  static constexpr uint32_t remove_command = CMD_REMOVE_WAKE;
+  static constexpr uint32_t rename_command = CMD_RENAME_WAKE;
+  static void fill(WakeRow *row, const OceanWake *r) {
+    row->fill(r->params, r->x_start.get(), r->y_start.get(), r->t_start.get(), r->boat_depth.get(),
+              r->boat_direction.get());
+  }
+  static void read(const WakeRow *row, OceanWake *r) {
+    row->read_back(&r->params, &r->x_start, &r->y_start, &r->t_start, &r->boat_depth,
+                   &r->boat_direction);
+  }
+};
+
+template <>
+struct OceanRowKind<OceanRippleKind> {
+  using Row = RippleRow;
+  static constexpr const char *header = "Ripples";
+  static constexpr const char *add_entry = "Add Ripple";
+  static constexpr const char *name_format = "Ripple%02d";
+  static constexpr uint32_t add_command = CMD_ADD_RIPPLE;
+  static constexpr uint32_t remove_command = CMD_REMOVE_RIPPLE;
+  static constexpr uint32_t rename_command = CMD_RENAME_RIPPLE;
+  static void fill(RippleRow *row, const OceanRipple *r) {
+    row->fill(r->params, r->x_impact_location.get(), r->y_impact_location.get(),
+              r->impact_time.get(), r->expansion_rate.get(), r->linear_rescale.get());
+  }
+  static void read(const RippleRow *row, OceanRipple *r) {
+    row->read_back(&r->params, &r->x_impact_location, &r->y_impact_location, &r->impact_time,
+                   &r->expansion_rate, &r->linear_rescale);
+  }
+};
+
+template <>
+struct OceanRowKind<OceanSwellKind> {
+  using Row = SwellRow;
+  static constexpr const char *header = "Swells";
+  static constexpr const char *add_entry = "Add Swell";
+  static constexpr const char *name_format = "Swell%02d";
+  static constexpr uint32_t add_command = CMD_ADD_SWELL;
+  static constexpr uint32_t remove_command = CMD_REMOVE_SWELL;
+  static constexpr uint32_t rename_command = CMD_RENAME_SWELL;
+  static void fill(SwellRow *row, const OceanSwell *r) {
+    row->fill(r->params, r->height.get(), r->wave_length.get(), r->direction.get(),
+              r->long_width.get(), r->trans_width.get(), r->reference_time.get());
+  }
+  static void read(const SwellRow *row, OceanSwell *r) {
+    row->read_back(&r->params, &r->height, &r->wave_length, &r->direction, &r->long_width,
+                   &r->trans_width, &r->reference_time);
+  }
+};
+
+template <>
+struct OceanRowKind<OceanReflectorKind> {
+  using Row = ReflectorRow;
+  static constexpr const char *header = "Reflecting lines";
+  static constexpr const char *add_entry = "Add Reflecting Line";
+  static constexpr const char *name_format = "Reflector%02d";
+  static constexpr uint32_t add_command = CMD_ADD_REFLECTOR;
+  static constexpr uint32_t remove_command = CMD_REMOVE_REFLECTOR;
+  static constexpr uint32_t rename_command = CMD_RENAME_REFLECTOR;
+  static void fill(ReflectorRow *row, const OceanReflector *r) {
+    row->fill(r->xpos.get(), r->ypos.get(), r->angle.get());
+  }
+  static void read(const ReflectorRow *row, OceanReflector *r) {
+    row->read_back(&r->xpos, &r->ypos, &r->angle);
+  }
+};

@@ -9,6 +9,7 @@
 #include "foundation/param_value.h"
 #include "plugins/gamma/gamma_filter.h"
 #include "plugins/ocean/ocean_displacement.h"
+#include "plugins/ocean/ocean_kinds.h"
 #include "plugins/ocean/ocean_records.h"
 #include "sdk/host_file_request.h"
 
@@ -297,7 +298,7 @@ void write_air_object(ExportContext &context, std::FILE *scene, const Atmosphere
   context.close(file, path);
 }
 
-void write_reflect_wall(ExportContext &, std::FILE *ocean, const OceanReflector &record) {
+void write_disturbance(ExportContext &, std::FILE *ocean, const OceanReflector &record, char) {
   std::fprintf(ocean, "grid_type reflect_wall\n");
   std::fprintf(ocean, "x:      %f\n", record.line[1]);
   std::fprintf(ocean, "y:      %f\n", record.line[0]);
@@ -305,7 +306,7 @@ void write_reflect_wall(ExportContext &, std::FILE *ocean, const OceanReflector 
   std::fprintf(ocean, "end\n");
 }
 
-void write_ripple_disturbance(ExportContext &context, std::FILE *ocean, const OceanRipple &record) {
+void write_disturbance(ExportContext &context, std::FILE *ocean, const OceanRipple &record, char) {
   const osmira::RippleParams &p = record.params;
   std::string path = context.unique_path(
       "pgRippleInput", file_safe(record.name() ? record.name() : "", false), ".dat");
@@ -332,8 +333,8 @@ void write_ripple_disturbance(ExportContext &context, std::FILE *ocean, const Oc
   context.close(file, path);
 }
 
-void write_swell_disturbance(ExportContext &context, std::FILE *ocean, const OceanSwell &record,
-                             char tag) {
+void write_disturbance(ExportContext &context, std::FILE *ocean, const OceanSwell &record,
+                       char tag) {
   const osmira::SwellParams &p = record.params;
   std::string path = context.unique_path(
       "pgSwellInput", file_safe(record.name() ? record.name() : "", false), ".dat");
@@ -362,8 +363,8 @@ void write_swell_disturbance(ExportContext &context, std::FILE *ocean, const Oce
   context.close(file, path);
 }
 
-void write_wake_disturbance(ExportContext &context, std::FILE *ocean, const OceanWake &record,
-                            char tag) {
+void write_disturbance(ExportContext &context, std::FILE *ocean, const OceanWake &record,
+                       char tag) {
   const osmira::WakeParams &p = record.params;
   std::string path = context.unique_path(
       "pgWakeInput", file_safe(record.name() ? record.name() : "", false), ".dat");
@@ -443,32 +444,24 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
   std::fprintf(file, "random_seed %d\n", w.random_seed_large);
   std::fprintf(file, "end\n");
 
-  int disturbances = static_cast<int>(ocean.reflectors.size() + ocean.ripples.size() +
-                                      ocean.swells.size() + ocean.wakes.size());
+  int disturbances = 0;
+  for_each_ocean_kind(
+      [&](auto kind) { disturbances += static_cast<int>(decltype(kind)::list(ocean).size()); });
   std::fprintf(file, "number_disturbances %d\n", disturbances);
   if (disturbances > 0) std::fprintf(file, "render_disturbances flat\n");
-  // Each record at time 0, on a copy: the live record keeps its engine
-  // form and its line on the surface.
-  for (const OceanReflector *record : ocean.reflectors) {
-    OceanReflector copy(*record);
-    copy.update(0.0, nullptr);
-    write_reflect_wall(context, file, copy);
-  }
-  for (const OceanRipple *record : ocean.ripples) {
-    OceanRipple copy(*record);
-    copy.update(0.0, nullptr);
-    write_ripple_disturbance(context, file, copy);
-  }
-  for (size_t i = 0; i < ocean.swells.size(); ++i) {
-    OceanSwell copy(*ocean.swells[i]);
-    copy.update(0.0, nullptr);
-    write_swell_disturbance(context, file, copy, record_tag(i));
-  }
-  for (size_t i = 0; i < ocean.wakes.size(); ++i) {
-    OceanWake copy(*ocean.wakes[i]);
-    copy.update(0.0, nullptr);
-    write_wake_disturbance(context, file, copy, record_tag(i));
-  }
+  // Reflecting lines, ripples, swells, then wakes; each record at time 0,
+  // on a copy: the live record keeps its engine form and its line on the
+  // surface.
+  for_each_ocean_kind_by([](auto kind) { return decltype(kind)::export_rank; },
+                         [&](auto kind) {
+                           using Kind = decltype(kind);
+                           const auto &list = Kind::list(ocean);
+                           for (size_t i = 0; i < list.size(); ++i) {
+                             typename Kind::Record copy(*list[i]);
+                             copy.update(0.0, nullptr);
+                             write_disturbance(context, file, copy, record_tag(i));
+                           }
+                         });
 
   std::fprintf(file, "box_depth 20.0\n");
   std::fprintf(file, "reference_time 0.0\n");

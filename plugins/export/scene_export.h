@@ -115,9 +115,13 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
                         const osmira::OceanOpticsParams *optics);
 void write_cloud_object(ExportContext &context, std::FILE *scene, const CloudExport &cloud);
 void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterInstance *gamma);
-void write_reflect_wall(ExportContext &context, std::FILE *ocean, const OceanReflector &record);
-void write_ripple_disturbance(ExportContext &context, std::FILE *ocean, const OceanRipple &record);
-void write_swell_disturbance(ExportContext &context, std::FILE *ocean, const OceanSwell &record,
-                             char tag);
-void write_wake_disturbance(ExportContext &context, std::FILE *ocean, const OceanWake &record,
-                            char tag);
+// One disturbance record of each kind (at the time its copy was brought
+// to), with the tag of its place in its list, which names a swell's or a
+// wake's spectrum file; a reflecting line and a ripple have none.
+void write_disturbance(ExportContext &context, std::FILE *ocean, const OceanReflector &record,
+                       char tag);
+void write_disturbance(ExportContext &context, std::FILE *ocean, const OceanRipple &record,
+                       char tag);
+void write_disturbance(ExportContext &context, std::FILE *ocean, const OceanSwell &record,
+                       char tag);
+void write_disturbance(ExportContext &context, std::FILE *ocean, const OceanWake &record, char tag);

@@ -9,6 +9,7 @@
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
+#include "plugins/ocean/ocean_block.h"
 #include "plugins/option_panels.h"
 #include "plugins/plugin_values.h"
 #include "plugins/settings_lines.h"
@@ -50,21 +51,13 @@ void remove_records(const std::vector<T *> &removed, const std::vector<T *> &lis
 // Known records are rebuilt or reset by their flags; new ones (and listed
 // ones whose engine add failed earlier) are added. A record is listed once,
 // whatever its id.
-template <class T, class Add, class Rebuild, class Reset>
-void apply_records(const std::vector<T *> &theirs, std::vector<T *> &mine, Add add, Rebuild rebuild,
-                   Reset reset) {
-  for (T *record : theirs) {
-    record->write_engine_form();
-    bool listed = holds(mine, record);
-    if (listed && record->element_id != 0) {
-      if (record->change_flags & OCEAN_REBUILD)
-        rebuild(record);
-      else if (record->change_flags & OCEAN_RESET_PARAMETERS)
-        reset(record);
-    } else {
-      if (!listed) mine.push_back(record);
-      record->element_id = add(record);
-    }
+template <class Kind, class R>
+void apply_records(osmira::PGOceanSurface &surface, const std::vector<R *> &theirs,
+                   std::vector<R *> &mine) {
+  for (R *record : theirs) {
+    const bool listed = holds(mine, record);
+    if (!listed) mine.push_back(record);
+    Kind::apply(surface, *record, listed && Kind::known(*record));
     record->change_flags = 0;
   }
 }
@@ -94,23 +87,14 @@ OceanDisplacementInstance::~OceanDisplacementInstance() {
 }
 
 void OceanDisplacementInstance::remove_all_records() {
-  for (OceanSwell *swell : swells) {
-    if (ready_) surface_->remove_swell(&swell->element_id);
-    delete swell;
-  }
-  for (OceanRipple *ripple : ripples) {
-    if (ready_) surface_->remove_ripple(&ripple->element_id);
-    delete ripple;
-  }
-  for (OceanWake *wake : wakes) {
-    if (ready_) surface_->remove_wake(&wake->element_id);
-    delete wake;
-  }
-  for (OceanReflector *reflector : reflectors) delete reflector;
-  swells.clear();
-  ripples.clear();
-  wakes.clear();
-  reflectors.clear();
+  for_each_ocean_kind_for_engine([this](auto kind) {
+    using Kind = decltype(kind);
+    for (auto *record : Kind::list(*this)) {
+      if (ready_) Kind::remove(*surface_, *record);
+      delete record;
+    }
+    Kind::list(*this).clear();
+  });
 }
 
 void OceanDisplacementInstance::copy(const DisplacementInstance &base) {
@@ -126,11 +110,11 @@ void OceanDisplacementInstance::copy(const DisplacementInstance &base) {
   replace_value(linear_rescale, new ParamValue(*source.linear_rescale));
   replace_value(reference_time, new ParamValue(*source.reference_time));
   replace_value(distance_cutoff, new ParamValue(*source.distance_cutoff));
-  for (const OceanWake *wake : source.wakes) wakes.push_back(new OceanWake(*wake));
-  for (const OceanSwell *swell : source.swells) swells.push_back(new OceanSwell(*swell));
-  for (const OceanRipple *ripple : source.ripples) ripples.push_back(new OceanRipple(*ripple));
-  for (const OceanReflector *reflector : source.reflectors)
-    reflectors.push_back(new OceanReflector(*reflector));
+  for_each_ocean_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    for (const auto *record : Kind::list(source))
+      Kind::list(*this).push_back(new typename Kind::Record(*record));
+  });
 }
 
 void OceanDisplacementInstance::evaluate_parameters(double time) {
@@ -150,14 +134,10 @@ void OceanDisplacementInstance::build_surface() {
     surface_.reset();
     return;
   }
-  for (OceanSwell *swell : swells) swell->element_id = surface_->add_new_swell(&swell->params);
-  for (OceanRipple *ripple : ripples)
-    ripple->element_id = surface_->add_new_ripple(&ripple->params);
-  for (OceanWake *wake : wakes) wake->element_id = surface_->add_new_wake(&wake->params);
-  for (OceanReflector *reflector : reflectors) {
-    surface_->add_reflecting_line(&reflector->line[0], &reflector->line[1], &reflector->line[2]);
-    reflector->registered = 1;
-  }
+  for_each_ocean_kind_for_engine([this](auto kind) {
+    using Kind = decltype(kind);
+    for (auto *record : Kind::list(*this)) Kind::add(*surface_, *record);
+  });
 }
 
 void OceanDisplacementInstance::new_time(int frame, double time) {
@@ -173,10 +153,9 @@ void OceanDisplacementInstance::new_time(int frame, double time) {
     surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
                                             &primary.glassy_scale, &primary.linear_rescale,
                                             &primary.reference_time);
-    for (OceanSwell *swell : swells) swell->update(time, surface_.get());
-    for (OceanRipple *ripple : ripples) ripple->update(time, surface_.get());
-    for (OceanWake *wake : wakes) wake->update(time, surface_.get());
-    for (OceanReflector *reflector : reflectors) reflector->update(time, surface_.get());
+    for_each_ocean_kind_for_engine([&](auto kind) {
+      for (auto *record : decltype(kind)::list(*this)) record->update(time, surface_.get());
+    });
     surface_->evolve_to_time(&time);
   }
   last_time_ = time;
@@ -267,47 +246,13 @@ void OceanDisplacementInstance::apply_to_surface(OceanOptionsResult &result) {
   double one = 1.0;
   surface_->evolve_to_time(&one);
 
-  PGOceanSurface *surface = surface_.get();
-  apply_records(
-      result.wakes, wakes, [surface](OceanWake *r) { return surface->add_new_wake(&r->params); },
-      [surface](OceanWake *r) { surface->reallocate_wake(&r->element_id, &r->params); },
-      [surface](OceanWake *r) {
-        surface->reset_wake_parameters(&r->element_id, &r->params.x_start, &r->params.y_start,
-                                       &r->params.t_start, &r->params.boat_direction,
-                                       &r->params.boat_depth);
-      });
-  apply_records(
-      result.ripples, ripples,
-      [surface](OceanRipple *r) { return surface->add_new_ripple(&r->params); },
-      [surface](OceanRipple *r) { surface->reallocate_ripple(&r->element_id, &r->params); },
-      [surface](OceanRipple *r) {
-        surface->reset_ripple_parameters(&r->element_id, &r->params.x_impact_location,
-                                         &r->params.y_impact_location, &r->params.impact_time,
-                                         &r->params.expansion_rate, &r->params.linear_rescale);
-      });
-  apply_records(
-      result.swells, swells,
-      [surface](OceanSwell *r) { return surface->add_new_swell(&r->params); },
-      [surface](OceanSwell *r) { surface->reallocate_swell(&r->element_id, &r->params); },
-      [surface](OceanSwell *r) {
-        surface->reset_swell_parameters(&r->element_id, &r->params.height, &r->params.wave_length,
-                                        &r->params.long_width, &r->params.trans_width,
-                                        &r->params.direction, &r->params.reference_time);
-      });
-  for (OceanReflector *reflector : result.reflectors) {
-    if (!holds(reflectors, reflector)) reflectors.push_back(reflector);
-    if (reflector->registered && !(reflector->change_flags & OCEAN_REBUILD)) {
-      reflector->change_flags = 0;
-      continue;
-    }
-    if (reflector->registered)
-      surface_->remove_reflecting_line(&reflector->line[0], &reflector->line[1],
-                                       &reflector->line[2]);
-    reflector->current_line(reflector->line);
-    surface_->add_reflecting_line(&reflector->line[0], &reflector->line[1], &reflector->line[2]);
-    reflector->registered = 1;
-    reflector->change_flags = 0;
-  }
+  // Wakes, ripples, swells, then the reflecting lines, as the panel lists
+  // its headers.
+  for_each_ocean_kind_by([](auto kind) { return decltype(kind)::panel_rank; },
+                         [&](auto kind) {
+                           using Kind = decltype(kind);
+                           apply_records<Kind>(*surface_, Kind::list(result), Kind::list(*this));
+                         });
 }
 
 void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
@@ -335,37 +280,27 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
         if (!holds(theirs, record) && !holds(removed, record)) delete record;
       mine = theirs;
     };
-    refill(wakes, result.wakes, result.removed_wakes);
-    refill(ripples, result.ripples, result.removed_ripples);
-    refill(swells, result.swells, result.removed_swells);
-    refill(reflectors, result.reflectors, result.removed_reflectors);
+    for_each_ocean_kind([&](auto kind) {
+      using Kind = decltype(kind);
+      refill(Kind::list(*this), Kind::list(result), Kind::removed(result));
+    });
   }
 
   // Removed records: taken out of the engine and deleted. A removed record
   // that is still in the panel's lists stays.
   PGOceanSurface *surface = ready_ ? surface_.get() : nullptr;
-  remove_records(result.removed_swells, result.swells, swells, [surface](OceanSwell *r) {
-    if (surface && r->element_id) surface->remove_swell(&r->element_id);
+  for_each_ocean_kind_for_engine([&](auto kind) {
+    using Kind = decltype(kind);
+    remove_records(Kind::removed(result), Kind::list(result), Kind::list(*this),
+                   [surface](auto *record) {
+                     if (surface) Kind::remove(*surface, *record);
+                   });
   });
-  remove_records(result.removed_ripples, result.ripples, ripples, [surface](OceanRipple *r) {
-    if (surface && r->element_id) surface->remove_ripple(&r->element_id);
+  for_each_ocean_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    Kind::list(result).clear();
+    Kind::removed(result).clear();
   });
-  remove_records(result.removed_wakes, result.wakes, wakes, [surface](OceanWake *r) {
-    if (surface && r->element_id) surface->remove_wake(&r->element_id);
-  });
-  remove_records(result.removed_reflectors, result.reflectors, reflectors,
-                 [surface](OceanReflector *r) {
-                   if (surface && r->registered)
-                     surface->remove_reflecting_line(&r->line[0], &r->line[1], &r->line[2]);
-                 });
-  result.wakes.clear();
-  result.ripples.clear();
-  result.swells.clear();
-  result.reflectors.clear();
-  result.removed_swells.clear();
-  result.removed_ripples.clear();
-  result.removed_wakes.clear();
-  result.removed_reflectors.clear();
 
   primary = result.primary;
   last_time_ = -1.0;
@@ -374,122 +309,32 @@ void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
 
 // ---- settings ----
 
-namespace {
-
-void save_value(const SaveState &state, const char *key, const ParamValue *value) {
-  save_fixed_line(&state, "%s 0", key);
-  write_param_value(&state, value);
+OceanBlockFields OceanDisplacementInstance::block_fields() {
+  OceanBlockFields fields;
+  fields.disabled = &disabled;
+  fields.world_coordinates = &world_coordinates;
+  fields.environment = &environment;
+  fields.primary = &primary;
+  fields.values[OCEAN_WIND_SPEED] = &wind_speed;
+  fields.values[OCEAN_WIND_DIRECTION] = &wind_direction;
+  fields.values[OCEAN_GLASSINESS] = &glassiness;
+  fields.values[OCEAN_LINEAR_RESCALE] = &linear_rescale;
+  fields.values[OCEAN_REFERENCE_TIME] = &reference_time;
+  fields.values[OCEAN_DISTANCE_CUTOFF] = &distance_cutoff;
+  return fields;
 }
 
-}  // namespace
-
 void OceanDisplacementInstance::save(const SaveState &state) {
-  const SaveState *s = &state;
-  save_fixed_line(s, "Osmira Ocean");
-  save_fixed_line(s, "disabled %d", disabled);
-  save_fixed_line(s, "worldcoords %d", world_coordinates);
-  save_fixed_line(s, "surface_type_flag %d", environment.surface_type_flag);
-  save_fixed_line(s, "radius_of_surface %s", RealText(environment.radius_of_surface).text);
-  save_fixed_line(s, "time_periodic_flag %d", environment.time_periodic_flag);
-  save_fixed_line(s, "time_period %s", RealText(environment.time_period).text);
-  save_fixed_line(s, "lattice_size %d", primary.lattice_size);
-  save_fixed_line(s, "small_lattice_spacing %s", RealText(primary.small_lattice_spacing).text);
-  save_fixed_line(s, "large_lattice_spacing %s", RealText(primary.large_lattice_spacing).text);
-  save_value(state, "wind_speed2", wind_speed.get());
-  save_value(state, "distancecutoff", distance_cutoff.get());
-  save_value(state, "wind_direction2", wind_direction.get());
-  save_value(state, "glassy_scale2", glassiness.get());
-  save_value(state, "linear_rescale2", linear_rescale.get());
-  save_value(state, "reference_time2", reference_time.get());
-  save_fixed_line(s, "random_seed_small %d", primary.random_seed_small);
-  save_fixed_line(s, "random_seed_large %d ;", primary.random_seed_large);
-  for (const OceanWake *wake : wakes) {
-    save_fixed_line(s, "OceanWake");
-    wake->save(state);
-  }
-  for (const OceanSwell *swell : swells) {
-    save_fixed_line(s, "OceanSwell");
-    swell->save(state);
-  }
-  for (const OceanRipple *ripple : ripples) {
-    save_fixed_line(s, "OceanRipple");
-    ripple->save(state);
-  }
-  for (const OceanReflector *reflector : reflectors) {
-    save_fixed_line(s, "OceanReflector");
-    reflector->save(state);
-  }
-  save_fixed_line(s, "EndOsmiraOcean");
+  write_ocean_header(state, block_fields(), OceanBlockForm::kScene);
+  for_each_ocean_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    for (const auto *record : Kind::list(*this)) write_ocean_record(state, Kind::keyword, *record);
+  });
+  write_ocean_block_end(state);
 }
 
 void OceanDisplacementInstance::load(const LoadState &state) {
-  struct ValueKey {
-    const char *key;      // the record that follows the line
-    const char *old_key;  // an older block's constant on the line
-    ParamValue *value;
-  };
-  const ValueKey values[] = {{"wind_speed2", "wind_speed", wind_speed.get()},
-                             {"distancecutoff", nullptr, distance_cutoff.get()},
-                             {"wind_direction2", "wind_direction", wind_direction.get()},
-                             {"glassy_scale2", "glassy_scale", glassiness.get()},
-                             {"linear_rescale2", "linear_rescale", linear_rescale.get()},
-                             {"reference_time2", "reference_time", reference_time.get()}};
-  SettingsLine line;
-  bool header_ended = false;
-  while (!header_ended && read_settings_line(&state, line)) {
-    // A key without its number leaves its field as it is.
-    bool number = line.has_number;
-    if (number && line.is("worldcoords"))
-      world_coordinates = line.integer();
-    else if (number && line.is("disabled"))
-      disabled = line.integer();
-    else if (number && line.is("surface_type_flag"))
-      environment.surface_type_flag = line.integer();
-    else if (number && line.is("radius_of_surface"))
-      environment.radius_of_surface = line.real();
-    else if (number && line.is("time_periodic_flag"))
-      environment.time_periodic_flag = line.integer();
-    else if (number && line.is("time_period"))
-      environment.time_period = line.real();
-    else if (number && line.is("lattice_size"))
-      primary.lattice_size = line.integer();
-    else if (number && line.is("small_lattice_spacing"))
-      primary.small_lattice_spacing = line.real();
-    else if (number && line.is("large_lattice_spacing"))
-      primary.large_lattice_spacing = line.real();
-    else if (number && line.is("random_seed_small"))
-      primary.random_seed_small = line.integer();
-    else if (number && line.is("random_seed_large"))
-      primary.random_seed_large = line.integer();
-    else
-      for (const ValueKey &v : values) {
-        if (line.is(v.key)) {
-          read_param_value(&state, v.value);
-          break;
-        }
-        if (v.old_key && number && line.is(v.old_key)) {
-          v.value->set_constant(line.real());
-          break;
-        }
-      }
-    header_ended = line.mark == ';';
-  }
-  if (!header_ended) return;  // the data ended inside the header
-  char text[kFixedLineBytes];
-  while (load_fixed_line(&state, text) >= 0) {
-    if (std::strcmp(text, "EndOsmiraOcean") == 0) return;
-    if (std::strcmp(text, "OceanWake") == 0) {
-      wakes.push_back(new OceanWake());
-      wakes.back()->load(state);
-    } else if (std::strcmp(text, "OceanSwell") == 0) {
-      swells.push_back(new OceanSwell());
-      swells.back()->load(state);
-    } else if (std::strcmp(text, "OceanRipple") == 0) {
-      ripples.push_back(new OceanRipple());
-      ripples.back()->load(state);
-    } else if (std::strcmp(text, "OceanReflector") == 0) {
-      reflectors.push_back(new OceanReflector());
-      reflectors.back()->load(state);
-    }
-  }
+  if (!read_ocean_header(state, block_fields(), OceanBlockForm::kScene)) return;
+  read_ocean_records(
+      state, [this](auto kind, auto *record) { decltype(kind)::list(*this).push_back(record); });
 }

@@ -16,6 +16,8 @@
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
 #include "foundation/ptr_list.h"
+#include "plugins/ocean/ocean_block.h"
+#include "plugins/ocean/ocean_kinds.h"
 #include "plugins/ocean/ocean_records.h"
 #include "plugins/plugin_values.h"
 
@@ -28,21 +30,13 @@ extern PtrList ocean_displacement_instances;
 // the record lists as the user left them (records the instance already
 // holds and new ones), with the records the user removed. Applying it makes
 // the instance the owner of every record and value named here.
-struct OceanOptionsResult {
+struct OceanOptionsResult : OceanRecordChanges {
   osmira::PGOceanEnvironment environment;
   osmira::PrimaryWaveParams primary;
   ParamValue *wind_speed = nullptr, *wind_direction = nullptr, *glassiness = nullptr,
              *linear_rescale = nullptr, *reference_time = nullptr, *distance_cutoff = nullptr;
   int world_coordinates = 1;
   int disabled = 0;
-  std::vector<OceanWake *> wakes;
-  std::vector<OceanRipple *> ripples;
-  std::vector<OceanSwell *> swells;
-  std::vector<OceanReflector *> reflectors;
-  std::vector<OceanSwell *> removed_swells;
-  std::vector<OceanRipple *> removed_ripples;
-  std::vector<OceanWake *> removed_wakes;
-  std::vector<OceanReflector *> removed_reflectors;
 };
 
 class OceanDisplacementInstance : public DisplacementInstance {
@@ -97,6 +91,8 @@ class OceanDisplacementInstance : public DisplacementInstance {
   int world_coordinates = 1;
 
  private:
+  // Where the settings block's header fields live in the instance.
+  OceanBlockFields block_fields();
   void build_surface();
   void apply_to_surface(OceanOptionsResult &result);
   void remove_all_records();

@@ -281,6 +281,76 @@ TEST_F(OceanPanelTest, PresetsAndTheClipboardReproduceWhatTheySavedWithTheRowsEd
   }
 }
 
+// A preset is the instance's own block but for the differences the block's
+// writer lists: a value's key line is the key alone, the distance cutoff
+// comes first of the values, and lattice_size is the "Wave complexity"
+// index.
+std::vector<std::string> as_preset(std::vector<std::string> block, int complexity) {
+  auto find = [&](const std::string &start) {
+    for (size_t i = 0; i < block.size(); ++i)
+      if (block[i].rfind(start, 0) == 0) return i;
+    ADD_FAILURE() << "no line " << start;
+    return size_t{0};
+  };
+  for (const char *key : {"wind_speed2", "distancecutoff", "wind_direction2", "glassy_scale2",
+                          "linear_rescale2", "reference_time2"}) {
+    const size_t i = find(key + std::string(" "));
+    EXPECT_EQ(block[i], key + std::string(" 0"));
+    block[i] = key;
+  }
+  // The distance cutoff's key line and value record go before wind_speed2.
+  const size_t speed = find("wind_speed2"), cutoff = find("distancecutoff");
+  std::vector<std::string> moved(block.begin() + cutoff, block.begin() + find("wind_direction2"));
+  block.erase(block.begin() + cutoff, block.begin() + cutoff + moved.size());
+  block.insert(block.begin() + speed, moved.begin(), moved.end());
+  block[find("lattice_size ")] = "lattice_size " + std::to_string(complexity);
+  return block;
+}
+
+std::vector<std::string> file_lines(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(f, line);) lines.push_back(line);
+  return lines;
+}
+
+TEST_F(OceanPanelTest, APresetIsTheInstancesBlockApartFromTheListedDifferences) {
+  struct Case {
+    const char *what;
+    void (*make)(OceanDisplacementInstance &);
+    int complexity;
+  };
+  const Case cases[] = {
+      {"defaults", [](OceanDisplacementInstance &) {}, 0},
+      {"every kind of record, an envelope", fill_ocean, 2},
+      {"a round looping sea",
+       [](OceanDisplacementInstance &o) {
+         o.primary.lattice_size = 1024;
+         o.primary.random_seed_small = 17;
+         o.environment.surface_type_flag = 1;
+         o.environment.radius_of_surface = 6400.5;
+         o.environment.time_periodic_flag = 1;
+         o.environment.time_period = 12.25;
+         o.distance_cutoff->set_constant(250.0);
+         make_envelope(o.wind_direction.get());
+         o.wakes.push_back(named<OceanWake>("Tug"));
+       },
+       3},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+    c.make(ocean);
+    {
+      OceanDisplacementPanel panel(test_global_lookup);
+      panel.fill_from(ocean);
+      panel.save_preset(preset().c_str());
+      panel.finish(ocean, false);
+    }
+    EXPECT_EQ(file_lines(preset()), as_preset(block_of(ocean), c.complexity));
+  }
+}
+
 TEST_F(OceanPanelTest, ACutOrForeignPresetLoadsWhatItCanAndEnds) {
   struct Case {
     const char *what;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "plugins/ocean/ocean_block.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "tests/plugins/plugin_host.h"
 
@@ -228,3 +231,41 @@ TEST(OceanSettings, TruncatedBlocksLoadWhatTheyHave) {
 }
 
 }  // namespace
+
+// The header reader of either form: a key without its number leaves its
+// field, an older key sets its value's constant; the scene form reads into
+// the values it has, the preset form replaces each value it reads with a
+// constant copy first (so an envelope the file does not give goes).
+TEST(OceanSettings, BothFormsOfTheHeaderReadTheSameKeysIntoTheirOwnValues) {
+  PluginHost host;
+  for (OceanBlockForm form : {OceanBlockForm::kScene, OceanBlockForm::kPreset}) {
+    const bool preset = form == OceanBlockForm::kPreset;
+    SCOPED_TRACE(preset ? "preset" : "scene");
+    OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+    ocean.disabled = 1;
+    ocean.environment.time_period = 4.0;
+    ocean.reference_time->set_source_type(PARAM_ENVELOPE);
+    const ParamValue *speed = ocean.wind_speed.get(), *time = ocean.reference_time.get();
+    TextStateBuffer in({"junk before the block", "Osmira Ocean", "disabled", "time_period",
+                        "worldcoords 0", "wind_speed 6.5", "reference_time", "lattice_size 3 ;",
+                        "EndOsmiraOcean"});
+    OceanBlockFields fields;
+    fields.disabled = &ocean.disabled;
+    fields.world_coordinates = &ocean.world_coordinates;
+    fields.environment = &ocean.environment;
+    fields.primary = &ocean.primary;
+    OwnedValue *values[] = {&ocean.wind_speed,     &ocean.wind_direction, &ocean.glassiness,
+                            &ocean.linear_rescale, &ocean.reference_time, &ocean.distance_cutoff};
+    std::copy(std::begin(values), std::end(values), fields.values);
+    EXPECT_TRUE(read_ocean_header(in.load_state(), fields, form));
+    EXPECT_EQ(ocean.disabled, 1);
+    EXPECT_EQ(ocean.environment.time_period, 4.0);
+    EXPECT_EQ(ocean.world_coordinates, 0);
+    EXPECT_EQ(ocean.primary.lattice_size, 3);
+    EXPECT_EQ(ocean.wind_speed->constant(), 6.5);
+    EXPECT_EQ(ocean.wind_speed.get() == speed, !preset);
+    // "reference_time" without a number touches nothing, in either form.
+    EXPECT_EQ(ocean.reference_time.get(), time);
+    EXPECT_NE(ocean.reference_time->envelope(), nullptr);
+  }
+}
