@@ -7,7 +7,6 @@
 
 #include "engine/numeric_constants.h"
 #include "foundation/host_globals.h"
-#include "foundation/settings_io.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "plugins/plugin_values.h"
 
