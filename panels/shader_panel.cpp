@@ -30,6 +30,11 @@ int pack_bytes(const unsigned char rgb[3]) {
 void unpack_bytes(int packed, unsigned char rgb[3]) {
   for (int c = 0; c < 3; ++c) rgb[c] = (static_cast<uint32_t>(packed) >> (8 * c)) & 0xFF;
 }
+// A packed colour's R, G, B bytes replaced, its fourth byte kept.
+void repack_bytes(int &packed, const unsigned char rgb[3]) {
+  packed = static_cast<int>((static_cast<uint32_t>(packed) & 0xFF000000u) |
+                            static_cast<uint32_t>(pack_bytes(rgb)));
+}
 
 BoundDoubleRow *double_row(Control *grid, bool ranged, double low, double high, const char *units,
                            double drag) {
@@ -552,13 +557,25 @@ int32_t OceanShaderPanel::on_event(uint32_t type, EventArg a, EventArg b) {
       return 1;
     case EV_NOTIFY:
       if (b == NOTIFY_CLICKED) {
-        void (OceanShaderPanel::*actions[4])() = {
-            &OceanShaderPanel::paste_clicked, &OceanShaderPanel::copy_clicked,
-            &OceanShaderPanel::save_clicked, &OceanShaderPanel::load_clicked};
         for (int i = 0; i < 4; ++i)
           if (reinterpret_cast<Control *>(a) == buttons_[i]) {
             if (Panel::on_event(type, a, b)) return 1;
-            (this->*actions[i])();
+            // A switch rather than a table of member pointers: GCC's bounds
+            // check misreads an index into such a table.
+            switch (i) {
+              case 0:
+                paste_clicked();
+                break;
+              case 1:
+                copy_clicked();
+                break;
+              case 2:
+                save_clicked();
+                break;
+              default:
+                load_clicked();
+                break;
+            }
             return 1;
           }
       }
@@ -597,16 +614,6 @@ void reset_shader_preset_directory() {
   g_preset_directory_known = false;
   g_preset_directory[0] = 0;
 }
-
-namespace {
-
-// A packed colour's R, G, B bytes replaced, its fourth byte kept.
-void repack_bytes(int &packed, const unsigned char rgb[3]) {
-  packed = static_cast<int>((static_cast<uint32_t>(packed) & 0xFF000000u) |
-                            static_cast<uint32_t>(pack_bytes(rgb)));
-}
-
-}  // namespace
 
 ShaderStreamFields OceanShaderPanel::stream_fields(unsigned char upwelling[3],
                                                    unsigned char floor[3], unsigned char sky[3]) {
