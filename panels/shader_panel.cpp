@@ -30,6 +30,11 @@ int pack_bytes(const unsigned char rgb[3]) {
 void unpack_bytes(int packed, unsigned char rgb[3]) {
   for (int c = 0; c < 3; ++c) rgb[c] = (static_cast<uint32_t>(packed) >> (8 * c)) & 0xFF;
 }
+// A packed colour's R, G, B bytes replaced, its fourth byte kept.
+void repack_bytes(int &packed, const unsigned char rgb[3]) {
+  packed = static_cast<int>((static_cast<uint32_t>(packed) & 0xFF000000u) |
+                            static_cast<uint32_t>(pack_bytes(rgb)));
+}
 
 BoundDoubleRow *double_row(Control *grid, bool ranged, double low, double high, const char *units,
                            double drag) {
@@ -552,13 +557,25 @@ int32_t OceanShaderPanel::on_event(uint32_t type, EventArg a, EventArg b) {
       return 1;
     case EV_NOTIFY:
       if (b == NOTIFY_CLICKED) {
-        void (OceanShaderPanel::*actions[4])() = {
-            &OceanShaderPanel::paste_clicked, &OceanShaderPanel::copy_clicked,
-            &OceanShaderPanel::save_clicked, &OceanShaderPanel::load_clicked};
         for (int i = 0; i < 4; ++i)
           if (reinterpret_cast<Control *>(a) == buttons_[i]) {
             if (Panel::on_event(type, a, b)) return 1;
-            (this->*actions[i])();
+            // A switch rather than a table of member pointers: GCC's bounds
+            // check misreads an index into such a table.
+            switch (i) {
+              case 0:
+                paste_clicked();
+                break;
+              case 1:
+                copy_clicked();
+                break;
+              case 2:
+                save_clicked();
+                break;
+              default:
+                load_clicked();
+                break;
+            }
             return 1;
           }
       }
@@ -580,8 +597,6 @@ namespace {
 
 // Looked up on the first Load or Save of a module load.
 bool g_preset_directory_known = false;
-// The most bump blocks a preset may announce, as the shader's own reader.
-const int kMaxPresetBumps = 1000;
 char g_preset_directory[250] = {0};
 
 const char *host_directory(const char *kind) { return host_directory_path(kind, host_global_func); }
@@ -600,227 +615,69 @@ void reset_shader_preset_directory() {
   g_preset_directory[0] = 0;
 }
 
-namespace {
-
-// A value the panel was never given is written as a constant 0.
-void write_value(const SaveState *s, const ParamValue *value) {
-  if (value) {
-    write_param_value(s, value);
-    return;
-  }
-  std::unique_ptr<ParamValue> zero(new_constant_value(0.0));
-  write_param_value(s, zero.get());
+ShaderStreamFields OceanShaderPanel::stream_fields(unsigned char upwelling[3],
+                                                   unsigned char floor[3], unsigned char sky[3]) {
+  unpack_bytes(upwelling_, upwelling);
+  unpack_bytes(floor_, floor);
+  unpack_bytes(sky_, sky);
+  ShaderStreamFields f;
+  f.optics = &optics_;
+  f.upwelling_bytes = upwelling;
+  for (int k = 0; k < 4; ++k) f.switches[k] = values_[k];
+  f.visibility_range = values_[4];
+  f.murkiness = values_[5];
+  f.glitter_intensity = values_[6];
+  f.floor_colour = floor;
+  f.sky_colour = sky;
+  f.ray_depth_limit = &ray_recursion_;
+  f.colour_scaling = &scaling_type_;
+  f.scale_value = &scale_value_;
+  f.min_rescale = &min_rescale_;
+  f.max_rescale = &max_rescale_;
+  // The panel keeps rotation before scale; the stream has scale first.
+  ParamValue *picture[6] = {texture_values_[0], texture_values_[1], texture_values_[3],
+                            texture_values_[2], texture_values_[4], texture_values_[5]};
+  for (int k = 0; k < 6; ++k) f.picture_values[k] = picture[k];
+  return f;
 }
-
-// Reads a value into the panel's copy, or past it when the panel has none.
-void read_value(const LoadState *s, ParamValue *value) {
-  if (value) {
-    read_param_value(s, value);
-    return;
-  }
-  std::unique_ptr<ParamValue> scratch(new_constant_value(0.0));
-  read_param_value(s, scratch.get());
-}
-
-}  // namespace
 
 void OceanShaderPanel::save_preset(const char *file_name) const {
   std::FILE *file = file_name ? std::fopen(file_name, "w") : nullptr;
   if (!file) return;
   FileCloser closer{file};
-  const SaveState state = file_save_state(file);
-  const SaveState *s = &state;
-  const osmira::OceanOpticsParams &o = optics_;
-  unsigned char up[3];
-  unpack_bytes(upwelling_, up);
-  unsigned char floor[3], sky[3];
-  unpack_bytes(floor_, floor);
-  unpack_bytes(sky_, sky);
-  save_string(s, "v7");
-  save_int(s, 1), save_float(s, static_cast<float>(o.wave_scale));
-  save_int(s, 2), save_float(s, static_cast<float>(o.wind_speed));
-  save_int(s, 3), save_float(s, static_cast<float>(o.glassiness));
-  save_int(s, 4), save_int(s, o.water_type);
-  save_int(s, 5), save_int(s, up[0]);
-  save_int(s, 6), save_float(s, up[1]);
-  save_int(s, 7), save_float(s, up[2]);
-  save_int(s, 8), save_float(s, static_cast<float>(o.refractive_index[0]));
-  for (int k = 0; k < 4; ++k) save_int(s, 41 + k), write_value(s, values_[k]);
-  for (int k = 0; k < 3; ++k) save_int(s, 13 + k), save_int(s, floor[k]);
-  for (int k = 0; k < 3; ++k) save_int(s, 16 + k), save_int(s, sky[k]);
-  save_int(s, 19), save_int(s, ray_recursion_);
-  for (int k = 0; k < 3; ++k) save_int(s, 45 + k), write_value(s, values_[4 + k]);
+  unsigned char upwelling[3], floor[3], sky[3];
+  // Writing only reads through the fields.
+  ShaderStreamFields f = const_cast<OceanShaderPanel *>(this)->stream_fields(upwelling, floor, sky);
   // Every bump the panel shows, as its rows hold it now.
-  const std::vector<BumpRow *> rows = bump_rows();
-  save_int(s, 22), save_int(s, static_cast<int>(rows.size()));
-  for (BumpRow *row : rows) {
-    OceanBump bump;
-    delete[] bump.name;
-    bump.name = new_name(row->text() ? row->text() : "");
-    row->read_back(&bump.params, nullptr);
-    take_values(*row, bump);
-    bump.save(state);
+  std::vector<std::unique_ptr<OceanBump>> shown;
+  for (BumpRow *row : bump_rows()) {
+    std::unique_ptr<OceanBump> bump(new OceanBump);
+    delete[] bump->name;
+    bump->name = new_name(row->text() ? row->text() : "");
+    row->read_back(&bump->params, nullptr);
+    take_values(*row, *bump);
+    f.bumps.push_back(bump.get());
+    shown.push_back(std::move(bump));
   }
-  save_int(s, 23), save_int(s, scaling_type_);
-  save_int(s, 24), save_float(s, static_cast<float>(scale_value_));
-  save_int(s, 25), save_float(s, static_cast<float>(min_rescale_));
-  save_int(s, 26), save_float(s, static_cast<float>(max_rescale_));
-  save_int(s, 27), save_float(s, static_cast<float>(o.glitter_width_scale));
-  // x, y, scale, rotation, tiling, opacity as the shader's stream orders them.
-  const ParamValue *picture[6] = {texture_values_[0], texture_values_[1], texture_values_[3],
-                                  texture_values_[2], texture_values_[4], texture_values_[5]};
-  for (int k = 0; k < 6; ++k) save_int(s, 35 + k), write_value(s, picture[k]);
-  save_string(s, "(none)");
-  save_int(s, 0);
+  write_shader_stream(file_save_state(file), ShaderStreamForm::preset, f);
 }
 
 void OceanShaderPanel::load_preset(const char *file_name) {
   std::FILE *file = file_name ? std::fopen(file_name, "r") : nullptr;
   if (!file) return;
   FileCloser closer{file};
-  const LoadState state = file_load_state(file);
-  const LoadState *s = &state;
-  char line[81];
-  for (;;) {
-    if (load_string(s, line, sizeof line) < 0) return;  // no "v7": nothing is read
-    if (std::strcmp(line, "v7") == 0) break;
-  }
-  osmira::OceanOpticsParams &o = optics_;
-  ParamValue *picture[6] = {texture_values_[0], texture_values_[1], texture_values_[3],
-                            texture_values_[2], texture_values_[4], texture_values_[5]};
-  for (;;) {
-    int tag = 0;
-    if (!try_load_int(s, tag) || tag == 0) break;  // the bare "(none)" ends it too
-    if (tag < 1 || tag > 47) continue;
-    switch (tag) {
-      case 1:
-        o.wave_scale = load_float(s);
-        break;
-      case 2:
-        o.wind_speed = load_float(s);
-        break;
-      case 3:
-        o.glassiness = load_float(s);
-        break;
-      case 4:
-        o.water_type = load_int(s);
-        break;
-      case 5:
-      case 6:
-      case 7: {
-        const int byte = load_int(s);
-        const uint32_t b = static_cast<uint32_t>(byte < 0 ? 0 : (byte > 255 ? 255 : byte));
-        const int shift = 8 * (tag - 5);
-        upwelling_ = static_cast<int>((static_cast<uint32_t>(upwelling_) & ~(0xFFu << shift)) |
-                                      (b << shift));
-        break;
-      }
-      case 8: {
-        const double index = load_float(s);
-        for (int k = 0; k < 3; ++k) o.refractive_index[k] = index;
-        break;
-      }
-      case 9:
-      case 10:
-      case 11:
-      case 12: {
-        const int v = load_int(s);
-        if (values_[tag - 9]) values_[tag - 9]->set_constant(v);
-      } break;
-      case 13:
-      case 14:
-      case 15:
-      case 16:
-      case 17:
-      case 18: {
-        const int byte = load_int(s);
-        const uint32_t b = static_cast<uint32_t>(byte < 0 ? 0 : (byte > 255 ? 255 : byte));
-        int &packed = tag < 16 ? floor_ : sky_;
-        const int shift = 8 * ((tag - 13) % 3);
-        packed =
-            static_cast<int>((static_cast<uint32_t>(packed) & ~(0xFFu << shift)) | (b << shift));
-        break;
-      }
-      case 19:
-        ray_recursion_ = load_int(s);
-        break;
-      case 20: {
-        const double v = load_float(s);
-        if (values_[4]) values_[4]->set_constant(v);
-      } break;
-      case 21: {
-        const double v = load_float(s) * 100.0;
-        if (values_[5]) values_[5]->set_constant(v);
-      } break;
-      case 22: {
-        int count = 0;
-        if (!try_load_int(s, count) || count < 0 || count > kMaxPresetBumps) break;
-        for (int i = 0; i < count; ++i) {
-          std::unique_ptr<OceanBump> bump(new OceanBump);
-          if (!bump->load(state)) break;
-          OceanBump *raw = bump.get();
-          new_bumps_.push_back(std::move(bump));
-          new_row(raw);
-        }
-        break;
-      }
-      case 23:
-        scaling_type_ = load_int(s);
-        break;
-      case 24:
-        scale_value_ = load_float(s);
-        break;
-      case 25:
-        min_rescale_ = load_float(s);
-        break;
-      case 26:
-        max_rescale_ = load_float(s);
-        break;
-      case 27:
-        o.glitter_width_scale = load_float(s);
-        break;
-      case 28:
-      case 29:
-      case 30:
-      case 31: {
-        const double v = load_float(s);
-        if (picture[tag - 28]) picture[tag - 28]->set_constant(v);
-      } break;
-      case 32: {
-        const int v = load_int(s);
-        if (picture[4]) picture[4]->set_constant(v);
-      } break;
-      case 33: {
-        const double v = load_float(s);
-        if (picture[5]) picture[5]->set_constant(v);
-      } break;
-      case 34: {
-        char name[257];
-        load_string(s, name, sizeof name);  // a preset keeps the panel's picture
-        break;
-      }
-      case 35:
-      case 36:
-      case 37:
-      case 38:
-      case 39:
-      case 40:
-        read_value(s, picture[tag - 35]);
-        break;
-      case 41:
-      case 42:
-      case 43:
-      case 44:
-        read_value(s, values_[tag - 41]);
-        break;
-      case 45:
-      case 46:
-      case 47:
-        read_value(s, values_[tag - 41]);
-        break;
-      default:
-        break;
-    }
+  unsigned char upwelling[3], floor[3], sky[3];
+  ShaderStreamFields f = stream_fields(upwelling, floor, sky);
+  std::vector<std::unique_ptr<OceanBump>> loaded;
+  if (!read_shader_stream(file_load_state(file), ShaderStreamForm::preset, f, loaded)) return;
+  repack_bytes(upwelling_, upwelling);
+  repack_bytes(floor_, floor);
+  repack_bytes(sky_, sky);
+  // The preset's bumps join the ones shown, each with its own row.
+  for (std::unique_ptr<OceanBump> &bump : loaded) {
+    OceanBump *raw = bump.get();
+    new_bumps_.push_back(std::move(bump));
+    new_row(raw);
   }
   rebind();
 }

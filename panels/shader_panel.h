@@ -21,6 +21,7 @@
 #include "panels/toggle_row.h"
 #include "panels/value_control.h"
 #include "plugins/ocean_shader/ocean_shader.h"
+#include "plugins/ocean_shader/shader_stream.h"
 #include "toolkit/tree_sheet_grid.h"
 
 class OceanShaderPanel;
@@ -140,6 +141,10 @@ class OceanShaderPanel : public SheetPanel {
 
  private:
   BumpRow *new_row(OceanBump *bump);
+  // The panel's values as the settings stream sees them; the colours go
+  // through the byte buffers, unpacked here and packed again by the caller.
+  ShaderStreamFields stream_fields(unsigned char upwelling[3], unsigned char floor[3],
+                                   unsigned char sky[3]);
   bool name_taken(const char *name) const;
   // Asks the host for a preset file; false when the user cancels.
   bool request_preset(const char *title, char full[256]);

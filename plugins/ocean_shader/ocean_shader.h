@@ -14,6 +14,7 @@
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
 #include "foundation/ptr_list.h"
+#include "plugins/ocean_shader/shader_stream.h"
 #include "plugins/plugin_values.h"
 #include "sdk/host_access.h"
 #include "sdk/host_image_list.h"
@@ -78,6 +79,10 @@ class OceanShaderInstance : public ShaderInstance {
   // bump's values reach its parameters and, when it has one, its model.
   void take_optics_params(const osmira::OceanOpticsParams &params);
   void take_bump_changes();
+
+  // The instance's fields as the settings stream writes and reads them
+  // (without the picture's name and the bumps, which save and load add).
+  ShaderStreamFields stream_fields();
 
   // The host image for a saved picture name, or none.
   HostImageID find_image(const char *text) const;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -245,8 +246,150 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   untouched.get_optics_params(&same);
   EXPECT_EQ(same.wave_scale, shader.optics_params.wave_scale);
   EXPECT_TRUE(untouched.bump_rows().empty());
+  // A preset cut before a value keeps the panel's field, as the shader does.
+  { std::ofstream(bad) << "junk\nv7\n 2\n 8.5\n 1\n"; }
+  untouched.load_preset(bad.c_str());
+  untouched.get_optics_params(&same);
+  EXPECT_EQ(same.wind_speed, 8.5);
+  EXPECT_EQ(same.wave_scale, shader.optics_params.wave_scale);
   std::remove(bad.c_str());
   std::remove(preset.c_str());
+}
+
+std::vector<std::string> lines_of(const std::string &text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+// A shader's settings different from the defaults in every field the
+// stream carries, an animated value and two bumps among them.
+void edit_every_field(OceanShaderInstance &s) {
+  osmira::OceanOpticsParams &o = s.optics_params;
+  o.wave_scale = 0.75, o.wind_speed = 11.5, o.glassiness = 2.0, o.water_type = 0;
+  const int bytes[3] = {51, 102, 204};  // exact through the preset's bytes
+  for (int c = 0; c < 3; ++c) o.upwelling_colour[c] = bytes[c] / 255.0;
+  for (int c = 0; c < 3; ++c) o.refractive_index[c] = 1.5;
+  o.glitter_width_scale = 2.5;
+  s.glitter_switch->set_constant(0.0);
+  s.reflection_switch->set_constant(0.0);
+  s.hidden_switch->set_constant(1.0);
+  s.visibility_range->set_constant(-1.0);
+  // Keyed at 0 as well: the panel's value control keys an envelope there.
+  s.murkiness->set_source_type(PARAM_ENVELOPE);
+  for (double t : {0.0, 2.0}) {
+    EnvelopeKey *key = new EnvelopeKey(1);
+    key->time = t;
+    key->values[0] = 5.0 + 20 * t;
+    s.murkiness->envelope()->insert_key(key);
+  }
+  s.glitter_intensity->set_constant(250.0);
+  const unsigned char floor[3] = {10, 20, 30}, sky[3] = {200, 210, 220};
+  std::memcpy(s.floor_colour, floor, 3);
+  std::memcpy(s.sky_colour, sky, 3);
+  s.ray_depth_limit = 3;
+  s.colour_scaling = 2;
+  s.scale_value = 0.5, s.min_rescale = -2.0, s.max_rescale = 4.0;
+  s.picture_x->set_constant(1.0);
+  s.picture_y->set_constant(-2.0);
+  s.picture_scale->set_constant(0.25);
+  s.picture_rotation->set_constant(30.0);
+  s.picture_tiling->set_constant(0.0);
+  s.picture_opacity->set_constant(0.5);
+  for (const char *name : {"Chop", "Ripples"}) {
+    OceanBump *bump = named_bump(name);
+    bump->params.lattice_size = 256;
+    bump->params.random_seed = 7;
+    bump->params.looping = 1;
+    bump->direction->set_constant(45.0);
+    bump->scale->set_constant(0.5);
+    s.bumps.push_back(bump);
+  }
+}
+
+// The preset that the panel writes from a shader is the shader's own block
+// but for the listed differences: the upwelling colour as bytes (red an
+// int, green and blue floats), no picture entry, and a bare "(none)" before
+// the end tag. Pasted into another shader and OK'd, it gives that shader
+// the same block, but for the upwelling colour (as its bytes give it back)
+// and the picture.
+TEST_F(ShaderPanelTest, PresetIsTheShadersBlockApartFromItsListedDifferences) {
+  StandinHost &host = test_host();
+  const std::string dir = testing::TempDir();
+  host.directories["Temp"] = dir;
+  const std::string clipboard = dir + "surfacecopyfile.txt";
+  std::unique_ptr<StandinImage> image(new StandinImage);
+  image->name = image->file = "sea.png";
+  host.images.push_back(std::move(image));
+
+  std::vector<StandinInput> copy, paste;
+  {
+    OceanShaderPanel layout(test_global_lookup);
+    standin_set_script({host_ok()});
+    layout.run();
+    pump_events(0);
+    copy = click_on(layout.button(1));
+    paste = click_on(layout.button(0));
+  }
+  // Index 10, 12 and 14 are the values of tags 5, 6 and 7.
+  struct Case {
+    const char *name;
+    std::function<void(OceanShaderInstance &)> edit;
+    const char *upwelling[3];
+    const char *upwelling_back[3];
+  };
+  const Case cases[] = {
+      {"defaults",
+       [](OceanShaderInstance &) {},
+       {" 25", " 25.000000", " 25.000000"},
+       {" 0.098039", " 0.098039", " 0.098039"}},
+      {"every field",
+       edit_every_field,
+       {" 51", " 102.000000", " 204.000000"},
+       {" 0.200000", " 0.400000", " 0.800000"}},
+      {"with a picture",
+       [](OceanShaderInstance &s) {
+         edit_every_field(s);
+         s.picture = s.find_image("sea.png");
+       },
+       {" 51", " 102.000000", " 204.000000"},
+       {" 0.200000", " 0.400000", " 0.800000"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    OceanShaderInstance shader;
+    c.edit(shader);
+    const std::vector<std::string> scene = block(shader);
+    std::remove(clipboard.c_str());
+    standin_set_script(copy + std::vector<StandinInput>{host_cancel()});
+    shader.options();
+    EXPECT_EQ(block(shader), scene);  // cancelled
+
+    std::vector<std::string> want = scene;
+    ASSERT_GT(want.size(), 15u);
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(want[9 + 2 * k], " " + std::to_string(5 + k));
+      want[10 + 2 * k] = c.upwelling[k];
+    }
+    const bool picture = shader.picture != nullptr;
+    if (picture) {
+      ASSERT_EQ(want[want.size() - 3], " 34");
+      want.erase(want.end() - 3, want.end() - 1);
+    }
+    want.insert(want.end() - 1, "(none)");
+    EXPECT_EQ(lines_of(contents(clipboard)), want);
+
+    OceanShaderInstance pasted;
+    standin_set_script(paste + std::vector<StandinInput>{host_ok()});
+    pasted.options();
+    std::vector<std::string> back = scene;
+    for (int k = 0; k < 3; ++k) back[10 + 2 * k] = c.upwelling_back[k];
+    if (picture) back.erase(back.end() - 3, back.end() - 1);
+    EXPECT_EQ(block(pasted), back);
+  }
+  std::remove(clipboard.c_str());
 }
 
 // Images are chosen by their entry's item data, a key of the panel's own
