@@ -42,6 +42,7 @@ class CloudPage : public GroupRow {
   void on_menu_chosen() override;
   virtual void on_value_changed(const void *variable);
 
+  using GroupRow::fill;  // the label's own drawing
   // Takes copies of the layer's values and binds the rows to them.
   void fill(const CloudLayer &layer);
   // Stores the copies into a layer (not the name).
