@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "host/platform/win32/thread_shim.h"
+
 #include "host/memory_states.h"
 #include "host/row_bands.h"
 #include "host/surface_shading.h"

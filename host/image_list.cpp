@@ -1,6 +1,6 @@
 #include "host/image_list.h"
 
-#include <png.h>
+#include "host/platform/png_io.h"
 
 #include <algorithm>
 #include <cmath>

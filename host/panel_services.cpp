@@ -2,7 +2,7 @@
 // by an input script on the virtual clock.
 #include "host/panel_services.h"
 
-#include <png.h>
+#include "host/platform/png_io.h"
 
 #include <algorithm>
 #include <cstdarg>

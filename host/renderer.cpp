@@ -1,11 +1,13 @@
 #include "host/renderer.h"
 
-#include <png.h>
+#include "host/platform/png_io.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <thread>
+
+#include "host/platform/win32/thread_shim.h"
 
 #include "host/platform/replace_file.h"
 #include "host/row_bands.h"

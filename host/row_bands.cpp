@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/platform/win32/thread_shim.h"
+
 void run_row_bands(int rows, int threads, int band, const std::function<void(int, int)> &work,
                    const std::function<void(int, int)> &progress) {
   if (rows <= 0) return;

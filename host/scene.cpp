@@ -10,6 +10,8 @@
 #include <sstream>
 #include <unordered_map>
 
+#include "host/platform/win32/posix_compat.h"
+
 #include "host/platform/replace_file.h"
 
 namespace {

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "host/platform/win32/thread_shim.h"
+
 #include "host/panel_services.h"
 #include "host/particle_player.h"
 #include "sdk/host_image_list.h"

@@ -96,8 +96,8 @@ const char *const kContact[] = {
     "Fax: +1 555 0101\n",
     "Web: www.kelvasto.example\n",
     "E-mail: support@kelvasto.example\n",
-    "Unauthorized reproduction, modification or distribution of this product is "
-    "prohibited.\n",
+    ("Unauthorized reproduction, modification or distribution of this product is "
+     "prohibited.\n"),
 };
 
 }  // namespace

@@ -103,6 +103,7 @@ class WakeRow : public OceanRecordRow {
   ~WakeRow() override;
   void on_value_changed(const void *variable) override;
 
+  using OceanRecordRow::fill;  // the label's own drawing
   void fill(const osmira::WakeParams &params, const ParamValue *x_start, const ParamValue *y_start,
             const ParamValue *t_start, const ParamValue *boat_depth,
             const ParamValue *boat_direction);
@@ -125,6 +126,7 @@ class RippleRow : public OceanRecordRow {
   ~RippleRow() override;
   void on_value_changed(const void *variable) override;
 
+  using OceanRecordRow::fill;  // the label's own drawing
   void fill(const osmira::RippleParams &params, const ParamValue *x_impact,
             const ParamValue *y_impact, const ParamValue *impact_time,
             const ParamValue *expansion_rate, const ParamValue *linear_rescale);
@@ -147,6 +149,7 @@ class SwellRow : public OceanRecordRow {
   ~SwellRow() override;
   void on_value_changed(const void *variable) override;
 
+  using OceanRecordRow::fill;  // the label's own drawing
   void fill(const osmira::SwellParams &params, const ParamValue *height,
             const ParamValue *wave_length, const ParamValue *direction,
             const ParamValue *long_width, const ParamValue *trans_width,
@@ -171,6 +174,7 @@ class ReflectorRow : public OceanRecordRow {
   explicit ReflectorRow(Control *grid);
   ~ReflectorRow() override;
 
+  using OceanRecordRow::fill;  // the label's own drawing
   void fill(const ParamValue *xpos, const ParamValue *ypos, const ParamValue *angle);
   void read_back(OwnedValue *xpos, OwnedValue *ypos, OwnedValue *angle) const;
 

@@ -45,6 +45,7 @@ class BumpRow : public GroupRow {
 
   // Copies the parameters and the five values (reference time, shortest
   // and longest wave, direction, scale) and shows them.
+  using GroupRow::fill;  // the label's own drawing
   void fill(const osmira::BumpParams &params, ParamValue *const values[5]);
   // The row's parameters, and copies of its values into the five slots.
   void read_back(osmira::BumpParams *params, ParamValue *values[5]) const;

@@ -6,13 +6,13 @@
 #   test  + GoogleTest, Google Benchmark, FFTW (the option and the
 #         benchmarks' reference), clang-format (scripts/test.sh)
 #   ci    + mingw-w64 for the 32-bit Windows build and Wine (32-bit) to
-#         run it (.ci/run)
+#         run it, and clang for a build with the other compiler (.ci/run)
 
 prerequisite_packages() {
   local main=(cmake ninja-build g++ pkg-config libpng-dev
               libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
   local test=(libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev clang-format git python3)
-  local ci=(g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386)
+  local ci=(g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 clang)
   case "$1" in
     main) echo "${main[*]}" ;;
     test) echo "${main[*]} ${test[*]}" ;;

@@ -14,8 +14,6 @@ using namespace osmira;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-
 PrimaryWaveParams small_sea(double wind = 7.5) {
   PrimaryWaveParams p;
   p.lattice_size = 64;

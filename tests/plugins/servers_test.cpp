@@ -7,8 +7,8 @@
 #include "foundation/host_globals.h"
 #include "foundation/module_entry.h"
 #include "foundation/server_adapters.h"
+#include "module/servers.h"
 #include "plugins/server_factories.h"
-#include "plugins/servers.h"
 
 namespace {
 

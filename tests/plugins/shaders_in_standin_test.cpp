@@ -10,8 +10,8 @@
 
 #include "host/renderer.h"
 #include "host/surface_shading.h"
+#include "module/servers.h"
 #include "plugins/ocean_shader/ocean_shader.h"
-#include "plugins/servers.h"
 #include "tests/plugins/plugin_host.h"
 
 namespace {

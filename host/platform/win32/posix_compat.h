@@ -1,5 +1,5 @@
 // The few POSIX calls the stand-in host makes, for its Windows build
-// (compiled into every source of the host there).
+// (included by the sources that make them).
 #pragma once
 
 #ifdef _WIN32

@@ -1,5 +1,5 @@
 // std::thread, std::mutex and std::condition_variable for the stand-in
-// host's Windows build (compiled into every C++ source of the host there).
+// host's Windows build (included by the host sources that use threads).
 // The module is built with the win32-threads flavour of the compiler, whose
 // runtime lacks them (the module neither makes threads nor takes locks);
 // the host's render bands need just this much.  Built on the system's own

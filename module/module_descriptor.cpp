@@ -2,8 +2,8 @@
 #include "engine/fourier_transform.h"
 #include "foundation/crash_guard.h"
 #include "foundation/module_entry.h"
+#include "module/servers.h"
 #include "panels/option_panels_install.h"
-#include "plugins/servers.h"
 #include "sdk/host_module.h"
 
 #if defined(_WIN32)

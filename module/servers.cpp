@@ -1,4 +1,4 @@
-#include "plugins/servers.h"
+#include "module/servers.h"
 
 #include "foundation/crash_guard.h"
 #include "foundation/server_adapters.h"
