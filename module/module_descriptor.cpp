@@ -14,6 +14,16 @@
 
 extern "C" MODULE_EXPORT HostModuleDescriptor _mod_descrip;
 
+#if defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
+// The runtime's start-up code of a DLL resets the floating-point unit of
+// the thread that loads it and of every thread the host starts afterwards
+// (its thread-attach callback calls this). That would put the host's x87
+// precision and exception masks back to the processor's defaults under
+// the host's feet. The module leaves the host's floating-point state as
+// the host set it: this takes the place of the runtime's reset.
+extern "C" void _fpreset(void) {}
+#endif
+
 namespace {
 
 // What start-up hands the host on success (the host passes it back to

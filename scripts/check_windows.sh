@@ -99,6 +99,16 @@ $objdump -d --no-show-raw-insn "$module" | awk -v module="$module" '
     printf "osmira.p: %d SSE2 instructions, all in the engine kernels chosen at run time\n", dispatched
   }' | c++filt
 
+# The module leaves the floating-point state of the host's threads as the
+# host set it: no x87 reset anywhere in it (the runtime's reset at thread
+# attach is the module's own empty one).
+resets=$($objdump -d --no-show-raw-insn "$module" | grep -cE '[[:space:]]f(n)?init([[:space:]]|$)' || true)
+if [ "$resets" != 0 ]; then
+  echo "$module resets the floating-point unit ($resets fninit/finit instructions)"
+  exit 1
+fi
+echo "osmira.p: no floating-point reset of the host's threads"
+
 # Wine in a prefix of its own, without a display: a message box returns at
 # once.
 export WINEPREFIX=$PWD/$win/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
