@@ -1,18 +1,13 @@
 // The adapters that turn the host's callbacks into virtual operations of a
 // plug-in instance, and the activations that install them.
 //
-// A server is described by a small traits type:
-//
-//   struct OceanDisplacementServer {
-//     using Base = DisplacementInstance;           // one of the five bases
-//     static Base *make(HostItemID item);          // new instance, or none
-//   };
-//
-// make allocates the server's instance class (the item id matters to
-// displacement and item-motion instances only; from a version-1 table they
-// get none). It returns none while the server's class is not part of the
-// module; create then hands the host kUnavailableInstanceText. An
-// allocation failure becomes the host's out-of-memory text.
+// Each handler activation is a template over the server's instance class,
+// which derives from the activation's base (one of the five instance
+// bases); the server table names the activation of each class. Create
+// allocates the class, handing the item id to the constructor of a class
+// that takes one (displacement and item-motion instances; from a version-1
+// table they get none). An allocation failure becomes the host's
+// out-of-memory text.
 //
 // Every adapter and activation runs under the crash guard: no exception and
 // no fault the guard knows leaves it. What the host then gets is the
@@ -42,7 +37,6 @@
 
 extern const char kNewFailedText[];             // "Not enough memory for new()."
 extern const char kNewImageFilterFailedText[];  // "... newImageFilter()."
-extern const char kUnavailableInstanceText[];
 // What an adapter that must return a text reports when its instance
 // operation throws.
 extern const char kOperationFailedText[];
@@ -86,14 +80,23 @@ bool guarded_render(HostInstance instance, F &&f) {
   return guarded(instance, f);
 }
 
-template <class Server>
+template <class Instance>
+Instance *make_instance(HostItemID item) {
+  if constexpr (std::is_constructible<Instance, HostItemID>::value) {
+    return new Instance(item);
+  } else {
+    return new Instance();
+  }
+}
+
+template <class Instance, class Base>
 HostInstance create(const char **error, HostItemID item) {
-  using Base = typename Server::Base;
-  const char *failure = kUnavailableInstanceText;
+  static_assert(std::is_base_of<Base, Instance>::value, "the instance class of another base");
+  const char *failure = kOperationFailedText;
   Base *instance = nullptr;
   const bool returned = guarded(nullptr, [&] {
     try {
-      instance = Server::make(item);
+      instance = make_instance<Instance>(item);
     } catch (const std::bad_alloc &) {
       failure = std::is_same<Base, ImageFilterInstance>::value ? kNewImageFilterFailedText
                                                                : kNewFailedText;
@@ -107,9 +110,9 @@ HostInstance create(const char **error, HostItemID item) {
 
 // Create of the tables that hand over no item: shader and filters, and the
 // version-1 displacement and item-motion tables.
-template <class Server>
+template <class Instance, class Base>
 HostInstance create_without_item(const char **error) {
-  return create<Server>(error, HOST_ITEM_NONE);
+  return create<Instance, Base>(error, HOST_ITEM_NONE);
 }
 
 template <class Base>
@@ -222,26 +225,25 @@ void change_id(HostInstance instance, const HostItemID *id_pairs) {
 }
 
 // The slots every table has from destroy to save.
-template <class Server, bool kSetsSceneLoaded, class Table>
+template <class Base, bool kSetsSceneLoaded, class Table>
 void fill_state_slots(Table *table) {
-  using Base = typename Server::Base;
   table->destroy = destroy<Base>;
   table->load = load<Base, kSetsSceneLoaded>;
   table->save = save<Base>;
 }
 
 // The create and copy of a table that hands over no item.
-template <class Server, class Table>
+template <class Instance, class Base, class Table>
 void fill_itemless_slots(Table *table) {
-  table->create = create_without_item<Server>;
-  table->copy = copy<typename Server::Base>;
+  table->create = create_without_item<Instance, Base>;
+  table->copy = copy<Base>;
 }
 
 // The create and copy of a table that hands over the item.
-template <class Server, class Table>
+template <class Instance, class Base, class Table>
 void fill_item_slots(Table *table) {
-  table->create = create<Server>;
-  table->copy = copy_with_item<typename Server::Base>;
+  table->create = create<Instance, Base>;
+  table->copy = copy_with_item<Base>;
 }
 
 // Runs an activation's body under the guard: a fault is shown and the
@@ -253,19 +255,17 @@ int guarded_activation(F &&f) {
   return result;
 }
 
-template <class Server, class Table>
+template <class Base, class Table>
 void fill_displacement(Table *table) {
-  using Base = typename Server::Base;
-  fill_state_slots<Server, true>(table);
+  fill_state_slots<Base, true>(table);
   table->new_time = displacement_new_time<Base>;
   table->evaluate = evaluate<Base, HostDisplacementAccess>;
   table->flags = flags<Base>;
 }
 
-template <class Server, class Table>
+template <class Base, class Table>
 void fill_item_motion(Table *table) {
-  using Base = typename Server::Base;
-  fill_state_slots<Server, false>(table);
+  fill_state_slots<Base, false>(table);
   table->evaluate = evaluate<Base, const HostItemMotionAccess>;
 }
 
@@ -280,20 +280,20 @@ void fill_item_motion(Table *table) {
 // of another shape, often shorter than ours) must be refused, never
 // written into.
 
-template <class Server>
+template <class Instance>
 int displacement_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
-  using Base = typename Server::Base;
+  using Base = DisplacementInstance;
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
   return a::guarded_activation([&] {
     if (version == 1) {
       HostDisplacementHandlerV1 *table = static_cast<HostDisplacementHandlerV1 *>(local);
-      a::fill_itemless_slots<Server>(table);
-      a::fill_displacement<Server>(table);
+      a::fill_itemless_slots<Instance, Base>(table);
+      a::fill_displacement<Base>(table);
     } else {
       HostDisplacementHandler *table = static_cast<HostDisplacementHandler *>(local);
-      a::fill_item_slots<Server>(table);
-      a::fill_displacement<Server>(table);
+      a::fill_item_slots<Instance, Base>(table);
+      a::fill_displacement<Base>(table);
       table->describe = a::describe<Base>;
       if (version >= 3) {
         table->use_items = a::use_items<Base>;
@@ -304,15 +304,15 @@ int displacement_handler_activate(int32_t version, HostGlobalFunc global, void *
   });
 }
 
-template <class Server>
+template <class Instance>
 int shader_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
-  using Base = typename Server::Base;
+  using Base = ShaderInstance;
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
   return a::guarded_activation([&] {
     HostShaderHandler *table = static_cast<HostShaderHandler *>(local);
-    a::fill_itemless_slots<Server>(table);
-    a::fill_state_slots<Server, true>(table);
+    a::fill_itemless_slots<Instance, Base>(table);
+    a::fill_state_slots<Base, true>(table);
     table->init = a::init<Base>;
     table->cleanup = a::cleanup<Base>;
     table->new_time = a::new_time<Base>;
@@ -327,15 +327,15 @@ int shader_handler_activate(int32_t version, HostGlobalFunc global, void *local,
   });
 }
 
-template <class Server>
+template <class Instance>
 int pixel_filter_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
-  using Base = typename Server::Base;
+  using Base = PixelFilterInstance;
   namespace a = server_adapters;
   if (version < 2 || version > 3) return HOST_AFUNC_BAD_VERSION;
   return a::guarded_activation([&] {
     HostPixelFilterHandler *table = static_cast<HostPixelFilterHandler *>(local);
-    a::fill_itemless_slots<Server>(table);
-    a::fill_state_slots<Server, true>(table);
+    a::fill_itemless_slots<Instance, Base>(table);
+    a::fill_state_slots<Base, true>(table);
     table->init = a::init<Base>;
     table->cleanup = a::cleanup<Base>;
     table->new_time = a::new_time<Base>;
@@ -350,15 +350,15 @@ int pixel_filter_handler_activate(int32_t version, HostGlobalFunc global, void *
   });
 }
 
-template <class Server>
+template <class Instance>
 int image_filter_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
-  using Base = typename Server::Base;
+  using Base = ImageFilterInstance;
   namespace a = server_adapters;
   if (version < 2 || version > 3) return HOST_AFUNC_BAD_VERSION;
   return a::guarded_activation([&] {
     HostImageFilterHandler *table = static_cast<HostImageFilterHandler *>(local);
-    a::fill_itemless_slots<Server>(table);
-    a::fill_state_slots<Server, false>(table);
+    a::fill_itemless_slots<Instance, Base>(table);
+    a::fill_state_slots<Base, false>(table);
     table->process = a::process<Base, HostFilterAccess>;
     table->flags = a::flags<Base>;
     table->describe = a::describe<Base>;
@@ -370,20 +370,20 @@ int image_filter_handler_activate(int32_t version, HostGlobalFunc global, void *
   });
 }
 
-template <class Server>
+template <class Instance>
 int item_motion_handler_activate(int32_t version, HostGlobalFunc global, void *local, void *) {
-  using Base = typename Server::Base;
+  using Base = ItemMotionInstance;
   namespace a = server_adapters;
   if (version < 1 || version > 3) return HOST_AFUNC_BAD_VERSION;
   return a::guarded_activation([&] {
     if (version == 1) {
       HostItemMotionHandlerV1 *table = static_cast<HostItemMotionHandlerV1 *>(local);
-      a::fill_itemless_slots<Server>(table);
-      a::fill_item_motion<Server>(table);
+      a::fill_itemless_slots<Instance, Base>(table);
+      a::fill_item_motion<Base>(table);
     } else {
       HostItemMotionHandler *table = static_cast<HostItemMotionHandler *>(local);
-      a::fill_item_slots<Server>(table);
-      a::fill_item_motion<Server>(table);
+      a::fill_item_slots<Instance, Base>(table);
+      a::fill_item_motion<Base>(table);
       table->describe = a::describe<Base>;
       if (version >= 3) {
         table->use_items = a::use_items<Base>;

@@ -2,69 +2,41 @@
 
 #include "foundation/crash_guard.h"
 #include "foundation/server_adapters.h"
-#include "plugins/server_factories.h"
+#include "plugins/air/air_filter.h"
+#include "plugins/cloud/cloud_filter.h"
+#include "plugins/export/export_entry.h"
+#include "plugins/floatwise/floatwise.h"
+#include "plugins/gamma/gamma_filter.h"
+#include "plugins/levelcast/levelcast.h"
+#include "plugins/ocean/ocean_displacement.h"
+#include "plugins/ocean_shader/ocean_shader.h"
+#include "plugins/volume/volume_shader.h"
 #include "sdk/host_handlers.h"
 
-namespace {
-
-struct CloudFilterServer {
-  using Base = PixelFilterInstance;
-  static Base *make(HostItemID) { return make_cloud_filter_instance(); }
-};
-struct AirFilterServer {
-  using Base = PixelFilterInstance;
-  static Base *make(HostItemID) { return make_air_filter_instance(); }
-};
-struct VolumeShaderServer {
-  using Base = ShaderInstance;
-  static Base *make(HostItemID) { return make_volume_shader_instance(); }
-};
-struct OceanShaderServer {
-  using Base = ShaderInstance;
-  static Base *make(HostItemID) { return make_ocean_shader_instance(); }
-};
-struct OceanDisplacementServer {
-  using Base = DisplacementInstance;
-  static Base *make(HostItemID item) { return make_ocean_displacement_instance(item); }
-};
-struct LevelcastServer {
-  using Base = DisplacementInstance;
-  static Base *make(HostItemID item) { return make_levelcast_instance(item); }
-};
-struct GammaFilterServer {
-  using Base = ImageFilterInstance;
-  static Base *make(HostItemID) { return make_gamma_filter_instance(); }
-};
-struct FloatwiseServer {
-  using Base = ItemMotionInstance;
-  static Base *make(HostItemID item) { return make_floatwise_instance(item); }
-};
-
-}  // namespace
-
-#define HANDLER(name, kind, Server)                                           \
+// Each named activation is its class's handler or interface activation.
+#define HANDLER(name, kind, Instance)                                         \
   int name(int32_t version, HostGlobalFunc global, void *local, void *data) { \
-    return kind##_handler_activate<Server>(version, global, local, data);     \
+    return kind##_handler_activate<Instance>(version, global, local, data);   \
   }
 #define INTERFACE(name, Base)                                                 \
   int name(int32_t version, HostGlobalFunc global, void *local, void *data) { \
     return interface_activate<Base>(version, global, local, data);            \
   }
 
-HANDLER(cloud_filter_handler_activate, pixel_filter, CloudFilterServer)
+HANDLER(cloud_filter_handler_activate, pixel_filter, CloudFilterInstance)
 INTERFACE(cloud_filter_interface_activate, PixelFilterInstance)
-HANDLER(air_filter_handler_activate, pixel_filter, AirFilterServer)
+HANDLER(air_filter_handler_activate, pixel_filter, AirFilterInstance)
 INTERFACE(air_filter_interface_activate, PixelFilterInstance)
-HANDLER(volume_shader_handler_activate, shader, VolumeShaderServer)
-HANDLER(ocean_shader_handler_activate, shader, OceanShaderServer)
+HANDLER(volume_shader_handler_activate, shader, VolumeShaderInstance)
+HANDLER(ocean_shader_handler_activate, shader, OceanShaderInstance)
 INTERFACE(ocean_shader_interface_activate, ShaderInstance)
-HANDLER(ocean_displacement_handler_activate, displacement, OceanDisplacementServer)
+HANDLER(ocean_displacement_handler_activate, displacement, OceanDisplacementInstance)
 INTERFACE(ocean_displacement_interface_activate, DisplacementInstance)
-HANDLER(levelcast_handler_activate, displacement, LevelcastServer)
+HANDLER(levelcast_handler_activate, displacement, LevelcastInstance)
 INTERFACE(levelcast_interface_activate, DisplacementInstance)
-HANDLER(gamma_filter_handler_activate, image_filter, GammaFilterServer)
+HANDLER(gamma_filter_handler_activate, image_filter, GammaFilterInstance)
 INTERFACE(gamma_filter_interface_activate, ImageFilterInstance)
-HANDLER(floatwise_handler_activate, item_motion, FloatwiseServer)
+HANDLER(floatwise_handler_activate, item_motion, FloatwiseInstance)
 INTERFACE(floatwise_interface_activate, ItemMotionInstance)
 
 #undef HANDLER

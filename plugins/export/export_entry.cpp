@@ -5,8 +5,8 @@
 #include <string>
 
 #include "foundation/host_globals.h"
+#include "plugins/export/export_entry.h"
 #include "plugins/export/scene_export.h"
-#include "plugins/server_factories.h"
 #include "sdk/host_file_request.h"
 
 namespace {

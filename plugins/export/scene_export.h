@@ -102,7 +102,7 @@ extern const char *const kExportFixedNames[];
 void reserve_engine_names(ExportContext &context);
 
 // The host's "LayoutGeneric" entry, scene_export_activate, is declared
-// with the other servers' factories (plugins/server_factories.h).
+// in plugins/export/export_entry.h.
 
 // The writers. The scene file's part of each is written to scene.
 void write_scene_file(ExportContext &context, std::FILE *scene, const char *base,

@@ -180,7 +180,6 @@ TEST_F(Adapters, CreateReportsAMissingClassOrAFailedAllocation) {
     const char *image_filter_text;
   };
   const Case cases[] = {
-      {FactoryMode::Missing, kUnavailableInstanceText, kUnavailableInstanceText},
       {FactoryMode::OutOfMemory, "Not enough memory for new().",
        "Not enough memory for newImageFilter()."},
       {FactoryMode::Throws, kOperationFailedText, kOperationFailedText},
@@ -318,7 +317,7 @@ class FaultingShader : public ShaderInstance {
   int saves = 0;
   bool faults = false;
 };
-using FaultingShaderServer = TestServer<FaultingShader, ShaderInstance>;
+using FaultingShaderServer = FaultingShader;
 
 const std::string kAccessViolationText =
     "Fatal Exception: Access Violation\n\nThis plugin has hit a critical error.  Please save your "

@@ -42,25 +42,48 @@ inline const HostItemID *test_item_list() {
   return ids;
 }
 
-#define TEST_INSTANCE_COMMON(Class, Base)                               \
-  ~Class() override { InstanceLog::calls().push_back("destroy"); }      \
-  void copy(const Base &source) override {                              \
-    InstanceLog::call("copy");                                          \
-    value = static_cast<const Class &>(source).value;                   \
-  }                                                                     \
-  void save(const SaveState &) override { InstanceLog::call("save"); }  \
-  void load(const LoadState &) override {                               \
-    InstanceLog::call("load");                                          \
-    value = 99;                                                         \
-  }                                                                     \
-  const char *describe() override {                                     \
-    InstanceLog::call("describe");                                      \
-    return #Class;                                                      \
-  }                                                                     \
-  void options() override {                                             \
-    InstanceLog::call("options");                                       \
-    if (InstanceLog::options_action()) InstanceLog::options_action()(); \
-  }                                                                     \
+// How allocating a test instance behaves, as the host's create sees it.
+enum class FactoryMode { Make, OutOfMemory, Throws, Faults };
+inline FactoryMode &factory_mode() {
+  static FactoryMode mode = FactoryMode::Make;
+  return mode;
+}
+inline void *allocate_test_instance(std::size_t size) {
+  switch (factory_mode()) {
+    case FactoryMode::OutOfMemory:
+      throw std::bad_alloc();
+    case FactoryMode::Throws:
+      throw std::logic_error("factory");
+    case FactoryMode::Faults:
+      deliberate_faults::write_through_null();
+      break;
+    default:
+      break;
+  }
+  return ::operator new(size);
+}
+
+#define TEST_INSTANCE_COMMON(Class, Base)                                              \
+  static void *operator new(std::size_t size) { return allocate_test_instance(size); } \
+  static void operator delete(void *p) { ::operator delete(p); }                       \
+  ~Class() override { InstanceLog::calls().push_back("destroy"); }                     \
+  void copy(const Base &source) override {                                             \
+    InstanceLog::call("copy");                                                         \
+    value = static_cast<const Class &>(source).value;                                  \
+  }                                                                                    \
+  void save(const SaveState &) override { InstanceLog::call("save"); }                 \
+  void load(const LoadState &) override {                                              \
+    InstanceLog::call("load");                                                         \
+    value = 99;                                                                        \
+  }                                                                                    \
+  const char *describe() override {                                                    \
+    InstanceLog::call("describe");                                                     \
+    return #Class;                                                                     \
+  }                                                                                    \
+  void options() override {                                                            \
+    InstanceLog::call("options");                                                      \
+    if (InstanceLog::options_action()) InstanceLog::options_action()();                \
+  }                                                                                    \
   int value = 0;
 
 #define TEST_INSTANCE_ITEMS                \
@@ -132,35 +155,9 @@ class TestItemMotion : public ItemMotionInstance {
   void evaluate(const HostItemMotionAccess *) override { InstanceLog::call("evaluate"); }
 };
 
-// How the test servers' factories behave.
-enum class FactoryMode { Make, Missing, OutOfMemory, Throws, Faults };
-inline FactoryMode &factory_mode() {
-  static FactoryMode mode = FactoryMode::Make;
-  return mode;
-}
-
-template <class Instance, class InstanceBase>
-struct TestServer {
-  using Base = InstanceBase;
-  static Base *make(HostItemID item) {
-    switch (factory_mode()) {
-      case FactoryMode::Missing:
-        return nullptr;
-      case FactoryMode::OutOfMemory:
-        throw std::bad_alloc();
-      case FactoryMode::Throws:
-        throw std::logic_error("factory");
-      case FactoryMode::Faults:
-        deliberate_faults::write_through_null();
-        return nullptr;
-      default:
-        return new Instance(item);
-    }
-  }
-};
-
-using TestDisplacementServer = TestServer<TestDisplacement, DisplacementInstance>;
-using TestShaderServer = TestServer<TestShader, ShaderInstance>;
-using TestPixelFilterServer = TestServer<TestPixelFilter, PixelFilterInstance>;
-using TestImageFilterServer = TestServer<TestImageFilter, ImageFilterInstance>;
-using TestItemMotionServer = TestServer<TestItemMotion, ItemMotionInstance>;
+// The test servers' instance classes, as the handler activations take them.
+using TestDisplacementServer = TestDisplacement;
+using TestShaderServer = TestShader;
+using TestPixelFilterServer = TestPixelFilter;
+using TestImageFilterServer = TestImageFilter;
+using TestItemMotionServer = TestItemMotion;

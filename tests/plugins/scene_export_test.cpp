@@ -16,9 +16,9 @@
 #include "foundation/envelope.h"
 #include "foundation/param_value.h"
 #include "plugins/air/air_filter.h"
+#include "plugins/export/export_entry.h"
 #include "plugins/export/scene_export.h"
 #include "plugins/ocean/ocean_displacement.h"
-#include "plugins/server_factories.h"
 #include "tests/plugins/plugin_host.h"
 
 using osmira::PGOceanSurface;

@@ -8,7 +8,6 @@
 #include "foundation/module_entry.h"
 #include "foundation/server_adapters.h"
 #include "module/servers.h"
-#include "plugins/server_factories.h"
 
 namespace {
 
@@ -148,18 +147,11 @@ TEST(ServerActivation, InterfacesOpenTheHandlerVersions) {
   EXPECT_EQ(interfaces, 7);
 }
 
-// Servers whose instance class is built create instances; the others say
-// that the plug-in is not available.
-TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
-  const char *built[] = {"KV_HalcyraOcean",       "KV_Levelcast",           "KV_HalcyraFloatwise",
-                         "KV_HalcyraOceanShader", "KV_HalcyraVolumeShader", "KV_HalcyraAir",
-                         "KV_HalcyraCloud",       "KV_HalcyraGamma"};
+// Every handler's create makes an instance of its class.
+TEST(ServerActivation, CreateMakesAnInstanceOfEveryHandler) {
   module_startup();
   for (const HostServerRecord *record = halcyra_servers; record->class_name; ++record) {
     if (!std::strstr(record->class_name, "Handler")) continue;
-    bool has_class = false;
-    for (const char *name : built)
-      has_class = has_class || std::strcmp(name, record->server_name) == 0;
     // Every table starts with create; at these versions it takes no item.
     HostShaderHandler table = {};
     ASSERT_EQ(record->activate(std::strstr(record->class_name, "Filter") ? 3 : 1, full_global,
@@ -167,14 +159,9 @@ TEST(ServerActivation, CreateWithoutItsInstanceClassSaysSo) {
               0);
     const char *error = nullptr;
     HostInstance instance = table.create(&error);
-    if (has_class) {
-      EXPECT_NE(instance, nullptr) << record->server_name;
-      EXPECT_EQ(error, nullptr);
-      if (instance) table.destroy(instance);
-      continue;
-    }
-    EXPECT_EQ(instance, nullptr) << record->server_name;
-    EXPECT_STREQ(error, kUnavailableInstanceText);
+    EXPECT_NE(instance, nullptr) << record->server_name;
+    EXPECT_EQ(error, nullptr);
+    if (instance) table.destroy(instance);
   }
   module_shutdown();
 }

@@ -84,11 +84,6 @@ class PassThrough : public DisplacementInstance {
   std::vector<std::string> lines_;
 };
 
-struct PassThroughServer {
-  using Base = DisplacementInstance;
-  static Base *make(HostItemID item) { return new PassThrough(item); }
-};
-
 // A pixel filter that shows what the host's pixel access gives: it writes
 // red = the alpha it read, green = the column, blue = 255 when the depth is
 // sky and 0 else, and alpha = 255 - the alpha it read. It asks for the
@@ -128,9 +123,8 @@ class PixelProbe : public PixelFilterInstance {
 };
 
 template <bool asks_for_depth>
-struct PixelProbeServer {
-  using Base = PixelFilterInstance;
-  static Base *make(HostItemID) { return new PixelProbe(asks_for_depth); }
+struct PixelProbeServer : PixelProbe {
+  PixelProbeServer() : PixelProbe(asks_for_depth) {}
 };
 
 int activate_probe(int32_t version, HostGlobalFunc global, void *local, void *data) {
@@ -208,13 +202,8 @@ class RayProbe : public PixelFilterInstance {
   void options() override {}
 };
 
-struct RayProbeServer {
-  using Base = PixelFilterInstance;
-  static Base *make(HostItemID) { return new RayProbe(); }
-};
-
 int activate_ray_probe(int32_t version, HostGlobalFunc global, void *local, void *data) {
-  return pixel_filter_handler_activate<RayProbeServer>(version, global, local, data);
+  return pixel_filter_handler_activate<RayProbe>(version, global, local, data);
 }
 
 // An image filter that shows what the host's filter access gives: it
@@ -254,17 +243,12 @@ class ImageProbe : public ImageFilterInstance {
   void options() override {}
 };
 
-struct ImageProbeServer {
-  using Base = ImageFilterInstance;
-  static Base *make(HostItemID) { return new ImageProbe(); }
-};
-
 int activate_image_probe(int32_t version, HostGlobalFunc global, void *local, void *data) {
-  return image_filter_handler_activate<ImageProbeServer>(version, global, local, data);
+  return image_filter_handler_activate<ImageProbe>(version, global, local, data);
 }
 
 int activate(int32_t version, HostGlobalFunc global, void *local, void *data) {
-  return displacement_handler_activate<PassThroughServer>(version, global, local, data);
+  return displacement_handler_activate<PassThrough>(version, global, local, data);
 }
 
 int activate_interface(int32_t version, HostGlobalFunc global, void *local, void *data) {

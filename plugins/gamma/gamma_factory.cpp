@@ -1,4 +1,0 @@
-#include "plugins/gamma/gamma_filter.h"
-#include "plugins/server_factories.h"
-
-ImageFilterInstance *make_gamma_filter_instance() { return new GammaFilterInstance(); }

@@ -1,6 +1,0 @@
-#include "plugins/levelcast/levelcast.h"
-#include "plugins/server_factories.h"
-
-DisplacementInstance *make_levelcast_instance(HostItemID object) {
-  return new LevelcastInstance(object);
-}
