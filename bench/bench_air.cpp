@@ -60,7 +60,7 @@ void set_rgba(unsigned char rgba[4]) {
 void run_frame(benchmark::State &state, float depth) {
   Scene scene;
   AirFilterInstance air;
-  air.values[AIR_HAZE_FLAG]->set_constant(1);
+  air.settings.values[AIR_HAZE_FLAG]->set_constant(1);
   air.set_sun_light(scene.host.item_id(scene.host.scene.items[1]));
   air.init();
   air.new_time(1, 1.0 / 30);

@@ -44,9 +44,9 @@ void BM_GammaFilterFrame(benchmark::State &state) {
   access.set_rgb = Frame::colour;
   access.set_alpha = Frame::alpha;
   GammaFilterInstance gamma;
-  gamma.scalingtype = static_cast<int>(state.range(0));
-  gamma.minscale = gamma.scalingtype == GAMMA_SCALE_LOG ? -2.0 : 0.0;
-  gamma.maxscale = gamma.scalingtype == GAMMA_SCALE_LOG ? 0.0 : 1.0;
+  gamma.settings.scalingtype = static_cast<int>(state.range(0));
+  gamma.settings.minscale = gamma.settings.scalingtype == GAMMA_SCALE_LOG ? -2.0 : 0.0;
+  gamma.settings.maxscale = gamma.settings.scalingtype == GAMMA_SCALE_LOG ? 0.0 : 1.0;
   for (auto _ : state) {
     gamma.process(&access);
     benchmark::DoNotOptimize(frame.channel[0].data());

@@ -62,53 +62,25 @@ AirPanel::AirPanel(HostGlobalFunc lookup) : SheetPanel(lookup, "KV Halcyra Air",
   light_row_->bind(&light_);
 }
 
-AirPanel::~AirPanel() {
-  for (ParamValue *&v : values_) {
-    delete v;
-    v = nullptr;
-  }
-}
-
-void AirPanel::set_atmosphere_params(const osmira::AtmosphereParams &record) {
-  record_ = record;
-  rainbow_row_->bind(&record_.rainbow_flag);
-  haze_colour_.bind(record_.haze_color, colour_row_);
-}
-
-void AirPanel::get_atmosphere_params(osmira::AtmosphereParams *out) const {
-  *out = record_;
-  haze_colour_.read(out->haze_color);
-}
-
-void AirPanel::select_light(HostItemID light) {
-  light_ = item_id_data(light);
+void AirPanel::edit(const AirSettings &settings) {
+  settings_ = settings;
+  rainbow_row_->bind(&settings_.params.rainbow_flag);
+  haze_colour_.bind(settings_.params.haze_color, colour_row_);
+  light_ = item_id_data(settings_.sun_light);
   light_row_->bind(&light_);
+  for (int i = 0; i < AIR_VALUE_COUNT; ++i) value_rows_[i]->attach(settings_.values[i].get());
 }
 
-HostItemID AirPanel::selected_light() const { return item_data_id(light_); }
-
-void AirPanel::set_values(ParamValue *const values[AIR_VALUE_COUNT]) {
-  for (int i = 0; i < AIR_VALUE_COUNT; ++i) {
-    copy_value(&values_[i], values[i]);
-    value_rows_[i]->attach(values_[i]);
-  }
-}
-
-void AirPanel::get_values(ParamValue *values[AIR_VALUE_COUNT]) const {
-  for (int i = 0; i < AIR_VALUE_COUNT; ++i) copy_value(&values[i], values_[i]);
+AirSettings AirPanel::settings() const {
+  AirSettings edited = settings_;
+  haze_colour_.read(edited.params.haze_color);
+  edited.sun_light = item_data_id(light_);
+  return edited;
 }
 
 void open_air_panel(AirFilterInstance &instance) {
   AirPanel panel(host_global_func);
-  panel.set_atmosphere_params(instance.params);
-  panel.select_light(instance.sun_light());
-  ParamValue *current[AIR_VALUE_COUNT];
-  for (int i = 0; i < AIR_VALUE_COUNT; ++i) current[i] = instance.values[i].get();
-  panel.set_values(current);
+  panel.edit(instance.settings);
   if (!panel_accepted(panel.run())) return;
-  osmira::AtmosphereParams record;
-  panel.get_atmosphere_params(&record);
-  ParamValue *values[AIR_VALUE_COUNT] = {};
-  panel.get_values(values);
-  instance.apply_options(record, panel.selected_light(), values);
+  instance.apply_options(panel.settings());
 }

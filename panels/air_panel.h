@@ -11,18 +11,14 @@
 class AirPanel : public SheetPanel {
  public:
   explicit AirPanel(HostGlobalFunc lookup);
-  ~AirPanel() override;
 
-  // A copy of the record; the panel edits its haze colour and rainbow type.
-  void set_atmosphere_params(const osmira::AtmosphereParams &record);
-  void get_atmosphere_params(osmira::AtmosphereParams *out) const;
-  // The sun light, by its host id (none: "(none)").
-  void select_light(HostItemID light);
-  HostItemID selected_light() const;
-  // The twelve values in the order of AirValue; the panel keeps copies.
-  void set_values(ParamValue *const values[AIR_VALUE_COUNT]);
-  // Each slot's old value is deleted and replaced by a copy of the panel's.
-  void get_values(ParamValue *values[AIR_VALUE_COUNT]) const;
+  // The panel edits its own copy of the settings: of the record only the
+  // haze colour and the rainbow type, the sun light (by its host id; none
+  // is "(none)") and deep copies of the twelve values.
+  void edit(const AirSettings &settings);
+  // The edited copy, whole, with the colour row's bytes as the haze colour
+  // and the chosen light as the sun.
+  AirSettings settings() const;
 
   ValueControl *value_row(int value) const { return value_rows_[value]; }
   ColourRow *colour_row() const { return colour_row_; }
@@ -32,10 +28,9 @@ class AirPanel : public SheetPanel {
   static Rect default_rect;
 
  private:
-  osmira::AtmosphereParams record_;
+  AirSettings settings_;
   ColourTriple haze_colour_;
   int light_ = 0;  // the light's id as the choice's item data
-  ParamValue *values_[AIR_VALUE_COUNT] = {};
   ValueControl *value_rows_[AIR_VALUE_COUNT] = {};
   ColourRow *colour_row_ = nullptr;
   ChoiceRow *rainbow_row_ = nullptr;

@@ -43,28 +43,11 @@ FloatwisePanel::FloatwisePanel(HostGlobalFunc lookup)
   build_rows(*this, rows, false);
 }
 
-FloatwisePanel::~FloatwisePanel() {
-  for (ParamValue *&v : values_) {
-    delete v;
-    v = nullptr;
-  }
-}
-
-void FloatwisePanel::set_values(const ParamValue *basesize, const ParamValue *changeposition,
-                                const ParamValue *changerotation) {
-  const ParamValue *in[3] = {basesize, changeposition, changerotation};
-  ValueControl *rows[3] = {basesize_row_, changeposition_row_, changerotation_row_};
-  for (int i = 0; i < 3; ++i) {
-    copy_value(&values_[i], in[i]);
-    rows[i]->attach(values_[i]);
-  }
-}
-
-void FloatwisePanel::get_values(ParamValue **basesize, ParamValue **changeposition,
-                                ParamValue **changerotation) const {
-  copy_value(basesize, values_[0]);
-  copy_value(changeposition, values_[1]);
-  copy_value(changerotation, values_[2]);
+void FloatwisePanel::edit(const FloatwiseSettings &settings) {
+  settings_ = settings;
+  basesize_row_->attach(settings_.basesize.get());
+  changeposition_row_->attach(settings_.changeposition.get());
+  changerotation_row_->attach(settings_.changerotation.get());
 }
 
 int32_t FloatwisePanel::on_event(uint32_t type, EventArg a, EventArg b) {
@@ -108,10 +91,7 @@ void FloatwisePanel::save_motion_file() {
 void open_floatwise_panel(FloatwiseInstance &instance) {
   FloatwisePanel panel(host_global_func);
   current_floatwise_instance = &instance;
-  panel.set_values(instance.basesize.get(), instance.changeposition.get(),
-                   instance.changerotation.get());
+  panel.edit(instance.settings);
   if (!panel_accepted(panel.run())) return;
-  ParamValue *b = nullptr, *p = nullptr, *r = nullptr;
-  panel.get_values(&b, &p, &r);
-  instance.apply_options(b, p, r);
+  instance.apply_options(panel.settings());
 }

@@ -5,21 +5,18 @@
 
 #include "panels/sheet_panel.h"
 
-class FloatwiseInstance;
+#include "plugins/floatwise/floatwise.h"
 
 class FloatwisePanel : public SheetPanel {
  public:
   explicit FloatwisePanel(HostGlobalFunc lookup);
-  ~FloatwisePanel() override;
 
   int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
 
-  // The panel keeps copies and shows them.
-  void set_values(const ParamValue *basesize, const ParamValue *changeposition,
-                  const ParamValue *changerotation);
-  // Each slot's old value is deleted and replaced by a copy of the panel's.
-  void get_values(ParamValue **basesize, ParamValue **changeposition,
-                  ParamValue **changerotation) const;
+  // The panel edits its own copy of the settings (its values deep copies,
+  // envelopes included); the caller takes it back whole after OK.
+  void edit(const FloatwiseSettings &settings);
+  const FloatwiseSettings &settings() const { return settings_; }
 
   // Asks the host for a file and records the current instance's motion
   // into it.
@@ -33,7 +30,7 @@ class FloatwisePanel : public SheetPanel {
   static Rect default_rect;
 
  private:
-  ParamValue *values_[3] = {};
+  FloatwiseSettings settings_;
   ValueControl *basesize_row_ = nullptr;
   ValueControl *changeposition_row_ = nullptr;
   ValueControl *changerotation_row_ = nullptr;

@@ -23,28 +23,17 @@ GammaPanel::GammaPanel(HostGlobalFunc lookup)
   type_row_->set_listener(this);
 }
 
-void GammaPanel::set_values(int type, double gamma, double minimum, double maximum) {
-  type_ = type;
-  gamma_ = gamma;
-  minimum_ = minimum;
-  maximum_ = maximum;
-  type_row_->bind(&type_);
-  gamma_row_->bind(&gamma_);
-  minimum_row_->bind(&minimum_);
-  maximum_row_->bind(&maximum_);
-}
-
-void GammaPanel::get_values(int *type, double *gamma, double *minimum, double *maximum) const {
-  *type = type_;
-  *gamma = gamma_;
-  *minimum = minimum_;
-  *maximum = maximum_;
+void GammaPanel::edit(const GammaSettings &settings) {
+  settings_ = settings;
+  type_row_->bind(&settings_.scalingtype);
+  gamma_row_->bind(&settings_.gammavalue);
+  minimum_row_->bind(&settings_.minscale);
+  maximum_row_->bind(&settings_.maxscale);
 }
 
 void open_gamma_panel(GammaFilterInstance &instance) {
   GammaPanel panel(host_global_func);
-  panel.set_values(instance.scalingtype, instance.gammavalue, instance.minscale, instance.maxscale);
+  panel.edit(instance.settings);
   if (!panel_accepted(panel.run())) return;
-  panel.get_values(&instance.scalingtype, &instance.gammavalue, &instance.minscale,
-                   &instance.maxscale);
+  instance.apply_options(panel.settings());
 }

@@ -6,14 +6,16 @@
 #include "panels/number_row.h"
 #include "panels/sheet_panel.h"
 
-class GammaFilterInstance;
+#include "plugins/gamma/gamma_filter.h"
 
 class GammaPanel : public SheetPanel {
  public:
   explicit GammaPanel(HostGlobalFunc lookup);
 
-  void set_values(int type, double gamma, double minimum, double maximum);
-  void get_values(int *type, double *gamma, double *minimum, double *maximum) const;
+  // The panel edits its own copy of the settings; the caller takes it
+  // back whole after OK.
+  void edit(const GammaSettings &settings);
+  const GammaSettings &settings() const { return settings_; }
 
   ChoiceRow *type_row() const { return type_row_; }
   BoundDoubleRow *gamma_row() const { return gamma_row_; }
@@ -23,8 +25,7 @@ class GammaPanel : public SheetPanel {
   static Rect default_rect;
 
  private:
-  int type_ = 0;
-  double gamma_ = 0, minimum_ = 0, maximum_ = 0;
+  GammaSettings settings_;
   ChoiceRow *type_row_ = nullptr;
   BoundDoubleRow *gamma_row_ = nullptr;
   BoundDoubleRow *minimum_row_ = nullptr;

@@ -16,32 +16,15 @@ LevelcastPanel::LevelcastPanel(HostGlobalFunc lookup)
   farclip_row_->set_display_units("m");
 }
 
-LevelcastPanel::~LevelcastPanel() {
-  for (ParamValue *&v : values_) {
-    delete v;
-    v = nullptr;
-  }
-}
-
-void LevelcastPanel::set_values(const ParamValue *farclip, const ParamValue *beyondrange) {
-  const ParamValue *in[2] = {farclip, beyondrange};
-  ValueControl *rows[2] = {farclip_row_, beyondrange_row_};
-  for (int i = 0; i < 2; ++i) {
-    copy_value(&values_[i], in[i]);
-    rows[i]->attach(values_[i]);
-  }
-}
-
-void LevelcastPanel::get_values(ParamValue **farclip, ParamValue **beyondrange) const {
-  copy_value(farclip, values_[0]);
-  copy_value(beyondrange, values_[1]);
+void LevelcastPanel::edit(const LevelcastSettings &settings) {
+  settings_ = settings;
+  farclip_row_->attach(settings_.farclip.get());
+  beyondrange_row_->attach(settings_.beyondrange.get());
 }
 
 void open_levelcast_panel(LevelcastInstance &instance) {
   LevelcastPanel panel(host_global_func);
-  panel.set_values(instance.farclip.get(), instance.beyondrange.get());
+  panel.edit(instance.settings);
   if (!panel_accepted(panel.run())) return;
-  ParamValue *farclip = nullptr, *beyondrange = nullptr;
-  panel.get_values(&farclip, &beyondrange);
-  instance.apply_options(farclip, beyondrange);
+  instance.apply_options(panel.settings());
 }

@@ -4,17 +4,16 @@
 
 #include "panels/sheet_panel.h"
 
-class LevelcastInstance;
+#include "plugins/levelcast/levelcast.h"
 
 class LevelcastPanel : public SheetPanel {
  public:
   explicit LevelcastPanel(HostGlobalFunc lookup);
-  ~LevelcastPanel() override;
 
-  // The panel keeps copies and shows them.
-  void set_values(const ParamValue *farclip, const ParamValue *beyondrange);
-  // Each slot's old value is deleted and replaced by a copy of the panel's.
-  void get_values(ParamValue **farclip, ParamValue **beyondrange) const;
+  // The panel edits its own copy of the settings (its values deep copies,
+  // envelopes included); the caller takes it back whole after OK.
+  void edit(const LevelcastSettings &settings);
+  const LevelcastSettings &settings() const { return settings_; }
 
   ValueControl *farclip_row() const { return farclip_row_; }
   ValueControl *beyondrange_row() const { return beyondrange_row_; }
@@ -22,11 +21,11 @@ class LevelcastPanel : public SheetPanel {
   static Rect default_rect;
 
  private:
-  ParamValue *values_[2] = {};
+  LevelcastSettings settings_;
   ValueControl *farclip_row_ = nullptr;
   ValueControl *beyondrange_row_ = nullptr;
 };
 
-// The options operation: the panel on the instance's values; OK hands the
-// edited copies to the instance.
+// The options operation: the panel on a copy of the instance's settings;
+// OK hands the edited copy to the instance.
 void open_levelcast_panel(LevelcastInstance &instance);

@@ -55,11 +55,6 @@ void SheetPanel::add_captions(const char *const *texts, int32_t count, bool sele
   grid_->set_style(2);
 }
 
-void SheetPanel::copy_value(ParamValue **slot, const ParamValue *value) {
-  delete *slot;
-  *slot = value ? new ParamValue(*value) : nullptr;
-}
-
 void SheetPanel::clear_attribute_23() { bring_panel_to_front(host_panel_); }
 
 void SheetPanel::about() {

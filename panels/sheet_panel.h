@@ -71,8 +71,6 @@ class SheetPanel : public Panel {
     for (size_t i = 0; i < N; ++i) captions[i] = specs[i].caption;
     add_captions(captions, static_cast<int32_t>(N), selectable_captions);
   }
-  // Deletes *slot and stores a copy of value (none for none).
-  static void copy_value(ParamValue **slot, const ParamValue *value);
 
   // Whether envelope edits also clear attribute 23, and whether they are
   // answered at all.

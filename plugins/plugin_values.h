@@ -10,6 +10,34 @@
 // An animatable value that an instance or a record owns.
 using OwnedValue = std::unique_ptr<ParamValue>;
 
+// An owned animatable value inside a settings value: copying the settings
+// copies the value deeply (its envelope or item channel with it), so that a
+// panel can edit a whole copy of an instance's settings and hand it back.
+class SettingValue {
+ public:
+  SettingValue() = default;
+  explicit SettingValue(ParamValue *value) : value_(value) {}
+  SettingValue(const SettingValue &other) : value_(copy_of(other.get())) {}
+  SettingValue &operator=(const SettingValue &other) {
+    if (this != &other) value_.reset(copy_of(other.get()));
+    return *this;
+  }
+  SettingValue(SettingValue &&) noexcept = default;
+  SettingValue &operator=(SettingValue &&) noexcept = default;
+
+  ParamValue *get() const { return value_.get(); }
+  ParamValue *operator->() const { return value_.get(); }
+  ParamValue &operator*() const { return *value_; }
+  explicit operator bool() const { return value_ != nullptr; }
+  void reset(ParamValue *value = nullptr) { value_.reset(value); }
+
+ private:
+  static ParamValue *copy_of(const ParamValue *value) {
+    return value ? new ParamValue(*value) : nullptr;
+  }
+  OwnedValue value_;
+};
+
 // A new value holding a constant.
 ParamValue *new_constant_value(double constant);
 

@@ -107,7 +107,7 @@ HostItemID parse_item_id(const char *text) {
 
 }  // namespace
 
-AirFilterInstance::AirFilterInstance() {
+AirSettings::AirSettings() {
   params.haze_height = 250.0;
   params.rainbow_flag = 2;
   params.rainbow_radius = 42.5 * osmira::kPi10 / 180.0;
@@ -116,20 +116,15 @@ AirFilterInstance::AirFilterInstance() {
     values[i]->minimum = kValueSetup[i].minimum;
     values[i]->maximum = kValueSetup[i].maximum;
   }
+}
+
+AirFilterInstance::AirFilterInstance() {
   // Without its atmosphere the instance stays disabled.
-  atmosphere.reset(new (std::nothrow) PGAtmosphereOptics(&params));
+  atmosphere.reset(new (std::nothrow) PGAtmosphereOptics(&settings.params));
   current_air_instance = this;
 }
 
 AirFilterInstance::~AirFilterInstance() { current_air_instance = nullptr; }
-
-void AirFilterInstance::apply_options(const AtmosphereParams &record, HostItemID light,
-                                      ParamValue *const new_values[AIR_VALUE_COUNT]) {
-  params = record;
-  sun_light_ = light;
-  if (new_values)
-    for (int i = 0; i < AIR_VALUE_COUNT; ++i) replace_value(values[i], new_values[i]);
-}
 
 // ---- frames ----
 
@@ -150,9 +145,9 @@ void AirFilterInstance::init() {
 }
 
 osmira::AtmosphereParams AirFilterInstance::params_at(double t, bool on_copies) const {
-  osmira::AtmosphereParams p = params;
+  osmira::AtmosphereParams p = settings.params;
   auto at = [&](int index, double fallback) {
-    ParamValue *value = values[index].get();
+    ParamValue *value = settings.values[index].get();
     if (!value) return fallback;
     if (!on_copies) return value->value_at(t);
     ParamValue copy(*value);
@@ -169,7 +164,7 @@ osmira::AtmosphereParams AirFilterInstance::params_at(double t, bool on_copies) 
   p.surface_height = at(AIR_SURFACE_HEIGHT, p.surface_height);
   p.rainbow_strength = at(AIR_RAINBOW_STRENGTH, p.rainbow_strength);
   p.rainbow_overlap = at(AIR_RAINBOW_OVERLAP, p.rainbow_overlap);
-  if (values[AIR_RAINBOW_RADIUS])
+  if (settings.values[AIR_RAINBOW_RADIUS])
     p.rainbow_radius = at(AIR_RAINBOW_RADIUS, 0.0) * osmira::kPi10 / 180.0;
   return p;
 }
@@ -177,8 +172,8 @@ osmira::AtmosphereParams AirFilterInstance::params_at(double t, bool on_copies) 
 void AirFilterInstance::new_time(int, double t) {
   time = t;
   if (!enabled) return;
-  params = params_at(t, false);
-  atmosphere->set_parameters(&params);
+  settings.params = params_at(t, false);
+  atmosphere->set_parameters(&settings.params);
   if (host_item_info) {
     host_item_info->param(camera, HOST_PARAM_WORLD_POSITION, t, camera_position);
     host_item_info->param(camera, HOST_PARAM_RIGHT, t, camera_right);
@@ -189,13 +184,13 @@ void AirFilterInstance::new_time(int, double t) {
   // The sun of this frame, read once for every pixel.
   sun_cached_ = false;
   sun_cached_ = sun_at_time(sun_cached_direction_, sun_cached_colour_);
-  sun_cached_light_ = sun_light_;
+  sun_cached_light_ = settings.sun_light;
   sun_cached_time_ = t;
 }
 
 bool AirFilterInstance::sun_at_time(double direction[3], double colour[3]) const {
-  if (sun_light_ == HOST_ITEM_NONE) return false;
-  if (sun_cached_ && sun_cached_light_ == sun_light_ && sun_cached_time_ == time) {
+  if (settings.sun_light == HOST_ITEM_NONE) return false;
+  if (sun_cached_ && sun_cached_light_ == settings.sun_light && sun_cached_time_ == time) {
     for (int k = 0; k < 3; ++k) {
       direction[k] = sun_cached_direction_[k];
       colour[k] = sun_cached_colour_[k];
@@ -204,9 +199,9 @@ bool AirFilterInstance::sun_at_time(double direction[3], double colour[3]) const
   }
   if (!host_item_info || !host_light_info) return false;
   double forward[3];
-  host_item_info->param(sun_light_, HOST_PARAM_FORWARD, time, forward);
+  host_item_info->param(settings.sun_light, HOST_PARAM_FORWARD, time, forward);
   to_engine(forward, direction);
-  host_light_info->color(sun_light_, time, colour);
+  host_light_info->color(settings.sun_light, time, colour);
   return true;
 }
 
@@ -272,7 +267,7 @@ void AirFilterInstance::transmission_along_ray(const double point[3], const doub
 
 void AirFilterInstance::process(const HostPixelAccess *access) {
   if (!cloud_filter_instances.empty() || !enabled) return;
-  if (params.mol_scattering_flag == 0 && params.haze_flag == 0) return;
+  if (settings.params.mol_scattering_flag == 0 && settings.params.haze_flag == 0) return;
   if (!access || !access->get_floats || !access->get_bytes || !access->set_rgba) return;
   double a = (2.0 * access->sx / frame_width - 1.0) * aspect;
   double b = 1.0 - 2.0 * access->sy / frame_height;
@@ -300,36 +295,38 @@ void AirFilterInstance::process(const HostPixelAccess *access) {
 // ---- items ----
 
 const HostItemID *AirFilterInstance::use_items() {
-  return sun_light_ != HOST_ITEM_NONE ? single_item_list(sun_light_) : nullptr;
+  return settings.sun_light != HOST_ITEM_NONE ? single_item_list(settings.sun_light) : nullptr;
 }
 
-void AirFilterInstance::change_id(const HostItemID *pairs) { change_item_id(sun_light_, pairs); }
+void AirFilterInstance::change_id(const HostItemID *pairs) {
+  change_item_id(settings.sun_light, pairs);
+}
 
 // ---- settings ----
 
 void AirFilterInstance::save(const SaveState &state) {
   char line[kFixedLineBytes];
   save_string(&state, "11");
-  save_value(state, "haze_visibility2 0", values[AIR_HAZE_VISIBILITY].get());
-  save_line(state, "hazecolor_r %s", RealText(params.haze_color[0]).text);
-  save_line(state, "hazecolor_g %s", RealText(params.haze_color[1]).text);
-  save_line(state, "hazecolor_b %s", RealText(params.haze_color[2]).text);
-  save_value(state, "haze_flag2 0", values[AIR_HAZE_FLAG].get());
-  save_value(state, "haze_height2 0", values[AIR_HAZE_HEIGHT].get());
-  save_value(state, "haze_diffusivity2 0", values[AIR_HAZE_DIFFUSIVITY].get());
-  save_value(state, "mol_scattering_flag2 0", values[AIR_MOL_SCATTERING_FLAG].get());
-  save_value(state, "mol_scattering_bias2 0", values[AIR_MOL_SCATTERING_BIAS].get());
+  save_value(state, "haze_visibility2 0", settings.values[AIR_HAZE_VISIBILITY].get());
+  save_line(state, "hazecolor_r %s", RealText(settings.params.haze_color[0]).text);
+  save_line(state, "hazecolor_g %s", RealText(settings.params.haze_color[1]).text);
+  save_line(state, "hazecolor_b %s", RealText(settings.params.haze_color[2]).text);
+  save_value(state, "haze_flag2 0", settings.values[AIR_HAZE_FLAG].get());
+  save_value(state, "haze_height2 0", settings.values[AIR_HAZE_HEIGHT].get());
+  save_value(state, "haze_diffusivity2 0", settings.values[AIR_HAZE_DIFFUSIVITY].get());
+  save_value(state, "mol_scattering_flag2 0", settings.values[AIR_MOL_SCATTERING_FLAG].get());
+  save_value(state, "mol_scattering_bias2 0", settings.values[AIR_MOL_SCATTERING_BIAS].get());
   save_string(&state, "lightID 0");
   std::snprintf(line, sizeof line, "%lu",
-                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(sun_light_)));
+                static_cast<unsigned long>(reinterpret_cast<uintptr_t>(settings.sun_light)));
   save_string(&state, line);
-  save_value(state, "sun_radiance_limit2 0", values[AIR_SUN_RADIANCE_LIMIT].get());
-  save_value(state, "sun_diameter2 0", values[AIR_SUN_DIAMETER].get());
-  save_value(state, "surface_height2 0", values[AIR_SURFACE_HEIGHT].get());
-  save_line(state, "rainbow_flag %d", params.rainbow_flag);
-  save_value(state, "rainbow_radius2 0", values[AIR_RAINBOW_RADIUS].get());
-  save_value(state, "rainbow_strength2 0", values[AIR_RAINBOW_STRENGTH].get());
-  save_value(state, "rainbow_overlap2 0 ;", values[AIR_RAINBOW_OVERLAP].get());
+  save_value(state, "sun_radiance_limit2 0", settings.values[AIR_SUN_RADIANCE_LIMIT].get());
+  save_value(state, "sun_diameter2 0", settings.values[AIR_SUN_DIAMETER].get());
+  save_value(state, "surface_height2 0", settings.values[AIR_SURFACE_HEIGHT].get());
+  save_line(state, "rainbow_flag %d", settings.params.rainbow_flag);
+  save_value(state, "rainbow_radius2 0", settings.values[AIR_RAINBOW_RADIUS].get());
+  save_value(state, "rainbow_strength2 0", settings.values[AIR_RAINBOW_STRENGTH].get());
+  save_value(state, "rainbow_overlap2 0 ;", settings.values[AIR_RAINBOW_OVERLAP].get());
 }
 
 void AirFilterInstance::load(const LoadState &state) {
@@ -339,31 +336,32 @@ void AirFilterInstance::load(const LoadState &state) {
   if (std::sscanf(text, "%79s", first) == 1 && std::strcmp(first, "10") == 0) {
     // The older positional layout. Its numbers also become the values'
     // constants, so that the block's settings survive the next new_time.
-    double *record[] = {&params.haze_visibility, &params.haze_color[0], &params.haze_color[1],
-                        &params.haze_color[2]};
+    double *record[] = {&settings.params.haze_visibility, &settings.params.haze_color[0],
+                        &settings.params.haze_color[1], &settings.params.haze_color[2]};
     for (double *field : record) *field = load_double(&state);
-    params.haze_flag = load_int(&state);
-    params.haze_height = load_double(&state);
-    params.haze_diffusivity = load_double(&state);
-    params.mol_scattering_bias = load_double(&state);
-    params.sun_radiance_limit = load_double(&state);
-    params.sun_diameter = load_double(&state);
-    params.surface_height = load_double(&state);
-    params.rainbow_flag = load_int(&state);
-    params.rainbow_radius = load_double(&state);
-    params.rainbow_strength = load_double(&state);
-    params.rainbow_overlap = load_double(&state);
-    values[AIR_HAZE_VISIBILITY]->set_constant(params.haze_visibility);
-    values[AIR_HAZE_FLAG]->set_constant(params.haze_flag);
-    values[AIR_HAZE_HEIGHT]->set_constant(params.haze_height);
-    values[AIR_HAZE_DIFFUSIVITY]->set_constant(params.haze_diffusivity);
-    values[AIR_MOL_SCATTERING_BIAS]->set_constant(params.mol_scattering_bias);
-    values[AIR_SUN_RADIANCE_LIMIT]->set_constant(params.sun_radiance_limit);
-    values[AIR_SUN_DIAMETER]->set_constant(params.sun_diameter);
-    values[AIR_SURFACE_HEIGHT]->set_constant(params.surface_height);
-    values[AIR_RAINBOW_RADIUS]->set_constant(params.rainbow_radius * kRadiansToDegrees);
-    values[AIR_RAINBOW_STRENGTH]->set_constant(params.rainbow_strength);
-    values[AIR_RAINBOW_OVERLAP]->set_constant(params.rainbow_overlap);
+    settings.params.haze_flag = load_int(&state);
+    settings.params.haze_height = load_double(&state);
+    settings.params.haze_diffusivity = load_double(&state);
+    settings.params.mol_scattering_bias = load_double(&state);
+    settings.params.sun_radiance_limit = load_double(&state);
+    settings.params.sun_diameter = load_double(&state);
+    settings.params.surface_height = load_double(&state);
+    settings.params.rainbow_flag = load_int(&state);
+    settings.params.rainbow_radius = load_double(&state);
+    settings.params.rainbow_strength = load_double(&state);
+    settings.params.rainbow_overlap = load_double(&state);
+    settings.values[AIR_HAZE_VISIBILITY]->set_constant(settings.params.haze_visibility);
+    settings.values[AIR_HAZE_FLAG]->set_constant(settings.params.haze_flag);
+    settings.values[AIR_HAZE_HEIGHT]->set_constant(settings.params.haze_height);
+    settings.values[AIR_HAZE_DIFFUSIVITY]->set_constant(settings.params.haze_diffusivity);
+    settings.values[AIR_MOL_SCATTERING_BIAS]->set_constant(settings.params.mol_scattering_bias);
+    settings.values[AIR_SUN_RADIANCE_LIMIT]->set_constant(settings.params.sun_radiance_limit);
+    settings.values[AIR_SUN_DIAMETER]->set_constant(settings.params.sun_diameter);
+    settings.values[AIR_SURFACE_HEIGHT]->set_constant(settings.params.surface_height);
+    settings.values[AIR_RAINBOW_RADIUS]->set_constant(settings.params.rainbow_radius *
+                                                      kRadiansToDegrees);
+    settings.values[AIR_RAINBOW_STRENGTH]->set_constant(settings.params.rainbow_strength);
+    settings.values[AIR_RAINBOW_OVERLAP]->set_constant(settings.params.rainbow_overlap);
     return;
   }
   // Keyed lines up to the one marked ';' (and its record), or the end of
@@ -376,7 +374,7 @@ void AirFilterInstance::load(const LoadState &state) {
       char key2[40];
       std::snprintf(key2, sizeof key2, "%s2", kValueKeys[i]);
       if (line.is(key2)) {
-        read_param_value(&state, values[i].get());
+        read_param_value(&state, settings.values[i].get());
         matched = true;
       } else if (line.is(kValueKeys[i])) {
         matched = true;
@@ -384,58 +382,58 @@ void AirFilterInstance::load(const LoadState &state) {
         double v = line.real();
         switch (i) {
           case AIR_MOL_SCATTERING_FLAG:
-            v = params.mol_scattering_flag = line.integer();
+            v = settings.params.mol_scattering_flag = line.integer();
             break;
           case AIR_HAZE_FLAG:
-            v = params.haze_flag = line.integer();
+            v = settings.params.haze_flag = line.integer();
             break;
           case AIR_HAZE_VISIBILITY:
-            params.haze_visibility = v;
+            settings.params.haze_visibility = v;
             break;
           case AIR_HAZE_HEIGHT:
-            params.haze_height = v;
+            settings.params.haze_height = v;
             break;
           case AIR_HAZE_DIFFUSIVITY:
-            params.haze_diffusivity = v;
+            settings.params.haze_diffusivity = v;
             break;
           case AIR_MOL_SCATTERING_BIAS:
-            params.mol_scattering_bias = v;
+            settings.params.mol_scattering_bias = v;
             break;
           case AIR_SUN_RADIANCE_LIMIT:
-            params.sun_radiance_limit = v;
+            settings.params.sun_radiance_limit = v;
             break;
           case AIR_SUN_DIAMETER:
-            params.sun_diameter = v;
+            settings.params.sun_diameter = v;
             break;
           case AIR_SURFACE_HEIGHT:
-            params.surface_height = v;
+            settings.params.surface_height = v;
             break;
           case AIR_RAINBOW_RADIUS:
-            params.rainbow_radius = v * osmira::kPi10 / 180.0;
+            settings.params.rainbow_radius = v * osmira::kPi10 / 180.0;
             break;
           case AIR_RAINBOW_STRENGTH:
-            params.rainbow_strength = v;
+            settings.params.rainbow_strength = v;
             break;
           case AIR_RAINBOW_OVERLAP:
-            params.rainbow_overlap = v;
+            settings.params.rainbow_overlap = v;
             break;
         }
-        values[i]->set_constant(v);
+        settings.values[i]->set_constant(v);
       }
     }
     if (!matched) {
       if (line.is("lightID")) {
         char id[kFixedLineBytes] = {0};
         if (load_string(&state, id, sizeof id) < 0) return;
-        sun_light_ = parse_item_id(id);
+        settings.sun_light = parse_item_id(id);
       } else if (line.has_number && line.is("hazecolor_r")) {
-        params.haze_color[0] = line.real();
+        settings.params.haze_color[0] = line.real();
       } else if (line.has_number && line.is("hazecolor_g")) {
-        params.haze_color[1] = line.real();
+        settings.params.haze_color[1] = line.real();
       } else if (line.has_number && line.is("hazecolor_b")) {
-        params.haze_color[2] = line.real();
+        settings.params.haze_color[2] = line.real();
       } else if (line.has_number && line.is("rainbow_flag")) {
-        params.rainbow_flag = line.integer();
+        settings.params.rainbow_flag = line.integer();
       }
     }
     if (line.mark == ';') return;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 #include <cstdint>
 
@@ -32,6 +33,19 @@ enum AirValue {
   AIR_RAINBOW_STRENGTH,
   AIR_RAINBOW_OVERLAP,
   AIR_VALUE_COUNT
+};
+
+// What an air instance saves and its panel edits: the atmosphere record
+// (of which the haze colour and the rainbow type are set only here; the
+// frame call refills the rest from the values), the light chosen as the
+// sun, and the twelve animated values.
+struct AirSettings {
+  // The record's and the values' initial settings.
+  AirSettings();
+
+  osmira::AtmosphereParams params;
+  HostItemID sun_light = HOST_ITEM_NONE;
+  SettingValue values[AIR_VALUE_COUNT];
 };
 
 // A depth at or beyond this is the sky: the ray goes on to infinity.
@@ -80,14 +94,12 @@ class AirFilterInstance : public PixelFilterInstance {
                              double inscatter[3], double transmittance[3]) const;
 
   // The light chosen as the sun, none without one.
-  HostItemID sun_light() const { return sun_light_; }
-  void set_sun_light(HostItemID light) { sun_light_ = light; }
+  HostItemID sun_light() const { return settings.sun_light; }
+  void set_sun_light(HostItemID light) { settings.sun_light = light; }
 
-  // Takes the panel's record, sun light and copies of the twelve values on
-  // OK (the instance owns the values afterwards; a none keeps that value).
+  // Takes the option panel's edited copy of the settings on OK, whole.
   // They reach the atmosphere at the next new_time.
-  void apply_options(const osmira::AtmosphereParams &record, HostItemID light,
-                     ParamValue *const new_values[AIR_VALUE_COUNT]);
+  void apply_options(AirSettings edited) { settings = std::move(edited); }
 
   // The record with the twelve values at time t in their fields (the
   // rainbow radius in radians), as the frame call sets them. The frame call
@@ -105,15 +117,13 @@ class AirFilterInstance : public PixelFilterInstance {
   HostItemID camera = HOST_ITEM_NONE;
   double time = 0.0;
   int32_t enabled = 0;  // 1 after init when the atmosphere exists
-  OwnedValue values[AIR_VALUE_COUNT];
-  osmira::AtmosphereParams params;
+  AirSettings settings;
   std::unique_ptr<osmira::PGAtmosphereOptics> atmosphere;
 
  private:
   // The sun's direction (engine axes) and colour at the stored time.
   bool sun_at_time(double direction[3], double colour[3]) const;
 
-  HostItemID sun_light_ = HOST_ITEM_NONE;
   // The sun as read at the last new_time, for that light at that time.
   HostItemID sun_cached_light_ = HOST_ITEM_NONE;
   double sun_cached_time_ = 0.0;

@@ -625,18 +625,18 @@ void write_camera(ExportContext &context, std::FILE *scene, const GammaFilterIns
   std::fprintf(file, "band_id 1 2 3\n");
   std::fprintf(file, "memory_slices %d\n", 5);
   std::fprintf(file, "format rgb\n");
-  if (gamma && gamma->scalingtype == GAMMA_SCALE_POWER) {
-    std::fprintf(file, "scale_method gamma %f\n", gamma->gammavalue);
-    std::fprintf(file, "scale_min %f\n", gamma->minscale);
-    std::fprintf(file, "scale_max %f\n", gamma->maxscale);
-  } else if (gamma && gamma->scalingtype == GAMMA_SCALE_LOG) {
+  if (gamma && gamma->settings.scalingtype == GAMMA_SCALE_POWER) {
+    std::fprintf(file, "scale_method gamma %f\n", gamma->settings.gammavalue);
+    std::fprintf(file, "scale_min %f\n", gamma->settings.minscale);
+    std::fprintf(file, "scale_max %f\n", gamma->settings.maxscale);
+  } else if (gamma && gamma->settings.scalingtype == GAMMA_SCALE_LOG) {
     std::fprintf(file, "scale_method log\n");
-    std::fprintf(file, "scale_min %f\n", gamma->minscale);
-    std::fprintf(file, "scale_max %f\n", gamma->maxscale);
+    std::fprintf(file, "scale_min %f\n", gamma->settings.minscale);
+    std::fprintf(file, "scale_max %f\n", gamma->settings.maxscale);
   } else if (gamma) {
     std::fprintf(file, "scale_method no\n");
-    std::fprintf(file, "scale_min %f\n", gamma->minscale);
-    std::fprintf(file, "scale_max %f\n", gamma->maxscale);
+    std::fprintf(file, "scale_min %f\n", gamma->settings.minscale);
+    std::fprintf(file, "scale_max %f\n", gamma->settings.maxscale);
   } else {
     std::fprintf(file, "scale_method no\n");
     std::fprintf(file, "scale_min 0\n");

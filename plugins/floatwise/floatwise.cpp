@@ -28,26 +28,16 @@ void report(const char *text, const char *second) {
 
 }  // namespace
 
-FloatwiseInstance::FloatwiseInstance(HostItemID item)
-    : ItemMotionInstance(item),
-      basesize(new_constant_value(10000.0)),
-      changeposition(new_constant_value(1.0)),
-      changerotation(new_constant_value(1.0)) {}
-
-void FloatwiseInstance::apply_options(ParamValue *b, ParamValue *p, ParamValue *r) {
-  replace_value(basesize, b);
-  replace_value(changeposition, p);
-  replace_value(changerotation, r);
-}
+FloatwiseInstance::FloatwiseInstance(HostItemID item) : ItemMotionInstance(item) {}
 
 void FloatwiseInstance::save(const SaveState &state) {
   save_fixed_line(&state, "Floatwise");
   save_fixed_line(&state, "basesize2 0");
-  write_param_value(&state, basesize.get());
+  write_param_value(&state, settings.basesize.get());
   save_fixed_line(&state, "changeposition2 0");
-  write_param_value(&state, changeposition.get());
+  write_param_value(&state, settings.changeposition.get());
   save_fixed_line(&state, "changerotation2 0 ;");
-  write_param_value(&state, changerotation.get());
+  write_param_value(&state, settings.changerotation.get());
 }
 
 void FloatwiseInstance::load(const LoadState &state) {
@@ -56,13 +46,13 @@ void FloatwiseInstance::load(const LoadState &state) {
     if (!line.has_number) {
       // a key without its number changes nothing
     } else if (line.is("basesize"))
-      basesize->set_constant(line.real());
+      settings.basesize->set_constant(line.real());
     else if (line.is("basesize2"))
-      read_param_value(&state, basesize.get());
+      read_param_value(&state, settings.basesize.get());
     else if (line.is("changeposition2"))
-      read_param_value(&state, changeposition.get());
+      read_param_value(&state, settings.changeposition.get());
     else if (line.is("changerotation2"))
-      read_param_value(&state, changerotation.get());
+      read_param_value(&state, settings.changerotation.get());
     if (line.mark == ';') return;
   }
 }
@@ -75,9 +65,9 @@ void FloatwiseInstance::evaluate(const HostItemMotionAccess *access) {
   OceanDisplacementInstance *ocean = first_ocean();
   if (!ocean || !access || !access->get_param || !access->set_param) return;
   double time = access->time;
-  double size = basesize->value_at(time);
-  double move = changeposition->value_at(time);
-  double turn = changerotation->value_at(time);
+  double size = settings.basesize->value_at(time);
+  double move = settings.changeposition->value_at(time);
+  double turn = settings.changerotation->value_at(time);
   ocean->new_time(access->frame, time);
   double position[3], rotation[3] = {0, 0, 0};
   access->get_param(HOST_PARAM_POSITION, time, position);
@@ -120,9 +110,9 @@ int FloatwiseInstance::record_motion_file(const char *path) {
     int frame = first + i * step;
     // Each frame's own time, not a running sum.
     double time = frame / fps;
-    double size = basesize->value_at(time);
-    double move = changeposition->value_at(time);
-    double turn = changerotation->value_at(time);
+    double size = settings.basesize->value_at(time);
+    double move = settings.changeposition->value_at(time);
+    double turn = settings.changerotation->value_at(time);
     if (monitor && monitor->step && monitor->step(monitor->data, 1) == -1) {
       complete = false;
       break;

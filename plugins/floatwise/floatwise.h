@@ -4,6 +4,8 @@
 // the host's "LWMO" text form.
 #pragma once
 
+#include <utility>
+
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
 #include "plugins/plugin_values.h"
@@ -12,6 +14,14 @@ class FloatwiseInstance;
 
 // The instance whose option panel was opened last.
 extern FloatwiseInstance *current_floatwise_instance;
+
+// What a Floatwise instance saves and its panel edits: the size of the
+// floating base and whether the position and the rotation follow the waves.
+struct FloatwiseSettings {
+  SettingValue basesize{new_constant_value(10000.0)};
+  SettingValue changeposition{new_constant_value(1.0)};
+  SettingValue changerotation{new_constant_value(1.0)};
+};
 
 class FloatwiseInstance : public ItemMotionInstance {
  public:
@@ -30,10 +40,8 @@ class FloatwiseInstance : public ItemMotionInstance {
   // Floatwise panel; OK applies what it holds.
   void options() override;
 
-  // Takes the option panel's copies of the three values on OK (the
-  // instance owns them afterwards; none keeps a value as it is).
-  void apply_options(ParamValue *basesize_copy, ParamValue *changeposition_copy,
-                     ParamValue *changerotation_copy);
+  // Takes the option panel's edited copy of the settings on OK, whole.
+  void apply_options(FloatwiseSettings edited) { settings = std::move(edited); }
 
   // Records the item's floating motion over the scene's frames. The key
   // lines carry each frame number, as the host's motion loader reads them.
@@ -43,5 +51,5 @@ class FloatwiseInstance : public ItemMotionInstance {
   // written so far).
   int record_motion_file(const char *path);
 
-  OwnedValue basesize, changeposition, changerotation;
+  FloatwiseSettings settings;
 };

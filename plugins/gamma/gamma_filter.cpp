@@ -20,13 +20,13 @@ GammaFilterInstance::~GammaFilterInstance() {
 void GammaFilterInstance::save(const SaveState &state) {
   char line[kFixedLineBytes + 48];
   save_string(&state, "10");
-  std::snprintf(line, sizeof line, "scalingtype %d", scalingtype);
+  std::snprintf(line, sizeof line, "scalingtype %d", settings.scalingtype);
   save_string(&state, line);
-  std::snprintf(line, sizeof line, "gammavalue %s", RealText(gammavalue).text);
+  std::snprintf(line, sizeof line, "gammavalue %s", RealText(settings.gammavalue).text);
   save_string(&state, line);
-  std::snprintf(line, sizeof line, "minscale %s", RealText(minscale).text);
+  std::snprintf(line, sizeof line, "minscale %s", RealText(settings.minscale).text);
   save_string(&state, line);
-  std::snprintf(line, sizeof line, "maxscale %s ;", RealText(maxscale).text);
+  std::snprintf(line, sizeof line, "maxscale %s ;", RealText(settings.maxscale).text);
   save_string(&state, line);
 }
 
@@ -39,13 +39,13 @@ void GammaFilterInstance::load(const LoadState &state) {
     if (!line.has_number) {
       // a key without its number changes nothing
     } else if (line.is("scalingtype")) {
-      scalingtype = line.integer();
+      settings.scalingtype = line.integer();
     } else if (line.is("gammavalue")) {
-      gammavalue = line.real();
+      settings.gammavalue = line.real();
     } else if (line.is("minscale")) {
-      minscale = line.real();
+      settings.minscale = line.real();
     } else if (line.is("maxscale")) {
-      maxscale = line.real();
+      settings.maxscale = line.real();
     }
     if (line.mark == ';') return;
   }
@@ -53,10 +53,11 @@ void GammaFilterInstance::load(const LoadState &state) {
 
 unsigned char GammaFilterInstance::map_byte(unsigned char byte) const {
   double v = byte * 1.0 / 255.0;
-  if (scalingtype == GAMMA_SCALE_POWER)
-    v = (std::pow(v, gammavalue) - minscale) / (maxscale - minscale);
-  else if (scalingtype == GAMMA_SCALE_LOG)
-    v = (std::log10(v) - minscale) / (maxscale - minscale);
+  if (settings.scalingtype == GAMMA_SCALE_POWER)
+    v = (std::pow(v, settings.gammavalue) - settings.minscale) /
+        (settings.maxscale - settings.minscale);
+  else if (settings.scalingtype == GAMMA_SCALE_LOG)
+    v = (std::log10(v) - settings.minscale) / (settings.maxscale - settings.minscale);
   // Infinities end at 0 or 255; a value that does not compare (a NaN) is 0.
   double out = v > 1.0 ? 255.0 : v >= 0.0 ? v * 255.0 : 0.0;
   return static_cast<unsigned char>(out);

@@ -13,6 +13,15 @@ extern PtrList gamma_filter_instances;
 
 enum { GAMMA_SCALE_NONE = 0, GAMMA_SCALE_POWER = 1, GAMMA_SCALE_LOG = 2 };
 
+// What a gamma instance saves and its panel edits: the curve, its value and
+// the range the result is stretched over.
+struct GammaSettings {
+  int scalingtype = GAMMA_SCALE_NONE;
+  double gammavalue = 0.45;
+  double minscale = 0.0;
+  double maxscale = 1.0;
+};
+
 class GammaFilterInstance : public ImageFilterInstance {
  public:
   GammaFilterInstance();
@@ -32,8 +41,8 @@ class GammaFilterInstance : public ImageFilterInstance {
   // One colour byte through the curve.
   unsigned char map_byte(unsigned char byte) const;
 
-  int scalingtype = GAMMA_SCALE_NONE;
-  double gammavalue = 0.45;
-  double minscale = 0.0;
-  double maxscale = 1.0;
+  // Takes the option panel's edited copy of the settings on OK, whole.
+  void apply_options(const GammaSettings &edited) { settings = edited; }
+
+  GammaSettings settings;
 };

@@ -18,23 +18,15 @@ bool in_unit_range(double t) { return t >= 0.0 && t <= 1.0; }
 
 }  // namespace
 
-LevelcastInstance::LevelcastInstance(HostItemID item)
-    : DisplacementInstance(item),
-      farclip(new_constant_value(10000.0)),
-      beyondrange(new_constant_value(100.0)) {}
-
-void LevelcastInstance::apply_options(ParamValue *farclip_copy, ParamValue *beyondrange_copy) {
-  replace_value(farclip, farclip_copy);
-  replace_value(beyondrange, beyondrange_copy);
-}
+LevelcastInstance::LevelcastInstance(HostItemID item) : DisplacementInstance(item) {}
 
 void LevelcastInstance::save(const SaveState &state) {
   save_fixed_line(&state, "Levelcast");
-  save_fixed_line(&state, "fittoview %d", fittoview);
+  save_fixed_line(&state, "fittoview %d", settings.fittoview);
   save_fixed_line(&state, "beyondrange2 0");
-  write_param_value(&state, beyondrange.get());
+  write_param_value(&state, settings.beyondrange.get());
   save_fixed_line(&state, "farclip2 0 ;");
-  write_param_value(&state, farclip.get());
+  write_param_value(&state, settings.farclip.get());
 }
 
 void LevelcastInstance::load(const LoadState &state) {
@@ -43,15 +35,15 @@ void LevelcastInstance::load(const LoadState &state) {
     if (!line.has_number) {
       // a key without its number changes nothing
     } else if (line.is("fittoview"))
-      fittoview = line.integer();
+      settings.fittoview = line.integer();
     else if (line.is("farclip"))
-      farclip->set_constant(line.real());
+      settings.farclip->set_constant(line.real());
     else if (line.is("beyondrange"))
-      beyondrange->set_constant(line.real());
+      settings.beyondrange->set_constant(line.real());
     else if (line.is("farclip2"))
-      read_param_value(&state, farclip.get());
+      read_param_value(&state, settings.farclip.get());
     else if (line.is("beyondrange2"))
-      read_param_value(&state, beyondrange.get());
+      read_param_value(&state, settings.beyondrange.get());
     if (line.mark == ';') return;
   }
 }
@@ -122,9 +114,9 @@ void LevelcastInstance::ground_corners(const double position[3], double bank, co
 }
 
 void LevelcastInstance::new_time(int, double time) {
-  double far = farclip->value_at(time);
-  double beyond = beyondrange->value_at(time);
-  if (fittoview && host_item_info) {
+  double far = settings.farclip->value_at(time);
+  double beyond = settings.beyondrange->value_at(time);
+  if (settings.fittoview && host_item_info) {
     HostItemID camera = host_item_info->first(HOST_ITEM_CAMERA, HOST_ITEM_NONE);
     host_item_info->param(camera, HOST_PARAM_WORLD_POSITION, time, camera_position);
     host_item_info->param(camera, HOST_PARAM_ROTATION, time, camera_rotation);

@@ -5,9 +5,20 @@
 // evenly across, rows spaced in perspective, dense near the camera.
 #pragma once
 
+#include <utility>
+
 #include "foundation/instance_bases.h"
 #include "foundation/param_value.h"
 #include "plugins/plugin_values.h"
+
+// What a Levelcast instance saves and its panel edits: whether the grid is
+// fitted to the view, the far clip distance and the percentage beyond the
+// viewing volume.
+struct LevelcastSettings {
+  int fittoview = 1;
+  SettingValue farclip{new_constant_value(10000.0)};
+  SettingValue beyondrange{new_constant_value(100.0)};
+};
 
 class LevelcastInstance : public DisplacementInstance {
  public:
@@ -27,9 +38,8 @@ class LevelcastInstance : public DisplacementInstance {
   // Opens the Levelcast panel; OK applies what it holds.
   void options() override;
 
-  // Takes the option panel's copies of the two values on OK (the instance
-  // owns them afterwards; none keeps a value as it is).
-  void apply_options(ParamValue *farclip_copy, ParamValue *beyondrange_copy);
+  // Takes the option panel's edited copy of the settings on OK, whole.
+  void apply_options(LevelcastSettings edited) { settings = std::move(edited); }
 
   // The ground quadrilateral from a camera: position, bank (radians), unit
   // right, up and forward axes, zoom factor and frame aspect (width over
@@ -40,8 +50,7 @@ class LevelcastInstance : public DisplacementInstance {
                              double aspect, double farclip, double beyondrange,
                              double corners[4][3]);
 
-  int fittoview = 1;
-  OwnedValue farclip, beyondrange;
+  LevelcastSettings settings;
 
   // As read at the last recomputation.
   double camera_position[3] = {0, 0, 0};

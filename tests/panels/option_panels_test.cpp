@@ -92,32 +92,32 @@ TEST_F(OptionPanelsTest, LevelcastOkTakesTheEditedFarClipAndCancelKeepsTheBlock)
 // not the instance's until OK hands the copies over.
 TEST_F(OptionPanelsTest, EnvelopeEditsReachOnlyThePanelsCopiesUntilOk) {
   LevelcastInstance levelcast(HOST_ITEM_NONE);
-  levelcast.farclip->set_source_type(PARAM_ENVELOPE);
+  levelcast.settings.farclip->set_source_type(PARAM_ENVELOPE);
   const std::vector<std::string> before = block(levelcast);
   LevelcastPanel panel(test_global_lookup);
-  panel.set_values(levelcast.farclip.get(), levelcast.beyondrange.get());
+  panel.edit(levelcast.settings);
   Envelope *copy = panel.farclip_row()->param_value()->envelope();
   ASSERT_NE(copy, nullptr);
-  ASSERT_NE(copy, levelcast.farclip->envelope());
+  ASSERT_NE(copy, levelcast.settings.farclip->envelope());
   EnvelopeKey *key = new EnvelopeKey(1);
   key->time = 2.0;
   key->values[0] = 750.0;
   copy->insert_key(key);
   EXPECT_EQ(block(levelcast), before);
 
-  ParamValue *farclip = nullptr, *beyondrange = nullptr;
-  panel.get_values(&farclip, &beyondrange);
-  levelcast.apply_options(farclip, beyondrange);
-  EXPECT_EQ(levelcast.farclip->envelope()->key_count(), copy->key_count());
+  levelcast.apply_options(panel.settings());
+  EXPECT_EQ(levelcast.settings.farclip->envelope()->key_count(), copy->key_count());
   EXPECT_NE(block(levelcast), before);
 }
 
 TEST_F(OptionPanelsTest, GammaShowsItsTypeClampsTheScaleAndCancelKeepsTheBlock) {
   GammaFilterInstance gamma;
-  gamma.scalingtype = GAMMA_SCALE_LOG;
+  gamma.settings.scalingtype = GAMMA_SCALE_LOG;
   const std::vector<std::string> before = block(gamma);
   auto edit = [](GammaPanel &p) {
-    p.set_values(GAMMA_SCALE_LOG, 0.45, 0, 1);  // as the instance hands them
+    GammaSettings handed;  // as the instance hands them
+    handed.scalingtype = GAMMA_SCALE_LOG;
+    p.edit(handed);
     TextString shown;
     p.type_row()->popup()->item_text(p.type_row()->popup()->selection(), &shown);
     EXPECT_STREQ(shown.text(), "Log");
@@ -130,10 +130,10 @@ TEST_F(OptionPanelsTest, GammaShowsItsTypeClampsTheScaleAndCancelKeepsTheBlock) 
 
   script<GammaPanel>(edit, true);
   gamma.options();
-  EXPECT_EQ(gamma.scalingtype, GAMMA_SCALE_POWER);
-  EXPECT_EQ(gamma.gammavalue, 100.0);  // both ends clamp
-  EXPECT_EQ(gamma.minscale, 0.0);
-  EXPECT_EQ(gamma.maxscale, 1.0);
+  EXPECT_EQ(gamma.settings.scalingtype, GAMMA_SCALE_POWER);
+  EXPECT_EQ(gamma.settings.gammavalue, 100.0);  // both ends clamp
+  EXPECT_EQ(gamma.settings.minscale, 0.0);
+  EXPECT_EQ(gamma.settings.maxscale, 1.0);
   expect_golden("gamma_panel");
 }
 
@@ -213,9 +213,9 @@ TEST_F(OptionPanelsTest, AirListsDistantLightsRoundTripsItsColourAndCancelKeepsT
   }
   const HostItemID sun = host.item_id(host.scene.items.back());
   AirFilterInstance air;
-  air.params.haze_color[0] = 1.0;
-  air.params.haze_color[1] = 0.5;
-  air.params.haze_color[2] = 0.0;
+  air.settings.params.haze_color[0] = 1.0;
+  air.settings.params.haze_color[1] = 0.5;
+  air.settings.params.haze_color[2] = 0.0;
   const std::vector<std::string> before = block(air);
 
   {
@@ -225,17 +225,17 @@ TEST_F(OptionPanelsTest, AirListsDistantLightsRoundTripsItsColourAndCancelKeepsT
     TextString text;
     lights->item_text(1, &text);
     EXPECT_STREQ(text.text(), "Sun");
-    panel.set_atmosphere_params(air.params);
-    osmira::AtmosphereParams back;
-    panel.get_atmosphere_params(&back);
-    EXPECT_EQ(back.haze_color[0], 1.0);
-    EXPECT_EQ(back.haze_color[1], 127 / 255.0);
-    EXPECT_EQ(back.haze_color[2], 0.0);
     // A light the list does not hold shows no entry and comes back as it was.
+    AirSettings handed = air.settings;
     const HostItemID lamp = host.item_id(host.scene.items[host.scene.items.size() - 2]);
-    panel.select_light(lamp);
+    handed.sun_light = lamp;
+    panel.edit(handed);
+    const AirSettings back = panel.settings();
+    EXPECT_EQ(back.params.haze_color[0], 1.0);
+    EXPECT_EQ(back.params.haze_color[1], 127 / 255.0);
+    EXPECT_EQ(back.params.haze_color[2], 0.0);
     EXPECT_EQ(panel.light_row()->remembered_index(), 2);
-    EXPECT_EQ(panel.selected_light(), lamp);
+    EXPECT_EQ(back.sun_light, lamp);
   }
 
   auto edit = [](AirPanel &p) {
@@ -248,11 +248,121 @@ TEST_F(OptionPanelsTest, AirListsDistantLightsRoundTripsItsColourAndCancelKeepsT
 
   script<AirPanel>(edit, true);
   air.options();
-  EXPECT_EQ(air.params.rainbow_flag, 2);
+  EXPECT_EQ(air.settings.params.rainbow_flag, 2);
   EXPECT_EQ(air.sun_light(), sun);
-  EXPECT_EQ(air.values[AIR_HAZE_HEIGHT]->value_at(0), 250.0);
-  EXPECT_EQ(air.params.haze_color[1], 127 / 255.0);
+  EXPECT_EQ(air.settings.values[AIR_HAZE_HEIGHT]->value_at(0), 250.0);
+  EXPECT_EQ(air.settings.params.haze_color[1], 127 / 255.0);
   expect_golden("air_panel");
+}
+
+// Every plug-in's settings changed in every field, envelopes included.
+void change_everything(GammaFilterInstance &g) {
+  g.settings = {GAMMA_SCALE_LOG, 0.3125, -2.5, 0.75};
+}
+
+// An envelope of one key at time 0 (the value control keys an envelope at
+// time 0 when it shows one that has no key there).
+void give_envelope(ParamValue &value, double at_zero) {
+  value.set_source_type(PARAM_ENVELOPE);
+  Envelope *envelope = value.envelope();
+  envelope->clear_keys();
+  EnvelopeKey *key = new EnvelopeKey(1);
+  key->time = 0.0;
+  key->values[0] = at_zero;
+  envelope->insert_key(key);
+}
+
+void change_everything(LevelcastInstance &l) {
+  l.settings.fittoview = 0;
+  give_envelope(*l.settings.farclip, 750.0);
+  l.settings.beyondrange->set_constant(150.0);
+}
+
+void change_everything(FloatwiseInstance &f) {
+  give_envelope(*f.settings.basesize, 4.5);
+  f.settings.changeposition->set_constant(0.0);
+  f.settings.changerotation->set_constant(0.0);
+}
+
+void change_everything(AirFilterInstance &a) {
+  // Colour bytes that come back from the colour row as they went in.
+  a.settings.params.haze_color[0] = 1.0;
+  a.settings.params.haze_color[1] = 0.0;
+  a.settings.params.haze_color[2] = 1.0;
+  a.settings.params.rainbow_flag = 1;
+  a.settings.sun_light = reinterpret_cast<HostItemID>(uintptr_t(0x20000003));
+  for (int i = 0; i < AIR_VALUE_COUNT; ++i) a.settings.values[i]->set_constant(0.5 + i);
+  give_envelope(*a.settings.values[AIR_HAZE_HEIGHT], 90.0);
+}
+
+// OK hands the panel's copy back whole: an untouched instance that takes
+// what the panel returns saves the changed instance's block, and OK
+// without edits through the options call leaves that block as it was.
+template <class P, class I>
+void expect_ok_hands_back_everything(I &changed, I &untouched,
+                                     const std::function<void(bool)> &script_ok) {
+  change_everything(changed);
+  const std::vector<std::string> expected = block(changed);
+  ASSERT_NE(block(untouched), expected);
+  {
+    P panel(test_global_lookup);
+    panel.edit(changed.settings);
+    untouched.apply_options(panel.settings());
+  }
+  EXPECT_EQ(block(untouched), expected);
+  script_ok(true);
+  changed.options();
+  EXPECT_EQ(block(changed), expected);
+}
+
+TEST_F(OptionPanelsTest, OkHandsBackEveryFieldOfEachPluginsSettings) {
+  {
+    SCOPED_TRACE("gamma");
+    GammaFilterInstance changed, untouched;
+    expect_ok_hands_back_everything<GammaPanel>(changed, untouched, [this](bool ok) {
+      script<GammaPanel>([](GammaPanel &) { return std::vector<StandinInput>(); }, ok);
+    });
+  }
+  {
+    SCOPED_TRACE("levelcast");
+    LevelcastInstance changed(HOST_ITEM_NONE), untouched(HOST_ITEM_NONE);
+    expect_ok_hands_back_everything<LevelcastPanel>(changed, untouched, [this](bool ok) {
+      script<LevelcastPanel>([](LevelcastPanel &) { return std::vector<StandinInput>(); }, ok);
+    });
+  }
+  {
+    SCOPED_TRACE("floatwise");
+    FloatwiseInstance changed(HOST_ITEM_NONE), untouched(HOST_ITEM_NONE);
+    expect_ok_hands_back_everything<FloatwisePanel>(changed, untouched, [this](bool ok) {
+      script<FloatwisePanel>([](FloatwisePanel &) { return std::vector<StandinInput>(); }, ok);
+    });
+  }
+  {
+    SCOPED_TRACE("air");
+    AirFilterInstance changed, untouched;
+    expect_ok_hands_back_everything<AirPanel>(changed, untouched, [this](bool ok) {
+      script<AirPanel>([](AirPanel &) { return std::vector<StandinInput>(); }, ok);
+    });
+  }
+}
+
+// The panel's copy is its own: edits to it, envelopes included, reach the
+// instance only through OK, and the instance's values are never the
+// panel's (cancel after edits is covered per panel above).
+TEST_F(OptionPanelsTest, ThePanelsCopySharesNoValueWithTheInstance) {
+  AirFilterInstance air;
+  change_everything(air);
+  const std::vector<std::string> before = block(air);
+  AirPanel panel(test_global_lookup);
+  panel.edit(air.settings);
+  ParamValue *shown = panel.value_row(AIR_HAZE_HEIGHT)->param_value();
+  ASSERT_NE(shown, air.settings.values[AIR_HAZE_HEIGHT].get());
+  give_envelope(*shown, 5.0);
+  shown->set_constant(7.0);
+  EXPECT_EQ(block(air), before);
+  air.apply_options(panel.settings());
+  EXPECT_NE(block(air), before);
+  EXPECT_NE(air.settings.values[AIR_HAZE_HEIGHT].get(), shown);
 }
 
 }  // namespace

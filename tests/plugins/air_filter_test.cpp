@@ -79,8 +79,8 @@ class AirFilterTest : public ::testing::Test {
     scene.set(sun_, 4, pitch_up);
   }
   void start(AirFilterInstance &air, double haze, double molecular) {
-    air.values[AIR_HAZE_FLAG]->set_constant(haze);
-    air.values[AIR_MOL_SCATTERING_FLAG]->set_constant(molecular);
+    air.settings.values[AIR_HAZE_FLAG]->set_constant(haze);
+    air.settings.values[AIR_MOL_SCATTERING_FLAG]->set_constant(molecular);
     air.init();
     air.new_time(1, 0.0);
   }
@@ -337,13 +337,13 @@ void load_bytes(AirFilterInstance &air, const std::vector<unsigned char> &bytes)
 
 // An air with every setting away from its default.
 void change_everything(AirFilterInstance &air) {
-  air.params.haze_color[0] = 0.5;
-  air.params.haze_color[1] = 0.25;
-  air.params.haze_color[2] = 1.125;
-  air.params.rainbow_flag = 1;
+  air.settings.params.haze_color[0] = 0.5;
+  air.settings.params.haze_color[1] = 0.25;
+  air.settings.params.haze_color[2] = 1.125;
+  air.settings.params.rainbow_flag = 1;
   air.set_sun_light(id_of(0x20000003));
-  for (int i = 0; i < AIR_VALUE_COUNT; ++i) air.values[i]->set_constant(0.5 + i);
-  air.values[AIR_HAZE_HEIGHT]->set_source_type(PARAM_ENVELOPE);
+  for (int i = 0; i < AIR_VALUE_COUNT; ++i) air.settings.values[i]->set_constant(0.5 + i);
+  air.settings.values[AIR_HAZE_HEIGHT]->set_source_type(PARAM_ENVELOPE);
 }
 
 TEST(AirSettings, ABlockComesBackAsItWasInBothEncodings) {
@@ -358,10 +358,10 @@ TEST(AirSettings, ABlockComesBackAsItWasInBothEncodings) {
   load_text(from_text, text);
   EXPECT_EQ(saved_text(from_text), text);
   EXPECT_EQ(from_text.sun_light(), id_of(0x20000003));
-  EXPECT_EQ(from_text.params.haze_color[1], 0.25);
-  EXPECT_EQ(from_text.params.rainbow_flag, 1);
-  EXPECT_EQ(from_text.values[AIR_RAINBOW_OVERLAP]->constant(), 11.5);
-  EXPECT_EQ(from_text.values[AIR_HAZE_HEIGHT]->source_type(), PARAM_ENVELOPE);
+  EXPECT_EQ(from_text.settings.params.haze_color[1], 0.25);
+  EXPECT_EQ(from_text.settings.params.rainbow_flag, 1);
+  EXPECT_EQ(from_text.settings.values[AIR_RAINBOW_OVERLAP]->constant(), 11.5);
+  EXPECT_EQ(from_text.settings.values[AIR_HAZE_HEIGHT]->source_type(), PARAM_ENVELOPE);
 
   std::vector<unsigned char> bytes = saved_bytes(air);
   AirFilterInstance from_bytes;
@@ -393,7 +393,7 @@ TEST(AirSettings, TheOlderPositionalLayoutFillsTheRecordAndTheValues) {
       load_text(air, text.lines());
     else
       load_bytes(air, binary.bytes());
-    const osmira::AtmosphereParams &p = air.params;
+    const osmira::AtmosphereParams &p = air.settings.params;
     EXPECT_EQ(p.haze_visibility, 3000);
     EXPECT_EQ(p.haze_color[1], 0.75);
     EXPECT_EQ(p.haze_flag, 1);
@@ -403,10 +403,10 @@ TEST(AirSettings, TheOlderPositionalLayoutFillsTheRecordAndTheValues) {
     EXPECT_EQ(p.rainbow_radius, 0.75);
     EXPECT_EQ(p.rainbow_overlap, 2.0);
     // The values hold the same settings, so the next frame keeps them.
-    EXPECT_EQ(air.values[AIR_HAZE_FLAG]->constant(), 1);
-    EXPECT_EQ(air.values[AIR_SUN_DIAMETER]->constant(), 2);
-    EXPECT_NEAR(air.values[AIR_RAINBOW_RADIUS]->constant(), 0.75 * 180 / kPi, 1e-9);
-    EXPECT_EQ(air.values[AIR_RAINBOW_STRENGTH]->constant(), 6.0);
+    EXPECT_EQ(air.settings.values[AIR_HAZE_FLAG]->constant(), 1);
+    EXPECT_EQ(air.settings.values[AIR_SUN_DIAMETER]->constant(), 2);
+    EXPECT_NEAR(air.settings.values[AIR_RAINBOW_RADIUS]->constant(), 0.75 * 180 / kPi, 1e-9);
+    EXPECT_EQ(air.settings.values[AIR_RAINBOW_STRENGTH]->constant(), 6.0);
   }
 }
 
@@ -418,15 +418,15 @@ TEST(AirSettings, PlainKeysSetTheRecordAndTheValuesUpToTheMarkedLine) {
              "some_other_key 4", "haze_height", "sun_diameter 3 ;", "haze_visibility 7"},
             &read);
   EXPECT_EQ(read, 8u);
-  EXPECT_EQ(air.params.rainbow_radius, 42.5 * 3.1415926535 / 180);
-  EXPECT_EQ(air.values[AIR_RAINBOW_RADIUS]->constant(), 42.5);
-  EXPECT_EQ(air.params.haze_flag, 1);
-  EXPECT_EQ(air.values[AIR_HAZE_FLAG]->constant(), 1);
-  EXPECT_EQ(air.params.haze_color[1], 0.5);
-  EXPECT_EQ(air.params.rainbow_flag, 0);
-  EXPECT_EQ(air.params.haze_height, 250);  // a key without its number
-  EXPECT_EQ(air.values[AIR_SUN_DIAMETER]->constant(), 3);
-  EXPECT_EQ(air.values[AIR_HAZE_VISIBILITY]->constant(), 2000);  // past the end
+  EXPECT_EQ(air.settings.params.rainbow_radius, 42.5 * 3.1415926535 / 180);
+  EXPECT_EQ(air.settings.values[AIR_RAINBOW_RADIUS]->constant(), 42.5);
+  EXPECT_EQ(air.settings.params.haze_flag, 1);
+  EXPECT_EQ(air.settings.values[AIR_HAZE_FLAG]->constant(), 1);
+  EXPECT_EQ(air.settings.params.haze_color[1], 0.5);
+  EXPECT_EQ(air.settings.params.rainbow_flag, 0);
+  EXPECT_EQ(air.settings.params.haze_height, 250);  // a key without its number
+  EXPECT_EQ(air.settings.values[AIR_SUN_DIAMETER]->constant(), 3);
+  EXPECT_EQ(air.settings.values[AIR_HAZE_VISIBILITY]->constant(), 2000);  // past the end
 }
 
 // The id line is read as a number that fits 32 bits; anything wider or not
@@ -448,7 +448,7 @@ TEST(AirSettings, TheSunLightIdIsKeptOnlyWhenItFits32Bits) {
     air.set_sun_light(id_of(77));
     load_text(air, {"11", "lightID 0", c.line, "sun_diameter 3 ;"});
     EXPECT_EQ(air.sun_light(), id_of(c.id)) << c.line;
-    EXPECT_EQ(air.values[AIR_SUN_DIAMETER]->constant(), 3) << c.line;
+    EXPECT_EQ(air.settings.values[AIR_SUN_DIAMETER]->constant(), 3) << c.line;
   }
 }
 

@@ -97,7 +97,7 @@ TEST_F(FloatwiseTest, OnAFlatSeaTheItemStaysAtHeightZero) {
   auto ocean = make_ocean();
   ocean->linear_rescale->set_constant(0.0);
   FloatwiseInstance floatwise(scene.id(buoy_));
-  floatwise.basesize->set_constant(3.0);
+  floatwise.settings.basesize->set_constant(3.0);
   HostItemMotionAccess a = access(15);
   floatwise.evaluate(&a);
   ASSERT_EQ(log_.codes, (std::vector<int>{HOST_PARAM_POSITION, HOST_PARAM_ROTATION}));
@@ -112,8 +112,8 @@ TEST_F(FloatwiseTest, EvaluateUsesTheFirstOceanAndSwitchesByItsValues) {
   auto second = make_ocean();
   second->linear_rescale->set_constant(0.0);
   FloatwiseInstance floatwise(scene.id(buoy_));
-  floatwise.basesize->set_constant(2.0);
-  floatwise.changeposition->set_constant(0.0);
+  floatwise.settings.basesize->set_constant(2.0);
+  floatwise.settings.changeposition->set_constant(0.0);
   HostItemMotionAccess a = access(9);
   floatwise.evaluate(&a);
   ASSERT_EQ(log_.codes, std::vector<int>{HOST_PARAM_ROTATION});
@@ -133,7 +133,7 @@ TEST_F(FloatwiseTest, MotionFileReadsBackThroughTheEnvelopeReader) {
   scene.host.scene.frames_per_second = 24;
   auto ocean = make_ocean();
   FloatwiseInstance floatwise(scene.id(buoy_));
-  floatwise.basesize->set_constant(2.0);
+  floatwise.settings.basesize->set_constant(2.0);
   ASSERT_EQ(floatwise.record_motion_file(path_.c_str()), 1);
   std::vector<std::string> lines = read_lines(path_);
   ASSERT_EQ(lines.size(), 4u + 2 * 31);
@@ -168,8 +168,8 @@ TEST_F(FloatwiseTest, MotionFileReadsBackThroughTheEnvelopeReader) {
 TEST_F(FloatwiseTest, UnchangedPositionIsTheItemsOwnAndCancelKeepsTheKeysSoFar) {
   auto ocean = make_ocean();
   FloatwiseInstance floatwise(scene.id(buoy_));
-  floatwise.changeposition->set_constant(0.0);
-  floatwise.changerotation->set_constant(0.0);
+  floatwise.settings.changeposition->set_constant(0.0);
+  floatwise.settings.changerotation->set_constant(0.0);
   scene.host.cancel_monitor_after = 3;
   EXPECT_EQ(floatwise.record_motion_file(path_.c_str()), 0);
   std::vector<std::string> lines = read_lines(path_);
@@ -210,12 +210,12 @@ TEST_F(FloatwiseTest, RefusedFrameStepAndUnopenableFileAreReported) {
 
 TEST_F(FloatwiseTest, SettingsRoundTripWithAnEnvelope) {
   FloatwiseInstance floatwise(HOST_ITEM_NONE);
-  floatwise.basesize->set_constant(4.5);
-  floatwise.changerotation->set_source_type(PARAM_ENVELOPE);
+  floatwise.settings.basesize->set_constant(4.5);
+  floatwise.settings.changerotation->set_source_type(PARAM_ENVELOPE);
   EnvelopeKey *key = new EnvelopeKey(1);
   key->time = 1.0;
   key->values[0] = -1.0;
-  floatwise.changerotation->envelope()->insert_key(key);
+  floatwise.settings.changerotation->envelope()->insert_key(key);
   TextStateBuffer text;
   floatwise.save(text.save_state());
   EXPECT_EQ(text.lines()[0], "Floatwise");
@@ -226,12 +226,12 @@ TEST_F(FloatwiseTest, SettingsRoundTripWithAnEnvelope) {
     TextStateBuffer again;
     back.save(again.save_state());
     EXPECT_EQ(again.lines(), text.lines()) << binary;
-    EXPECT_EQ(back.changerotation->source_type(), PARAM_ENVELOPE);
+    EXPECT_EQ(back.settings.changerotation->source_type(), PARAM_ENVELOPE);
   }
   TextStateBuffer old({"Floatwise", "basesize 25.0 ;"});
   FloatwiseInstance back(HOST_ITEM_NONE);
   back.load(old.load_state());
-  EXPECT_EQ(back.basesize->constant(), 25.0);
+  EXPECT_EQ(back.settings.basesize->constant(), 25.0);
   EXPECT_STREQ(back.describe(), "KV Floatwise");
 }
 

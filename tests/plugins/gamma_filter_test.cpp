@@ -11,10 +11,10 @@ namespace {
 
 GammaFilterInstance *make(int type, double gamma, double min, double max) {
   GammaFilterInstance *g = new GammaFilterInstance();
-  g->scalingtype = type;
-  g->gammavalue = gamma;
-  g->minscale = min;
-  g->maxscale = max;
+  g->settings.scalingtype = type;
+  g->settings.gammavalue = gamma;
+  g->settings.minscale = min;
+  g->settings.maxscale = max;
   return g;
 }
 
@@ -137,9 +137,9 @@ TEST(GammaFilter, SettingsRoundTripInBothEncodingsAndOtherVersionsAreIgnored) {
     TextStateBuffer input(c.lines);
     GammaFilterInstance loaded;
     loaded.load(input.load_state());
-    EXPECT_EQ(loaded.scalingtype, c.type) << c.lines.size();
-    EXPECT_FLOAT_EQ(loaded.gammavalue, c.gamma);
-    EXPECT_FLOAT_EQ(loaded.maxscale, c.max);
+    EXPECT_EQ(loaded.settings.scalingtype, c.type) << c.lines.size();
+    EXPECT_FLOAT_EQ(loaded.settings.gammavalue, c.gamma);
+    EXPECT_FLOAT_EQ(loaded.settings.maxscale, c.max);
     EXPECT_EQ(input.lines_read(), c.read);
   }
 }

@@ -86,7 +86,7 @@ TEST_F(LevelcastTest, LowCameraLaysEveryPointOnTheGroundInsideTheView) {
   zoom_ = scene.host.scene.items[camera_].zoom_factor = 3.2;
   set_points(64 * 64);
   LevelcastInstance l(scene.id(object_));
-  l.farclip->set_constant(3000.0);
+  l.settings.farclip->set_constant(3000.0);
   std::vector<std::array<double, 3>> points = lay(l, 64 * 64);
   double aspect = 640.0 / 480.0;
   for (const auto &p : points) {
@@ -119,7 +119,7 @@ TEST_F(LevelcastTest, PointsFollowTheCameraFromFrameToFrame) {
   scene.set(camera_, 4, 0.5);  // pitched down
   set_points(25);
   LevelcastInstance l(scene.id(object_));
-  l.farclip->set_constant(200.0);
+  l.settings.farclip->set_constant(200.0);
   auto lay_at = [&](int frame) {
     l.new_time(frame, frame / 30.0);
     std::vector<std::array<double, 3>> out;
@@ -157,7 +157,7 @@ TEST_F(LevelcastTest, BeyondRangeScalesAboutTheCentreAndFewPointsStayFinite) {
   EXPECT_EQ(l.grid_width, 9);
   double normal[4][3];
   std::memcpy(normal, l.corners, sizeof normal);
-  l.beyondrange->set_constant(200.0);
+  l.settings.beyondrange->set_constant(200.0);
   lay(l, 99);
   double cx = 0, cz = 0;
   for (int i = 0; i < 4; ++i) cx += normal[i][0] / 4, cz += normal[i][2] / 4;
@@ -174,7 +174,7 @@ TEST_F(LevelcastTest, BeyondRangeScalesAboutTheCentreAndFewPointsStayFinite) {
     }
   }
   LevelcastInstance never_fitted(scene.id(object_));
-  never_fitted.fittoview = 0;
+  never_fitted.settings.fittoview = 0;
   std::vector<std::array<double, 3>> points = lay(never_fitted, 4);
   EXPECT_EQ(points[3][2], 3.0);
 }
@@ -201,9 +201,9 @@ TEST(Levelcast, BankedCameraKeepsTheGroundWithinTheFarClip) {
 
 TEST_F(LevelcastTest, SettingsRoundTripAndOlderKeys) {
   LevelcastInstance l(HOST_ITEM_NONE);
-  l.fittoview = 0;
-  l.farclip->set_constant(1234.5);
-  l.beyondrange->set_constant(150.0);
+  l.settings.fittoview = 0;
+  l.settings.farclip->set_constant(1234.5);
+  l.settings.beyondrange->set_constant(150.0);
   TextStateBuffer text;
   l.save(text.save_state());
   EXPECT_EQ(text.lines(),
@@ -212,17 +212,17 @@ TEST_F(LevelcastTest, SettingsRoundTripAndOlderKeys) {
   for (bool binary : {false, true}) {
     LevelcastInstance back(HOST_ITEM_NONE);
     round_trip(l, back, binary);
-    EXPECT_EQ(back.fittoview, 0);
-    EXPECT_EQ(back.farclip->constant(), 1234.5);
-    EXPECT_EQ(back.beyondrange->constant(), 150.0);
+    EXPECT_EQ(back.settings.fittoview, 0);
+    EXPECT_EQ(back.settings.farclip->constant(), 1234.5);
+    EXPECT_EQ(back.settings.beyondrange->constant(), 150.0);
   }
   TextStateBuffer old({"Levelcast", "farclip 500.0", "beyondrange 120.0", "fittoview 1 ;", "C 9"});
   LevelcastInstance back(HOST_ITEM_NONE);
-  back.fittoview = 0;
+  back.settings.fittoview = 0;
   back.load(old.load_state());
-  EXPECT_EQ(back.farclip->constant(), 500.0);
-  EXPECT_EQ(back.beyondrange->constant(), 120.0);
-  EXPECT_EQ(back.fittoview, 1);
+  EXPECT_EQ(back.settings.farclip->constant(), 500.0);
+  EXPECT_EQ(back.settings.beyondrange->constant(), 120.0);
+  EXPECT_EQ(back.settings.fittoview, 1);
   EXPECT_STREQ(back.describe(), "KV Levelcast");
   EXPECT_EQ(back.flags(), 1);
 }

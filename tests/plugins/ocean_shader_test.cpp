@@ -507,8 +507,8 @@ TEST_F(OceanShaderEvaluate, SunlightThroughTheAirIsDimmedNotMultiplied) {
     std::unique_ptr<AirFilterInstance> air;
     if (pass == 1) {
       air.reset(new AirFilterInstance());
-      air->values[AIR_HAZE_FLAG]->set_constant(1);
-      air->values[AIR_HAZE_DIFFUSIVITY]->set_constant(0.9);
+      air->settings.values[AIR_HAZE_FLAG]->set_constant(1);
+      air->settings.values[AIR_HAZE_DIFFUSIVITY]->set_constant(0.9);
       air->set_sun_light(scene.id(sun));
       air->init();
       air->new_time(1, 0.0);
@@ -675,7 +675,7 @@ TEST_F(OceanShaderEvaluate, RayCasesWithAirHazeTheirLengths) {
   scene.set(sun, 3, 3.141592653589793);
   scene.set(sun, 4, std::atan(0.2));
   AirFilterInstance air;
-  air.values[AIR_HAZE_FLAG]->set_constant(1);
+  air.settings.values[AIR_HAZE_FLAG]->set_constant(1);
   air.set_sun_light(scene.id(sun));
   air.init();
   air.new_time(1, 0.0);
@@ -802,7 +802,7 @@ TEST(VolumeShader, LightsAddByCosineAndOnlyTheSunIsHazed) {
     std::unique_ptr<AirFilterInstance> air;
     if (pass == 1) {
       air.reset(new AirFilterInstance());
-      air->values[AIR_HAZE_FLAG]->set_constant(1);
+      air->settings.values[AIR_HAZE_FLAG]->set_constant(1);
       air->set_sun_light(volume_sun);
       air->init();
       air->new_time(1, 0.0);

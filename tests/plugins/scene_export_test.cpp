@@ -246,8 +246,8 @@ TEST_F(ExportTest, AFileWhoseWritesFailIsReportedNotCountedAsExported) {
 TEST_F(ExportTest, TheAirIsWrittenAtTimeZeroAndKeepsItsValues) {
   AirFilterInstance air;
   ASSERT_EQ(current_air_instance, &air);
-  air.values[AIR_HAZE_FLAG]->set_constant(1.0);
-  ParamValue *height = air.values[AIR_HAZE_HEIGHT].get();
+  air.settings.values[AIR_HAZE_FLAG]->set_constant(1.0);
+  ParamValue *height = air.settings.values[AIR_HAZE_HEIGHT].get();
   height->set_source_type(PARAM_ENVELOPE);
   for (double t : {0.0, 2.0}) {
     EnvelopeKey *key = new EnvelopeKey(1);
