@@ -10,10 +10,10 @@
 #include "panels/cloud_menu.h"
 #include "panels/copy_bounded.h"
 #include "plugins/plugin_values.h"
-#include "sdk/host_file_request.h"
 #include "sdk/host_image_list.h"
 #include "sdk/host_services.h"
 #include "toolkit/events.h"
+#include "toolkit/file_dialog.h"
 #include "toolkit/popup_list.h"
 
 namespace {
@@ -702,25 +702,15 @@ void OceanShaderPanel::rebind() {
 }
 
 bool OceanShaderPanel::request_preset(const char *title, char full[256]) {
-  if (!g_preset_directory_known) {
-    g_preset_directory_known = true;
-    const char *dir = host_directory("Content");
-    if (!dir) dir = host_directory("Install");
-    copy_bounded(g_preset_directory, sizeof g_preset_directory, dir);
-  }
-  HostFileRequestFunc request = host_file_request(host_global_func);
-  bool chosen = false;
-  if (request) {
-    char name[256], path[256];
-    copy_bounded(name, sizeof name, "*.hcr");
-    copy_bounded(path, sizeof path, g_preset_directory);
-    full[0] = 0;
-    chosen = request(title, name, path, full, 255) != 0;
-    path[sizeof path - 1] = 0;
-    full[255] = 0;
-    copy_bounded(g_preset_directory, sizeof g_preset_directory, path);
-  }
-  bring_panel_to_front(host_panel_);
+  FileRequest request;
+  request.title = title;
+  request.pattern = "*.hcr";
+  request.folder = g_preset_directory;
+  request.folder_size = sizeof g_preset_directory;
+  request.folder_known = &g_preset_directory_known;
+  FileChoice choice;
+  const bool chosen = request_panel_file(host_panel_, request, choice) == FileAnswer::chosen;
+  copy_bounded(full, 256, choice.full);
   return chosen;
 }
 
