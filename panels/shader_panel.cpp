@@ -14,6 +14,7 @@
 #include "sdk/host_services.h"
 #include "toolkit/events.h"
 #include "toolkit/file_dialog.h"
+#include "toolkit/packed_colour.h"
 #include "toolkit/popup_list.h"
 
 namespace {
@@ -24,16 +25,14 @@ char *new_name(const std::string &text) {
   return out;
 }
 
-int pack_bytes(const unsigned char rgb[3]) {
-  return static_cast<int>(uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16);
-}
+// The panel keeps its colours as the colour rows' packed ints.
+int pack_bytes(const unsigned char rgb[3]) { return static_cast<int>(pack_colour_bytes(rgb)); }
 void unpack_bytes(int packed, unsigned char rgb[3]) {
-  for (int c = 0; c < 3; ++c) rgb[c] = (static_cast<uint32_t>(packed) >> (8 * c)) & 0xFF;
+  unpack_colour_bytes(static_cast<uint32_t>(packed), rgb);
 }
 // A packed colour's R, G, B bytes replaced, its fourth byte kept.
 void repack_bytes(int &packed, const unsigned char rgb[3]) {
-  packed = static_cast<int>((static_cast<uint32_t>(packed) & 0xFF000000u) |
-                            static_cast<uint32_t>(pack_bytes(rgb)));
+  packed = static_cast<int>((static_cast<uint32_t>(packed) & 0xFF000000u) | pack_colour_bytes(rgb));
 }
 
 BoundDoubleRow *double_row(Control *grid, bool ranged, double low, double high, const char *units,
@@ -322,21 +321,14 @@ void OceanShaderPanel::set_optics_params(const osmira::OceanOpticsParams &params
   numbers_[3]->bind(&optics_.refractive_index[0]);
   numbers_[4]->bind(&optics_.glitter_width_scale);
   water_row_->bind(&optics_.water_type);
-  unsigned char bytes[3];
-  for (int c = 0; c < 3; ++c) {
-    double v = optics_.upwelling_colour[c] * 255.0;
-    bytes[c] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
-  }
-  upwelling_ = pack_bytes(bytes);
+  upwelling_ = static_cast<int>(pack_unit_colour(optics_.upwelling_colour));
   upwelling_row_->bind(&upwelling_);
 }
 
 void OceanShaderPanel::get_optics_params(osmira::OceanOpticsParams *out) const {
   *out = optics_;
   out->refractive_index[1] = out->refractive_index[2] = out->refractive_index[0];
-  unsigned char bytes[3];
-  unpack_bytes(upwelling_, bytes);
-  for (int c = 0; c < 3; ++c) out->upwelling_colour[c] = bytes[c] / 255.0;
+  unpack_unit_colour(static_cast<uint32_t>(upwelling_), out->upwelling_colour);
 }
 
 void OceanShaderPanel::set_value(int which, const ParamValue *value) {
