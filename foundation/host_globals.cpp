@@ -24,6 +24,29 @@ Function host_function(HostGlobalFunc lookup, const char *name) {
   return function;
 }
 
+// Copies at most size - 1 characters and the zero; null copies as empty.
+void copy_cut(char *out, std::size_t size, const char *text) {
+  if (!out || !size) return;
+  std::size_t n = 0;
+  if (text)
+    while (n + 1 < size && text[n]) ++n;
+  if (n) std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+void seed_folder(const FileRequest &request, HostGlobalFunc lookup) {
+  if (!request.folder || !request.folder_known || *request.folder_known) return;
+  *request.folder_known = true;
+  const char *dir = nullptr;
+  for (const char *kind : request.seed_kinds) {
+    if (!kind) continue;
+    dir = host_directory_path(kind, lookup);
+    if (dir && *dir) break;
+    dir = nullptr;
+  }
+  copy_cut(request.folder, request.folder_size, dir);
+}
+
 }  // namespace
 
 HostFileRequestFunc host_file_request(HostGlobalFunc lookup) {
@@ -37,6 +60,25 @@ HostDirectoryInfoFunc host_directory_info(HostGlobalFunc lookup) {
 const char *host_directory_path(const char *kind, HostGlobalFunc lookup) {
   HostDirectoryInfoFunc directory = host_directory_info(lookup);
   return directory ? directory(kind) : nullptr;
+}
+
+FileAnswer request_host_file(const FileRequest &request, FileChoice &choice,
+                             HostGlobalFunc lookup) {
+  choice.name[0] = choice.folder[0] = choice.full[0] = 0;
+  HostFileRequestFunc ask = host_file_request(lookup);
+  if (!ask) return FileAnswer::no_requester;
+  seed_folder(request, lookup);
+  int length = request.length;
+  if (length < 0) length = 0;
+  if (length > int(kMaxPathBytes) - 1) length = int(kMaxPathBytes) - 1;
+  copy_cut(choice.name, sizeof choice.name, request.pattern);
+  copy_cut(choice.folder, sizeof choice.folder, request.folder);
+  const int chosen = ask(request.title, choice.name, choice.folder, choice.full, length);
+  // The host writes at most length characters and the zero into each; the
+  // cut keeps that true whatever it does.
+  choice.name[length] = choice.folder[length] = choice.full[length] = 0;
+  if (request.folder) copy_cut(request.folder, request.folder_size, choice.folder);
+  return chosen ? FileAnswer::chosen : FileAnswer::cancelled;
 }
 
 void reset_host_globals() {

@@ -1,6 +1,9 @@
 // The host services that the module keeps for its whole life.
 #pragma once
 
+#include <cstddef>
+
+#include "foundation/file_paths.h"
 #include "sdk/host_file_request.h"
 #include "sdk/host_module.h"
 #include "sdk/host_services.h"
@@ -38,6 +41,34 @@ HostDirectoryInfoFunc host_directory_info(HostGlobalFunc lookup = host_global_fu
 // The host's directory of a kind ("Content", "Motions", ...) through
 // "Directory Info"; null when the host has no such service or no answer.
 const char *host_directory_path(const char *kind, HostGlobalFunc lookup = host_global_func);
+
+// One request through the host's "File Request". The name buffer starts as
+// the pattern, the directory buffer as the remembered folder (empty when
+// there is none). A remembered folder is seeded on its first use from the
+// host's "Directory Info" for the first kind, else the second when the first
+// gives none, and afterwards keeps what the requester leaves in its
+// directory buffer, cut to the folder's size.
+struct FileRequest {
+  const char *title = "";
+  const char *pattern = "";
+  int length = 255;  // characters each buffer holds besides its zero
+  char *folder = nullptr;
+  std::size_t folder_size = 0;
+  bool *folder_known = nullptr;  // false until the folder is seeded
+  const char *seed_kinds[2] = {"Content", "Install"};
+};
+
+// What the requester left in its buffers, each cut at the request's length.
+struct FileChoice {
+  char name[kMaxPathBytes];
+  char folder[kMaxPathBytes];
+  char full[kMaxPathBytes];
+};
+
+enum class FileAnswer { no_requester, cancelled, chosen };
+
+FileAnswer request_host_file(const FileRequest &request, FileChoice &choice,
+                             HostGlobalFunc lookup = host_global_func);
 
 // Acquires the services above, once: the first call that succeeds wins and
 // later calls return 0 at once. Returns 0 on success and 2 when the host

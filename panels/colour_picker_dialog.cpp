@@ -1,5 +1,7 @@
 #include "panels/colour_picker_dialog.h"
 
+#include "toolkit/packed_colour.h"
+
 ColourPickerDialog::ColourPickerDialog(HostGlobalFunc lookup)
     : Panel(lookup), picker_(this, false) {
   set_title("Color Picker");
@@ -13,6 +15,6 @@ void ColourPickerDialog::set_colour(uint32_t packed) {
 }
 
 uint32_t ColourPickerDialog::get_colour() const {
-  return (picker_.alpha & 255u) << 24 | (picker_.blue & 255u) << 16 | (picker_.green & 255u) << 8 |
-         (picker_.red & 255u);
+  return (picker_.alpha & 255u) << 24 |
+         rgb_colour(int(picker_.red), int(picker_.green), int(picker_.blue));
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/host_globals.h"
 #include "panels/colour_picker_dialog.h"
+#include "toolkit/packed_colour.h"
 
 ColourRow::ColourRow(Control *parent) : RowControl(parent) {
   minimum_height = 18;
@@ -54,8 +55,9 @@ void ColourRow::paint_text() {
   }
   if (!bound_) return;
   const uint32_t packed = uint32_t(*bound_);
-  const int channel[3] = {int(packed & 255), int((packed >> 8) & 255), int((packed >> 16) & 255)};
-  const int alpha = int(packed >> 24);
+  const int channel[3] = {colour_channel(packed, 0), colour_channel(packed, 1),
+                          colour_channel(packed, 2)};
+  const int alpha = colour_channel(packed, 3);
   const int32_t cw = (w / 2 - 2) / 2, ch = (h - 2) / 2;
   auto quadrant = [&](int32_t x, int32_t y, int grey) {
     int c[3];

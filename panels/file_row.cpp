@@ -4,8 +4,8 @@
 
 #include "foundation/host_globals.h"
 #include "panels/copy_bounded.h"
-#include "sdk/host_file_request.h"
 #include "sdk/host_services.h"
+#include "toolkit/file_dialog.h"
 
 void report_panel_error(const char *text, const char *second) {
   const HostMessageFuncs *messages = host_service<const HostMessageFuncs>(HOST_SERVICE_MESSAGES);
@@ -84,20 +84,17 @@ void FileRow::commit_typed() {
 }
 
 void FileRow::browse() {
+  FileRequest request;
+  request.title = "Select";
+  request.pattern = filter_;
   // Each buffer holds the length passed with it and its terminating zero.
-  const int length = int(kMaxPathBytes) - 1;
-  char name[kMaxPathBytes], path[kMaxPathBytes], full[kMaxPathBytes];
-  copy_bounded(name, sizeof name, filter_);
-  path[0] = 0;
-  full[0] = 0;
-  HostFileRequestFunc request = host_file_request();
-  int chosen = 0;
-  if (request) chosen = request("Select", name, path, full, length);
-  bring_panel_to_front(host_panel_);
-  if (chosen && bound_) {
-    full[length] = 0;
+  request.length = int(kMaxPathBytes) - 1;
+  FileChoice choice;
+  const FileAnswer answer = request_panel_file(host_panel_, request, choice);
+  char *full = choice.full;
+  if (answer == FileAnswer::chosen && bound_) {
     const char *content = host_directory_path("Content");
-    if (content) full_path_in_directory(full, content, sizeof full);
+    if (content) full_path_in_directory(full, content, sizeof choice.full);
     bound_->assign(full);
     set_text(full);
     edit_->set_text(full);

@@ -5,9 +5,9 @@
 
 #include "panels/copy_bounded.h"
 #include "plugins/floatwise/floatwise.h"
-#include "sdk/host_file_request.h"
 #include "sdk/host_services.h"
 #include "toolkit/events.h"
+#include "toolkit/file_dialog.h"
 
 namespace {
 
@@ -60,32 +60,21 @@ int32_t FloatwisePanel::on_event(uint32_t type, EventArg a, EventArg b) {
 }
 
 void FloatwisePanel::save_motion_file() {
-  if (current_floatwise_instance && host_global_func) {
-    HostFileRequestFunc request = host_file_request(host_global_func);
-    if (!g_directory_known) {
-      g_directory_known = true;
-      HostDirectoryInfoFunc directory = host_directory_info(host_global_func);
-      const char *dir = directory ? directory("Content") : nullptr;
-      if (!dir && directory) dir = directory("Motions");
-      copy_bounded(g_directory, sizeof g_directory, dir);
-    }
-    if (request) {
-      char name[256], path[256], full[256] = {0};
-      copy_bounded(name, sizeof name, "*.mot");
-      copy_bounded(path, sizeof path, g_directory);
-      // The host writes at most length characters and the zero into each.
-      const int chosen = request("Save motion file", name, path, full, 255);
-      // The host's directory buffer is the larger: what it leaves there is
-      // kept, cut to the module's, for the next request.
-      path[sizeof path - 1] = 0;
-      copy_bounded(g_directory, sizeof g_directory, path);
-      if (chosen) {
-        full[sizeof full - 1] = 0;
-        current_floatwise_instance->record_motion_file(full);
-      }
-    }
+  if (!current_floatwise_instance || !host_global_func) {
+    clear_attribute_23();
+    return;
   }
-  clear_attribute_23();
+  FileRequest request;
+  request.title = "Save motion file";
+  request.pattern = "*.mot";
+  request.folder = g_directory;
+  request.folder_size = sizeof g_directory;
+  request.folder_known = &g_directory_known;
+  request.seed_kinds[1] = "Motions";
+  FileChoice choice;
+  request_panel_file(host_panel_, request, choice, host_global_func, [](const FileChoice &chosen) {
+    current_floatwise_instance->record_motion_file(chosen.full);
+  });
 }
 
 void open_floatwise_panel(FloatwiseInstance &instance) {

@@ -10,8 +10,8 @@
 #include "panels/copy_bounded.h"
 #include "panels/envelope_editor_dialog.h"
 #include "plugins/ocean/ocean_block.h"
-#include "sdk/host_file_request.h"
 #include "sdk/host_services.h"
+#include "toolkit/file_dialog.h"
 #include "toolkit/menu_item.h"
 #include "toolkit/popup_list.h"
 
@@ -51,28 +51,15 @@ const char *host_directory(const char *kind) {
   return dir && *dir ? dir : nullptr;
 }
 
-// Runs the host's file requester; true with the chosen file's full path.
-bool request_file(const char *title, char *full_name, int size) {
-  if (!preset_directory_known) {
-    const char *dir = host_directory("Content");
-    if (!dir) dir = host_directory("Install");
-    copy_bounded(preset_directory, sizeof preset_directory, dir);
-    preset_directory_known = true;
-  }
-  HostFileRequestFunc request = host_file_request(lookup_function());
-  if (!request) return false;
-  // The requester may write a whole buffer into each: the shared directory
-  // is handed over in a buffer of the full size and kept bounded.
-  char name[256], path[256], full[256];
-  copy_bounded(name, sizeof name, "*.hcr");
-  copy_bounded(path, sizeof path, preset_directory);
-  full[0] = '\0';
-  const int chosen = request(title, name, path, full, 255);
-  name[255] = path[255] = full[255] = '\0';
-  if (!chosen) return false;
-  copy_bounded(preset_directory, sizeof preset_directory, path);
-  copy_bounded(full_name, size, full);
-  return full_name[0] != '\0';
+// Load and Save: a preset file, starting in the shared directory.
+FileRequest preset_request(const char *title) {
+  FileRequest request;
+  request.title = title;
+  request.pattern = "*.hcr";
+  request.folder = preset_directory;
+  request.folder_size = sizeof preset_directory;
+  request.folder_known = &preset_directory_known;
+  return request;
 }
 
 void make_button(LabelButton *&button, Control *parent, const char *label, int32_t left,
@@ -621,15 +608,19 @@ int32_t OceanDisplacementPanel::on_event(uint32_t type, EventArg a, EventArg b) 
 // ---- presets ----
 
 void OceanDisplacementPanel::load_clicked() {
-  char path[256];
-  if (request_file("Load Halcyra data", path, sizeof path)) load_preset(path);
-  set_host_attribute_23();
+  FileChoice choice;
+  request_panel_file(host_panel(), preset_request("Load Halcyra data"), choice, lookup_function(),
+                     [this](const FileChoice &chosen) {
+                       if (chosen.full[0]) load_preset(chosen.full);
+                     });
 }
 
 void OceanDisplacementPanel::save_clicked() {
-  char path[256];
-  if (request_file("Save Halcyra data", path, sizeof path)) save_preset(path);
-  set_host_attribute_23();
+  FileChoice choice;
+  request_panel_file(host_panel(), preset_request("Save Halcyra data"), choice, lookup_function(),
+                     [this](const FileChoice &chosen) {
+                       if (chosen.full[0]) save_preset(chosen.full);
+                     });
 }
 
 bool OceanDisplacementPanel::clipboard_path(char *out, size_t size) const {

@@ -1,5 +1,7 @@
 #include "panels/row_spec.h"
 
+#include "toolkit/packed_colour.h"
+
 void configure_row(RowControl *row, RowKind kind, const Range &range, const char *units,
                    double drag) {
   if (kind == RowKind::value || kind == RowKind::on_off) {
@@ -20,17 +22,10 @@ void configure_row(RowControl *row, RowKind kind, const Range &range, const char
 }
 
 void ColourTriple::bind(const double rgb[3], ColourRow *row) {
-  uint32_t packed = 0;
-  for (int c = 0; c < 3; ++c) {
-    double byte = rgb[c] * 255.0;
-    byte = byte < 0 ? 0 : (byte > 255 ? 255 : byte);  // a stored colour beyond 0-1 stays a byte
-    packed |= static_cast<uint32_t>(byte) << (8 * c);
-  }
-  packed_ = static_cast<int>(packed);
+  packed_ = static_cast<int>(pack_unit_colour(rgb));
   row->bind(&packed_);
 }
 
 void ColourTriple::read(double rgb[3]) const {
-  const uint32_t packed = static_cast<uint32_t>(packed_);
-  for (int c = 0; c < 3; ++c) rgb[c] = ((packed >> (8 * c)) & 0xFF) / 255.0;
+  unpack_unit_colour(static_cast<uint32_t>(packed_), rgb);
 }

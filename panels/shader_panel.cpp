@@ -10,10 +10,11 @@
 #include "panels/cloud_menu.h"
 #include "panels/copy_bounded.h"
 #include "plugins/plugin_values.h"
-#include "sdk/host_file_request.h"
 #include "sdk/host_image_list.h"
 #include "sdk/host_services.h"
 #include "toolkit/events.h"
+#include "toolkit/file_dialog.h"
+#include "toolkit/packed_colour.h"
 #include "toolkit/popup_list.h"
 
 namespace {
@@ -24,16 +25,14 @@ char *new_name(const std::string &text) {
   return out;
 }
 
-int pack_bytes(const unsigned char rgb[3]) {
-  return static_cast<int>(uint32_t(rgb[0]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[2]) << 16);
-}
+// The panel keeps its colours as the colour rows' packed ints.
+int pack_bytes(const unsigned char rgb[3]) { return static_cast<int>(pack_colour_bytes(rgb)); }
 void unpack_bytes(int packed, unsigned char rgb[3]) {
-  for (int c = 0; c < 3; ++c) rgb[c] = (static_cast<uint32_t>(packed) >> (8 * c)) & 0xFF;
+  unpack_colour_bytes(static_cast<uint32_t>(packed), rgb);
 }
 // A packed colour's R, G, B bytes replaced, its fourth byte kept.
 void repack_bytes(int &packed, const unsigned char rgb[3]) {
-  packed = static_cast<int>((static_cast<uint32_t>(packed) & 0xFF000000u) |
-                            static_cast<uint32_t>(pack_bytes(rgb)));
+  packed = static_cast<int>((static_cast<uint32_t>(packed) & 0xFF000000u) | pack_colour_bytes(rgb));
 }
 
 BoundDoubleRow *double_row(Control *grid, bool ranged, double low, double high, const char *units,
@@ -322,21 +321,14 @@ void OceanShaderPanel::set_optics_params(const osmira::OceanOpticsParams &params
   numbers_[3]->bind(&optics_.refractive_index[0]);
   numbers_[4]->bind(&optics_.glitter_width_scale);
   water_row_->bind(&optics_.water_type);
-  unsigned char bytes[3];
-  for (int c = 0; c < 3; ++c) {
-    double v = optics_.upwelling_colour[c] * 255.0;
-    bytes[c] = static_cast<unsigned char>(v < 0 ? 0 : (v > 255 ? 255 : v));
-  }
-  upwelling_ = pack_bytes(bytes);
+  upwelling_ = static_cast<int>(pack_unit_colour(optics_.upwelling_colour));
   upwelling_row_->bind(&upwelling_);
 }
 
 void OceanShaderPanel::get_optics_params(osmira::OceanOpticsParams *out) const {
   *out = optics_;
   out->refractive_index[1] = out->refractive_index[2] = out->refractive_index[0];
-  unsigned char bytes[3];
-  unpack_bytes(upwelling_, bytes);
-  for (int c = 0; c < 3; ++c) out->upwelling_colour[c] = bytes[c] / 255.0;
+  unpack_unit_colour(static_cast<uint32_t>(upwelling_), out->upwelling_colour);
 }
 
 void OceanShaderPanel::set_value(int which, const ParamValue *value) {
@@ -702,25 +694,15 @@ void OceanShaderPanel::rebind() {
 }
 
 bool OceanShaderPanel::request_preset(const char *title, char full[256]) {
-  if (!g_preset_directory_known) {
-    g_preset_directory_known = true;
-    const char *dir = host_directory("Content");
-    if (!dir) dir = host_directory("Install");
-    copy_bounded(g_preset_directory, sizeof g_preset_directory, dir);
-  }
-  HostFileRequestFunc request = host_file_request(host_global_func);
-  bool chosen = false;
-  if (request) {
-    char name[256], path[256];
-    copy_bounded(name, sizeof name, "*.hcr");
-    copy_bounded(path, sizeof path, g_preset_directory);
-    full[0] = 0;
-    chosen = request(title, name, path, full, 255) != 0;
-    path[sizeof path - 1] = 0;
-    full[255] = 0;
-    copy_bounded(g_preset_directory, sizeof g_preset_directory, path);
-  }
-  bring_panel_to_front(host_panel_);
+  FileRequest request;
+  request.title = title;
+  request.pattern = "*.hcr";
+  request.folder = g_preset_directory;
+  request.folder_size = sizeof g_preset_directory;
+  request.folder_known = &g_preset_directory_known;
+  FileChoice choice;
+  const bool chosen = request_panel_file(host_panel_, request, choice) == FileAnswer::chosen;
+  copy_bounded(full, 256, choice.full);
   return chosen;
 }
 

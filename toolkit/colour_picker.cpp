@@ -1,5 +1,7 @@
 #include "toolkit/colour_picker.h"
 
+#include "toolkit/packed_colour.h"
+
 #include <algorithm>
 
 namespace {
@@ -326,9 +328,9 @@ void ColourPicker::place_marker_for_colour() {
 }
 
 void ColourPicker::set_colour(uint32_t packed) {
-  red = packed & 255u;
-  green = (packed >> 8) & 255u;
-  blue = (packed >> 16) & 255u;
+  red = uint32_t(colour_channel(packed, 0));
+  green = uint32_t(colour_channel(packed, 1));
+  blue = uint32_t(colour_channel(packed, 2));
   double h, l, s;
   rgb_to_hls(red / 255.0, green / 255.0, blue / 255.0, &h, &l, &s);
   hue = uint32_t(h);

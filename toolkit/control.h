@@ -8,6 +8,7 @@
 
 #include "sdk/lwpanel.h"
 #include "toolkit/event_node.h"
+#include "toolkit/packed_colour.h"
 
 struct Point {
   int32_t x;
@@ -66,11 +67,6 @@ enum BevelShade : int32_t {
   BEVEL_PRESSED = 5,
 };
 inline int32_t bevel_shade(int32_t style, int32_t shade) { return 4105 + 6 * style + shade; }
-
-// Packed RGB colour 0x00BBGGRR.
-inline uint32_t rgb_colour(int r, int g, int b) {
-  return uint32_t(r & 255) | (uint32_t(g & 255) << 8) | (uint32_t(b & 255) << 16);
-}
 
 class Control : public EventNode {
  public:

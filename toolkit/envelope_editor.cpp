@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "foundation/host_globals.h"
-#include "sdk/host_file_request.h"
+#include "toolkit/file_dialog.h"
 #include "toolkit/message_dialog.h"
 #include "toolkit/panel.h"
 
@@ -775,17 +775,14 @@ void EnvelopeEditor::scroll_to_key(EnvelopeKey *key) {
 
 // ---- files ----
 
-void EnvelopeEditor::reset_attribute_23() { bring_panel_to_front(host_panel_); }
-
 bool EnvelopeEditor::ask_for_file(const char *title, char *full_name) {
-  HostFileRequestFunc request = host_file_request(host_global_func);
-  if (!request) return false;
-  char name[256] = "*.env", path[256] = "";
-  full_name[0] = '\0';
-  const int chosen = request(title, name, path, full_name, 255);
-  reset_attribute_23();
-  full_name[255] = '\0';
-  return chosen != 0;
+  FileRequest request;
+  request.title = title;
+  request.pattern = "*.env";
+  FileChoice choice;
+  const bool chosen = request_panel_file(host_panel_, request, choice) == FileAnswer::chosen;
+  std::memcpy(full_name, choice.full, 256);
+  return chosen;
 }
 
 void EnvelopeEditor::load_envelope() {

@@ -102,7 +102,6 @@ class EnvelopeEditor : public EnvelopeEditorBase {
   void blank_fields(bool blank);
   void end_drag();
   bool ask_for_file(const char *title, char *full_name);
-  void reset_attribute_23();
 
   TextLabel *current_label_ = nullptr;
   TextLabel *value_label_ = nullptr;

@@ -7,16 +7,14 @@
 #include "foundation/host_globals.h"
 #include "plugins/export/export_entry.h"
 #include "plugins/export/scene_export.h"
-#include "sdk/host_file_request.h"
 
 namespace {
 
 // The requester's directory, kept from one export to the next; filled on
 // the first from the host's content (else install) directory.
-char export_directory[256] = "";
+const int kRequestLength = 250;  // the requester's buffers hold this and their zero
+char export_directory[kRequestLength + 1] = "";
 bool export_directory_set = false;
-// The requester's buffers hold this many characters and their zero.
-const int kRequestLength = 250;
 
 const HostMessageFuncs *messages_of(HostGlobalFunc lookup) {
   return host_service<const HostMessageFuncs>(lookup, HOST_SERVICE_MESSAGES);
@@ -28,15 +26,6 @@ void tell(const HostMessageFuncs *messages, int kind, const char *text, const ch
                                              : kind == 1 ? messages->error
                                                          : messages->warning;
   if (show) show(text, second);
-}
-
-void fill_directory(HostGlobalFunc lookup) {
-  if (export_directory_set) return;
-  export_directory_set = true;
-  HostDirectoryInfoFunc directory = host_directory_info(lookup);
-  const char *dir = directory ? directory("Content") : nullptr;
-  if ((!dir || !*dir) && directory) dir = directory("Install");
-  if (dir) std::snprintf(export_directory, kRequestLength + 1, "%s", dir);
 }
 
 }  // namespace
@@ -60,15 +49,21 @@ int scene_export_activate(int32_t, HostGlobalFunc global, void *, void *) {
     tell(messages, 1, reason.c_str(), "Nothing was exported.");
     return 0;
   }
-  HostFileRequestFunc request = host_file_request(lookup);
-  if (!request) {
+  FileRequest request;
+  request.title = "Save Halcyra Surface";
+  request.pattern = "*.dat";
+  request.length = kRequestLength;
+  request.folder = export_directory;
+  request.folder_size = sizeof export_directory;
+  request.folder_known = &export_directory_set;
+  FileChoice choice;
+  const FileAnswer answer = request_host_file(request, choice, lookup);
+  if (answer == FileAnswer::no_requester) {
     tell(messages, 1, "Halcyra export: the host has no file requester.", nullptr);
     return 0;
   }
-  fill_directory(lookup);
-  char name[256] = "*.dat", full[256] = "";
-  if (!request("Save Halcyra Surface", name, export_directory, full, kRequestLength)) return 0;
-  name[kRequestLength] = export_directory[kRequestLength] = full[kRequestLength] = '\0';
+  if (answer != FileAnswer::chosen) return 0;
+  const char *name = choice.name, *full = choice.full;
 
   // The side files must not take the scene file's place.
   context.directory = export_directory;

@@ -93,6 +93,15 @@ class OceanShaderInstance : public ShaderInstance {
                           double colour[3], int &depth) const;
   void trace_refraction(HostShaderAccess *access, const double n[3], const double v[3],
                         double colour[3], int &depth) const;
+  // What both share: the colour of a ray that is not traced (switched off
+  // or too deep), and one traced ray along r from the shaded spot. A ray
+  // that travels in the water takes the floor colour; one in the air the
+  // sky's, clouds and haze. The two differ only where the host's hit lies
+  // past the depth limit.
+  enum class TracedRay { reflected, refracted };
+  void untraced_colour(bool water, double colour[3]) const;
+  void trace_ray(HostShaderAccess *access, const double r[3], bool water, TracedRay kind,
+                 double colour[3], int &depth) const;
   // The weight (0 to 1) with which the floor colour blends in over a path
   // of that length through the water.
   double murk_factor(double distance) const;

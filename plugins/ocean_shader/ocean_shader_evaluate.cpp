@@ -98,65 +98,15 @@ double OceanShaderInstance::murk_factor(double distance) const {
   return f > 1 ? 1.0 : f;
 }
 
-double OceanShaderInstance::trace_reflection(HostShaderAccess *access, const double n[3],
-                                             const double v[3], double colour[3],
-                                             int &depth) const {
-  // The reflected ray stays in the water on side -1.
-  const bool water = side == -1;
-  double floor[3], sky[3];
-  byte_colour(floor_colour, floor);
-  byte_colour(sky_colour, sky);
-  if (reflection_switch->value == 0 || depth > ray_depth_limit) {
-    for (int k = 0; k < 3; ++k) colour[k] = water ? floor[k] : sky[k];
-    return 1.0;
-  }
-  double r[3];
-  double weight = reflect_view(n, v, r);
-  DepthScope scope(depth);
-  const double *p = access->world_position;
-  double t = access->ray_trace ? access->ray_trace(p, r, colour) : -1.0;
-  if (!access->ray_trace) colour[0] = colour[1] = colour[2] = 0;
-  if (t == -1.0) {
-    if (water) {
-      for (int k = 0; k < 3; ++k) colour[k] = floor[k];
-    } else {
-      int hits = clouds_along_ray(p, r, -1, colour);
-      haze_over(p, r, -1, hits, colour);
-    }
-  } else if (depth > ray_depth_limit) {
-    if (water) {
-      for (int k = 0; k < 3; ++k) colour[k] = floor[k];
-    } else if (!air_present()) {
-      for (int k = 0; k < 3; ++k) colour[k] = sky[k];
-      clouds_along_ray(p, r, t, colour);
-    } else {
-      int hits = clouds_along_ray(p, r, -1, colour);
-      haze_over(p, r, t, hits, colour);
-    }
-  } else if (water) {
-    double m = murk_factor(t);
-    for (int k = 0; k < 3; ++k) colour[k] = floor[k] * m + (1 - m) * colour[k];
-  } else {
-    int hits = clouds_along_ray(p, r, t, colour);
-    haze_over(p, r, -1, hits, colour);
-  }
-  return weight;
+void OceanShaderInstance::untraced_colour(bool water, double colour[3]) const {
+  byte_colour(water ? floor_colour : sky_colour, colour);
 }
 
-void OceanShaderInstance::trace_refraction(HostShaderAccess *access, const double n[3],
-                                           const double v[3], double colour[3], int &depth) const {
-  // The refracted ray enters the water on side +1.
-  const bool water = side == 1;
+void OceanShaderInstance::trace_ray(HostShaderAccess *access, const double r[3], bool water,
+                                    TracedRay kind, double colour[3], int &depth) const {
   double floor[3], sky[3];
   byte_colour(floor_colour, floor);
   byte_colour(sky_colour, sky);
-  if (refraction_switch->value == 0 || depth > ray_depth_limit) {
-    for (int k = 0; k < 3; ++k) colour[k] = water ? floor[k] : sky[k];
-    return;
-  }
-  double r[3];
-  refract_view(n, v, optics_params.refractive_index[0], r);
-  normalise3(r);
   DepthScope scope(depth);
   const double *p = access->world_position;
   double t = access->ray_trace ? access->ray_trace(p, r, colour) : -1.0;
@@ -171,6 +121,14 @@ void OceanShaderInstance::trace_refraction(HostShaderAccess *access, const doubl
   } else if (depth > ray_depth_limit) {
     if (water) {
       for (int k = 0; k < 3; ++k) colour[k] = floor[k];
+    } else if (kind == TracedRay::reflected) {
+      if (!air_present()) {
+        for (int k = 0; k < 3; ++k) colour[k] = sky[k];
+        clouds_along_ray(p, r, t, colour);
+      } else {
+        int hits = clouds_along_ray(p, r, -1, colour);
+        haze_over(p, r, t, hits, colour);
+      }
     } else {
       int hits = clouds_along_ray(p, r, t, colour);
       if (!air_present() || hits > 0)
@@ -187,16 +145,45 @@ void OceanShaderInstance::trace_refraction(HostShaderAccess *access, const doubl
   }
 }
 
+double OceanShaderInstance::trace_reflection(HostShaderAccess *access, const double n[3],
+                                             const double v[3], double colour[3],
+                                             int &depth) const {
+  // The reflected ray stays in the water on side -1.
+  const bool water = side == -1;
+  if (reflection_switch->value == 0 || depth > ray_depth_limit) {
+    untraced_colour(water, colour);
+    return 1.0;
+  }
+  double r[3];
+  const double weight = reflect_view(n, v, r);
+  trace_ray(access, r, water, TracedRay::reflected, colour, depth);
+  return weight;
+}
+
+void OceanShaderInstance::trace_refraction(HostShaderAccess *access, const double n[3],
+                                           const double v[3], double colour[3], int &depth) const {
+  // The refracted ray enters the water on side +1.
+  const bool water = side == 1;
+  if (refraction_switch->value == 0 || depth > ray_depth_limit) {
+    untraced_colour(water, colour);
+    return;
+  }
+  double r[3];
+  refract_view(n, v, optics_params.refractive_index[0], r);
+  normalise3(r);
+  trace_ray(access, r, water, TracedRay::refracted, colour, depth);
+}
+
 void OceanShaderInstance::evaluate(HostShaderAccess *a) {
   if (!active) return;
-  // 1. The normal of the simulated surface, else the host's.
+  // The normal of the simulated surface, else the host's.
   double n[3] = {a->normal[0], a->normal[1], a->normal[2]};
   for (const OceanDisplacementInstance *ocean : oceans_)
     if (ocean->item_id == a->object) {
       ocean->surface_normal(a->world_position[0], a->world_position[2], n);
       break;
     }
-  // 2. Bumps, in engine axes. A bump without a model (added after init,
+  // Bumps, in engine axes. A bump without a model (added after init,
   // or whose model failed) is skipped.
   for (const OceanBump *bump : bumps) {
     if (!bump->model) continue;
@@ -206,19 +193,19 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     bump->model->tilt_normal_numeric(&step, &step, &x, &y, &e[0], &e[1], &e[2]);
     to_host(e, n);
   }
-  // 3. The view direction.
+  // The view direction.
   double v[3];
   double length = a->ray_length;
   for (int k = 0; k < 3; ++k)
     v[k] = length != 0 ? (a->world_position[k] - a->ray_source[k]) / length : 0.0;
-  // 4. Reflectance.
+  // Reflectance.
   double ne[3], ve[3], R[3];
   to_engine(n, ne);
   to_engine(v, ve);
   int32_t s = side;
   optics->surface_reflectance(&ne[0], &ne[1], &ne[2], &ve[0], &ve[1], &ve[2], &s, &R[0], &R[1],
                               &R[2]);
-  // 5. Is the shaded item an object of the scene?
+  // Is the shaded item an object of the scene?
   int state = shading_state.load(std::memory_order_relaxed);
   if (state == 0) {
     state = 1;
@@ -228,7 +215,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
         if (item == a->object) state = 2;
     shading_state.store(state, std::memory_order_relaxed);
   }
-  // 6. Rays.
+  // Rays: reflected and refracted colours.
   double reflection[3] = {0, 0, 0}, refraction[3] = {0, 0, 0};
   const bool rays = ray_depth_limit != 0;
   if (rays && state == 2) {
@@ -240,7 +227,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     byte_colour(sky_colour, reflection);
     byte_colour(floor_colour, refraction);
   }
-  // 7. Lights: glitter and sky light.
+  // Lights: glitter and sky light.
   double S[3] = {0, 0, 0}, D[3] = {0, 0, 0};
   if (glitter_switch->value != 0 && a->illuminate) {
     for (HostItemID light : lights) {
@@ -265,9 +252,9 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
       }
     }
   }
-  // 8.
+  // Glitter scaled by its intensity.
   for (double &g : S) g *= glitter_intensity->value / 100.0;
-  // 9. The colour.
+  // The colour, rescaled when asked.
   double F[3];
   for (int i = 0; i < 3; ++i) {
     double sky_light = (side == 1 ? 1 - R[i] : R[i]) * scatter[i] * D[i];
@@ -285,7 +272,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
       f = range != 0 ? (g - min_rescale) / range : g - min_rescale;
     }
   }
-  // 10. The record.
+  // The shading record.
   for (int k = 0; k < 3; ++k) a->color[k] = F[k];
   if (rays) {
     a->luminous = 1.0;
@@ -298,7 +285,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     a->transparency = 1.0 - R[0];
     a->specular = S[0];
   }
-  // 11. The picture.
+  // The picture laid over the surface.
   const HostImageList *images = ocean_shader_image_list;
   if (!picture || !images) return;
   int w = 0, h = 0;
