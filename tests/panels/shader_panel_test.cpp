@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "host/image_list.h"
 #include "host/memory_states.h"
 #include "panels/option_panels_install.h"
@@ -19,6 +21,13 @@
 #include "tests/panels/panel_fixture.h"
 
 namespace {
+
+// A folder prefix of this process's own in the temp directory: the host's
+// "Temp" folder is joined to the clipboard's name as it stands, so test
+// runs side by side never share a clipboard file.
+std::string temp_prefix() {
+  return testing::TempDir() + "shader_panel_test_" + std::to_string(::getpid()) + "_";
+}
 
 std::vector<std::string> block(OceanShaderInstance &instance) {
   TextStateBuffer text;
@@ -34,7 +43,13 @@ OceanBump *named_bump(const char *name) {
   return bump;
 }
 
-class ShaderPanelTest : public OptionPanelTest {};
+class ShaderPanelTest : public OptionPanelTest {
+ protected:
+  void TearDown() override {
+    std::remove((temp_prefix() + "surfacecopyfile.txt").c_str());
+    OptionPanelTest::TearDown();
+  }
+};
 
 TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
   OceanShaderInstance shader;
@@ -168,7 +183,7 @@ std::string contents(const std::string &path) {
 // shown. Copy and Paste do the same through the host's temp directory.
 TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   StandinHost &host = test_host();
-  const std::string dir = testing::TempDir();
+  const std::string dir = temp_prefix();
   host.directories["Temp"] = dir;
   host.directories["Content"] = dir;
   reset_shader_preset_directory();
@@ -317,7 +332,7 @@ void edit_every_field(OceanShaderInstance &s) {
 // and the picture.
 TEST_F(ShaderPanelTest, PresetIsTheShadersBlockApartFromItsListedDifferences) {
   StandinHost &host = test_host();
-  const std::string dir = testing::TempDir();
+  const std::string dir = temp_prefix();
   host.directories["Temp"] = dir;
   const std::string clipboard = dir + "surfacecopyfile.txt";
   std::unique_ptr<StandinImage> image(new StandinImage);
