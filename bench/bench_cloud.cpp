@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "foundation/host_globals.h"
-#include "host/lwob.h"
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
+#include "host/scene/lwob.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "sdk/host_access.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "foundation/host_globals.h"
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
 #include "plugins/ocean/ocean_displacement.h"
 #include "sdk/host_access.h"
 

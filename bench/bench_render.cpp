@@ -6,7 +6,7 @@
 #include <cmath>
 #include <thread>
 
-#include "host/renderer.h"
+#include "host/render/renderer.h"
 
 namespace {
 

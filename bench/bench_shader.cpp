@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "foundation/host_globals.h"
-#include "host/renderer.h"
-#include "host/standin_host.h"
-#include "host/surface_shading.h"
+#include "host/module/standin_host.h"
+#include "host/render/renderer.h"
+#include "host/render/surface_shading.h"
 #include "plugins/ocean_shader/ocean_shader.h"
 
 namespace {

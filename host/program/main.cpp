@@ -1,4 +1,4 @@
-#include "host/host_commands.h"
+#include "host/command_line/host_commands.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "foundation/item_tracker.h"
 
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
 #include "tests/foundation/fake_host.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // built from the bytes a test hands in (whole or cut short).
 #pragma once
 
-#include "host/memory_states.h"
+#include "host/scene/memory_states.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "foundation/param_value.h"
 
 #include "foundation/settings_io.h"
-#include "host/file_states.h"
+#include "host/scene/file_states.h"
 #include "tests/foundation/fake_host.h"
 #include "tests/foundation/memory_state.h"
 

@@ -1,6 +1,6 @@
 #include "foundation/settings_io.h"
 
-#include "host/file_states.h"
+#include "host/scene/file_states.h"
 #include "tests/foundation/memory_state.h"
 #include "tests/foundation/temp_file.h"
 

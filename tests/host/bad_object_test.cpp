@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/lwob.h"
+#include "host/scene/lwob.h"
 #include "host_test_support.h"
 
 namespace {

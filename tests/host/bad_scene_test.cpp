@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/scene.h"
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
+#include "host/scene/scene.h"
 #include "host_test_support.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_commands.h"
+#include "host/command_line/host_commands.h"
 #include "tests/host/host_test_support.h"
 
 namespace {

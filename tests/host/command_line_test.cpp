@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_commands.h"
-#include "host/lwob.h"
+#include "host/command_line/host_commands.h"
+#include "host/scene/lwob.h"
 #include "tests/host/host_test_support.h"
 
 namespace {

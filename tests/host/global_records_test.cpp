@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "host/scene.h"
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
+#include "host/scene/scene.h"
 #include "sdk/host_file_request.h"
 #include "sdk/host_scene_services.h"
 #include "sdk/host_services.h"

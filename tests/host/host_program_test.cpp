@@ -5,12 +5,12 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/host_commands.h"
-#include "host/memory_states.h"
-#include "host/module_loader.h"
+#include "host/command_line/host_commands.h"
+#include "host/module/module_loader.h"
+#include "host/module/plugin_server.h"
+#include "host/module/standin_host.h"
 #include "host/platform/os_standin.h"
-#include "host/plugin_server.h"
-#include "host/standin_host.h"
+#include "host/scene/memory_states.h"
 #include "host_test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/host_commands.h"
+#include "host/command_line/host_commands.h"
 
 class ScratchFolder {
  public:

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "host/host_commands.h"
-#include "host/options_command.h"
+#include "host/command_line/host_commands.h"
+#include "host/command_line/options_command.h"
 #include "host_test_support.h"
 
 namespace {

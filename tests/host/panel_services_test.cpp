@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel_services.h"
+#include "host/panels/panel_services.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_states.h"
-#include "host/module_loader.h"
-#include "host/plugin_server.h"
-#include "host/standin_host.h"
+#include "host/module/module_loader.h"
+#include "host/module/plugin_server.h"
+#include "host/module/standin_host.h"
+#include "host/scene/memory_states.h"
 #include "host_test_support.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <random>
 
-#include "host/bvh.h"
-#include "host/renderer.h"
+#include "host/render/bvh.h"
+#include "host/render/renderer.h"
 
 namespace {
 

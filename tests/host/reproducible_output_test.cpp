@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "host/frame_runner.h"
-#include "host/module_loader.h"
-#include "host/scene.h"
-#include "host/standin_host.h"
+#include "host/module/module_loader.h"
+#include "host/module/standin_host.h"
+#include "host/render/frame_runner.h"
+#include "host/scene/scene.h"
 #include "tests/host/host_test_support.h"
 
 namespace {

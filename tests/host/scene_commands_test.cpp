@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/ocean_surface.h"
-#include "host/host_commands.h"
-#include "host/lwob.h"
-#include "host/scene.h"
-#include "host/standin_host.h"
+#include "host/command_line/host_commands.h"
+#include "host/module/standin_host.h"
+#include "host/scene/lwob.h"
+#include "host/scene/scene.h"
 #include "tests/host/host_test_support.h"
 
 using namespace osmira;

@@ -1,7 +1,7 @@
 // The stand-in host's "LW Item Info 2" and "Directory Info" answered from a
 // scene read from a file.
-#include "host/scene.h"
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
+#include "host/scene/scene.h"
 #include "tests/host/host_test_support.h"
 
 #include <gtest/gtest.h>

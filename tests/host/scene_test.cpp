@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
-#include "host/lwob.h"
-#include "host/memory_states.h"
-#include "host/scene.h"
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
+#include "host/scene/lwob.h"
+#include "host/scene/memory_states.h"
+#include "host/scene/scene.h"
 #include "host_test_support.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "host/image_list.h"
-#include "host/renderer.h"
-#include "host/standin_host.h"
-#include "host/surface_shading.h"
+#include "host/module/standin_host.h"
+#include "host/render/image_list.h"
+#include "host/render/renderer.h"
+#include "host/render/surface_shading.h"
 #include "tests/host/host_test_support.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "host/memory_states.h"
+#include "host/scene/memory_states.h"
 #include "panels/cloud_panel.h"
 #include "panels/option_panels_install.h"
 #include "plugins/cloud/cloud_filter.h"

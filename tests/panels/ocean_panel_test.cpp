@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/memory_states.h"
 #include "host/platform/os_standin.h"
+#include "host/scene/memory_states.h"
 #include "panels/about_dialog.h"
 #include "panels/ocean_panel.h"
 #include "tests/panels/panel_fixture.h"

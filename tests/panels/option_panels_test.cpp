@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include "host/memory_states.h"
+#include "host/scene/memory_states.h"
 #include "panels/air_panel.h"
 #include "panels/floatwise_panel.h"
 #include "panels/gamma_panel.h"

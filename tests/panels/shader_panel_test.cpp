@@ -13,8 +13,8 @@
 
 #include <unistd.h>
 
-#include "host/image_list.h"
-#include "host/memory_states.h"
+#include "host/render/image_list.h"
+#include "host/scene/memory_states.h"
 #include "panels/option_panels_install.h"
 #include "panels/shader_panel.h"
 #include "plugins/plugin_values.h"

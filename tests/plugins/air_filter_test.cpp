@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "foundation/settings_io.h"
-#include "host/memory_states.h"
+#include "host/scene/memory_states.h"
 #include "plugins/air/air_filter.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "sdk/host_access.h"

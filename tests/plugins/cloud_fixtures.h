@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/lwob.h"
+#include "host/scene/lwob.h"
 
 // A folder of its own under the system's temporary folder, removed with
 // everything in it.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "foundation/settings_io.h"
-#include "host/memory_states.h"
+#include "host/scene/memory_states.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "tests/plugins/plugin_host.h"
 

@@ -20,8 +20,8 @@
 #endif
 
 #include "engine/cloud_density.h"
-#include "host/memory_states.h"
-#include "host/particle_player.h"
+#include "host/render/particle_player.h"
+#include "host/scene/memory_states.h"
 #include "plugins/air/air_filter.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "sdk/host_access.h"

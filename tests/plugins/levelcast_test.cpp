@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/lwob.h"
+#include "host/scene/lwob.h"
 #include "plugins/levelcast/levelcast.h"
 #include "sdk/host_access.h"
 #include "tests/plugins/plugin_host.h"

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/settings_io.h"
-#include "host/renderer.h"
+#include "host/render/renderer.h"
 #include "plugins/air/air_filter.h"
 #include "plugins/ocean_shader/ocean_shader.h"
 #include "plugins/volume/volume_shader.h"

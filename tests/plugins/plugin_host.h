@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/host_globals.h"
-#include "host/memory_states.h"
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
+#include "host/scene/memory_states.h"
 
 class PluginHost {
  public:

@@ -8,8 +8,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "host/renderer.h"
-#include "host/surface_shading.h"
+#include "host/render/renderer.h"
+#include "host/render/surface_shading.h"
 #include "module/servers.h"
 #include "plugins/ocean_shader/ocean_shader.h"
 #include "tests/plugins/plugin_host.h"

@@ -19,11 +19,11 @@
 
 #include "foundation/crash_guard.h"
 
-#include "host/memory_states.h"
-#include "host/module_loader.h"
-#include "host/plugin_server.h"
-#include "host/scene.h"
-#include "host/standin_host.h"
+#include "host/module/module_loader.h"
+#include "host/module/plugin_server.h"
+#include "host/module/standin_host.h"
+#include "host/scene/memory_states.h"
+#include "host/scene/scene.h"
 
 namespace {
 

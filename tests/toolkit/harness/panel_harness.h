@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "host/panel_services.h"
-#include "host/standin_host.h"
+#include "host/module/standin_host.h"
+#include "host/panels/panel_services.h"
 #include "toolkit/panel.h"
 
 struct SeenEvent {

@@ -1,0 +1,259 @@
+#include "host/command_line/options_command.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <ostream>
+#include <sstream>
+
+#include "host/module/module_loader.h"
+#include "host/module/plugin_server.h"
+#include "host/module/standin_host.h"
+#include "host/scene/memory_states.h"
+#include "host/scene/scene.h"
+
+const CommandSpec kOptionsCommandSpec = {
+    "options",
+    {"SCENE"},
+    {{"--plugin", "N"},
+     {"--script", "FILE"},
+     {"--png", "PANEL.png"},
+     {"-o", "OUT.lws"},
+     {"--answer", "PATH"},
+     {"--temp", "DIR"}},
+    "--plugin N [--script FILE] [--png PANEL.png] [-o OUT.lws] [--answer PATH] [--temp DIR]",
+    run_options_command};
+
+namespace {
+
+// Bounds of a script: a line's length and the number of items.
+const size_t kScriptLineLimit = 4096;
+const size_t kScriptItemLimit = 1000000;
+const size_t kScriptBytesLimit = 16 * 1024 * 1024;
+
+int usage(std::ostream &err, const std::string &reason) { return usage_error(err, reason); }
+
+bool to_int(const std::string &text, long low, long high, int &out) {
+  if (text.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 0);
+  if (*end || errno || v < low || v > high) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+// A key: one printable character, or its code as a number.
+bool to_key(const std::string &text, int &out) {
+  if (text.size() == 1) {
+    out = static_cast<unsigned char>(text[0]);
+    return true;
+  }
+  return to_int(text, 0, 0xFFFF, out);
+}
+
+bool read_file(const std::string &path, std::string &text, std::string &error) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    error = "cannot read " + path;
+    return false;
+  }
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  text = buffer.str();
+  if (text.size() > kScriptBytesLimit) {
+    error = path + ": the script is too long";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_input_script(const std::string &text, std::vector<StandinInput> &items,
+                        std::string &error) {
+  using namespace standin_input;
+  std::istringstream lines(text);
+  std::string line;
+  for (int number = 1; std::getline(lines, line); ++number) {
+    const std::string where = "script line " + std::to_string(number) + ": ";
+    if (line.size() > kScriptLineLimit) {
+      error = where + "the line is too long";
+      return false;
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::istringstream words(line);
+    std::string verb;
+    if (!(words >> verb) || verb[0] == '#') continue;
+    std::vector<std::string> a;
+    if (verb == "type") {
+      // The rest of the line, after one blank, as typed characters.
+      const size_t at = line.find("type") + 4;
+      const std::string typed = at < line.size() ? line.substr(at + 1) : "";
+      for (char c : typed) {
+        items.push_back(key_down(static_cast<unsigned char>(c)));
+        items.push_back(key_up(static_cast<unsigned char>(c)));
+      }
+    } else {
+      for (std::string w; words >> w;) a.push_back(w);
+      int v[3] = {0, 0, 0x20};
+      auto ints = [&](size_t need, size_t most) {
+        if (a.size() < need || a.size() > most) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+          if (!to_int(a[i], -100000, 100000, v[i])) return false;
+        return true;
+      };
+      bool ok = true;
+      if (verb == "move" && (ok = ints(2, 2))) {
+        items.push_back(move(v[0], v[1]));
+      } else if ((verb == "down" || verb == "up" || verb == "click") && (ok = ints(2, 3))) {
+        if (verb != "up") items.push_back(down(v[0], v[1], v[2]));
+        if (verb == "click") items.insert(items.end() - 1, move(v[0], v[1]));
+        if (verb != "down") items.push_back(up(v[0], v[1], v[2]));
+      } else if (verb == "choose" && (ok = ints(3, 3))) {
+        items.push_back(choose(v[0], v[1], v[2]));
+      } else if (verb == "wait" && (ok = ints(1, 1) && v[0] >= 0)) {
+        items.push_back(wait(v[0]));
+      } else if (verb == "qualifiers" && (ok = ints(1, 1))) {
+        items.push_back(qualifiers(v[0]));
+      } else if ((verb == "key" || verb == "keydown" || verb == "keyup") &&
+                 (ok = a.size() == 1 && to_key(a[0], v[0]))) {
+        if (verb != "keyup") items.push_back(key_down(v[0]));
+        if (verb != "keydown") items.push_back(key_up(v[0]));
+      } else if (verb == "ok" && (ok = a.empty())) {
+        items.push_back(host_ok());
+      } else if (verb == "cancel" && (ok = a.empty())) {
+        items.push_back(host_cancel());
+      } else if (verb == "callback" && (ok = a.empty())) {
+        items.push_back(host_callback());
+      } else if (ok) {
+        error = where + "unknown item '" + verb + "'";
+        return false;
+      }
+      if (!ok) {
+        error = where + "bad arguments to '" + verb + "'";
+        return false;
+      }
+    }
+    if (items.size() > kScriptItemLimit) {
+      error = where + "the script has too many items";
+      return false;
+    }
+  }
+  return true;
+}
+
+int run_options_command(const ParsedCommand &command, const CommandContext &context) {
+  std::ostream &out = context.out;
+  std::ostream &err = context.err;
+  const std::string &module_path = context.module_path;
+  auto value = [&command](const char *option) {
+    return command.has(option) ? command.value(option) : std::string();
+  };
+  const std::string scene_path = command.operands.empty() ? "" : command.operands[0];
+  const std::string plugin_text = value("--plugin"), script_path = value("--script"),
+                    png_path = value("--png"), out_path = value("-o");
+  std::string temp_dir = value("--temp");
+  std::vector<std::string> answers;
+  if (command.has("--answer")) answers.push_back(command.value("--answer"));
+  if (plugin_text.empty()) return usage(err, "options needs --plugin N");
+  int plugin = 0;
+  if (!to_int(plugin_text, 1, INT_MAX, plugin))
+    return usage(err, "--plugin needs a block number from 1");
+
+  std::vector<StandinInput> script;
+  std::string error;
+  if (!script_path.empty()) {
+    std::string text;
+    if (!read_file(script_path, text, error) || !parse_input_script(text, script, error)) {
+      err << "osmira-host: " << script_path << ": " << error << "\n";
+      return 1;
+    }
+  }
+  // A script that leaves the panel open ends with a cancel.
+  script.push_back(standin_input::host_cancel());
+
+  LoadedModule module;
+  if (!module.load(module_path, error)) {
+    err << "osmira-host: " << error << "\n";
+    return 1;
+  }
+  StandinHost host;
+  host.echo_messages = true;
+  if (!read_scene(scene_path, host.scene, error)) {
+    err << "osmira-host: " << error << "\n";
+    return 1;
+  }
+  if (static_cast<size_t>(plugin) > host.scene.plugins.size()) {
+    err << "osmira-host: " << scene_path << " has " << host.scene.plugins.size()
+        << " plug-in blocks; there is no block " << plugin << "\n";
+    return 1;
+  }
+  const size_t folder_end = scene_path.find_last_of('/');
+  host.directories["Content"] =
+      folder_end == std::string::npos ? "./" : scene_path.substr(0, folder_end + 1);
+  if (temp_dir.empty()) {
+    const char *tmp = std::getenv("TMPDIR");
+    temp_dir = tmp && *tmp ? tmp : "/tmp";
+  }
+  if (temp_dir.back() != '/') temp_dir += '/';
+  host.directories["Temp"] = temp_dir;
+  host.file_answers = answers;
+
+  const ScenePluginBlock &block = host.scene.plugins[plugin - 1];
+  PluginServer server;
+  if (!server.activate(module, block.class_name, block.server_name, error)) {
+    err << "osmira-host: " << scene_path << ":" << block.header_line + 1 << ": " << error << "\n";
+    return 1;
+  }
+  const HostItemID owner =
+      block.owner >= 0 ? host.item_id(host.scene.items[block.owner]) : HOST_ITEM_NONE;
+  HostInstance instance = server.create(owner, error);
+  if (!instance) {
+    err << "osmira-host: " << error << "\n";
+    return 1;
+  }
+  TextStateBuffer input(block.body);
+  if (const char *failed = server.load(instance, input.load_state())) {
+    err << "osmira-host: " << server.name() << ": " << failed << "\n";
+    server.destroy(instance);
+    return 1;
+  }
+
+  const size_t panels_before = standin_panel_count();
+  standin_set_script(script);
+  const int opened = server.open_options(module, instance);
+  StandinPanel *panel =
+      standin_panel_count() > panels_before ? standin_panel_at(panels_before) : nullptr;
+  if (opened < 0 || !panel) {
+    err << "osmira-host: " << server.name() << " opened no options panel\n";
+    server.destroy(instance);
+    return 1;
+  }
+  const bool accepted = panel->result > 0;
+  int code = 0;
+  if (!png_path.empty() && !standin_write_png(panel, png_path)) {
+    err << "osmira-host: cannot write " << png_path << "\n";
+    code = 1;
+  }
+  if (!out_path.empty()) {
+    TextStateBuffer output;
+    const char *failed = server.save(instance, output.save_state());
+    if (failed) {
+      err << "osmira-host: " << server.name() << ": " << failed << "\n";
+      code = 1;
+    } else {
+      std::vector<std::vector<std::string>> bodies;
+      for (const ScenePluginBlock &b : host.scene.plugins) bodies.push_back(b.body);
+      bodies[plugin - 1] = output.lines();
+      if (!write_text_file(out_path, scene_text_with_blocks(host.scene, bodies), error)) {
+        err << "osmira-host: " << error << "\n";
+        code = 1;
+      }
+    }
+  }
+  server.destroy(instance);
+  out << (accepted ? "ok" : "cancelled") << "\n";
+  return code;
+}
