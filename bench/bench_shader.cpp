@@ -74,7 +74,7 @@ void BM_OceanShadingSample(benchmark::State &state) {
   acquire_host_globals(StandinHost::global_func());
 
   OceanShaderInstance shader;
-  shader.ray_depth_limit = 3;
+  shader.settings.ray_depth_limit = 3;
   shader.bumps.push_back(bump("Chop", 0.1, 4));
   shader.bumps.push_back(bump("Ripples", 0.04, 0.6));
   shader.init();

@@ -299,106 +299,39 @@ OceanShaderPanel::OceanShaderPanel(HostGlobalFunc lookup)
   bumps_group_->set_text("Bumps");
   tree_->set_cell(17, 0, bumps_group_);
   bumps_group_->mark_expanded();
+  edit(OceanShaderSettings());
 }
 
 OceanShaderPanel::~OceanShaderPanel() {
   bumps_.clear();  // the instance's; the new ones go with new_bumps_
-  for (ParamValue *&v : values_) {
-    delete v;
-    v = nullptr;
-  }
-  for (ParamValue *&v : texture_values_) {
-    delete v;
-    v = nullptr;
-  }
 }
 
-void OceanShaderPanel::set_optics_params(const osmira::OceanOpticsParams &params) {
-  optics_ = params;
-  numbers_[0]->bind(&optics_.wave_scale);
-  numbers_[1]->bind(&optics_.wind_speed);
-  numbers_[2]->bind(&optics_.glassiness);
-  numbers_[3]->bind(&optics_.refractive_index[0]);
-  numbers_[4]->bind(&optics_.glitter_width_scale);
-  water_row_->bind(&optics_.water_type);
-  upwelling_ = static_cast<int>(pack_unit_colour(optics_.upwelling_colour));
-  upwelling_row_->bind(&upwelling_);
-}
-
-void OceanShaderPanel::get_optics_params(osmira::OceanOpticsParams *out) const {
-  *out = optics_;
-  out->refractive_index[1] = out->refractive_index[2] = out->refractive_index[0];
-  unpack_unit_colour(static_cast<uint32_t>(upwelling_), out->upwelling_colour);
-}
-
-void OceanShaderPanel::set_value(int which, const ParamValue *value) {
-  if (which < 0 || which > 6) return;
-  replace_copy(&values_[which], value);
-  values_rows_[which]->attach(values_[which]);
-}
-
-void OceanShaderPanel::get_value(int which, ParamValue **out) const {
-  if (which >= 0 && which <= 6) replace_copy(out, values_[which]);
-}
-
-void OceanShaderPanel::set_ocean_floor_color(const unsigned char rgb[3]) {
-  floor_ = pack_bytes(rgb);
-  floor_row_->bind(&floor_);
-}
-void OceanShaderPanel::get_ocean_floor_color(unsigned char rgb[3]) const {
-  unpack_bytes(floor_, rgb);
-}
-void OceanShaderPanel::set_sky_color(const unsigned char rgb[3]) {
-  sky_ = pack_bytes(rgb);
-  sky_row_->bind(&sky_);
-}
-void OceanShaderPanel::get_sky_color(unsigned char rgb[3]) const { unpack_bytes(sky_, rgb); }
-
-void OceanShaderPanel::set_ray_recursion(int n) {
-  ray_recursion_ = n;
-  recursion_row_->bind(&ray_recursion_);
-}
-
-void OceanShaderPanel::set_color_scaling(double type) {
-  scaling_type_ = static_cast<int>(type);
-  scaling_row_->bind(&scaling_type_);
-}
-
-void OceanShaderPanel::set_scale_value(double v) {
-  scale_value_ = v;
-  scaling_numbers_[0]->bind(&scale_value_);
-}
-void OceanShaderPanel::set_min_rescale(double v) {
-  min_rescale_ = v;
-  scaling_numbers_[1]->bind(&min_rescale_);
-}
-void OceanShaderPanel::set_max_rescale(double v) {
-  max_rescale_ = v;
-  scaling_numbers_[2]->bind(&max_rescale_);
-}
-
-void OceanShaderPanel::set_texture_image(HostImageID image) {
+void OceanShaderPanel::edit(const OceanShaderSettings &settings) {
+  settings_ = settings;
+  upwelling_ = static_cast<int>(pack_unit_colour(settings_.optics_params.upwelling_colour));
+  floor_ = pack_bytes(settings_.floor_colour);
+  sky_ = pack_bytes(settings_.sky_colour);
   texture_ = 0;
-  // An image the list does not hold shows "(none)".
+  // A picture the host no longer lists shows as none.
   for (size_t i = 0; i < images_.size(); ++i)
-    if (image && images_[i] == image) texture_ = static_cast<int>(i + 1);
-  texture_row_->bind(&texture_);
+    if (settings_.picture && images_[i] == settings_.picture) texture_ = static_cast<int>(i + 1);
+  rebind();
+}
+
+OceanShaderSettings OceanShaderPanel::settings() const {
+  OceanShaderSettings out = settings_;
+  osmira::OceanOpticsParams &o = out.optics_params;
+  o.refractive_index[1] = o.refractive_index[2] = o.refractive_index[0];
+  unpack_unit_colour(static_cast<uint32_t>(upwelling_), o.upwelling_colour);
+  unpack_bytes(floor_, out.floor_colour);
+  unpack_bytes(sky_, out.sky_colour);
+  out.picture = selected_image();
+  return out;
 }
 
 HostImageID OceanShaderPanel::selected_image() const {
   return texture_ > 0 && size_t(texture_) <= images_.size() ? images_[size_t(texture_) - 1]
                                                             : nullptr;
-}
-
-void OceanShaderPanel::set_texture_values(ParamValue *const values[6]) {
-  for (int i = 0; i < 6; ++i) {
-    replace_copy(&texture_values_[i], values[i]);
-    texture_rows_[i]->attach(texture_values_[i]);
-  }
-}
-
-void OceanShaderPanel::get_texture_values(ParamValue *values[6]) const {
-  for (int i = 0; i < 6; ++i) replace_copy(&values[i], texture_values_[i]);
 }
 
 BumpRow *OceanShaderPanel::new_row(OceanBump *bump) {
@@ -531,8 +464,9 @@ std::vector<OceanBump *> OceanShaderPanel::take_accepted() {
 }
 
 void OceanShaderPanel::on_value_changed(const void *variable) {
-  if (variable == &optics_.water_type) water_row_->bind(&optics_.water_type);
-  if (variable == &scaling_type_) scaling_row_->bind(&scaling_type_);
+  if (variable == &settings_.optics_params.water_type)
+    water_row_->bind(&settings_.optics_params.water_type);
+  if (variable == &settings_.colour_scaling) scaling_row_->bind(&settings_.colour_scaling);
   if (variable == &texture_) texture_row_->bind(&texture_);
 }
 
@@ -612,24 +546,10 @@ ShaderStreamFields OceanShaderPanel::stream_fields(unsigned char upwelling[3],
   unpack_bytes(upwelling_, upwelling);
   unpack_bytes(floor_, floor);
   unpack_bytes(sky_, sky);
-  ShaderStreamFields f;
-  f.optics = &optics_;
+  ShaderStreamFields f = shader_stream_fields(settings_);
   f.upwelling_bytes = upwelling;
-  for (int k = 0; k < 4; ++k) f.switches[k] = values_[k];
-  f.visibility_range = values_[4];
-  f.murkiness = values_[5];
-  f.glitter_intensity = values_[6];
   f.floor_colour = floor;
   f.sky_colour = sky;
-  f.ray_depth_limit = &ray_recursion_;
-  f.colour_scaling = &scaling_type_;
-  f.scale_value = &scale_value_;
-  f.min_rescale = &min_rescale_;
-  f.max_rescale = &max_rescale_;
-  // The panel keeps rotation before scale; the stream has scale first.
-  ParamValue *picture[6] = {texture_values_[0], texture_values_[1], texture_values_[3],
-                            texture_values_[2], texture_values_[4], texture_values_[5]};
-  for (int k = 0; k < 6; ++k) f.picture_values[k] = picture[k];
   return f;
 }
 
@@ -675,20 +595,30 @@ void OceanShaderPanel::load_preset(const char *file_name) {
 }
 
 void OceanShaderPanel::rebind() {
-  const osmira::OceanOpticsParams optics = optics_;
-  const int upwelling = upwelling_;
-  set_optics_params(optics);
-  upwelling_ = upwelling;
+  OceanShaderSettings &s = settings_;
+  osmira::OceanOpticsParams &o = s.optics_params;
+  numbers_[0]->bind(&o.wave_scale);
+  numbers_[1]->bind(&o.wind_speed);
+  numbers_[2]->bind(&o.glassiness);
+  numbers_[3]->bind(&o.refractive_index[0]);
+  numbers_[4]->bind(&o.glitter_width_scale);
+  water_row_->bind(&o.water_type);
   upwelling_row_->bind(&upwelling_);
-  for (int i = 0; i < 7; ++i) values_rows_[i]->attach(values_[i]);
-  for (int i = 0; i < 6; ++i) texture_rows_[i]->attach(texture_values_[i]);
+  const SettingValue *values[7] = {&s.glitter_switch,   &s.reflection_switch, &s.refraction_switch,
+                                   &s.hidden_switch,    &s.visibility_range,  &s.murkiness,
+                                   &s.glitter_intensity};
+  for (int i = 0; i < 7; ++i) values_rows_[i]->attach(values[i]->get());
+  // The rows show rotation before scale.
+  const SettingValue *picture[6] = {&s.picture_x,     &s.picture_y,      &s.picture_rotation,
+                                    &s.picture_scale, &s.picture_tiling, &s.picture_opacity};
+  for (int i = 0; i < 6; ++i) texture_rows_[i]->attach(picture[i]->get());
   floor_row_->bind(&floor_);
   sky_row_->bind(&sky_);
-  recursion_row_->bind(&ray_recursion_);
-  scaling_row_->bind(&scaling_type_);
-  scaling_numbers_[0]->bind(&scale_value_);
-  scaling_numbers_[1]->bind(&min_rescale_);
-  scaling_numbers_[2]->bind(&max_rescale_);
+  recursion_row_->bind(&s.ray_depth_limit);
+  scaling_row_->bind(&s.colour_scaling);
+  scaling_numbers_[0]->bind(&s.scale_value);
+  scaling_numbers_[1]->bind(&s.min_rescale);
+  scaling_numbers_[2]->bind(&s.max_rescale);
   texture_row_->bind(&texture_);
   invalidate();
 }
@@ -730,49 +660,10 @@ void OceanShaderPanel::paste_clicked() { load_preset(clipboard_path().c_str()); 
 
 void open_shader_panel(OceanShaderInstance &instance) {
   OceanShaderPanel panel(host_global_func);
-  panel.set_optics_params(instance.optics_params);
-  OwnedValue *slots[7] = {&instance.glitter_switch,    &instance.reflection_switch,
-                          &instance.refraction_switch, &instance.hidden_switch,
-                          &instance.visibility_range,  &instance.murkiness,
-                          &instance.glitter_intensity};
-  for (int i = 0; i < 7; ++i) panel.set_value(i, slots[i]->get());
-  panel.set_ocean_floor_color(instance.floor_colour);
-  panel.set_sky_color(instance.sky_colour);
-  panel.set_ray_recursion(instance.ray_depth_limit);
-  panel.set_color_scaling(instance.colour_scaling);
-  panel.set_scale_value(instance.scale_value);
-  panel.set_min_rescale(instance.min_rescale);
-  panel.set_max_rescale(instance.max_rescale);
-  panel.set_texture_image(instance.picture);
-  OwnedValue *texture_slots[6] = {&instance.picture_x,        &instance.picture_y,
-                                  &instance.picture_rotation, &instance.picture_scale,
-                                  &instance.picture_tiling,   &instance.picture_opacity};
-  ParamValue *texture[6];
-  for (int i = 0; i < 6; ++i) texture[i] = texture_slots[i]->get();
-  panel.set_texture_values(texture);
+  panel.edit(instance.settings);
   panel.set_bumps(instance.bumps);
   if (!panel_accepted(panel.run())) return;
-
-  osmira::OceanOpticsParams optics;
-  panel.get_optics_params(&optics);
-  instance.take_optics_params(optics);
-  for (int i = 0; i < 7; ++i) {
-    ParamValue *out = nullptr;
-    panel.get_value(i, &out);
-    if (out) slots[i]->reset(out);
-  }
-  panel.get_ocean_floor_color(instance.floor_colour);
-  panel.get_sky_color(instance.sky_colour);
-  instance.ray_depth_limit = panel.get_ray_recursion();
-  instance.colour_scaling = static_cast<int>(panel.get_color_scaling());
-  instance.scale_value = panel.get_scale_value();
-  instance.min_rescale = panel.get_min_rescale();
-  instance.max_rescale = panel.get_max_rescale();
-  instance.picture = panel.selected_image();
-  ParamValue *texture_out[6] = {};
-  panel.get_texture_values(texture_out);
-  for (int i = 0; i < 6; ++i)
-    if (texture_out[i]) texture_slots[i]->reset(texture_out[i]);
+  instance.apply_options(panel.settings());
   take_panel_bumps(panel, instance.bumps);
   instance.take_bump_changes();
 }

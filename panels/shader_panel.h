@@ -1,7 +1,7 @@
 // The ocean shader's option panel: the water's optics and switches, its
 // colours, colour scaling and picture, and one row per bump with its own
-// rows. The panel edits copies; OK reads the bump rows back into their
-// bumps and the caller takes the rest through the getters.
+// rows. The panel edits a copy of the shader's settings, which the caller
+// takes back whole on OK; OK reads the bump rows back into their bumps.
 #pragma once
 
 #include <memory>
@@ -81,32 +81,14 @@ class OceanShaderPanel : public SheetPanel {
   void on_ok() override;
   virtual void on_value_changed(const void *variable);
 
-  void set_optics_params(const osmira::OceanOpticsParams &params);
-  void get_optics_params(osmira::OceanOpticsParams *out) const;
-  // The switches and values: 0 glitter, 1 reflections, 2 refractions,
-  // 3 the hidden switch, 4 visibility range, 5 murkiness, 6 glitter
-  // intensity.
-  void set_value(int which, const ParamValue *value);
-  void get_value(int which, ParamValue **out) const;
-  void set_ocean_floor_color(const unsigned char rgb[3]);
-  void get_ocean_floor_color(unsigned char rgb[3]) const;
-  void set_sky_color(const unsigned char rgb[3]);
-  void get_sky_color(unsigned char rgb[3]) const;
-  void set_ray_recursion(int n);
-  int get_ray_recursion() const { return ray_recursion_; }
-  void set_color_scaling(double type);
-  double get_color_scaling() const { return scaling_type_; }
-  void set_scale_value(double v);
-  double get_scale_value() const { return scale_value_; }
-  void set_min_rescale(double v);
-  double get_min_rescale() const { return min_rescale_; }
-  void set_max_rescale(double v);
-  double get_max_rescale() const { return max_rescale_; }
-  void set_texture_image(HostImageID image);
+  // The panel edits its own copy of the settings; the colours are shown by
+  // colour rows of packed bytes and the picture by its place in the
+  // "Texture" choice (none when the host no longer lists it).
+  void edit(const OceanShaderSettings &settings);
+  // The edited copy, whole: the colour rows' colours, the chosen picture,
+  // and the one index of refraction for all three channels.
+  OceanShaderSettings settings() const;
   HostImageID selected_image() const;
-  // x position, y position, rotation, scale, tiling, opacity.
-  void set_texture_values(ParamValue *const values[6]);
-  void get_texture_values(ParamValue *values[6]) const;
   void set_bumps(const std::vector<OceanBump *> &bumps);
   // The received bumps still listed, then (after OK) the new ones.
   const std::vector<OceanBump *> &bumps() const { return bumps_; }
@@ -142,7 +124,7 @@ class OceanShaderPanel : public SheetPanel {
 
  private:
   BumpRow *new_row(OceanBump *bump);
-  // The panel's values as the settings stream sees them; the colours go
+  // The edited settings as the settings stream sees them; the colours go
   // through the byte buffers, unpacked here and packed again by the caller.
   ShaderStreamFields stream_fields(unsigned char upwelling[3], unsigned char floor[3],
                                    unsigned char sky[3]);
@@ -154,11 +136,8 @@ class OceanShaderPanel : public SheetPanel {
   GroupRow *add_main_row(int index, const char *label, RowControl *control);
   GroupRow *add_child_row(GroupRow *parent, const char *label, RowControl *control);
 
-  osmira::OceanOpticsParams optics_;
-  ParamValue *values_[7] = {};
-  ParamValue *texture_values_[6] = {};
-  int ray_recursion_ = 0, scaling_type_ = 0, texture_ = 0;
-  double scale_value_ = 0, min_rescale_ = 0, max_rescale_ = 0;
+  OceanShaderSettings settings_;
+  int texture_ = 0;
   int upwelling_ = 0, floor_ = 0, sky_ = 0;
   // The images the "Texture" choice offers: entry data i is images_[i - 1].
   std::vector<HostImageID> images_;

@@ -47,8 +47,8 @@ ExportSources gather_export_sources() {
   if (!ocean_displacement_instances.empty())
     sources.ocean = static_cast<OceanDisplacementInstance *>(ocean_displacement_instances.at(0));
   if (!ocean_shader_instances.empty())
-    sources.optics =
-        &static_cast<const OceanShaderInstance *>(ocean_shader_instances.at(0))->optics_params;
+    sources.optics = &static_cast<const OceanShaderInstance *>(ocean_shader_instances.at(0))
+                          ->settings.optics_params;
   cloud_filter_instances.each_instance([&](const CloudFilterInstance *cloud) {
     for (const std::unique_ptr<CloudLayer> &layer : cloud->layers)
       sources.clouds.push_back(cloud_export(*layer));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/numeric_constants.h"
 #include "foundation/host_globals.h"
@@ -79,7 +80,7 @@ void OceanBump::update(double time) {
 // ---------------------------------------------------------------------------
 // OceanShaderInstance
 
-OceanShaderInstance::OceanShaderInstance() {
+OceanShaderSettings::OceanShaderSettings() {
   optics_params.wave_scale = 0.5;
   optics_params.wind_speed = 5.0;
   optics_params.glassiness = 0.0;
@@ -88,7 +89,6 @@ OceanShaderInstance::OceanShaderInstance() {
     optics_params.upwelling_colour[k] = 0.1;
     optics_params.refractive_index[k] = 1.34;
   }
-  optics = new PGOceanOptics(&optics_params);
   glitter_switch.reset(new_constant_value(1.0));
   reflection_switch.reset(new_constant_value(1.0));
   refraction_switch.reset(new_constant_value(1.0));
@@ -106,6 +106,10 @@ OceanShaderInstance::OceanShaderInstance() {
   picture_rotation.reset(new_constant_value(0.0));
   picture_tiling.reset(new_constant_value(1.0));
   picture_opacity.reset(new_constant_value(1.0));
+}
+
+OceanShaderInstance::OceanShaderInstance() {
+  optics = new PGOceanOptics(&settings.optics_params);
   if (!ocean_shader_image_list)
     ocean_shader_image_list = host_service<const HostImageList>(HOST_SERVICE_IMAGE_LIST);
   ocean_shader_instances.append(this);
@@ -125,33 +129,10 @@ void OceanShaderInstance::clear_optics_tables() {
   if (optics->is_below_water_ready()) optics->clear_below_water();
 }
 
-ShaderStreamFields OceanShaderInstance::stream_fields() {
-  ShaderStreamFields f;
-  f.optics = &optics_params;
-  ParamValue *switches[4] = {glitter_switch.get(), reflection_switch.get(), refraction_switch.get(),
-                             hidden_switch.get()};
-  for (int k = 0; k < 4; ++k) f.switches[k] = switches[k];
-  f.visibility_range = visibility_range.get();
-  f.murkiness = murkiness.get();
-  f.glitter_intensity = glitter_intensity.get();
-  f.floor_colour = floor_colour;
-  f.sky_colour = sky_colour;
-  f.ray_depth_limit = &ray_depth_limit;
-  f.colour_scaling = &colour_scaling;
-  f.scale_value = &scale_value;
-  f.min_rescale = &min_rescale;
-  f.max_rescale = &max_rescale;
-  ParamValue *picture_values[6] = {picture_x.get(),      picture_y.get(),
-                                   picture_scale.get(),  picture_rotation.get(),
-                                   picture_tiling.get(), picture_opacity.get()};
-  for (int k = 0; k < 6; ++k) f.picture_values[k] = picture_values[k];
-  return f;
-}
-
 void OceanShaderInstance::save(const SaveState &state) {
-  ShaderStreamFields f = stream_fields();
+  ShaderStreamFields f = shader_stream_fields(settings);
   // A sequence is found again by its host name, a still by its file.
-  if (picture && ocean_shader_image_list) {
+  if (HostImageID picture = settings.picture; picture && ocean_shader_image_list) {
     const char *name = ocean_shader_image_list->name(picture);
     const char *text = name && std::strstr(name, "(sequence)")
                            ? name
@@ -163,13 +144,13 @@ void OceanShaderInstance::save(const SaveState &state) {
 }
 
 void OceanShaderInstance::load(const LoadState &state) {
-  const OceanOpticsParams before = optics_params;
-  ShaderStreamFields f = stream_fields();
-  f.take_picture_name = [this](const char *name) { picture = find_image(name); };
+  const OceanOpticsParams before = settings.optics_params;
+  ShaderStreamFields f = shader_stream_fields(settings);
+  f.take_picture_name = [this](const char *name) { settings.picture = find_image(name); };
   std::vector<std::unique_ptr<OceanBump>> loaded;
   read_shader_stream(state, ShaderStreamForm::scene, f, loaded);
   for (std::unique_ptr<OceanBump> &bump : loaded) bumps.push_back(bump.release());
-  const OceanOpticsParams &o = optics_params;
+  const OceanOpticsParams &o = settings.optics_params;
   if (optics && (optics_differ(o, before) || o.glitter_width_scale != before.glitter_width_scale)) {
     clear_optics_tables();
     optics->set_parameters(&o);
@@ -209,7 +190,8 @@ void OceanShaderInstance::init() {
     bump->model = new PGOceanBumpModel(bump->params);
     bump->model->initialize_bump_map();
   }
-  if (picture && ocean_shader_image_list) ocean_shader_image_list->need_aa(picture);
+  if (settings.picture && ocean_shader_image_list)
+    ocean_shader_image_list->need_aa(settings.picture);
   shading_state = 0;
 }
 
@@ -226,10 +208,11 @@ void OceanShaderInstance::cleanup() {
 void OceanShaderInstance::new_time(int, double time) {
   current_time = time;
   if (!active) return;
-  for (const OwnedValue *value :
-       {&picture_x, &picture_y, &picture_rotation, &picture_scale, &picture_tiling,
-        &picture_opacity, &glitter_switch, &reflection_switch, &refraction_switch, &hidden_switch,
-        &visibility_range, &murkiness, &glitter_intensity})
+  OceanShaderSettings &s = settings;
+  for (const SettingValue *value :
+       {&s.picture_x, &s.picture_y, &s.picture_rotation, &s.picture_scale, &s.picture_tiling,
+        &s.picture_opacity, &s.glitter_switch, &s.reflection_switch, &s.refraction_switch,
+        &s.hidden_switch, &s.visibility_range, &s.murkiness, &s.glitter_intensity})
     (*value)->value_at(time);
   side = 1;
   if (host_item_info) {
@@ -254,16 +237,17 @@ void OceanShaderInstance::new_time(int, double time) {
     oceans_.push_back(static_cast<OceanDisplacementInstance *>(item));
 }
 
-void OceanShaderInstance::take_optics_params(const OceanOpticsParams &params) {
+void OceanShaderInstance::apply_options(OceanShaderSettings edited) {
+  const OceanOpticsParams &params = edited.optics_params;
   if (optics) {
-    if (optics_differ(params, optics_params)) {
+    if (optics_differ(params, settings.optics_params)) {
       clear_optics_tables();
       optics->set_parameters(&params);
-    } else if (params.glitter_width_scale != optics_params.glitter_width_scale) {
+    } else if (params.glitter_width_scale != settings.optics_params.glitter_width_scale) {
       optics->set_parameters(&params);
     }
   }
-  optics_params = params;
+  settings = std::move(edited);
 }
 
 void OceanShaderInstance::take_bump_changes() {

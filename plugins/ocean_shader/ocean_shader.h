@@ -54,6 +54,28 @@ class OceanBump {
   int change_flags = 0;
 };
 
+// What an ocean shader instance saves and its panel edits: the water-optics
+// record, the switches and animatable values, the floor and sky colours,
+// the colour scaling, the ray depth and the picture with its values. The
+// bumps are kept apart, in the instance's own list. Copying the settings
+// copies every value deeply.
+struct OceanShaderSettings {
+  // The record's and the values' initial settings.
+  OceanShaderSettings();
+
+  osmira::OceanOpticsParams optics_params;
+  SettingValue glitter_switch, reflection_switch, refraction_switch, hidden_switch;
+  SettingValue visibility_range, murkiness, glitter_intensity;
+  unsigned char floor_colour[3] = {0, 0, 0};
+  unsigned char sky_colour[3] = {120, 180, 240};
+  int colour_scaling = 0;  // 0 none, 1 gamma, 2 log10
+  double scale_value = 0.45, min_rescale = 0.0, max_rescale = 1.0;
+  int ray_depth_limit = 1;
+  HostImageID picture = nullptr;
+  SettingValue picture_x, picture_y, picture_scale, picture_rotation, picture_tiling,
+      picture_opacity;
+};
+
 class OceanShaderInstance : public ShaderInstance {
  public:
   OceanShaderInstance();
@@ -67,22 +89,19 @@ class OceanShaderInstance : public ShaderInstance {
   void init() override;
   void cleanup() override;
   void new_time(int frame, double time) override;
-  int flags() override { return ray_depth_limit != 0 ? 1038 : 243; }
+  int flags() override { return settings.ray_depth_limit != 0 ? 1038 : 243; }
   void evaluate(HostShaderAccess *access) override;
   const char *describe() override { return "KV Halcyra Ocean Shader"; }
   const HostItemID *use_items() override { return nullptr; }
   void change_id(const HostItemID *) override {}
   // Opens the ocean shader panel; OK applies what it holds.
   void options() override;
-  // The panel's OK: the new water-optics record reaches the optics object
-  // (its prepared tables cleared when the water itself changed), and each
-  // bump's values reach its parameters and, when it has one, its model.
-  void take_optics_params(const osmira::OceanOpticsParams &params);
+  // The panel's OK: the edited settings are taken whole, their water-optics
+  // record reaching the optics object (its prepared tables cleared when the
+  // water itself changed); and each bump's values reach its parameters and,
+  // when it has one, its model.
+  void apply_options(OceanShaderSettings edited);
   void take_bump_changes();
-
-  // The instance's fields as the settings stream writes and reads them
-  // (without the picture's name and the bumps, which save and load add).
-  ShaderStreamFields stream_fields();
 
   // The host image for a saved picture name, or none.
   HostImageID find_image(const char *text) const;
@@ -108,20 +127,11 @@ class OceanShaderInstance : public ShaderInstance {
 
   std::vector<HostItemID> lights;  // filled by init
   double current_time = 0;
-  osmira::OceanOpticsParams optics_params;
+  OceanShaderSettings settings;
   osmira::PGOceanOptics *optics = nullptr;
-  OwnedValue glitter_switch, reflection_switch, refraction_switch, hidden_switch;
-  OwnedValue visibility_range, murkiness, glitter_intensity;
-  unsigned char floor_colour[3] = {0, 0, 0};
-  unsigned char sky_colour[3] = {120, 180, 240};
-  int colour_scaling = 0;  // 0 none, 1 gamma, 2 log10
-  double scale_value = 0.45, min_rescale = 0.0, max_rescale = 1.0;
-  HostImageID picture = nullptr;
-  OwnedValue picture_x, picture_y, picture_scale, picture_rotation, picture_tiling, picture_opacity;
   int active = 0;
   double scatter[3] = {0, 0, 0};
   int side = 1;  // +1 camera above the water, -1 below
-  int ray_depth_limit = 1;
   // 0 undecided, 1 the shaded item is not a scene object, 2 it is. Decided
   // by the first sample after init, whichever thread shades it.
   std::atomic<int> shading_state{0};

@@ -90,23 +90,23 @@ int refract_view(const double n[3], const double v[3], double index, double out[
 }
 
 double OceanShaderInstance::murk_factor(double distance) const {
-  double visibility = visibility_range->value;
+  double visibility = settings.visibility_range->value;
   if (visibility < 0) return 0.0;
   if (visibility == 0) return 1.0;
-  double f = distance / visibility + murkiness->value / 100.0;
+  double f = distance / visibility + settings.murkiness->value / 100.0;
   if (!(f > 0)) return 0.0;  // a NaN counts as clear
   return f > 1 ? 1.0 : f;
 }
 
 void OceanShaderInstance::untraced_colour(bool water, double colour[3]) const {
-  byte_colour(water ? floor_colour : sky_colour, colour);
+  byte_colour(water ? settings.floor_colour : settings.sky_colour, colour);
 }
 
 void OceanShaderInstance::trace_ray(HostShaderAccess *access, const double r[3], bool water,
                                     TracedRay kind, double colour[3], int &depth) const {
   double floor[3], sky[3];
-  byte_colour(floor_colour, floor);
-  byte_colour(sky_colour, sky);
+  byte_colour(settings.floor_colour, floor);
+  byte_colour(settings.sky_colour, sky);
   DepthScope scope(depth);
   const double *p = access->world_position;
   double t = access->ray_trace ? access->ray_trace(p, r, colour) : -1.0;
@@ -118,7 +118,7 @@ void OceanShaderInstance::trace_ray(HostShaderAccess *access, const double r[3],
       int hits = clouds_along_ray(p, r, -1, colour);
       haze_over(p, r, -1, hits, colour);
     }
-  } else if (depth > ray_depth_limit) {
+  } else if (depth > settings.ray_depth_limit) {
     if (water) {
       for (int k = 0; k < 3; ++k) colour[k] = floor[k];
     } else if (kind == TracedRay::reflected) {
@@ -150,7 +150,7 @@ double OceanShaderInstance::trace_reflection(HostShaderAccess *access, const dou
                                              int &depth) const {
   // The reflected ray stays in the water on side -1.
   const bool water = side == -1;
-  if (reflection_switch->value == 0 || depth > ray_depth_limit) {
+  if (settings.reflection_switch->value == 0 || depth > settings.ray_depth_limit) {
     untraced_colour(water, colour);
     return 1.0;
   }
@@ -164,12 +164,12 @@ void OceanShaderInstance::trace_refraction(HostShaderAccess *access, const doubl
                                            const double v[3], double colour[3], int &depth) const {
   // The refracted ray enters the water on side +1.
   const bool water = side == 1;
-  if (refraction_switch->value == 0 || depth > ray_depth_limit) {
+  if (settings.refraction_switch->value == 0 || depth > settings.ray_depth_limit) {
     untraced_colour(water, colour);
     return;
   }
   double r[3];
-  refract_view(n, v, optics_params.refractive_index[0], r);
+  refract_view(n, v, settings.optics_params.refractive_index[0], r);
   normalise3(r);
   trace_ray(access, r, water, TracedRay::refracted, colour, depth);
 }
@@ -217,19 +217,19 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
   }
   // Rays: reflected and refracted colours.
   double reflection[3] = {0, 0, 0}, refraction[3] = {0, 0, 0};
-  const bool rays = ray_depth_limit != 0;
+  const bool rays = settings.ray_depth_limit != 0;
   if (rays && state == 2) {
     DepthScope scope(ocean_shader_ray_depth);
     double w = trace_reflection(a, n, v, reflection, ocean_shader_ray_depth);
     for (double &r : R) r *= w;
     trace_refraction(a, n, v, refraction, ocean_shader_ray_depth);
   } else if (state == 1) {
-    byte_colour(sky_colour, reflection);
-    byte_colour(floor_colour, refraction);
+    byte_colour(settings.sky_colour, reflection);
+    byte_colour(settings.floor_colour, refraction);
   }
   // Lights: glitter and sky light.
   double S[3] = {0, 0, 0}, D[3] = {0, 0, 0};
-  if (glitter_switch->value != 0 && a->illuminate) {
+  if (settings.glitter_switch->value != 0 && a->illuminate) {
     for (HostItemID light : lights) {
       double G[3] = {0, 0, 0}, L[3], C[3];
       if (!a->illuminate(light, a->world_position, L, C)) continue;
@@ -253,7 +253,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     }
   }
   // Glitter scaled by its intensity.
-  for (double &g : S) g *= glitter_intensity->value / 100.0;
+  for (double &g : S) g *= settings.glitter_intensity->value / 100.0;
   // The colour, rescaled when asked.
   double F[3];
   for (int i = 0; i < 3; ++i) {
@@ -263,13 +263,13 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     else
       F[i] = sky_light;
   }
-  if (rays && (colour_scaling == 1 || colour_scaling == 2)) {
-    double range = max_rescale - min_rescale;
+  if (rays && (settings.colour_scaling == 1 || settings.colour_scaling == 2)) {
+    double range = settings.max_rescale - settings.min_rescale;
     for (double &f : F) {
-      double g = colour_scaling == 1 ? std::pow(f > 0 ? f : 0.0, scale_value)
-                                     : std::log10(f > 0 ? f : 1e-30);
+      double g = settings.colour_scaling == 1 ? std::pow(f > 0 ? f : 0.0, settings.scale_value)
+                                              : std::log10(f > 0 ? f : 1e-30);
       // Equal limits leave the curve's value rather than divide by zero.
-      f = range != 0 ? (g - min_rescale) / range : g - min_rescale;
+      f = range != 0 ? (g - settings.min_rescale) / range : g - settings.min_rescale;
     }
   }
   // The shading record.
@@ -278,7 +278,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     a->luminous = 1.0;
     a->diffuse = 0.0;
   } else {
-    double index = optics_params.refractive_index[0];
+    double index = settings.optics_params.refractive_index[0];
     a->eta = side == 1 ? index : 1.0 / index;
     for (int k = 0; k < 3; ++k) a->normal[k] = n[k];
     a->mirror = R[0];
@@ -287,18 +287,18 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
   }
   // The picture laid over the surface.
   const HostImageList *images = ocean_shader_image_list;
-  if (!picture || !images) return;
+  if (!settings.picture || !images) return;
   int w = 0, h = 0;
-  images->size(picture, &w, &h);
-  double scale = picture_scale->value;
+  images->size(settings.picture, &w, &h);
+  double scale = settings.picture_scale->value;
   if (w <= 0 || h <= 0 || !(scale != 0) || !std::isfinite(scale)) return;
-  double dx = a->world_position[0] - picture_x->value;
-  double dz = -a->world_position[2] - picture_y->value;
-  double r = picture_rotation->value * osmira::kPi / 180.0;
+  double dx = a->world_position[0] - settings.picture_x->value;
+  double dz = -a->world_position[2] - settings.picture_y->value;
+  double r = settings.picture_rotation->value * osmira::kPi / 180.0;
   double p = (std::cos(r) * dx - std::sin(r) * dz) / scale + w / 2;
   double q = (std::sin(r) * dx + std::cos(r) * dz) / scale + h / 2;
   if (!std::isfinite(p) || !std::isfinite(q)) return;
-  if (static_cast<int>(picture_tiling->value) != 0) {
+  if (static_cast<int>(settings.picture_tiling->value) != 0) {
     p = std::fmod(p, w);
     q = std::fmod(q, h);
     if (p < 0) p += w - 1;
@@ -307,6 +307,6 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     return;
   }
   double sample[3] = {0, 0, 0};
-  images->rgb_spot(picture, p, q, a->footprint, 1, sample);
-  for (int k = 0; k < 3; ++k) a->color[k] += picture_opacity->value * sample[k];
+  images->rgb_spot(settings.picture, p, q, a->footprint, 1, sample);
+  for (int k = 0; k < 3; ++k) a->color[k] += settings.picture_opacity->value * sample[k];
 }

@@ -412,3 +412,26 @@ bool OceanBump::load(const LoadState &state) {
   read_float(&state, params.looping_period);
   return true;
 }
+
+ShaderStreamFields shader_stream_fields(OceanShaderSettings &s) {
+  ShaderStreamFields f;
+  f.optics = &s.optics_params;
+  ParamValue *switches[4] = {s.glitter_switch.get(), s.reflection_switch.get(),
+                             s.refraction_switch.get(), s.hidden_switch.get()};
+  for (int k = 0; k < 4; ++k) f.switches[k] = switches[k];
+  f.visibility_range = s.visibility_range.get();
+  f.murkiness = s.murkiness.get();
+  f.glitter_intensity = s.glitter_intensity.get();
+  f.floor_colour = s.floor_colour;
+  f.sky_colour = s.sky_colour;
+  f.ray_depth_limit = &s.ray_depth_limit;
+  f.colour_scaling = &s.colour_scaling;
+  f.scale_value = &s.scale_value;
+  f.min_rescale = &s.min_rescale;
+  f.max_rescale = &s.max_rescale;
+  ParamValue *picture_values[6] = {s.picture_x.get(),      s.picture_y.get(),
+                                   s.picture_scale.get(),  s.picture_rotation.get(),
+                                   s.picture_tiling.get(), s.picture_opacity.get()};
+  for (int k = 0; k < 6; ++k) f.picture_values[k] = picture_values[k];
+  return f;
+}

@@ -13,6 +13,7 @@
 #include "sdk/host_states.h"
 
 class OceanBump;
+struct OceanShaderSettings;
 
 // Where a stream goes. The scene block starts with its version text and is
 // the only form read in the older positional layouts. A preset (or the
@@ -46,6 +47,11 @@ struct ShaderStreamFields {
   // The bumps to write, in order.
   std::vector<const OceanBump *> bumps;
 };
+
+// The stream's fields bound to a settings value (every pointer but the
+// preset's upwelling bytes, the picture's name and the bumps, which the
+// caller adds).
+ShaderStreamFields shader_stream_fields(OceanShaderSettings &settings);
 
 void write_shader_stream(const SaveState &state, ShaderStreamForm form,
                          const ShaderStreamFields &fields);

@@ -54,7 +54,7 @@ class ShaderPanelTest : public OptionPanelTest {
 TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
   OceanShaderInstance shader;
   shader.bumps.push_back(named_bump("Bump01"));
-  shader.hidden_switch->set_constant(1.0);
+  shader.settings.hidden_switch->set_constant(1.0);
   shader.bumps[0]->direction->set_constant(90);
   ASSERT_EQ(shader.optics->prepare_above_water(), 1);
   const std::vector<std::string> before = block(shader);
@@ -79,12 +79,12 @@ TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
 
   standin_set_script(script + std::vector<StandinInput>{host_ok()});
   shader.options();
-  EXPECT_DOUBLE_EQ(shader.optics_params.wave_scale, 0.25);
+  EXPECT_DOUBLE_EQ(shader.settings.optics_params.wave_scale, 0.25);
   // The optics object takes the new water, its prepared table cleared; the
   // bump's direction value reaches its parameters, in radians.
   EXPECT_FALSE(shader.optics->is_above_water_ready());
   EXPECT_NEAR(shader.bumps[0]->params.wave_direction, 1.5707963267, 1e-9);
-  EXPECT_EQ(shader.hidden_switch->constant(), 1.0);  // no row shows it
+  EXPECT_EQ(shader.settings.hidden_switch->constant(), 1.0);  // no row shows it
   ASSERT_EQ(shader.bumps.size(), 1u);
   EXPECT_STREQ(shader.bumps[0]->name, "Bump01");
   const std::vector<std::string> after = block(shader);
@@ -188,8 +188,8 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   host.directories["Content"] = dir;
   reset_shader_preset_directory();
   OceanShaderInstance shader;
-  for (int c = 0; c < 3; ++c) shader.optics_params.upwelling_colour[c] = 0.1;
-  shader.optics_params.wind_speed = 7.5;
+  for (int c = 0; c < 3; ++c) shader.settings.optics_params.upwelling_colour[c] = 0.1;
+  shader.settings.optics_params.wind_speed = 7.5;
   shader.bumps.push_back(named_bump("Ripples"));
   const std::string preset = dir + "panel_preset.hcr";
   std::remove(preset.c_str());
@@ -197,8 +197,7 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   std::string saved;
   {
     OceanShaderPanel panel(test_global_lookup);
-    panel.set_optics_params(shader.optics_params);
-    panel.set_value(4, shader.visibility_range.get());  // the others were never given
+    panel.edit(shader.settings);
     panel.set_bumps(shader.bumps);
     panel.add_bump(nullptr);
     host.file_answers = {preset};
@@ -218,9 +217,10 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   for (bool paste : {false, true}) {
     SCOPED_TRACE(paste ? "paste" : "load");
     OceanShaderPanel other(test_global_lookup);
-    other.set_optics_params(osmira::OceanOpticsParams());
-    std::unique_ptr<ParamValue> visibility(new_constant_value(3.0));
-    other.set_value(4, visibility.get());
+    OceanShaderSettings own_settings;
+    own_settings.optics_params = osmira::OceanOpticsParams();
+    own_settings.visibility_range->set_constant(3.0);
+    other.edit(own_settings);
     std::vector<OceanBump *> own = {named_bump("Own")};
     other.set_bumps(own);
     host.file_answers = {preset};
@@ -228,8 +228,7 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
       other.paste_clicked();
     else
       other.load_clicked();
-    osmira::OceanOpticsParams back;
-    other.get_optics_params(&back);
+    const osmira::OceanOpticsParams back = other.settings().optics_params;
     EXPECT_DOUBLE_EQ(back.wind_speed, 7.5);
     for (int c = 0; c < 3; ++c) EXPECT_EQ(back.upwelling_colour[c], 25 / 255.0);
     std::vector<BumpRow *> rows = other.bump_rows();
@@ -254,19 +253,18 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   const std::string bad = dir + "panel_bad.hcr";
   { std::ofstream(bad) << "v6\n 1\n 0.5\n"; }
   OceanShaderPanel untouched(test_global_lookup);
-  untouched.set_optics_params(shader.optics_params);
+  untouched.edit(shader.settings);
   untouched.load_preset(bad.c_str());
   untouched.load_preset((dir + "no_such_preset.hcr").c_str());
-  osmira::OceanOpticsParams same;
-  untouched.get_optics_params(&same);
-  EXPECT_EQ(same.wave_scale, shader.optics_params.wave_scale);
+  osmira::OceanOpticsParams same = untouched.settings().optics_params;
+  EXPECT_EQ(same.wave_scale, shader.settings.optics_params.wave_scale);
   EXPECT_TRUE(untouched.bump_rows().empty());
   // A preset cut before a value keeps the panel's field, as the shader does.
   { std::ofstream(bad) << "junk\nv7\n 2\n 8.5\n 1\n"; }
   untouched.load_preset(bad.c_str());
-  untouched.get_optics_params(&same);
+  same = untouched.settings().optics_params;
   EXPECT_EQ(same.wind_speed, 8.5);
-  EXPECT_EQ(same.wave_scale, shader.optics_params.wave_scale);
+  EXPECT_EQ(same.wave_scale, shader.settings.optics_params.wave_scale);
   std::remove(bad.c_str());
   std::remove(preset.c_str());
 }
@@ -282,37 +280,37 @@ std::vector<std::string> lines_of(const std::string &text) {
 // A shader's settings different from the defaults in every field the
 // stream carries, an animated value and two bumps among them.
 void edit_every_field(OceanShaderInstance &s) {
-  osmira::OceanOpticsParams &o = s.optics_params;
+  osmira::OceanOpticsParams &o = s.settings.optics_params;
   o.wave_scale = 0.75, o.wind_speed = 11.5, o.glassiness = 2.0, o.water_type = 0;
   const int bytes[3] = {51, 102, 204};  // exact through the preset's bytes
   for (int c = 0; c < 3; ++c) o.upwelling_colour[c] = bytes[c] / 255.0;
   for (int c = 0; c < 3; ++c) o.refractive_index[c] = 1.5;
   o.glitter_width_scale = 2.5;
-  s.glitter_switch->set_constant(0.0);
-  s.reflection_switch->set_constant(0.0);
-  s.hidden_switch->set_constant(1.0);
-  s.visibility_range->set_constant(-1.0);
+  s.settings.glitter_switch->set_constant(0.0);
+  s.settings.reflection_switch->set_constant(0.0);
+  s.settings.hidden_switch->set_constant(1.0);
+  s.settings.visibility_range->set_constant(-1.0);
   // Keyed at 0 as well: the panel's value control keys an envelope there.
-  s.murkiness->set_source_type(PARAM_ENVELOPE);
+  s.settings.murkiness->set_source_type(PARAM_ENVELOPE);
   for (double t : {0.0, 2.0}) {
     EnvelopeKey *key = new EnvelopeKey(1);
     key->time = t;
     key->values[0] = 5.0 + 20 * t;
-    s.murkiness->envelope()->insert_key(key);
+    s.settings.murkiness->envelope()->insert_key(key);
   }
-  s.glitter_intensity->set_constant(250.0);
+  s.settings.glitter_intensity->set_constant(250.0);
   const unsigned char floor[3] = {10, 20, 30}, sky[3] = {200, 210, 220};
-  std::memcpy(s.floor_colour, floor, 3);
-  std::memcpy(s.sky_colour, sky, 3);
-  s.ray_depth_limit = 3;
-  s.colour_scaling = 2;
-  s.scale_value = 0.5, s.min_rescale = -2.0, s.max_rescale = 4.0;
-  s.picture_x->set_constant(1.0);
-  s.picture_y->set_constant(-2.0);
-  s.picture_scale->set_constant(0.25);
-  s.picture_rotation->set_constant(30.0);
-  s.picture_tiling->set_constant(0.0);
-  s.picture_opacity->set_constant(0.5);
+  std::memcpy(s.settings.floor_colour, floor, 3);
+  std::memcpy(s.settings.sky_colour, sky, 3);
+  s.settings.ray_depth_limit = 3;
+  s.settings.colour_scaling = 2;
+  s.settings.scale_value = 0.5, s.settings.min_rescale = -2.0, s.settings.max_rescale = 4.0;
+  s.settings.picture_x->set_constant(1.0);
+  s.settings.picture_y->set_constant(-2.0);
+  s.settings.picture_scale->set_constant(0.25);
+  s.settings.picture_rotation->set_constant(30.0);
+  s.settings.picture_tiling->set_constant(0.0);
+  s.settings.picture_opacity->set_constant(0.5);
   for (const char *name : {"Chop", "Ripples"}) {
     OceanBump *bump = named_bump(name);
     bump->params.lattice_size = 256;
@@ -367,7 +365,7 @@ TEST_F(ShaderPanelTest, PresetIsTheShadersBlockApartFromItsListedDifferences) {
       {"with a picture",
        [](OceanShaderInstance &s) {
          edit_every_field(s);
-         s.picture = s.find_image("sea.png");
+         s.settings.picture = s.find_image("sea.png");
        },
        {" 51", " 102.000000", " 204.000000"},
        {" 0.200000", " 0.400000", " 0.800000"}},
@@ -388,7 +386,7 @@ TEST_F(ShaderPanelTest, PresetIsTheShadersBlockApartFromItsListedDifferences) {
       ASSERT_EQ(want[9 + 2 * k], " " + std::to_string(5 + k));
       want[10 + 2 * k] = c.upwelling[k];
     }
-    const bool picture = shader.picture != nullptr;
+    const bool picture = shader.settings.picture != nullptr;
     if (picture) {
       ASSERT_EQ(want[want.size() - 3], " 34");
       want.erase(want.end() - 3, want.end() - 1);
@@ -407,6 +405,57 @@ TEST_F(ShaderPanelTest, PresetIsTheShadersBlockApartFromItsListedDifferences) {
   std::remove(clipboard.c_str());
 }
 
+// The panel edits a copy of the shader's settings: OK with nothing edited
+// hands every field back as it was (the block byte-identical, the picture
+// and the animated value with it), and a cancelled edit leaves the shader
+// exactly as it was.
+TEST_F(ShaderPanelTest, OkHandsBackEverySettingAndCancelLeavesTheShaderAlone) {
+  StandinHost &host = test_host();
+  std::unique_ptr<StandinImage> image(new StandinImage);
+  image->name = image->file = "sea.png";
+  host.images.push_back(std::move(image));
+  std::vector<StandinInput> edit_wave_scale;
+  {
+    OceanShaderPanel layout(test_global_lookup);
+    standin_set_script({host_ok()});
+    layout.run();
+    pump_events(0);
+    edit_wave_scale =
+        click_on(static_cast<NumberRow *>(layout.main_row(0)->caption_cell())->field());
+    for (char c : std::string("0.125")) edit_wave_scale = edit_wave_scale + key(c);
+    edit_wave_scale = edit_wave_scale + key(KEY_ENTER);
+  }
+  OceanShaderInstance shader;
+  edit_every_field(shader);
+  shader.settings.picture = shader.find_image("sea.png");
+  ASSERT_NE(shader.settings.picture, nullptr);
+  const std::vector<std::string> before = block(shader);
+
+  standin_set_script(edit_wave_scale + std::vector<StandinInput>{host_cancel()});
+  shader.options();
+  EXPECT_EQ(block(shader), before);
+
+  standin_set_script({host_ok()});
+  shader.options();
+  EXPECT_EQ(block(shader), before);
+  EXPECT_NE(shader.settings.picture, nullptr);
+  EXPECT_EQ(shader.settings.murkiness->source_type(), PARAM_ENVELOPE);
+
+  // Without the host's loop: what edit takes, settings gives back, in
+  // every field the stream carries and in the picture.
+  OceanShaderPanel panel(test_global_lookup);
+  panel.edit(shader.settings);
+  OceanShaderSettings back = panel.settings();
+  EXPECT_EQ(back.picture, shader.settings.picture);
+  TextStateBuffer want, got;
+  write_shader_stream(want.save_state(), ShaderStreamForm::scene,
+                      shader_stream_fields(shader.settings));
+  write_shader_stream(got.save_state(), ShaderStreamForm::scene, shader_stream_fields(back));
+  EXPECT_EQ(got.lines(), want.lines());
+  // The copies are the panel's own: its values are not the shader's.
+  EXPECT_NE(back.murkiness.get(), shader.settings.murkiness.get());
+}
+
 // Images are chosen by their entry's item data, a key of the panel's own
 // image table (a host image id is wider than an item data on 64-bit hosts).
 TEST_F(ShaderPanelTest, TextureChoiceGivesTheChosenImageAndNoneGivesNoPicture) {
@@ -420,10 +469,13 @@ TEST_F(ShaderPanelTest, TextureChoiceGivesTheChosenImageAndNoneGivesNoPicture) {
   const HostImageID sky = reinterpret_cast<HostImageID>(host.images[1].get());
   OceanShaderPanel panel(test_global_lookup);
   ASSERT_EQ(panel.texture_row()->popup()->item_count(), 3);
-  panel.set_texture_image(sky);
+  OceanShaderSettings settings;
+  settings.picture = sky;
+  panel.edit(settings);
   EXPECT_EQ(panel.texture_row()->remembered_index(), 2);
   EXPECT_EQ(panel.selected_image(), sky);
-  panel.set_texture_image(reinterpret_cast<HostImageID>(uintptr_t(0x1234)));  // not listed
+  settings.picture = reinterpret_cast<HostImageID>(uintptr_t(0x1234));  // not listed
+  panel.edit(settings);
   EXPECT_EQ(panel.texture_row()->remembered_index(), 0);
   EXPECT_EQ(panel.selected_image(), nullptr);
 }

@@ -53,15 +53,15 @@ OceanBump *new_bump(const char *name, int size, double spacing) {
 
 TEST(OceanShaderSettings, BothEncodingsReproduceEveryFieldAndWriteNoPictureEntry) {
   OceanShaderInstance a;
-  a.optics_params.wind_speed = 7.25;
-  a.optics_params.water_type = 3;
-  a.optics_params.glitter_width_scale = 1.5;
-  a.floor_colour[1] = 40;
-  a.sky_colour[2] = 200;
-  a.ray_depth_limit = 3;
-  a.colour_scaling = 2;
-  a.murkiness->set_constant(12.5);
-  a.picture_rotation->set_constant(30);
+  a.settings.optics_params.wind_speed = 7.25;
+  a.settings.optics_params.water_type = 3;
+  a.settings.optics_params.glitter_width_scale = 1.5;
+  a.settings.floor_colour[1] = 40;
+  a.settings.sky_colour[2] = 200;
+  a.settings.ray_depth_limit = 3;
+  a.settings.colour_scaling = 2;
+  a.settings.murkiness->set_constant(12.5);
+  a.settings.picture_rotation->set_constant(30);
   a.bumps.push_back(new_bump("Chop", 64, 0.1));
   a.bumps.push_back(new_bump("Fine ripples", 32, 0.02));
   a.bumps[1]->direction->set_constant(45);
@@ -71,10 +71,10 @@ TEST(OceanShaderSettings, BothEncodingsReproduceEveryFieldAndWriteNoPictureEntry
   OceanShaderInstance b;
   load_text(b, text);
   EXPECT_EQ(text_of(b), text);
-  EXPECT_EQ(b.optics_params.water_type, 3);
-  EXPECT_EQ(b.ray_depth_limit, 3);
-  EXPECT_EQ(b.floor_colour[1], 40);
-  EXPECT_DOUBLE_EQ(b.murkiness->constant(), 12.5);
+  EXPECT_EQ(b.settings.optics_params.water_type, 3);
+  EXPECT_EQ(b.settings.ray_depth_limit, 3);
+  EXPECT_EQ(b.settings.floor_colour[1], 40);
+  EXPECT_DOUBLE_EQ(b.settings.murkiness->constant(), 12.5);
   ASSERT_EQ(b.bumps.size(), 2u);
   EXPECT_STREQ(b.bumps[1]->name, "Fine ripples");
   EXPECT_EQ(b.bumps[1]->params.lattice_size, 32);
@@ -142,13 +142,13 @@ TEST(OceanShaderSettings, OlderLayoutsLoadTheirFields) {
   for (const Case &c : cases) {
     OceanShaderInstance s;
     load_text(s, c.lines);
-    EXPECT_NEAR(s.optics_params.upwelling_colour[2], c.upwelling_blue, 1e-6) << c.name;
-    EXPECT_NEAR(s.optics_params.refractive_index[1], 1.33, 1e-6) << c.name;
-    EXPECT_EQ(s.sky_colour[0], c.sky_red) << c.name;
-    EXPECT_EQ(s.ray_depth_limit, c.ray_limit) << c.name;
+    EXPECT_NEAR(s.settings.optics_params.upwelling_colour[2], c.upwelling_blue, 1e-6) << c.name;
+    EXPECT_NEAR(s.settings.optics_params.refractive_index[1], 1.33, 1e-6) << c.name;
+    EXPECT_EQ(s.settings.sky_colour[0], c.sky_red) << c.name;
+    EXPECT_EQ(s.settings.ray_depth_limit, c.ray_limit) << c.name;
     EXPECT_EQ(s.bumps.size(), static_cast<size_t>(c.bumps)) << c.name;
-    EXPECT_DOUBLE_EQ(s.visibility_range->constant(), c.visibility) << c.name;
-    EXPECT_DOUBLE_EQ(s.murkiness->constant(), c.murkiness) << c.name;
+    EXPECT_DOUBLE_EQ(s.settings.visibility_range->constant(), c.visibility) << c.name;
+    EXPECT_DOUBLE_EQ(s.settings.murkiness->constant(), c.murkiness) << c.name;
   }
   // The older bump layout reads six floats into the parameters; its values
   // keep their defaults.
@@ -166,18 +166,18 @@ TEST(OceanShaderSettings, OlderTagsSetConstantsAndOddTagsAndCountsAreSkipped) {
   // skipped without a value, a bump count of -3 reads no bumps.
   load_text(s, {"v7", " 9", " 0", " 21", " 0.5", " 28", " 3.5", " 99", " 32", " 0", " 22", " -3",
                 " 19", " 2", " 0"});
-  EXPECT_EQ(s.glitter_switch->constant(), 0);
-  EXPECT_DOUBLE_EQ(s.murkiness->constant(), 50);
-  EXPECT_DOUBLE_EQ(s.picture_x->constant(), 3.5);
-  EXPECT_EQ(s.picture_tiling->constant(), 0);
+  EXPECT_EQ(s.settings.glitter_switch->constant(), 0);
+  EXPECT_DOUBLE_EQ(s.settings.murkiness->constant(), 50);
+  EXPECT_DOUBLE_EQ(s.settings.picture_x->constant(), 3.5);
+  EXPECT_EQ(s.settings.picture_tiling->constant(), 0);
   EXPECT_TRUE(s.bumps.empty());
-  EXPECT_EQ(s.ray_depth_limit, 2);
+  EXPECT_EQ(s.settings.ray_depth_limit, 2);
 
   // A huge count is refused; a count beyond the data reads what is there.
   OceanShaderInstance t;
   load_text(t, {"v7", " 22", " 2000000000", " 19", " 4", " 0"});
   EXPECT_TRUE(t.bumps.empty());
-  EXPECT_EQ(t.ray_depth_limit, 4);
+  EXPECT_EQ(t.settings.ray_depth_limit, 4);
   OceanShaderInstance u;
   load_text(u, {"v7", " 22", " 900", "Only", " -1", " 64", " 5", " 0.1"});
   EXPECT_EQ(u.bumps.size(), 1u);
@@ -265,7 +265,7 @@ TEST_F(OceanShaderEvaluate, ReflectanceAndOutputsStayBoundedForViewsAboveAndBelo
   for (int limit : {0, 2}) {
     for (const auto &from : views) {
       OceanShaderInstance s;
-      s.ray_depth_limit = limit;
+      s.settings.ray_depth_limit = limit;
       s.bumps.push_back(new_bump("B", 16, 0.05));
       start(s, from[1]);
       Script traced{[](const double *, const double *, double *c) {
@@ -296,7 +296,7 @@ TEST_F(OceanShaderEvaluate, ReflectanceAndOutputsStayBoundedForViewsAboveAndBelo
 
 TEST_F(OceanShaderEvaluate, DepthIsBackAfterReEntrantSamplesOnEveryThread) {
   OceanShaderInstance s;
-  s.ray_depth_limit = 4;
+  s.settings.ray_depth_limit = 4;
   start(s, 5);
   // The host's ray trace shades the water again, which re-enters evaluate.
   auto run = [&](int *deepest) {
@@ -344,9 +344,10 @@ TEST_F(OceanShaderEvaluate, RayCasesGiveTheirColours) {
   };
   for (const Case &c : cases) {
     OceanShaderInstance s;
-    s.ray_depth_limit = c.limit;
-    s.floor_colour[0] = 10, s.floor_colour[1] = 20, s.floor_colour[2] = 30;
-    s.visibility_range->set_constant(8.0);
+    s.settings.ray_depth_limit = c.limit;
+    s.settings.floor_colour[0] = 10, s.settings.floor_colour[1] = 20,
+    s.settings.floor_colour[2] = 30;
+    s.settings.visibility_range->set_constant(8.0);
     start(s, c.side * 5.0);
     ASSERT_EQ(s.side, c.side);
     Script trace{[&](const double *, const double *, double *colour) {
@@ -404,12 +405,12 @@ TEST_F(OceanShaderEvaluate, DegenerateSettingsGiveFiniteColours) {
   const Case cases[] = {{1, 0, 0, 0}, {2, 0, 1, 0}, {2, 0.5, 0.5, 10}, {2, 0, 0, -1}};
   for (const Case &c : cases) {
     OceanShaderInstance s;
-    s.ray_depth_limit = 2;
-    s.colour_scaling = c.scaling;
-    s.min_rescale = c.minimum;
-    s.max_rescale = c.maximum;
-    s.visibility_range->set_constant(c.visibility);
-    s.picture_scale->set_constant(0);
+    s.settings.ray_depth_limit = 2;
+    s.settings.colour_scaling = c.scaling;
+    s.settings.min_rescale = c.minimum;
+    s.settings.max_rescale = c.maximum;
+    s.settings.visibility_range->set_constant(c.visibility);
+    s.settings.picture_scale->set_constant(0);
     start(s, 5);
     // A bump added after init has no model and is skipped.
     s.bumps.push_back(new_bump("Late", 16, 0.05));
@@ -425,8 +426,8 @@ TEST_F(OceanShaderEvaluate, DegenerateSettingsGiveFiniteColours) {
     EXPECT_TRUE(finite3(a.color)) << c.scaling << " " << c.minimum << " " << c.maximum;
   }
   OceanShaderInstance gamma;
-  gamma.colour_scaling = 1;
-  EXPECT_NEAR(std::pow(0.5, gamma.scale_value), 0.732, 1e-3);
+  gamma.settings.colour_scaling = 1;
+  EXPECT_NEAR(std::pow(0.5, gamma.settings.scale_value), 0.732, 1e-3);
 }
 
 // ---------------------------------------------------------------------------
@@ -514,7 +515,7 @@ TEST_F(OceanShaderEvaluate, SunlightThroughTheAirIsDimmedNotMultiplied) {
       air->new_time(1, 0.0);
     }
     OceanShaderInstance s;
-    s.ray_depth_limit = 0;  // the colour is (1 - R) K D: the sky light alone
+    s.settings.ray_depth_limit = 0;  // the colour is (1 - R) K D: the sky light alone
     start(s, 5);
     double from[3] = {0, 5, -30};
     HostShaderAccess a = sample(from);
@@ -553,14 +554,14 @@ TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
   const Case cases[] = {{0, 0, 0.5, 1}, {8, 0, 0.0, 1}, {8, 1, 0.5, 1}, {0, 1, 0.0, 0}};
   for (const Case &c : cases) {
     OceanShaderInstance s;
-    s.ray_depth_limit = 0;
-    s.glitter_switch->set_constant(0);
-    s.picture = s.find_image("pic.png");
-    ASSERT_NE(s.picture, nullptr);
-    EXPECT_EQ(s.find_image("pic.png"), s.picture);  // found, not loaded again
-    s.picture_tiling->set_constant(c.tiling);
-    s.picture_opacity->set_constant(0.5);
-    s.picture_scale->set_constant(c.scale);
+    s.settings.ray_depth_limit = 0;
+    s.settings.glitter_switch->set_constant(0);
+    s.settings.picture = s.find_image("pic.png");
+    ASSERT_NE(s.settings.picture, nullptr);
+    EXPECT_EQ(s.find_image("pic.png"), s.settings.picture);  // found, not loaded again
+    s.settings.picture_tiling->set_constant(c.tiling);
+    s.settings.picture_opacity->set_constant(0.5);
+    s.settings.picture_scale->set_constant(c.scale);
     start(s, 5);
     double from[3] = {c.x + 0.5, 5, -30};
     HostShaderAccess a = sample(from);
@@ -573,10 +574,10 @@ TEST_F(OceanShaderEvaluate, PictureIsLaidOnTheWaterAndTilesOnlyWhenAsked) {
   }
   // The scene keeps the picture by its file name.
   OceanShaderInstance saved;
-  saved.picture = saved.find_image("pic.png");
+  saved.settings.picture = saved.find_image("pic.png");
   OceanShaderInstance loaded;
   load_text(loaded, text_of(saved));
-  EXPECT_EQ(loaded.picture, saved.picture);
+  EXPECT_EQ(loaded.settings.picture, saved.settings.picture);
   EXPECT_EQ(text_of(loaded), text_of(saved));
   std::remove((std::string(folder) + "/pic.png").c_str());
   rmdir(folder);
@@ -597,12 +598,12 @@ TEST_F(OceanShaderEvaluate, BlocksEndingBeforeAValueKeepTheField) {
     load_text(s, block);
     const std::string name =
         block.empty() ? "empty" : block[0] + " + " + std::to_string(block.size() - 1);
-    EXPECT_DOUBLE_EQ(s.optics_params.refractive_index[2], 1.34) << name;
-    EXPECT_EQ(s.optics_params.water_type, 1) << name;
-    EXPECT_DOUBLE_EQ(s.optics_params.wave_scale, 0.5) << name;
-    EXPECT_EQ(s.glitter_switch->constant(), 1.0) << name;
+    EXPECT_DOUBLE_EQ(s.settings.optics_params.refractive_index[2], 1.34) << name;
+    EXPECT_EQ(s.settings.optics_params.water_type, 1) << name;
+    EXPECT_DOUBLE_EQ(s.settings.optics_params.wave_scale, 0.5) << name;
+    EXPECT_EQ(s.settings.glitter_switch->constant(), 1.0) << name;
     for (int limit : {0, 1}) {
-      s.ray_depth_limit = limit;
+      s.settings.ray_depth_limit = limit;
       start(s, 5);
       Script grey{[](const double *, const double *, double *c) {
         c[0] = c[1] = c[2] = 0.5;
@@ -643,12 +644,12 @@ TEST_F(OceanShaderEvaluate, ColourScalingRescalesTheShadedColour) {
                         {2, -1, 0, 1 - 0.3010299957}};
   for (const Case &c : cases) {
     OceanShaderInstance s;
-    s.ray_depth_limit = 3;
-    s.glitter_switch->set_constant(0);
-    s.visibility_range->set_constant(-1);  // the floor never blends in
-    s.colour_scaling = c.scaling;
-    s.min_rescale = c.minimum;
-    s.max_rescale = c.maximum;
+    s.settings.ray_depth_limit = 3;
+    s.settings.glitter_switch->set_constant(0);
+    s.settings.visibility_range->set_constant(-1);  // the floor never blends in
+    s.settings.colour_scaling = c.scaling;
+    s.settings.min_rescale = c.minimum;
+    s.settings.max_rescale = c.maximum;
     start(s, 5);
     Script grey{[](const double *, const double *, double *colour) {
       colour[0] = colour[1] = colour[2] = 0.5;
@@ -694,7 +695,7 @@ TEST_F(OceanShaderEvaluate, RayCasesWithAirHazeTheirLengths) {
   };
   for (const Case &c : cases) {
     OceanShaderInstance s;
-    s.ray_depth_limit = c.limit;
+    s.settings.ray_depth_limit = c.limit;
     start(s, c.side * 5.0);
     const double t = 40.0;
     Script trace{[&](const double *, const double *, double *colour) {
@@ -713,7 +714,7 @@ TEST_F(OceanShaderEvaluate, RayCasesWithAirHazeTheirLengths) {
       reflect_view(n, v, direction);
     } else {
       s.trace_refraction(&a, n, v, colour, depth);
-      refract_view(n, v, s.optics_params.refractive_index[0], direction);
+      refract_view(n, v, s.settings.optics_params.refractive_index[0], direction);
       double l = std::sqrt(direction[0] * direction[0] + direction[1] * direction[1] +
                            direction[2] * direction[2]);
       for (double &d : direction) d /= l;
@@ -759,7 +760,7 @@ TEST_F(OceanShaderEvaluate, LoadingKeepsOrClearsTheOpticsAndFlagsFollowTheLimit)
 
   const std::pair<int, int> limits[] = {{0, 243}, {1, 1038}, {5, 1038}, {-1, 1038}};
   for (const auto &limit : limits) {
-    s.ray_depth_limit = limit.first;
+    s.settings.ray_depth_limit = limit.first;
     EXPECT_EQ(s.flags(), limit.second) << limit.first;
   }
 }

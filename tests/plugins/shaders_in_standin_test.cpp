@@ -101,7 +101,7 @@ TEST_F(ShadersInStandin, OceanShaderTracesItsReflectionAndWritesTheColour) {
   ASSERT_NE(ocean.instance, nullptr);
   // Deep enough that the traced colour is used rather than the fixed sky.
   static_cast<OceanShaderInstance *>(static_cast<ShaderInstance *>(ocean.instance))
-      ->ray_depth_limit = 4;
+      ->settings.ray_depth_limit = 4;
   shading.shaders = {{{&ocean.table, ocean.instance}}, {{&roof_table, nullptr}}};
   ocean.table.init(ocean.instance);
   ocean.table.new_time(ocean.instance, 1, 0.0);
