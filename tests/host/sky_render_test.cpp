@@ -34,6 +34,20 @@ bool read_png(const std::string &path, int &width, int &height, std::vector<unsi
   return png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) != 0;
 }
 
+// Renders a probe scene of the pass-through module at 300 x 40 on a
+// thread count and reads the picture back (width 300, three bytes a pixel).
+void render_probe(const ScratchFolder &folder, const std::string &scene, const std::string &name,
+                  const char *threads, std::vector<unsigned char> &rgb) {
+  std::string out = folder.file(name);
+  CommandRun render =
+      run(OSMIRA_PASS_THROUGH_MODULE_PATH,
+          {"render", folder.file(scene), "--size", "300x40", "--threads", threads, "-o", out});
+  ASSERT_EQ(render.code, 0) << render.err;
+  int width = 0, height = 0;
+  ASSERT_TRUE(read_png(out, width, height, rgb));
+  ASSERT_EQ(width, 300);
+}
+
 // Two probes in a row over a floor that fills the lower half of the frame:
 // the first writes alpha 255 - A over A as red, the second reads that alpha
 // back, so red ends as 255 - A of the render: 255 on the sky, 0 on the
@@ -53,15 +67,10 @@ TEST(PixelFilters, SeeTheirPixelsDepthAndAlphaAndWriteColourAndAlphaOnAnyThreadC
              "Plugin PixelFilterHandler 2 KV_HalcyraAir\nEndPlugin\n");
   std::vector<unsigned char> first;
   for (const char *threads : {"1", "5"}) {
-    std::string out = folder.file(std::string("probe") + threads + ".png");
-    CommandRun render = run(
-        OSMIRA_PASS_THROUGH_MODULE_PATH,
-        {"render", folder.file("probe.lws"), "--size", "300x40", "--threads", threads, "-o", out});
-    ASSERT_EQ(render.code, 0) << render.err;
-    int width = 0, height = 0;
+    const int width = 300;
     std::vector<unsigned char> rgb;
-    ASSERT_TRUE(read_png(out, width, height, rgb));
-    ASSERT_EQ(width, 300);
+    ASSERT_NO_FATAL_FAILURE(
+        render_probe(folder, "probe.lws", std::string("probe") + threads + ".png", threads, rgb));
     for (int y : {0, 19, 20, 39})
       for (int x : {0, 150, 299}) {
         const unsigned char *p = &rgb[3 * (y * width + x)];
@@ -94,15 +103,9 @@ TEST(ImageFilters, SeeTheChannelRowsAndTheDepthTheyAskForAndWriteColourAndAlpha)
              "AddCamera\nZoomFactor 2\n"
              "Plugin PixelFilterHandler 1 KV_HalcyraCloud\nEndPlugin\n"
              "Plugin ImageFilterHandler 1 KV_HalcyraGamma\nEndPlugin\n");
-  std::string out = folder.file("probe.png");
-  CommandRun render =
-      run(OSMIRA_PASS_THROUGH_MODULE_PATH,
-          {"render", folder.file("probe.lws"), "--size", "300x40", "--threads", "3", "-o", out});
-  ASSERT_EQ(render.code, 0) << render.err;
-  int width = 0, height = 0;
+  const int width = 300;
   std::vector<unsigned char> rgb;
-  ASSERT_TRUE(read_png(out, width, height, rgb));
-  ASSERT_EQ(width, 300);
+  ASSERT_NO_FATAL_FAILURE(render_probe(folder, "probe.lws", "probe.png", "3", rgb));
   for (int y : {0, 19, 20, 39})
     for (int x : {0, 150, 299}) {
       const unsigned char *p = &rgb[3 * (y * width + x)];
@@ -136,15 +139,10 @@ TEST(PixelFilters, TraceCastShadeAndIlluminateThroughTheSceneOnAnyThread) {
                    "Plugin PixelFilterHandler 1 RayProbe\nEndPlugin\n");
     std::vector<unsigned char> first;
     for (const char *threads : {"1", "5"}) {
-      std::string out = folder.file(std::string("rays") + threads + ".png");
-      CommandRun render = run(
-          OSMIRA_PASS_THROUGH_MODULE_PATH,
-          {"render", folder.file("rays.lws"), "--size", "300x40", "--threads", threads, "-o", out});
-      ASSERT_EQ(render.code, 0) << render.err;
-      int width = 0, height = 0;
+      const int width = 300;
       std::vector<unsigned char> rgb;
-      ASSERT_TRUE(read_png(out, width, height, rgb));
-      ASSERT_EQ(width, 300);
+      ASSERT_NO_FATAL_FAILURE(
+          render_probe(folder, "rays.lws", std::string("rays") + threads + ".png", threads, rgb));
       for (int y = 0; y < 40; y += 3)
         for (int x : {0, 149, 150, 299}) {
           const unsigned char *p = &rgb[3 * (y * width + x)];

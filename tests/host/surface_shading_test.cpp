@@ -53,9 +53,9 @@ void mirror_evaluate(HostInstance, HostShaderAccess *a) {
   --nesting;
 }
 
-TEST(SurfaceShading, FurtherRaysReEnterUpToTheLimitAndUnannouncedFieldsStay) {
-  RenderScene scene = floor_and_wall();
-  HostShaderHandler table{};
+// The floor and the ceiling both under the mirror shader, over a backdrop
+// of (0.1, 0.2, 0.3).
+SurfaceShading mirrors_on_both(HostShaderHandler &table) {
   table.flags = mirror_flags;
   table.evaluate = mirror_evaluate;
   SurfaceShading shading;
@@ -63,6 +63,13 @@ TEST(SurfaceShading, FurtherRaysReEnterUpToTheLimitAndUnannouncedFieldsStay) {
                       reinterpret_cast<HostItemID>(uintptr_t(2))};
   shading.shaders = {{{&table, nullptr}}, {{&table, nullptr}}};
   shading.settings.backdrop = {0.1f, 0.2f, 0.3f};
+  return shading;
+}
+
+TEST(SurfaceShading, FurtherRaysReEnterUpToTheLimitAndUnannouncedFieldsStay) {
+  RenderScene scene = floor_and_wall();
+  HostShaderHandler table{};
+  SurfaceShading shading = mirrors_on_both(table);
   shading.settings.ambient = {1, 1, 1};
   for (int limit : {0, 1, 3}) {
     recorded = Recorded();
@@ -94,13 +101,7 @@ TEST(SurfaceShading, FurtherRaysReEnterUpToTheLimitAndUnannouncedFieldsStay) {
 TEST(PixelRays, AFiltersRayIsTheFirstOfTheLimitAndShadesAtItsPixel) {
   RenderScene scene = floor_and_wall();
   HostShaderHandler table{};
-  table.flags = mirror_flags;
-  table.evaluate = mirror_evaluate;
-  SurfaceShading shading;
-  shading.item_ids = {reinterpret_cast<HostItemID>(uintptr_t(1)),
-                      reinterpret_cast<HostItemID>(uintptr_t(2))};
-  shading.shaders = {{{&table, nullptr}}, {{&table, nullptr}}};
-  shading.settings.backdrop = {0.1f, 0.2f, 0.3f};
+  SurfaceShading shading = mirrors_on_both(table);
   HostPixelAccess access{};
   attach_pixel_rays(access);
   ASSERT_NE(access.ray_trace, nullptr);
