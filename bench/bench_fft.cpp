@@ -2,7 +2,8 @@
 // out-of-place real transforms of the same size (the usual choice of FFT
 // ocean libraries), forward and inverse, in one run.  FFTW's plans are
 // estimated, as the engine's FFTW option makes them (measured plans differ
-// from run to run, and so would the results).  Every iteration first copies
+// from run to run, and so would the results), and measured (FFTW at its
+// best on one thread).  Every iteration first copies
 // the input into place (the engine's transform works in place, FFTW's
 // inverse destroys its input), for both; BM_Copy measures that copy alone.
 // BM_Engine_* run fft_real_2d on the build's backend, BM_EngineOwn_* the
@@ -91,6 +92,14 @@ void BM_EngineOwn_Forward(benchmark::State &state) {
   fftwf_free(data);
 }
 
+// The engine's own transform on its four-lane copy (where the processor
+// also has the eight-lane one, which the two above run on).
+void BM_EngineFourLanes_Forward(benchmark::State &state) {
+  osmira::fft_use_four_lane_kernels(true);
+  BM_EngineOwn_Forward(state);
+  osmira::fft_use_four_lane_kernels(false);
+}
+
 void BM_EngineOwn_Inverse(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = spectrum(nx, ny);
@@ -105,12 +114,12 @@ void BM_EngineOwn_Inverse(benchmark::State &state) {
   fftwf_free(data);
 }
 
-void BM_Fftw_Forward(benchmark::State &state) {
+void fftw_forward(benchmark::State &state, unsigned flags) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = heights(nx, ny);
   float *in = fftwf_alloc_real(size_t(nx) * ny);
   fftwf_complex *out = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
-  fftwf_plan p = fftwf_plan_dft_r2c_2d(ny, nx, in, out, FFTW_ESTIMATE);
+  fftwf_plan p = fftwf_plan_dft_r2c_2d(ny, nx, in, out, flags);
   for (auto _ : state) {
     std::memcpy(in, src.data(), sizeof(float) * size_t(nx) * ny);
     fftwf_execute(p);
@@ -121,12 +130,12 @@ void BM_Fftw_Forward(benchmark::State &state) {
   fftwf_free(out);
 }
 
-void BM_Fftw_Inverse(benchmark::State &state) {
+void fftw_inverse(benchmark::State &state, unsigned flags) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
   const std::vector<float> src = spectrum(nx, ny);
   fftwf_complex *in = fftwf_alloc_complex(size_t(nx / 2 + 1) * ny);
   float *out = fftwf_alloc_real(size_t(nx) * ny);
-  fftwf_plan p = fftwf_plan_dft_c2r_2d(ny, nx, in, out, FFTW_ESTIMATE);
+  fftwf_plan p = fftwf_plan_dft_c2r_2d(ny, nx, in, out, flags);
   for (auto _ : state) {
     std::memcpy(in, src.data(), sizeof(float) * src.size());
     fftwf_execute(p);
@@ -136,6 +145,19 @@ void BM_Fftw_Inverse(benchmark::State &state) {
   fftwf_free(in);
   fftwf_free(out);
 }
+
+void BM_EngineFourLanes_Inverse(benchmark::State &state) {
+  osmira::fft_use_four_lane_kernels(true);
+  BM_EngineOwn_Inverse(state);
+  osmira::fft_use_four_lane_kernels(false);
+}
+
+void BM_Fftw_Forward(benchmark::State &state) { fftw_forward(state, FFTW_ESTIMATE); }
+void BM_Fftw_Inverse(benchmark::State &state) { fftw_inverse(state, FFTW_ESTIMATE); }
+// FFTW's measured plans: the planner times candidate plans on this machine
+// and keeps the fastest, FFTW at its best for one thread.
+void BM_FftwMeasured_Forward(benchmark::State &state) { fftw_forward(state, FFTW_MEASURE); }
+void BM_FftwMeasured_Inverse(benchmark::State &state) { fftw_inverse(state, FFTW_MEASURE); }
 
 void BM_Copy(benchmark::State &state) {
   const int nx = int(state.range(0)), ny = int(state.range(1));
@@ -151,9 +173,13 @@ void BM_Copy(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_EngineOwn_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFourLanes_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fftw_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FftwMeasured_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_EngineOwn_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EngineFourLanes_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Fftw_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FftwMeasured_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Engine_Forward)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Engine_Inverse)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Copy)->Apply(set_sizes)->Unit(benchmark::kMicrosecond);

@@ -14,6 +14,9 @@
 #if defined(__SSE2__) || (defined(__i386__) && defined(__GNUC__) && !defined(__clang__))
 #include <xmmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 #ifdef OSMIRA_USE_FFTW
 #include <fftw3.h>
@@ -229,15 +232,15 @@ void buffers(size_t count, Split *x, Split *y) {
   y->im = base + 3 * stride;
 }
 
-int round_up4(int n) { return (n + 3) & ~3; }
-
 // The two copies of the kernels.  On x86-64 (and any build for SSE2) the
 // vector copy is the code's own; on 32-bit x86 built for processors
 // without SSE2 it is compiled for SSE2 here and chosen at run time when the
 // processor reports SSE2.  The plain copy exists everywhere.
 namespace plain {
 #define OSMIRA_FFT_SSE 0
+#define OSMIRA_FFT_AVX 0
 #include "engine/fourier_kernels.inc"
+#undef OSMIRA_FFT_AVX
 #undef OSMIRA_FFT_SSE
 }  // namespace plain
 
@@ -245,7 +248,9 @@ namespace plain {
 #define OSMIRA_FFT_VECTOR_COPY 1
 namespace sse_lanes {
 #define OSMIRA_FFT_SSE 1
+#define OSMIRA_FFT_AVX 0
 #include "engine/fourier_kernels.inc"
+#undef OSMIRA_FFT_AVX
 #undef OSMIRA_FFT_SSE
 }  // namespace sse_lanes
 #elif defined(__i386__) && defined(__GNUC__) && !defined(__clang__)
@@ -259,10 +264,38 @@ namespace sse_lanes {
 #pragma GCC target("sse2")
 namespace sse_lanes {
 #define OSMIRA_FFT_SSE 1
+#define OSMIRA_FFT_AVX 0
 #include "engine/fourier_kernels.inc"
+#undef OSMIRA_FFT_AVX
 #undef OSMIRA_FFT_SSE
 }  // namespace sse_lanes
 #pragma GCC pop_options
+#endif
+
+// On x86-64 a third copy runs on eight-lane AVX vectors where the
+// processor and the system have them (asked once).  Its lanes do the same
+// single operations as the four-lane copy's (no fused multiply-adds), so it
+// gives the same bits, twice the work an instruction.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define OSMIRA_FFT_WIDE_COPY 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx")
+#endif
+namespace avx_lanes {
+#define OSMIRA_FFT_SSE 1
+#define OSMIRA_FFT_AVX 1
+#include "engine/fourier_kernels.inc"
+#undef OSMIRA_FFT_AVX
+#undef OSMIRA_FFT_SSE
+}  // namespace avx_lanes
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
 #endif
 
 struct Kernels {
@@ -278,11 +311,27 @@ const Kernels kVectorKernels = {sse_lanes::complex_dimension, sse_lanes::real_fo
                                 sse_lanes::real_inverse_rows};
 #endif
 
-// The copy in use: the vector one where the processor has it, unless the
-// plain one was asked for.  Read at each transform (one at a time).
+#if defined(OSMIRA_FFT_WIDE_COPY)
+const Kernels kWideKernels = {avx_lanes::complex_dimension, avx_lanes::real_forward_rows,
+                              avx_lanes::real_inverse_rows};
+bool g_four_lanes_asked = false;
+
+bool processor_has_avx() {
+  static const bool has = __builtin_cpu_supports("avx");
+  return has;
+}
+#endif
+
+// The copy in use: the widest vector one the processor has, unless a
+// narrower one was asked for.  Read at each transform (one at a time).
 const Kernels &kernels() {
 #if defined(OSMIRA_FFT_VECTOR_COPY)
-  if (engine_vector_kernels()) return kVectorKernels;
+  if (engine_vector_kernels()) {
+#if defined(OSMIRA_FFT_WIDE_COPY)
+    if (!g_four_lanes_asked && processor_has_avx()) return kWideKernels;
+#endif
+    return kVectorKernels;
+  }
 #endif
   return kPlainKernels;
 }
@@ -497,12 +546,26 @@ int fft_real_2d(float *data, int nx, int ny, int direction) {
 
 void fft_use_plain_kernels(bool plain) { engine_use_plain_kernels(plain); }
 
-bool fft_vector_kernels_in_use() {
-#if defined(OSMIRA_FFT_VECTOR_COPY)
-  return &kernels() == &kVectorKernels;
+void fft_use_four_lane_kernels(bool four) {
+#if defined(OSMIRA_FFT_WIDE_COPY)
+  g_four_lanes_asked = four;
 #else
-  return false;
+  (void)four;
 #endif
+}
+
+bool fft_vector_kernels_in_use() { return fft_kernel_lanes() > 1; }
+
+int fft_kernel_lanes() {
+  const Kernels *k = &kernels();
+#if defined(OSMIRA_FFT_WIDE_COPY)
+  if (k == &kWideKernels) return 8;
+#endif
+#if defined(OSMIRA_FFT_VECTOR_COPY)
+  if (k == &kVectorKernels) return 4;
+#endif
+  (void)k;
+  return 1;
 }
 
 bool fft_uses_fftw() {

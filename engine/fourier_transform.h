@@ -43,8 +43,14 @@ int fft_real_2d(float *data, int nx, int ny, int direction);
 // and tests may ask for the plain copy (false: the vector one again, where
 // the processor has it).  Not during a transform.
 void fft_use_plain_kernels(bool plain);
-// True when the next transform runs on the vector copy.
+// True when the next transform runs on a vector copy.
 bool fft_vector_kernels_in_use();
+// On x86-64 the vector copy also comes eight lanes wide (AVX), chosen where
+// the processor and system have it; timings and tests may ask for the
+// four-lane copy instead (false: the widest again).  Same bits either way.
+void fft_use_four_lane_kernels(bool four);
+// The lanes of the copy the next transform runs on: 8, 4, or 1 (plain).
+int fft_kernel_lanes();
 
 // True when fft_real_2d runs on FFTW (a build option); the contract is the
 // same either way.

@@ -311,11 +311,12 @@ TEST(FourierTransform, InverseOfAnAsymmetricHalfSpectrumIsTheRealPartOfTheFullIn
 
 // The plain kernels are the ones a processor without SSE2 runs; on x86-64
 // every scalar operation rounds to single precision like a vector lane, so
-// the two copies must agree bit for bit.  Shapes reach each radix (4, 2, 3,
-// odd), batches that are not a multiple of four, columns transformed in
-// place (first pass of radix 4, last of 4 or 2) and more than two
-// dimensions.
-TEST(FourierTransform, PlainKernelsGiveTheVectorKernelsBits) {
+// the copies (plain, four lanes, and eight where the processor has AVX)
+// must agree bit for bit.  Shapes reach each radix (4, 2, 3, odd), two
+// radix-4 passes run as one, batches that are not a multiple of the lanes,
+// columns transformed in place (first pass of radix 4, last of 4, 3 or 2)
+// and more than two dimensions.
+TEST(FourierTransform, EveryKernelCopyGivesTheSameBits) {
   if (!osmira::fft_vector_kernels_in_use()) GTEST_SKIP() << "no vector kernels on this processor";
   struct Case {
     std::vector<int> dims;
@@ -325,26 +326,38 @@ TEST(FourierTransform, PlainKernelsGiveTheVectorKernelsBits) {
                         {{6, 5, 3}, 1, 1},   {{16, 64}, 1, 1},    {{10, 8}, 1, -1},
                         {{128, 128}, 0, -1}, {{128, 128}, -1, 1}, {{1536, 16}, 0, -1},
                         {{1536, 16}, -1, 1}, {{30, 7}, 0, -1},    {{30, 7}, -1, 1},
-                        {{6, 10, 4}, 0, -1}, {{6, 10, 4}, -1, 1}};
+                        {{6, 10, 4}, 0, -1}, {{6, 10, 4}, -1, 1}, {{48, 96}, 0, -1},
+                        {{48, 96}, -1, 1},   {{64, 12}, 1, 1},    {{256, 20}, -1, 1}};
   float work[200];
   for (const Case &c : cases) {
     const size_t n = product(c.dims);
     const size_t floats = c.form == 1 ? 2 * n : n / c.dims[0] * (c.dims[0] + 2);
     std::vector<double> v = random_values(floats, 23);
     std::vector<float> vector_result(v.begin(), v.end()), plain_result = vector_result;
+    std::vector<float> four_lane_result = vector_result;
     const int ndim = int(c.dims.size());
     ASSERT_EQ(osmira::fourier_transform(vector_result.data(), c.dims.data(), ndim, c.sign, c.form,
                                         work, 100),
               1);
+    osmira::fft_use_four_lane_kernels(true);
+    EXPECT_EQ(osmira::fft_kernel_lanes(), 4);
+    const int four = osmira::fourier_transform(four_lane_result.data(), c.dims.data(), ndim, c.sign,
+                                               c.form, work, 100);
+    osmira::fft_use_four_lane_kernels(false);
+    ASSERT_EQ(four, 1);
     osmira::fft_use_plain_kernels(true);
     EXPECT_FALSE(osmira::fft_vector_kernels_in_use());
     const int plain = osmira::fourier_transform(plain_result.data(), c.dims.data(), ndim, c.sign,
                                                 c.form, work, 100);
     osmira::fft_use_plain_kernels(false);
     ASSERT_EQ(plain, 1);
-    EXPECT_TRUE(std::equal(vector_result.begin(), vector_result.end(), plain_result.begin(),
-                           [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }))
+    const auto same_bits = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    EXPECT_TRUE(
+        std::equal(vector_result.begin(), vector_result.end(), plain_result.begin(), same_bits))
         << c.dims[0] << "x" << c.dims[1] << " form " << c.form;
+    EXPECT_TRUE(
+        std::equal(vector_result.begin(), vector_result.end(), four_lane_result.begin(), same_bits))
+        << c.dims[0] << "x" << c.dims[1] << " form " << c.form << " (four lanes)";
   }
   EXPECT_TRUE(osmira::fft_vector_kernels_in_use());
 }
