@@ -10,6 +10,7 @@
 #include "host/module/module_loader.h"
 #include "host/module/plugin_server.h"
 #include "host/module/standin_host.h"
+#include "host/panels/panel_services.h"
 #include "host/scene/memory_states.h"
 #include "host/scene/scene.h"
 
@@ -21,8 +22,10 @@ const CommandSpec kOptionsCommandSpec = {
      {"--png", "PANEL.png"},
      {"-o", "OUT.lws"},
      {"--answer", "PATH"},
-     {"--temp", "DIR"}},
-    "--plugin N [--script FILE] [--png PANEL.png] [-o OUT.lws] [--answer PATH] [--temp DIR]",
+     {"--temp", "DIR"},
+     {"--debug-palette", ""}},
+    "--plugin N [--script FILE] [--png PANEL.png] [-o OUT.lws] [--answer PATH] [--temp DIR] "
+    "[--debug-palette]",
     run_options_command};
 
 namespace {
@@ -158,6 +161,9 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   std::vector<std::string> answers;
   if (command.has("--answer")) answers.push_back(command.value("--answer"));
   if (plugin_text.empty()) return usage(err, "options needs --plugin N");
+  // Every palette index its own hue: shows which colour each pixel was
+  // drawn with.
+  standin_use_debug_palette(command.has("--debug-palette"));
   int plugin = 0;
   if (!to_int(plugin_text, 1, INT_MAX, plugin))
     return usage(err, "--plugin needs a block number from 1");

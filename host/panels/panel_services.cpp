@@ -5,6 +5,7 @@
 #include "host/platform/png_io.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -51,16 +52,25 @@ void resize_raster(StandinPanel *p) {
   p->raster_height = h;
   p->raster.assign(size_t(w) * size_t(h) * 4, 0);
   const uint32_t c = standin_palette_rgba(kBackground);
+  p->surface.assign(size_t(w) * size_t(h), c);
   for (size_t i = 0; i < size_t(w) * size_t(h); ++i) std::memcpy(&p->raster[i * 4], &c, 4);
 }
 
-void put(StandinPanel *p, int x, int y, uint32_t c) {
+// Text goes into the raster only; everything else into the surface as
+// well, the colours text is drawn on.
+void put_ink(StandinPanel *p, int x, int y, uint32_t c) {
   if (x < 0 || y < 0 || x >= p->raster_width || y >= p->raster_height) return;
   uint8_t *px = &p->raster[(size_t(y) * size_t(p->raster_width) + size_t(x)) * 4];
   px[0] = c & 255;
   px[1] = (c >> 8) & 255;
   px[2] = (c >> 16) & 255;
   px[3] = (c >> 24) & 255;
+}
+
+void put(StandinPanel *p, int x, int y, uint32_t c) {
+  if (x < 0 || y < 0 || x >= p->raster_width || y >= p->raster_height) return;
+  put_ink(p, x, y, c);
+  p->surface[size_t(y) * size_t(p->raster_width) + size_t(x)] = c;
 }
 
 void fill(StandinPanel *p, int x, int y, int w, int h, uint32_t c) {
@@ -88,13 +98,14 @@ void log_call(StandinPanel *p, const char *fmt, ...) {
 void df_pixel(LWPanelID id, int colour, int x, int y) {
   StandinPanel *p = panel_of(id);
   log_call(p, "pixel %d %d %d", colour, x, y);
-  if (drawable(p)) put(p, x, y, standin_palette_rgba(colour));
+  // Single pixels are marks (dots, dotted lines), not a surface text lies on.
+  if (drawable(p)) put_ink(p, x, y, standin_palette_rgba(colour));
 }
 
 void df_rgb_pixel(LWPanelID id, int r, int g, int b, int x, int y) {
   StandinPanel *p = panel_of(id);
   log_call(p, "rgbpixel %d %d %d %d %d", r, g, b, x, y);
-  if (drawable(p)) put(p, x, y, rgba(r, g, b));
+  if (drawable(p)) put_ink(p, x, y, rgba(r, g, b));
 }
 
 void df_line(LWPanelID id, int colour, int x1, int y1, int x2, int y2) {
@@ -144,17 +155,37 @@ int df_text_width(LWPanelID, char *text) {
   return text ? int(std::strlen(text)) * kFontCellWidth : 0;
 }
 
+// One glyph of the panel font at (x, y). Every pixel it covers is weighed
+// against the surface it is drawn on (what boxes, lines and pictures left
+// there; text drawn before, such as an engraved text's shadow, does not
+// count), so that the panel keeps the lowest text contrast it showed.
+void draw_glyph(StandinPanel *p, unsigned char ch, uint32_t c, int x, int y) {
+  const uint8_t *g = font_glyph(ch);
+  for (int row = 0; row < kFontGlyphRows; ++row)
+    for (int col = 0; col < 5; ++col) {
+      if (!(g[row] & (0x10 >> col))) continue;
+      const int px = x + col, py = y + row;
+      if (px < 0 || py < 0 || px >= p->raster_width || py >= p->raster_height) continue;
+      const uint32_t under = p->surface[size_t(py) * size_t(p->raster_width) + size_t(px)];
+      const double ratio = standin_contrast_ratio(c, under);
+      if (ratio < p->lowest_text_contrast) {
+        p->lowest_text_contrast = ratio;
+        char where[160];
+        std::snprintf(where, sizeof where, "text #%06x over #%06x at (%d, %d)",
+                      unsigned(c & 0xffffffu), unsigned(under & 0xffffffu), px, py);
+        p->lowest_text_contrast_at = where;
+      }
+      put_ink(p, px, py, c);
+    }
+}
+
 void df_text(LWPanelID id, char *text, int colour, int x, int y) {
   StandinPanel *p = panel_of(id);
   log_call(p, "text %d %d %d \"%s\"", colour, x, y, text ? text : "");
   if (!drawable(p) || !text) return;
   const uint32_t c = standin_palette_rgba(colour);
-  for (const char *s = text; *s; ++s, x += kFontCellWidth) {
-    const uint8_t *g = font_glyph(static_cast<unsigned char>(*s));
-    for (int row = 0; row < kFontGlyphRows; ++row)
-      for (int col = 0; col < 5; ++col)
-        if (g[row] & (0x10 >> col)) put(p, x + col, y + row, c);
-  }
+  for (const char *s = text; *s; ++s, x += kFontCellWidth)
+    draw_glyph(p, static_cast<unsigned char>(*s), c, x, y);
 }
 
 const LWPanelDisplayMetrics *df_metrics() {
@@ -174,19 +205,15 @@ void *user_data_of(StandinControl *sc) { return reinterpret_cast<void *>(sc->use
 
 // The host's look of its native controls.
 const uint32_t kFace = 0xffd8d8d8u, kField = 0xfff8f8f8u, kInk = 0xff202020u,
-               kGhostInk = 0xff989898u, kPickFace = 0xffc86e50u, kPickInk = 0xffffffffu;
+               kGhostInk = 0xff5a5a5au, kPickFace = 0xffc86e50u, kPickInk = 0xffffffffu;
 const int kRowHeight = kFontCellHeight + 2;
 const int kKeyUp = 4114, kKeyDown = 4115;
 const int kListHeader = 26;
 
 void draw_string(StandinPanel *p, const char *text, uint32_t c, int x, int y, int max_x) {
   if (!text) return;
-  for (const char *s = text; *s && x + 5 <= max_x; ++s, x += kFontCellWidth) {
-    const uint8_t *g = font_glyph(static_cast<unsigned char>(*s));
-    for (int row = 0; row < kFontGlyphRows; ++row)
-      for (int col = 0; col < 5; ++col)
-        if (g[row] & (0x10 >> col)) put(p, x + col, y + row, c);
-  }
+  for (const char *s = text; *s && x + 5 <= max_x; ++s, x += kFontCellWidth)
+    draw_glyph(p, static_cast<unsigned char>(*s), c, x, y);
 }
 
 void frame(StandinPanel *p, int x, int y, int w, int h, bool sunken) {
@@ -994,16 +1021,32 @@ bool standin_opengl_available() { return standin_gl_ready(); }
 void standin_set_close_result(int result) { state().close_result = result; }
 const std::string &standin_stall_reason() { return state().stall_reason; }
 
-uint32_t standin_palette_rgba(int index) {
-  if (index == 4098) return rgba(192, 192, 192);  // panel background
-  if (index == 0) return rgba(0, 0, 0);
-  // A read-only field's text (and the caret) lies on the field's face
-  // (4103); the spread below gives the two the same dark level and near
-  // hues, which hid the text. A light grey keeps it readable and muted.
-  if (index == 4106) return rgba(200, 200, 200);
-  // Every other index gets its own hue, spread by the golden ratio, and
-  // one of three brightnesses, so that indices used together differ
-  // clearly.
+namespace {
+
+// Relative luminance of an opaque 0xAABBGGRR colour (sRGB).
+double luminance(uint32_t c) {
+  auto channel = [](uint32_t v) {
+    const double x = double(v & 255u) / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel(c) + 0.7152 * channel(c >> 8) + 0.0722 * channel(c >> 16);
+}
+
+}  // namespace
+
+double standin_contrast_ratio(uint32_t a, uint32_t b) {
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+namespace {
+
+bool s_debug_palette = false;
+
+// Every index its own hue, spread by the golden ratio, at one of three
+// brightnesses, so that indices used together differ clearly: a debugging
+// aid that shows which index each pixel was drawn with.
+uint32_t distinct_colour(int index) {
   double h = double(uint32_t(index) * 2654435761u) / 4294967296.0 * 6.0;
   int sector = int(h) % 6;
   double f = h - double(int(h));
@@ -1034,8 +1077,167 @@ uint32_t standin_palette_rgba(int index) {
   return rgba(int(r), int(g), int(b));
 }
 
+uint32_t grey(int level) { return rgba(level, level, level); }
+
+// The host's own look: greys, with a faint tint for each group of button
+// shades. Chosen so that every text a panel draws stands out at 4.5:1 or
+// more from what it is drawn on: black text on the mid-grey background
+// and on the lighter faces, the field face white under dark field text
+// (and, as a disabled tab's text, on the background), the selection a
+// mid blue behind dark text that still shows on the white field.
+uint32_t host_colour(int index) {
+  switch (index) {
+    case 0:
+      return grey(0);
+    case 29:  // the text selection
+      return rgba(112, 160, 232);
+    case 4096:
+      return grey(0);
+    case 4097:
+      return grey(255);
+    case 4098:  // background
+      return grey(118);
+    case 4099:  // normal text
+    case 4100:  // headline
+      return grey(0);
+    case 4101:  // info background
+      return grey(200);
+    case 4102:  // info text
+      return grey(0);
+    case 4103:  // edit background
+      return grey(255);
+    case 4104:  // edit text
+    case 4105:  // edit selection
+      return grey(0);
+    case 4106:  // glint
+      return grey(90);
+    case 4107:  // shadow
+      return grey(150);
+    case 4108:  // lowered
+      return grey(100);
+    case 4109:  // raised
+      return grey(168);
+    case 4110:  // highlight
+      return grey(200);
+    default:
+      break;
+  }
+  if (index >= 4111 && index <= 4134) {
+    // Four groups of six shades: dark, disabled text, face, disabled
+    // shadow, light, pressed.
+    const int group = (index - 4111) / 6, shade = (index - 4111) % 6;
+    static const int levels[6] = {80, 80, 200, 72, 240, 216};
+    static const int tints[4][3] = {{-6, -2, 8}, {0, 0, 0}, {-4, 6, -4}, {8, 0, -6}};
+    const int v = levels[shade];
+    auto channel = [&](int c) {
+      const int t = shade == 1 || shade == 3 ? 0 : tints[group][c];
+      return std::min(255, std::max(0, v + t));
+    };
+    return rgba(channel(0), channel(1), channel(2));
+  }
+  // Other indices are no system colours; they keep a colour of their own.
+  return distinct_colour(index);
+}
+
+}  // namespace
+
+void standin_use_debug_palette(bool on) { s_debug_palette = on; }
+
+uint32_t standin_palette_rgba(int index) {
+  if (s_debug_palette) {
+    if (index == 4098) return rgba(192, 192, 192);
+    if (index == 0) return rgba(0, 0, 0);
+    if (index == 4106) return rgba(200, 200, 200);
+    return distinct_colour(index);
+  }
+  return host_colour(index);
+}
+
+namespace {
+
+// The window around a panel: a title bar above, the host's buttons below.
+const int kWindowEdge = 1, kTitleBarHeight = 16, kButtonStripHeight = 26;
+const int kButtonWidth = 64, kButtonHeight = 18;
+
+struct WindowCanvas {
+  StandinPicture *picture;
+  void put(int x, int y, uint32_t c) {
+    if (x < 0 || y < 0 || x >= picture->width || y >= picture->height) return;
+    std::memcpy(&picture->rgba[(size_t(y) * size_t(picture->width) + size_t(x)) * 4], &c, 4);
+  }
+  void fill(int x, int y, int w, int h, uint32_t c) {
+    for (int j = 0; j < h; ++j)
+      for (int i = 0; i < w; ++i) put(x + i, y + j, c);
+  }
+  void text(const char *s, uint32_t c, int x, int y, int max_x) {
+    for (; *s && x + 5 <= max_x; ++s, x += kFontCellWidth) {
+      const uint8_t *g = font_glyph(static_cast<unsigned char>(*s));
+      for (int row = 0; row < kFontGlyphRows; ++row)
+        for (int col = 0; col < 5; ++col)
+          if (g[row] & (0x10 >> col)) put(x + col, y + row, c);
+    }
+  }
+  void button(const char *label, int x, int y) {
+    const uint32_t face = rgba(200, 200, 200), light = rgba(240, 240, 240), dark = rgba(64, 64, 64),
+                   ink = rgba(0, 0, 0);
+    fill(x, y, kButtonWidth, kButtonHeight, face);
+    fill(x, y, kButtonWidth, 1, light);
+    fill(x, y, 1, kButtonHeight, light);
+    fill(x, y + kButtonHeight - 1, kButtonWidth, 1, dark);
+    fill(x + kButtonWidth - 1, y, 1, kButtonHeight, dark);
+    const int w = int(std::strlen(label)) * kFontCellWidth;
+    text(label, ink, x + (kButtonWidth - w) / 2, y + (kButtonHeight - kFontGlyphRows) / 2,
+         x + kButtonWidth);
+  }
+};
+
+}  // namespace
+
+void standin_window_origin(int *x, int *y) {
+  *x = kWindowEdge;
+  *y = kWindowEdge + kTitleBarHeight;
+}
+
+StandinPicture standin_window_picture(const StandinPanel &panel) {
+  StandinPicture out;
+  const int w = panel.raster_width, h = panel.raster_height;
+  if (w <= 0 || h <= 0) return out;
+  // A window is never narrower than the host's buttons.
+  const int buttons = 2 * kButtonWidth + 3 * 6;
+  out.width = std::max(w, buttons) + 2 * kWindowEdge;
+  out.height = h + kTitleBarHeight + kButtonStripHeight + 2 * kWindowEdge;
+  out.rgba.assign(size_t(out.width) * size_t(out.height) * 4, 0);
+  WindowCanvas canvas{&out};
+  canvas.fill(0, 0, out.width, out.height, rgba(40, 40, 40));
+  // The title bar, its text white on a dark slate.
+  const int inner = out.width - 2 * kWindowEdge;
+  canvas.fill(kWindowEdge, kWindowEdge, inner, kTitleBarHeight, rgba(44, 58, 86));
+  canvas.text(panel.title.c_str(), rgba(255, 255, 255), kWindowEdge + 6,
+              kWindowEdge + (kTitleBarHeight - kFontGlyphRows) / 2, kWindowEdge + inner - 4);
+  int ox = 0, oy = 0;
+  standin_window_origin(&ox, &oy);
+  for (int y = 0; y < h; ++y)
+    std::memcpy(&out.rgba[(size_t(oy + y) * size_t(out.width) + size_t(ox)) * 4],
+                &panel.raster[size_t(y) * size_t(w) * 4], size_t(w) * 4);
+  // The host's buttons, right-aligned: OK, and Cancel when the panel was
+  // opened with one.
+  const int strip = oy + h;
+  canvas.fill(kWindowEdge, strip, inner, kButtonStripHeight, rgba(150, 150, 150));
+  canvas.fill(kWindowEdge, strip, inner, 1, rgba(64, 64, 64));
+  const bool cancel = panel.open_flags >= 0 && (panel.open_flags & 2) != 0;
+  int bx = kWindowEdge + inner - 6 - kButtonWidth;
+  const int by = strip + (kButtonStripHeight - kButtonHeight) / 2;
+  if (cancel) {
+    canvas.button("Cancel", bx, by);
+    bx -= kButtonWidth + 6;
+  }
+  canvas.button("OK", bx, by);
+  return out;
+}
+
 bool standin_write_png(const StandinPanel *panel, const std::string &path) {
   if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) return false;
+  const StandinPicture window = standin_window_picture(*panel);
   FILE *f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -1047,13 +1249,12 @@ bool standin_write_png(const StandinPanel *panel, const std::string &path) {
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, png_uint_32(panel->raster_width), png_uint_32(panel->raster_height), 8,
+  png_set_IHDR(png, info, png_uint_32(window.width), png_uint_32(window.height), 8,
                PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < panel->raster_height; ++y)
-    png_write_row(
-        png, const_cast<png_bytep>(&panel->raster[size_t(y) * size_t(panel->raster_width) * 4]));
+  for (int y = 0; y < window.height; ++y)
+    png_write_row(png, const_cast<png_bytep>(&window.rgba[size_t(y) * size_t(window.width) * 4]));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return std::fclose(f) == 0;

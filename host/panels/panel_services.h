@@ -82,7 +82,13 @@ struct StandinPanel {
   std::vector<std::unique_ptr<StandinControl>> controls;
   std::vector<std::string> draw_log;
   std::vector<uint8_t> raster;  // RGBA, raster_width x raster_height
+  // The raster without its text (0xAABBGGRR): what each text pixel lies on.
+  std::vector<uint32_t> surface;
   int raster_width = 0, raster_height = 0;
+  // The lowest contrast of any text pixel against what it was drawn over,
+  // and where (a description), since the panel was made.
+  double lowest_text_contrast = 1e9;
+  std::string lowest_text_contrast_at;
 
   uint32_t pixel(int px, int py) const;  // 0xAABBGGRR, 0 outside
 };
@@ -143,7 +149,13 @@ void standin_show_after_open(bool deferred);
 // Why the last wait would have blocked forever (empty when none did).
 const std::string &standin_stall_reason();
 
-// The colour a palette index is drawn with (opaque RGBA, 0xAABBGGRR).
+// The contrast ratio of two opaque colours (0xAABBGGRR), 1 to 21: the
+// lighter's relative luminance plus 0.05 over the darker's plus 0.05.
+double standin_contrast_ratio(uint32_t a, uint32_t b);
+
+// The colour a palette index is drawn with (opaque RGBA, 0xAABBGGRR):
+// the host's greys, or with the debug palette every index its own hue.
+void standin_use_debug_palette(bool on);
 uint32_t standin_palette_rgba(int index);
 // Whether OpenGL controls render through EGL (false when the stand-in was
 // built without it or no display could be made: they are then drawn as
@@ -151,3 +163,14 @@ uint32_t standin_palette_rgba(int index);
 bool standin_opengl_available();
 // Writes a panel's raster as PNG; false on failure.
 bool standin_write_png(const StandinPanel *panel, const std::string &path);
+
+// A panel's window as the host shows it (what standin_write_png writes):
+// a title bar with the panel's title above the panel's raster, the host's
+// OK (and Cancel, for a panel opened with one) below.
+struct StandinPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+};
+StandinPicture standin_window_picture(const StandinPanel &panel);
+// Where the panel's own (0, 0) lies in the window picture.
+void standin_window_origin(int *x, int *y);

@@ -269,3 +269,96 @@ TEST(StandinPalette, InksDrawnOnAFieldStandOutFromIt) {
     EXPECT_GE(d < 0 ? -d : d, 30.0) << "ink " << p.ink << " on " << p.face;
   }
 }
+
+namespace {
+
+// The host's look: the palette's text pairs, the contrast every text pixel
+// is weighed by, and the window drawn around a panel's picture.
+class PanelLookTest : public PanelServicesTest {
+ protected:
+  StandinPanel *opened(const char *title, int flags) {
+    LWPanelID panel = create(services, title);
+    int w = 120, h = 40;
+    services->set(panel, LWPAN_WIDTH, &w);
+    services->set(panel, LWPAN_HEIGHT, &h);
+    EXPECT_EQ(services->open(panel, flags), 1);
+    return standin_panel(panel);
+  }
+  void text(StandinPanel *p, int colour, const char *s) {
+    services->draw_funcs->draw_text(p, const_cast<char *>(s), colour, 4, 4);
+  }
+};
+
+TEST_F(PanelLookTest, EveryTextPairOfTheHostsPaletteReadsAtFourAndAHalfToOne) {
+  // Each pair a panel of the module draws: text index over surface index.
+  const int pairs[][2] = {{4099, 4098}, {4099, 4109}, {4099, 4110}, {4100, 4098}, {4100, 4107},
+                          {4103, 4098}, {4104, 4098}, {4104, 4107}, {4105, 4098}, {4105, 4103},
+                          {4105, 29},   {4106, 4103}, {4109, 0},    {4099, 4113}, {4099, 4116},
+                          {4099, 4119}, {4099, 4122}, {4099, 4125}, {4099, 4128}, {4099, 4131},
+                          {4099, 4134}, {4112, 4113}, {4114, 4113}, {4112, 4116}, {4114, 4116},
+                          {4124, 4125}, {4126, 4125}, {4130, 4131}, {4132, 4131}};
+  for (const auto &pair : pairs)
+    EXPECT_GE(standin_contrast_ratio(standin_palette_rgba(pair[0]), standin_palette_rgba(pair[1])),
+              4.5)
+        << pair[0] << " over " << pair[1];
+  // The selection shows on the field it marks.
+  EXPECT_GE(standin_contrast_ratio(standin_palette_rgba(29), standin_palette_rgba(4103)), 2.0);
+  // The debug palette tells the indices apart instead.
+  standin_use_debug_palette(true);
+  EXPECT_NE(standin_palette_rgba(4099), standin_palette_rgba(4104));
+  standin_use_debug_palette(false);
+  EXPECT_EQ(standin_palette_rgba(4099), standin_palette_rgba(4104));
+}
+
+TEST_F(PanelLookTest, TheLowestTextContrastIsKeptWithWhereItWas) {
+  StandinPanel *p = opened("contrast", LWPAN_OPEN_FLAGS);
+  text(p, 4099, "Wind");
+  EXPECT_NEAR(p->lowest_text_contrast,
+              standin_contrast_ratio(standin_palette_rgba(4099), standin_palette_rgba(4098)), 1e-9);
+  // Text over text counts against the surface under both, not the first.
+  text(p, 4105, "Wind");
+  EXPECT_GE(p->lowest_text_contrast, 4.5);
+  // Text in the background's own colour cannot be read.
+  text(p, 4098, "gone");
+  EXPECT_DOUBLE_EQ(p->lowest_text_contrast, 1.0);
+  EXPECT_NE(p->lowest_text_contrast_at.find("over #767676"), std::string::npos)
+      << p->lowest_text_contrast_at;
+}
+
+TEST_F(PanelLookTest, ThePictureIsTheWindowWithItsTitleAndTheHostsButtons) {
+  int ox = 0, oy = 0;
+  standin_window_origin(&ox, &oy);
+  struct Case {
+    int flags;
+    bool cancel;
+  } cases[] = {{LWPAN_OPEN_FLAGS, false}, {LWPAN_OPEN_FLAGS | 2, true}};
+  for (const Case &c : cases) {
+    StandinPanel *p = opened("Air", c.flags);
+    const StandinPicture window = standin_window_picture(*p);
+    ASSERT_GE(window.width, p->raster_width + 2 * ox);
+    ASSERT_GT(window.height, p->raster_height + oy);
+    auto at = [&](int x, int y) {
+      uint32_t v;
+      std::memcpy(&v, &window.rgba[(size_t(y) * size_t(window.width) + size_t(x)) * 4], 4);
+      return v;
+    };
+    // The panel's raster lies at the origin.
+    EXPECT_EQ(at(ox + 5, oy + 5), p->pixel(5, 5));
+    // The title's first letter is white on the title bar.
+    int white = 0;
+    for (int y = 0; y < oy; ++y)
+      for (int x = 0; x < 20; ++x) white += at(x, y) == 0xffffffffu;
+    EXPECT_GT(white, 5);
+    // OK always; Cancel only for a panel opened with one: count the
+    // button faces along the strip.
+    int faces = 0;
+    const int y = oy + p->raster_height + 6;
+    for (int x = 1; x < window.width; ++x)
+      faces += at(x, y) == 0xffc8c8c8u && at(x - 1, y) != 0xffc8c8c8u;
+    EXPECT_EQ(faces >= 2, c.cancel) << "flags " << c.flags;
+    EXPECT_GE(faces, 1);
+    services->close(p);
+  }
+}
+
+}  // namespace

@@ -349,10 +349,14 @@ TEST_F(PanelTest, APanelDumpedToPngShowsItsControlsWhereTheirRectanglesSay) {
   std::vector<uint8_t> px;
   ASSERT_TRUE(read_png(path, &w, &h, &px));
   std::remove(path.c_str());
-  ASSERT_EQ(w, 160);
-  ASSERT_EQ(h, 120);
+  // The picture is the panel's window: the panel lies inside its frame,
+  // below the title bar, with the host's buttons under it.
+  int ox = 0, oy = 0;
+  standin_window_origin(&ox, &oy);
+  ASSERT_GT(w, 160);
+  ASSERT_GT(h, 120 + oy);
   auto at = [&](int x, int y) {
-    const uint8_t *p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+    const uint8_t *p = &px[(size_t(y + oy) * size_t(w) + size_t(x + ox)) * 4];
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
   };
   EXPECT_EQ(at(10, 10), standin_palette_rgba(kRed));

@@ -194,6 +194,14 @@ bool read_rgba_png(const std::string &path, int *w, int *h, std::vector<uint8_t>
 
 std::string compare_with_golden(const StandinPanel &picture, const std::string &name) {
   const std::string golden = golden_dir() + name + ".png";
+  // Every golden picture is also held to the legibility rule: each text
+  // pixel at 4.5:1 or more against what it was drawn on.
+  if (picture.lowest_text_contrast < 4.5) {
+    char why[96];
+    std::snprintf(why, sizeof why, "text contrast %.2f:1 (under 4.5:1), ",
+                  picture.lowest_text_contrast);
+    return name + ": " + why + picture.lowest_text_contrast_at;
+  }
   const char *update = std::getenv("OSMIRA_UPDATE_GOLDEN");
   if (update && std::strcmp(update, "1") == 0) {
     if (!standin_write_png(&picture, golden)) return "cannot write " + golden;
@@ -202,8 +210,8 @@ std::string compare_with_golden(const StandinPanel &picture, const std::string &
   int w = 0, h = 0;
   std::vector<uint8_t> want;
   const bool have = read_rgba_png(golden, &w, &h, &want);
-  if (have && w == picture.raster_width && h == picture.raster_height && want == picture.raster)
-    return "";
+  const StandinPicture window = standin_window_picture(picture);
+  if (have && w == window.width && h == window.height && want == window.rgba) return "";
   const std::string fresh = golden_dir() + name + ".new.png";
   standin_write_png(&picture, fresh);
   return (have ? "the picture differs from " : "no golden picture ") + golden +
