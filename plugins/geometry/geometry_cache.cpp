@@ -244,46 +244,56 @@ void CollisionPolygon::remove_degenerate_vertices() {
 
 namespace {
 
-// Splits the polygon by the node's plane; a part with fewer than three
-// vertices after cleaning is dropped.
-void split_polygon(const CollisionBspNode &node, const CollisionPolygon &polygon,
-                   std::unique_ptr<CollisionPolygon> *back,
+// The distances of a polygon's vertices from a plane and their sides, kept
+// from polygon to polygon so that placing one allocates nothing for them.
+struct SplitScratch {
+  std::vector<double> d;
+  std::vector<int> side;
+};
+
+// Places the polygon against the node's plane: whole into back or front
+// when it lies on one side (or, coplanar, facing the other way: front;
+// facing the same way: nowhere), else split into a back part and a front
+// part; a part with fewer than three vertices after cleaning is dropped.
+void place_polygon(const CollisionBspNode &node, std::unique_ptr<CollisionPolygon> polygon,
+                   SplitScratch &scratch, std::unique_ptr<CollisionPolygon> *back,
                    std::unique_ptr<CollisionPolygon> *front) {
-  const size_t n = polygon.ring.size();
-  std::vector<double> d(n);
-  std::vector<int> side(n);
+  const size_t n = polygon->ring.size();
+  std::vector<double> &d = scratch.d;
+  std::vector<int> &side = scratch.side;
+  d.resize(n);
+  side.resize(n);
   bool any_front = false, any_back = false;
   for (size_t i = 0; i < n; ++i) {
-    d[i] = polygon.ring[i].point.minus(node.point).dot(node.normal);
+    d[i] = polygon->ring[i].point.minus(node.point).dot(node.normal);
     side[i] = d[i] > kCollisionVertexTolerance ? 1 : (d[i] < -kCollisionVertexTolerance ? 0 : 2);
     any_front = any_front || side[i] == 1;
     any_back = any_back || side[i] == 0;
   }
   if (!any_front && !any_back) {
-    if (polygon.normal.dot(node.normal) < -kCollisionBaseTolerance)
-      front->reset(new CollisionPolygon(polygon));
+    if (polygon->normal.dot(node.normal) < -kCollisionBaseTolerance) *front = std::move(polygon);
     return;
   }
   if (!any_back) {
-    front->reset(new CollisionPolygon(polygon));
+    *front = std::move(polygon);
     return;
   }
   if (!any_front) {
-    back->reset(new CollisionPolygon(polygon));
+    *back = std::move(polygon);
     return;
   }
   std::unique_ptr<CollisionPolygon> b(new CollisionPolygon), f(new CollisionPolygon);
-  b->normal = f->normal = polygon.normal;
+  b->normal = f->normal = polygon->normal;
   for (size_t i = 0; i < n; ++i) {
     const size_t p = (i + n - 1) % n;
-    const GeomVector &c = polygon.ring[i].point;
+    const GeomVector &c = polygon->ring[i].point;
     if (side[i] == 2) {
       b->ring.push_back({c, 2});
       f->ring.push_back({c, 2});
       continue;
     }
     if ((side[i] == 1 && side[p] == 0) || (side[i] == 0 && side[p] == 1)) {
-      const GeomVector cross = c.plus(polygon.ring[p].point.minus(c).scaled(d[i] / (d[i] - d[p])));
+      const GeomVector cross = c.plus(polygon->ring[p].point.minus(c).scaled(d[i] / (d[i] - d[p])));
       b->ring.push_back({cross, 2});
       f->ring.push_back({cross, 2});
     }
@@ -323,13 +333,14 @@ bool insert_counted(CollisionBspNode *root, const CollisionPolygon &polygon, int
   // has polygons.
   std::vector<std::pair<CollisionBspNode *, std::unique_ptr<CollisionPolygon>>> pending;
   pending.emplace_back(root, std::unique_ptr<CollisionPolygon>(new CollisionPolygon(polygon)));
+  SplitScratch scratch;
   while (!pending.empty()) {
     if (--*work < 0) return false;
     CollisionBspNode *node = pending.back().first;
     std::unique_ptr<CollisionPolygon> part = std::move(pending.back().second);
     pending.pop_back();
     std::unique_ptr<CollisionPolygon> parts[2];  // back, front
-    split_polygon(*node, *part, &parts[0], &parts[1]);
+    place_polygon(*node, std::move(part), scratch, &parts[0], &parts[1]);
     CollisionBspNode **child[2] = {&node->back, &node->front};
     for (int s = 0; s < 2; ++s) {
       if (!parts[s]) continue;
@@ -419,6 +430,7 @@ CollisionBspNode *build_collision_tree_top_down(std::vector<CollisionPolygon> po
   CollisionBspNode *root = nullptr;
   std::vector<Task> pending;
   pending.push_back({&root, std::move(polygons), 0});
+  SplitScratch scratch;
   while (!pending.empty()) {
     Task task = std::move(pending.back());
     pending.pop_back();
@@ -445,7 +457,9 @@ CollisionBspNode *build_collision_tree_top_down(std::vector<CollisionPolygon> po
       if (side == PlaneSide::Both && split_budget > 0) {
         --split_budget;
         std::unique_ptr<CollisionPolygon> parts[2];
-        split_polygon(*node, list[i], &parts[0], &parts[1]);
+        place_polygon(*node,
+                      std::unique_ptr<CollisionPolygon>(new CollisionPolygon(std::move(list[i]))),
+                      scratch, &parts[0], &parts[1]);
         if (parts[0]) back.list.push_back(std::move(*parts[0]));
         if (parts[1]) front.list.push_back(std::move(*parts[1]));
         continue;
