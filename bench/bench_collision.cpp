@@ -146,7 +146,7 @@ void build_tree(benchmark::State &state, const ObjectMesh &mesh, const char *tag
 void BM_RandomTriangles(benchmark::State &state) {
   build_tree(state, random_triangles(static_cast<int>(state.range(0))), "random");
 }
-BENCHMARK(BM_RandomTriangles)->Arg(600)->Arg(1200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RandomTriangles)->Arg(600)->Arg(1200)->Arg(2400)->Unit(benchmark::kMillisecond);
 
 void BM_OverlappingSpheres(benchmark::State &state) {
   build_tree(state, overlapping_spheres(), "spheres");
