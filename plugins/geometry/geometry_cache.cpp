@@ -379,7 +379,7 @@ PlaneSide side_of_plane(const GeomVector &point, const GeomVector &normal,
 // the list (evenly spaced, so that the choice is the same on every run).
 size_t choose_splitter(const std::vector<CollisionPolygon> &list) {
   const size_t m = list.size();
-  const size_t candidates = std::min<size_t>(m, 5), samples = std::min<size_t>(m, 64);
+  const size_t candidates = std::min<size_t>(m, 3), samples = std::min<size_t>(m, 32);
   size_t best = 0;
   int64_t best_score = -1;
   for (size_t c = 0; c < candidates; ++c) {
