@@ -117,6 +117,7 @@ int PGOceanSurfaceElement_wake::generate_kspace() {
   delete[] ext;
   delete[] unit_;
   unit_ = unit;
+  applied_to_ = nullptr;
   apply_depth();
   return 1;
 }
@@ -124,8 +125,14 @@ int PGOceanSurfaceElement_wake::generate_kspace() {
 void PGOceanSurfaceElement_wake::apply_depth() {
   if (!data_ || !unit_) return;
   float d = std::isfinite(depth_) ? float(depth_) : 0.0f;
+  // The factor's bits, not its value: 0 and -0 give different heights.
+  uint32_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  if (applied_to_ == data_ && applied_factor_ == bits) return;
   size_t n = size_t(nx_) * size_t(ny_);
   for (size_t i = 0; i < n; ++i) data_[i] = unit_[i] * d;
+  applied_to_ = data_;
+  applied_factor_ = bits;
 }
 
 void PGOceanSurfaceElement_wake::grid_offset_at(double *ox, double *oy, const double *time) {

@@ -38,6 +38,8 @@ class PGOceanSurfaceElement_wake : public PGOceanSurfaceElement {
   double speed() const { return speed_; }
 
  private:
+  // Writes the pattern scaled to the hull depth into the heights, unless
+  // they already hold it at that depth.
   void apply_depth();
 
   double speed_, direction_, x0_, y0_, t0_;
@@ -47,6 +49,10 @@ class PGOceanSurfaceElement_wake : public PGOceanSurfaceElement {
   double xc_ = 0.0, yc_ = 0.0;
   double epsilon_ = 0.0;
   float *unit_ = nullptr;  // the pattern of a hull of depth 1
+  // What the heights hold: the depth factor's bits and the array written,
+  // so that a frame which keeps the depth costs no pass over the grid.
+  uint32_t applied_factor_ = 0;
+  const float *applied_to_ = nullptr;
 };
 
 }  // namespace osmira

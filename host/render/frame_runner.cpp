@@ -558,14 +558,15 @@ void FrameRunner::pixel_filters(int frame, double time, const SurfaceShading &sh
     unsigned int flags = table.flags ? static_cast<unsigned int>(table.flags(instance.handle)) : 0;
     // A pixel filter sees its own pixel only, so the rows are shared out
     // over the threads; one filter finishes the frame before the next
-    // starts. Bands of rows, interleaved, keep the threads evenly busy.
+    // starts. Small bands of rows, each taken by the next free thread, keep
+    // the threads evenly busy.
     std::function<void(int, int)> progress;
     if (settings.progress) {
       const char *stage = instance.server.name().c_str();
       progress = [this, stage](int done, int rows) { settings.progress(stage, done, rows); };
     }
     run_row_bands(
-        buffers.height, settings.threads, 4,
+        buffers.height, settings.threads, 2,
         [&](int begin, int end) {
           process_rows(table, instance.handle, flags, shading, scene, buffers, begin, end);
         },

@@ -203,7 +203,7 @@ void render_frame(const RenderScene &scene, const RenderCamera &camera,
   if (settings.progress)
     progress = [&settings](int done, int rows) { settings.progress("render", done, rows); };
   run_row_bands(
-      buffers.height, settings.threads, 8,
+      buffers.height, settings.threads, 2,
       [&](int begin, int end) { shade_rows(scene, camera, lights, settings, buffers, begin, end); },
       progress);
 }
@@ -229,6 +229,9 @@ bool write_png(const std::string &path, int width, int height,
     png_init_io(png, file);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    // The fastest deflate level: the file is a little larger, the pixels
+    // the same, and writing no longer holds up the frame.
+    png_set_compression_level(png, 1);
     png_write_info(png, info);
     for (int y = 0; y < height; ++y)
       png_write_row(png, const_cast<png_bytep>(&rgb[static_cast<size_t>(y) * width * 3]));

@@ -23,15 +23,19 @@ void run_row_bands(int rows, int threads, int band, const std::function<void(int
     }
     return;
   }
-  std::atomic<int> rows_done(0);
+  // Each thread takes the next band from a shared counter when it is done
+  // with its last, so that a thread that meets cheap rows takes more of
+  // them and none waits at the end for another's expensive band.
+  std::atomic<int> next_band(0), rows_done(0);
   int running = threads;
   std::mutex mutex;
   std::condition_variable finished;
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t)
-    pool.emplace_back([&, t] {
-      for (int start = t * band; start < rows; start += threads * band) {
-        int end = std::min(start + band, rows);
+    pool.emplace_back([&] {
+      const int bands = (rows - 1) / band + 1;
+      for (int b = next_band++; b < bands; b = next_band++) {
+        int start = b * band, end = std::min(start + band, rows);
         work(start, end);
         rows_done += end - start;
       }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "foundation/iff_stream.h"
@@ -11,6 +13,9 @@
 const double kCollisionBaseTolerance = 1e-10;
 const double kCollisionVertexTolerance = 1000.0 * kCollisionBaseTolerance;
 const double kCollisionPointTolerance = 0.001 * kCollisionBaseTolerance;
+const double kCollisionInsertionWork = 16.0;
+const double kCollisionSplitBudget = 2.0;
+const int kCollisionMaxDepth = 64;
 
 GeometryCache geometry_cache;
 
@@ -239,46 +244,56 @@ void CollisionPolygon::remove_degenerate_vertices() {
 
 namespace {
 
-// Splits the polygon by the node's plane; a part with fewer than three
-// vertices after cleaning is dropped.
-void split_polygon(const CollisionBspNode &node, const CollisionPolygon &polygon,
-                   std::unique_ptr<CollisionPolygon> *back,
+// The distances of a polygon's vertices from a plane and their sides, kept
+// from polygon to polygon so that placing one allocates nothing for them.
+struct SplitScratch {
+  std::vector<double> d;
+  std::vector<int> side;
+};
+
+// Places the polygon against the node's plane: whole into back or front
+// when it lies on one side (or, coplanar, facing the other way: front;
+// facing the same way: nowhere), else split into a back part and a front
+// part; a part with fewer than three vertices after cleaning is dropped.
+void place_polygon(const CollisionBspNode &node, std::unique_ptr<CollisionPolygon> polygon,
+                   SplitScratch &scratch, std::unique_ptr<CollisionPolygon> *back,
                    std::unique_ptr<CollisionPolygon> *front) {
-  const size_t n = polygon.ring.size();
-  std::vector<double> d(n);
-  std::vector<int> side(n);
+  const size_t n = polygon->ring.size();
+  std::vector<double> &d = scratch.d;
+  std::vector<int> &side = scratch.side;
+  d.resize(n);
+  side.resize(n);
   bool any_front = false, any_back = false;
   for (size_t i = 0; i < n; ++i) {
-    d[i] = polygon.ring[i].point.minus(node.point).dot(node.normal);
+    d[i] = polygon->ring[i].point.minus(node.point).dot(node.normal);
     side[i] = d[i] > kCollisionVertexTolerance ? 1 : (d[i] < -kCollisionVertexTolerance ? 0 : 2);
     any_front = any_front || side[i] == 1;
     any_back = any_back || side[i] == 0;
   }
   if (!any_front && !any_back) {
-    if (polygon.normal.dot(node.normal) < -kCollisionBaseTolerance)
-      front->reset(new CollisionPolygon(polygon));
+    if (polygon->normal.dot(node.normal) < -kCollisionBaseTolerance) *front = std::move(polygon);
     return;
   }
   if (!any_back) {
-    front->reset(new CollisionPolygon(polygon));
+    *front = std::move(polygon);
     return;
   }
   if (!any_front) {
-    back->reset(new CollisionPolygon(polygon));
+    *back = std::move(polygon);
     return;
   }
   std::unique_ptr<CollisionPolygon> b(new CollisionPolygon), f(new CollisionPolygon);
-  b->normal = f->normal = polygon.normal;
+  b->normal = f->normal = polygon->normal;
   for (size_t i = 0; i < n; ++i) {
     const size_t p = (i + n - 1) % n;
-    const GeomVector &c = polygon.ring[i].point;
+    const GeomVector &c = polygon->ring[i].point;
     if (side[i] == 2) {
       b->ring.push_back({c, 2});
       f->ring.push_back({c, 2});
       continue;
     }
     if ((side[i] == 1 && side[p] == 0) || (side[i] == 0 && side[p] == 1)) {
-      const GeomVector cross = c.plus(polygon.ring[p].point.minus(c).scaled(d[i] / (d[i] - d[p])));
+      const GeomVector cross = c.plus(polygon->ring[p].point.minus(c).scaled(d[i] / (d[i] - d[p])));
       b->ring.push_back({cross, 2});
       f->ring.push_back({cross, 2});
     }
@@ -308,26 +323,160 @@ CollisionBspNode::~CollisionBspNode() {
   }
 }
 
-void CollisionBspNode::insert(const CollisionPolygon &polygon) {
+namespace {
+
+// Places the polygon's parts below the node, one split a step. Each split
+// costs one unit of *work; when the work runs out the placing stops
+// (the tree is then unfinished) and the result is false.
+bool insert_counted(CollisionBspNode *root, const CollisionPolygon &polygon, int64_t *work) {
   // Work list in place of recursion: the tree may be as deep as the object
   // has polygons.
-  std::vector<std::pair<CollisionBspNode *, std::unique_ptr<CollisionPolygon>>> work;
-  work.emplace_back(this, std::unique_ptr<CollisionPolygon>(new CollisionPolygon(polygon)));
-  while (!work.empty()) {
-    CollisionBspNode *node = work.back().first;
-    std::unique_ptr<CollisionPolygon> part = std::move(work.back().second);
-    work.pop_back();
+  std::vector<std::pair<CollisionBspNode *, std::unique_ptr<CollisionPolygon>>> pending;
+  pending.emplace_back(root, std::unique_ptr<CollisionPolygon>(new CollisionPolygon(polygon)));
+  SplitScratch scratch;
+  while (!pending.empty()) {
+    if (--*work < 0) return false;
+    CollisionBspNode *node = pending.back().first;
+    std::unique_ptr<CollisionPolygon> part = std::move(pending.back().second);
+    pending.pop_back();
     std::unique_ptr<CollisionPolygon> parts[2];  // back, front
-    split_polygon(*node, *part, &parts[0], &parts[1]);
+    place_polygon(*node, std::move(part), scratch, &parts[0], &parts[1]);
     CollisionBspNode **child[2] = {&node->back, &node->front};
     for (int s = 0; s < 2; ++s) {
       if (!parts[s]) continue;
       if (*child[s])
-        work.emplace_back(*child[s], std::move(parts[s]));
+        pending.emplace_back(*child[s], std::move(parts[s]));
       else
         *child[s] = new CollisionBspNode(parts[s]->ring[0].point, parts[s]->normal);
     }
   }
+  return true;
+}
+
+// Where a polygon lies against a plane, as the split judges its vertices.
+enum class PlaneSide { Back, Front, Both, Coplanar, CoplanarOpposite };
+
+PlaneSide side_of_plane(const GeomVector &point, const GeomVector &normal,
+                        const CollisionPolygon &polygon, double *sum) {
+  bool any_front = false, any_back = false;
+  double total = 0.0;
+  for (const CollisionPolygon::Vertex &v : polygon.ring) {
+    const double d = v.point.minus(point).dot(normal);
+    total += d;
+    any_front = any_front || d > kCollisionVertexTolerance;
+    any_back = any_back || d < -kCollisionVertexTolerance;
+  }
+  if (sum) *sum = total;
+  if (any_front && any_back) return PlaneSide::Both;
+  if (any_front) return PlaneSide::Front;
+  if (any_back) return PlaneSide::Back;
+  return polygon.normal.dot(normal) < -kCollisionBaseTolerance ? PlaneSide::CoplanarOpposite
+                                                               : PlaneSide::Coplanar;
+}
+
+// Picks the polygon whose plane splits the fewest of the others and
+// divides them most evenly, judged on a few candidates against a sample of
+// the list (evenly spaced, so that the choice is the same on every run).
+size_t choose_splitter(const std::vector<CollisionPolygon> &list) {
+  const size_t m = list.size();
+  const size_t candidates = std::min<size_t>(m, 3), samples = std::min<size_t>(m, 32);
+  size_t best = 0;
+  int64_t best_score = -1;
+  for (size_t c = 0; c < candidates; ++c) {
+    const size_t at = c * m / candidates;
+    const CollisionPolygon &splitter = list[at];
+    int64_t front = 0, back = 0, split = 0;
+    for (size_t k = 0; k < samples; ++k) {
+      const size_t other = k * m / samples;
+      if (other == at) continue;
+      switch (side_of_plane(splitter.ring[0].point, splitter.normal, list[other], nullptr)) {
+        case PlaneSide::Both:
+          ++split;
+          break;
+        case PlaneSide::Front:
+        case PlaneSide::CoplanarOpposite:
+          ++front;
+          break;
+        case PlaneSide::Back:
+          ++back;
+          break;
+        case PlaneSide::Coplanar:
+          break;
+      }
+    }
+    const int64_t score = 4 * split + (front > back ? front - back : back - front);
+    if (best_score < 0 || score < best_score) {
+      best_score = score;
+      best = at;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void CollisionBspNode::insert(const CollisionPolygon &polygon) {
+  int64_t unlimited = INT64_MAX;
+  insert_counted(this, polygon, &unlimited);
+}
+
+CollisionBspNode *build_collision_tree_top_down(std::vector<CollisionPolygon> polygons,
+                                                size_t split_budget, int max_depth) {
+  struct Task {
+    CollisionBspNode **slot;
+    std::vector<CollisionPolygon> list;
+    int depth;
+  };
+  CollisionBspNode *root = nullptr;
+  std::vector<Task> pending;
+  pending.push_back({&root, std::move(polygons), 0});
+  SplitScratch scratch;
+  while (!pending.empty()) {
+    Task task = std::move(pending.back());
+    pending.pop_back();
+    std::vector<CollisionPolygon> &list = task.list;
+    if (list.empty()) continue;
+    if (task.depth >= max_depth) {
+      // Deep enough: the rest go in as a chain of back children, so that a
+      // point here is inside when it is behind all of their planes.
+      CollisionBspNode **slot = task.slot;
+      for (const CollisionPolygon &polygon : list) {
+        *slot = new CollisionBspNode(polygon.ring[0].point, polygon.normal);
+        slot = &(*slot)->back;
+      }
+      continue;
+    }
+    const size_t s = choose_splitter(list);
+    CollisionBspNode *node = new CollisionBspNode(list[s].ring[0].point, list[s].normal);
+    *task.slot = node;
+    Task back{&node->back, {}, task.depth + 1}, front{&node->front, {}, task.depth + 1};
+    for (size_t i = 0; i < list.size(); ++i) {
+      if (i == s) continue;
+      double sum = 0.0;
+      const PlaneSide side = side_of_plane(node->point, node->normal, list[i], &sum);
+      if (side == PlaneSide::Both && split_budget > 0) {
+        --split_budget;
+        std::unique_ptr<CollisionPolygon> parts[2];
+        place_polygon(*node,
+                      std::unique_ptr<CollisionPolygon>(new CollisionPolygon(std::move(list[i]))),
+                      scratch, &parts[0], &parts[1]);
+        if (parts[0]) back.list.push_back(std::move(*parts[0]));
+        if (parts[1]) front.list.push_back(std::move(*parts[1]));
+        continue;
+      }
+      // Without splits left, a polygon across the plane goes whole to the
+      // side where most of it lies.
+      if (side == PlaneSide::Back || (side == PlaneSide::Both && sum <= 0.0))
+        back.list.push_back(std::move(list[i]));
+      else if (side != PlaneSide::Coplanar)
+        front.list.push_back(std::move(list[i]));
+    }
+    list.clear();
+    list.shrink_to_fit();
+    pending.push_back(std::move(back));
+    pending.push_back(std::move(front));
+  }
+  return root;
 }
 
 namespace {
@@ -459,6 +608,28 @@ void CollisionBspNode::classify_row(const GeomVector *points, int count, int *ou
   }
 }
 
+CollisionBspNode *build_collision_tree(std::vector<CollisionPolygon> polygons) {
+  if (polygons.empty()) return nullptr;
+  // In file order first, the first polygon the root and each later one
+  // inserted into it. On a mesh whose planes cut through many of its other
+  // polygons (one that crosses itself) that tree grows faster than the
+  // square of the polygon count; past a work limit of n^1.5 splits it is
+  // given up and the tree is built top-down, with a bounded number of
+  // splits and a bounded depth.
+  const double n = static_cast<double>(polygons.size());
+  int64_t work =
+      static_cast<int64_t>(std::min(kCollisionInsertionWork * n * std::sqrt(n) + 65536.0, 4.0e18));
+  CollisionBspNode *root = new CollisionBspNode(polygons[0].ring[0].point, polygons[0].normal);
+  bool finished = true;
+  for (size_t i = 1; i < polygons.size() && finished; ++i)
+    finished = insert_counted(root, polygons[i], &work);
+  if (finished) return root;
+  delete root;
+  const size_t splits =
+      static_cast<size_t>(std::min(kCollisionSplitBudget * n * std::sqrt(n) + 1024.0, 1.0e12));
+  return build_collision_tree_top_down(std::move(polygons), splits, kCollisionMaxDepth);
+}
+
 int build_collision_structure(const char *file_name, CollisionStructure *entry) {
   ObjectPolygons *polygons = geometry_cache.acquire_polygons(file_name);
   PolygonNormals *normals = polygons ? geometry_cache.acquire_polygon_normals(file_name) : nullptr;
@@ -467,6 +638,7 @@ int build_collision_structure(const char *file_name, CollisionStructure *entry) 
     return 0;
   }
   const std::vector<GeomVector> &p = polygons->points->points;
+  std::vector<CollisionPolygon> kept;
   for (size_t i = 0; i < polygons->polygons.size() && i < normals->normals.size(); ++i) {
     const std::vector<int32_t> &idx = polygons->polygons[i].indices;
     if (idx.size() < 4 || !(normals->normals[i].length() > kCollisionBaseTolerance)) continue;
@@ -476,13 +648,11 @@ int build_collision_structure(const char *file_name, CollisionStructure *entry) 
       polygon.ring.push_back({p[static_cast<size_t>(idx[j])], 2});
     polygon.remove_degenerate_vertices();
     if (polygon.ring.size() < 3) continue;
-    if (!entry->root)
-      entry->root = new CollisionBspNode(polygon.ring[0].point, polygon.normal);
-    else
-      entry->root->insert(polygon);
+    kept.push_back(std::move(polygon));
   }
   geometry_cache.release_polygon_normals(normals);
   geometry_cache.release_polygons(polygons);
+  entry->root = build_collision_tree(std::move(kept));
   return 1;
 }
 

@@ -16,6 +16,12 @@
 extern const double kCollisionBaseTolerance;    // 1e-10
 extern const double kCollisionVertexTolerance;  // 1e-7
 extern const double kCollisionPointTolerance;   // 1e-13
+// Bounds of the tree's build for n polygons: the splits of the build in
+// file order (times n^1.5), the splits of the top-down build that takes
+// over past them (times n^1.5), and that build's depth.
+extern const double kCollisionInsertionWork;
+extern const double kCollisionSplitBudget;
+extern const int kCollisionMaxDepth;
 
 // Two file names name the same file as the file system compares them: without
 // regard to case on Windows, byte for byte elsewhere.
@@ -97,6 +103,16 @@ int read_object_polygons(const char *file_name, ObjectPolygons *entry);
 int compute_polygon_normals(const char *file_name, PolygonNormals *entry);
 int build_collision_structure(const char *file_name, CollisionStructure *entry);
 void point_set_bounds(ObjectPoints *entry);
+
+// The tree of the polygons' planes, or none without polygons: built in
+// file order while that stays within its work limit, else top-down.
+CollisionBspNode *build_collision_tree(std::vector<CollisionPolygon> polygons);
+// The tree built top-down: at each node the plane of a polygon chosen to
+// split few others and divide them evenly; once split_budget splits are
+// spent a polygon across a plane goes whole to the side where most of it
+// lies, and at max_depth the rest become a chain of back children.
+CollisionBspNode *build_collision_tree_top_down(std::vector<CollisionPolygon> polygons,
+                                                size_t split_budget, int max_depth);
 
 class GeometryCache {
  public:

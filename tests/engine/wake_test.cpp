@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "engine/bump_model.h"
@@ -135,6 +136,54 @@ TEST(Wake, MotionAlongThePathAndDepthScaling) {
   // The speed stays the one of creation.
   f.wake->get_position(&x, &y, &t);
   EXPECT_DOUBLE_EQ(x, 17.0);
+}
+
+// The surface resets the wake's motion every frame: the pattern is rescaled
+// only when the depth factor (bit for bit) or the height array changes, and
+// the heights are then exactly those of a fresh rescale.
+TEST(Wake, RescalesOnlyForANewDepthOrArray) {
+  WakeElementParams p = default_wake();
+  p.nx = p.ny = 64;
+  p.dx = p.dy = 2.0;
+  WakeFixture f(p);
+  ASSERT_EQ(1, f.wake->generate_kspace());
+  const size_t n = 64 * 64;
+  std::vector<float> unit(f.data.begin(), f.data.begin() + n);
+  auto bits = [](float v) {
+    uint32_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  const float marker = 12345.0f;
+  double dir = 0.3, x0 = 1.0, y0 = 2.0;
+  const double nan = std::nan("");
+  struct Step {
+    double depth;
+    bool rescaled;
+  } steps[] = {{1.0, false},  {2.0, true}, {2.0, false}, {0.0, true},  {-0.0, true},
+               {-0.0, false}, {nan, true}, {0.0, false}, {-0.5, true}, {-0.5, false}};
+  double t0 = 0.0;
+  for (const Step &s : steps) {
+    f.data[7] = marker;
+    t0 += 1.0;
+    f.wake->set_motion(&s.depth, &dir, &x0, &y0, &t0);
+    const float factor = std::isfinite(s.depth) ? float(s.depth) : 0.0f;
+    EXPECT_EQ(f.data[7] != marker, s.rescaled) << s.depth;
+    for (size_t i = 0; i < n; ++i) {
+      if (i == 7 && !s.rescaled) continue;
+      ASSERT_EQ(bits(f.data[i]), bits(unit[i] * factor)) << s.depth;
+    }
+    // The motion is taken whether or not the heights change.
+    double x, y, t = t0 + 1.0;
+    f.wake->get_position(&x, &y, &t);
+    EXPECT_DOUBLE_EQ(x, x0 + std::cos(dir) * p.boat_speed);
+  }
+  // Heights moved to another array are written there at the next reset.
+  std::vector<float> other(f.data.size(), 0.0f);
+  f.wake->set_data(other.data());
+  const double depth = -0.5;
+  f.wake->set_motion(&depth, &dir, &x0, &y0, &t0);
+  for (size_t i = 0; i < n; ++i) ASSERT_EQ(bits(other[i]), bits(unit[i] * -0.5f));
 }
 
 TEST(Wake, DegenerateHullsAndLatticesGiveFiniteHeights) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -325,6 +326,127 @@ TEST(GeometryCache, CoplanarPolygonsAddAPlaneOnlyWhenFacingTheOtherWay) {
   EXPECT_EQ(c->root->front->front, nullptr);
   EXPECT_EQ(c->root->front->back, nullptr);
   geometry_cache.release_collision_structure(c);
+}
+
+// The collision polygons of a mesh, with the normals the cache gives them.
+std::vector<CollisionPolygon> collision_polygons(const ObjectMesh &mesh) {
+  std::vector<CollisionPolygon> out;
+  for (const std::vector<int> &polygon : mesh.polygons) {
+    CollisionPolygon c;
+    auto at = [&](size_t i) {
+      const std::array<float, 3> &p = mesh.points[size_t(polygon[i])];
+      return GeomVector(p[0], p[1], p[2]);
+    };
+    GeomVector sum;
+    for (size_t j = 2; j < polygon.size(); ++j)
+      sum = sum.plus(at(j - 1).minus(at(0)).cross(at(j).minus(at(0))).scaled(0.5));
+    sum.normalize();
+    c.normal = sum;
+    for (size_t j = 0; j < polygon.size(); ++j) c.ring.push_back({at(j), 2});
+    c.remove_degenerate_vertices();
+    if (c.ring.size() >= 3 && c.normal.length() > kCollisionBaseTolerance) out.push_back(c);
+  }
+  return out;
+}
+
+int tree_nodes(const CollisionBspNode *root) {
+  int count = 0;
+  std::vector<const CollisionBspNode *> pending;
+  if (root) pending.push_back(root);
+  while (!pending.empty()) {
+    const CollisionBspNode *node = pending.back();
+    pending.pop_back();
+    ++count;
+    if (node->back) pending.push_back(node->back);
+    if (node->front) pending.push_back(node->front);
+  }
+  return count;
+}
+
+// However the tree is built (in file order, top-down, or top-down cut off
+// at a small depth, which is exact for a convex solid), a point clearly
+// inside a closed solid classifies inside and one clearly outside does not.
+TEST(GeometryCache, EveryBuildOfAClosedSolidTellsInsideFromOutside) {
+  const Shape shapes[] = {
+      {"cube", box_mesh(0, 0, 0, 2, 2, 2),
+       [](const std::array<double, 3> &p, double m) {
+         return inside_box(p, m) ? 1 : (inside_box(p, -m) ? -1 : 0);
+       }},
+      {"tetrahedron", tetrahedron_mesh(), tetrahedron_side},
+      {"L prism", l_prism_mesh(), l_prism_side},
+  };
+  for (const Shape &shape : shapes) {
+    const std::vector<CollisionPolygon> polygons = collision_polygons(shape.mesh);
+    struct Build {
+      const char *name;
+      CollisionBspNode *root;
+      bool convex_only;
+    } builds[] = {
+        {"file order", build_collision_tree(polygons), false},
+        {"top-down", build_collision_tree_top_down(polygons, 1000, 64), false},
+        {"depth 1", build_collision_tree_top_down(polygons, 1000, 1), true},
+    };
+    for (const Build &build : builds) {
+      ASSERT_NE(build.root, nullptr);
+      if (build.convex_only && std::string(shape.name) == "L prism") continue;
+      int inside = 0;
+      for (int i = 0; i < 25; ++i)
+        for (int j = 0; j < 25; ++j)
+          for (int k = 0; k < 25; ++k) {
+            const std::array<double, 3> p = {-0.4 + 0.117 * i, -0.4 + 0.117 * j, -0.4 + 0.117 * k};
+            const int expected = shape.side(p, 0.01);
+            if (expected < 0) continue;
+            GeomVector normal;
+            const int got = build.root->classify(GeomVector(p[0], p[1], p[2]), &normal);
+            ASSERT_EQ(got == 0, expected == 1)
+                << shape.name << " " << build.name << " " << p[0] << " " << p[1] << " " << p[2];
+            inside += got == 0;
+          }
+      EXPECT_GT(inside, 100) << shape.name << " " << build.name;
+    }
+    for (const Build &build : builds) delete build.root;
+  }
+}
+
+// Triangles scattered through a box cut through each other everywhere: the
+// tree stays within n^1.5 nodes (it grew past the square of the count), and
+// its rows still classify as their points do.
+TEST(GeometryCache, TheTreeOfATangleOfTrianglesStaysBounded) {
+  ObjectMesh tangle;
+  uint32_t state = 12345;
+  auto unit = [&] {
+    state = state * 1664525u + 1013904223u;
+    return float(state >> 8) / float(1 << 24) * 2.0f - 1.0f;
+  };
+  const int n = 400;
+  for (int t = 0; t < n; ++t) {
+    for (int k = 0; k < 3; ++k) tangle.points.push_back({unit(), unit(), unit()});
+    tangle.polygons.push_back({3 * t, 3 * t + 1, 3 * t + 2});
+  }
+  const std::vector<CollisionPolygon> polygons = collision_polygons(tangle);
+  ASSERT_EQ(polygons.size(), size_t(n));
+  const double bound = n + kCollisionSplitBudget * n * std::sqrt(double(n)) + 1024.0;
+  std::unique_ptr<CollisionBspNode> trees[] = {
+      std::unique_ptr<CollisionBspNode>(build_collision_tree(polygons)),
+      // With no splits at all each polygon makes one node at most.
+      std::unique_ptr<CollisionBspNode>(build_collision_tree_top_down(polygons, 0, 64))};
+  EXPECT_LE(tree_nodes(trees[0].get()), bound);
+  EXPECT_LE(tree_nodes(trees[1].get()), n);
+  for (const auto &tree : trees) {
+    ASSERT_NE(tree, nullptr);
+    const int count = 64;
+    std::vector<GeomVector> row(count);
+    std::vector<int> sides(count);
+    for (int r = 0; r < 16; ++r) {
+      for (int k = 0; k < count; ++k)
+        row[size_t(k)] = GeomVector(-1.0 + 0.125 * r, 0.3 - 0.05 * r, -1.0 + 2.0 * k / count);
+      tree->classify_row(row.data(), count, sides.data());
+      for (int k = 0; k < count; ++k) {
+        GeomVector normal;
+        ASSERT_EQ(sides[size_t(k)], tree->classify(row[size_t(k)], &normal)) << r << " " << k;
+      }
+    }
+  }
 }
 
 // Every shortened object file, and a table of corrupt ones, is refused or

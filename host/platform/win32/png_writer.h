@@ -59,6 +59,8 @@ inline void png_set_IHDR(png_structp png, png_infop, png_uint_32 width, png_uint
   png->height = height;
   png->channels = colour == PNG_COLOR_TYPE_RGBA ? 4 : 3;
 }
+// The blocks are stored, never compressed: any level writes the same.
+inline void png_set_compression_level(png_structp, int) {}
 inline void png_write_info(png_structp, png_infop) {}
 inline void png_write_row(png_structp png, png_bytep row) {
   png->raw.push_back(0);
