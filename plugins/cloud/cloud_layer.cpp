@@ -33,7 +33,9 @@ void copy_grid(const CloudGridDims &from, osmira::CloudOpticsParams &to) {
   to.lz = from.lz;
 }
 
-bool same_grid(const CloudGridDims &a, const osmira::CloudOpticsParams &b) {
+// Counts and sizes alike, of a grid record or the lighting's own grid.
+template <class Grid>
+bool same_grid(const CloudGridDims &a, const Grid &b) {
   return a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.lx == b.lx && a.ly == b.ly &&
          a.lz == b.lz;
 }
@@ -99,7 +101,7 @@ bool cloud_grid_counts_usable(int32_t nx, int32_t ny, int32_t nz) {
   return product <= kMaxCloudGridNodes;
 }
 
-CloudLayer::CloudLayer() {
+CloudSettings::CloudSettings() {
   density_dims = {128, 128, 128, 1.0, 1.0, 1.0};
   copy_grid(density_dims, optics_params);
   optics_params.self_shadow = 1;
@@ -373,24 +375,30 @@ int CloudLayer::setup_lights() {
   return 1;
 }
 
-int CloudLayer::apply_optics_params() {
-  if (!optics) return ready;
-  if (!same_grid(density_dims, optics_params)) {
-    // A new grid on a live cloud: the density array, the mask and the shadow
-    // fields are all of the old size, so the render data are built again.
-    density_dims.nx = optics_params.nx;
-    density_dims.ny = optics_params.ny;
-    density_dims.nz = optics_params.nz;
-    density_dims.lx = optics_params.lx;
-    density_dims.ly = optics_params.ly;
-    density_dims.lz = optics_params.lz;
-    release_render_data();
-    if (!init_render()) release_render_data();
-    return ready;
+int CloudLayer::take_settings(const CloudSettings &edited) {
+  const CloudGridDims live = density_dims;
+  static_cast<CloudSettings &>(*this) = edited;
+  changed |= 1;
+  if (optics) {
+    if (!same_grid(live, optics_params) || !same_grid(live, density_dims)) {
+      // A new grid on a live cloud: the density array, the mask and the
+      // shadow fields are all of the old size, so the render data are built
+      // again (on the lighting's grid, which the scene saves).
+      density_dims.nx = optics_params.nx;
+      density_dims.ny = optics_params.ny;
+      density_dims.nz = optics_params.nz;
+      density_dims.lx = optics_params.lx;
+      density_dims.ly = optics_params.ly;
+      density_dims.lz = optics_params.lz;
+      release_render_data();
+      if (!init_render()) release_render_data();
+    } else {
+      optics_params.lwc_values = density_model ? density_model->get_lwc_array() : nullptr;
+      optics->set_parameters(&optics_params);
+      optics_params.lwc_values = nullptr;
+    }
   }
-  optics_params.lwc_values = density_model ? density_model->get_lwc_array() : nullptr;
-  optics->set_parameters(&optics_params);
-  optics_params.lwc_values = nullptr;
+  changed = 0;
   return ready;
 }
 

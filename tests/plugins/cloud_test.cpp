@@ -438,26 +438,48 @@ TEST_F(CloudTest, EveryPrefixOfADensityFileIsRefused) {
   }
 }
 
-TEST_F(CloudTest, NewGridOnALiveCloudRebuildsItsRenderData) {
-  CloudFilterInstance filter;
-  filter.layers.push_back(box_layer());
-  filter.layers[0]->lwc_file_name.reset();  // procedural
-  start(filter);
-  ASSERT_TRUE(filter.layers[0]->ready);
-  std::vector<std::unique_ptr<CloudLayer>> edited;
-  edited.push_back(std::move(filter.layers[0]));
-  edited[0]->optics_params.nx = edited[0]->optics_params.ny = edited[0]->optics_params.nz = 16;
-  edited[0]->changed = 1;
-  filter.apply_options(std::move(edited));
-  CloudLayer &layer = *filter.layers[0];
-  ASSERT_TRUE(layer.ready);
-  EXPECT_EQ(layer.density_model->node_count(), 16u * 16 * 16);
-  EXPECT_EQ(layer.optics->parameters().nx, 16);
-  EXPECT_EQ(layer.changed, 0);
-  filter.new_time(1, 0.0);
-  double t[3];
-  EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
-  EXPECT_LT(t[0], 1.0);
+// An edited copy taken on a live cloud: new parameters reach its lighting
+// object, a new grid rebuilds its render data, whether the copy changes the
+// lighting's grid alone or, as the panel does, both grids; the layer taken
+// is the one the copy names, and layers no cloud names leave.
+TEST_F(CloudTest, EditedSettingsOnALiveCloud) {
+  for (bool both : {false, true}) {
+    CloudFilterInstance filter;
+    filter.layers.push_back(box_layer());
+    filter.layers.push_back(box_layer());
+    filter.layers[0]->lwc_file_name.reset();  // procedural
+    start(filter);
+    ASSERT_TRUE(filter.layers[0]->ready);
+    const CloudLayer *live = filter.layers[0].get();
+    CloudFilterSettings edited = filter.settings();
+    ASSERT_EQ(edited.clouds.size(), 2u);
+    EXPECT_EQ(edited.clouds[1].layer, 1);
+    edited.clouds.pop_back();
+    CloudSettings &cloud = edited.clouds[0].settings;
+    cloud.optics_params.nx = cloud.optics_params.ny = cloud.optics_params.nz = 16;
+    if (both) cloud.density_dims.nx = cloud.density_dims.ny = cloud.density_dims.nz = 16;
+    filter.apply_options(edited);
+    ASSERT_EQ(filter.layers.size(), 1u);
+    CloudLayer &layer = *filter.layers[0];
+    EXPECT_EQ(&layer, live) << both;
+    ASSERT_TRUE(layer.ready);
+    EXPECT_EQ(layer.density_model->node_count(), 16u * 16 * 16) << both;
+    EXPECT_EQ(layer.optics->parameters().nx, 16);
+    EXPECT_EQ(layer.changed, 0);
+    filter.new_time(1, 0.0);
+    double t[3];
+    EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+    EXPECT_LT(t[0], 1.0);
+
+    // The same grid: the lighting takes the new visibility, nothing is
+    // rebuilt.
+    edited = filter.settings();
+    for (double &v : edited.clouds[0].settings.optics_params.visibility) v = 0.5;
+    const osmira::PGCloudDensityModel *model = layer.density_model.get();
+    filter.apply_options(edited);
+    EXPECT_EQ(filter.layers[0]->density_model.get(), model);
+    EXPECT_DOUBLE_EQ(filter.layers[0]->optics->parameters().visibility[0], 1.0 / 0.5);
+  }
 }
 
 TEST_F(CloudTest, FailedDensityWriteIsAFailure) {
