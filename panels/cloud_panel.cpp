@@ -19,6 +19,68 @@ const double kRadiansPerDegree = 0.017453292519444445;
 
 }  // namespace
 
+// ---- a grid count ----
+
+GridCountRow::GridCountRow(Control *parent) : BoundIntRow(parent) {
+  note_ = new TextLabel(this, "", PAL_TEXT);
+  note_->set_hidden(1);
+}
+
+void GridCountRow::bind(int *variable) {
+  count_ = variable;
+  BoundIntRow::bind(variable);
+  renew_note();
+}
+
+void GridCountRow::refresh() {
+  BoundIntRow::refresh();
+  renew_note();
+}
+
+void GridCountRow::commit() {
+  BoundIntRow::commit();
+  renew_note();
+}
+
+void GridCountRow::set_procedural(bool procedural) {
+  procedural_ = procedural;
+  renew_note();
+}
+
+void GridCountRow::layout(const Size &size) {
+  size_ = size;
+  const Rect whole = whole_row_rect(size);
+  if (note_->is_hidden()) {
+    spinner_->set_rect(whole);
+    return;
+  }
+  // The note takes its text's width at the right end; the count keeps the
+  // rest, at least the row's minimum width.
+  int32_t split = whole.right - (text_width(note_->text()) + 4);
+  if (split < whole.left + minimum_width) split = whole.left + minimum_width;
+  if (split > whole.right) split = whole.right;
+  Rect count = whole;
+  count.right = split;
+  spinner_->set_rect(count);
+  Rect note = whole;
+  note.left = std::min(split + 4, whole.right);
+  note_->set_rect(note);
+}
+
+void GridCountRow::renew_note() {
+  char text[32] = "";
+  if (count_ && procedural_) {
+    const int32_t runs = cloud_turbulence_count(*count_);
+    if (runs != *count_) std::snprintf(text, sizeof text, "runs as %d", static_cast<int>(runs));
+  }
+  const int32_t hidden = text[0] == '\0' ? 1 : 0;
+  if (std::strcmp(note_->text(), text) == 0 && note_->is_hidden() == hidden) return;
+  note_->set_text(text);
+  note_->set_hidden(hidden);
+  if (size_.width > 0) layout(size_);
+  invalidate();
+}
+
 // ---- a cloud's page ----
 
 CloudPage::CloudPage(Control *parent, Control *panel) : GroupRow(parent), panel_(panel) {
@@ -88,6 +150,8 @@ CloudPage::CloudPage(Control *parent, Control *panel) : GroupRow(parent), panel_
   }
   parent_row_->set_listener(this);
   lwc_row_->set_filter("*.lwc");
+  // A density file replaces the procedural density: the count notes follow.
+  lwc_row_->set_listener(this);
   generate_row_->set_filter("*.lwc");
   generate_row_->set_listener(this);
   lights_row_->set_target(&cloud_.light_ids);
@@ -117,6 +181,15 @@ void CloudPage::renew_lights_text() {
                   static_cast<unsigned>(cloud_.light_ids.size()));
   lights_row_->button()->label1.assign(text);
   lights_row_->invalidate();
+}
+
+void CloudPage::renew_count_notes() {
+  // The density is procedural unless a density file or the particles fill
+  // it (as the layer decides).
+  const bool file = lwc_name_.text() && *lwc_name_.text();
+  const bool particles =
+      cloud_.usevorteldata && cloud_.particle_file_name && !cloud_.particle_file_name->empty();
+  for (GridCountRow *row : size_rows_) row->set_procedural(!file && !particles);
 }
 
 void CloudPage::fill(const CloudSettings &cloud, int32_t layer) {
@@ -167,6 +240,7 @@ void CloudPage::fill(const CloudSettings &cloud, int32_t layer) {
   lwc_name_.assign(cloud_.lwc_file_name ? cloud_.lwc_file_name->c_str() : "");
   lwc_row_->bind(&lwc_name_);
   generate_row_->bind(&generate_name_);
+  renew_count_notes();
 }
 
 CloudSettings CloudPage::settings() const {
@@ -224,6 +298,8 @@ void CloudPage::on_value_changed(const void *variable) {
       generate_density_file(generate_name_.text());
   } else if (variable == &cloud_.light_ids) {
     edit_active_lights();
+  } else if (variable == &lwc_name_) {
+    renew_count_notes();
   }
 }
 

@@ -20,6 +20,7 @@
 #include "panels/text_row.h"
 #include "panels/toggle_row.h"
 #include "plugins/cloud/cloud_filter.h"
+#include "toolkit/text_label.h"
 #include "toolkit/tree_sheet_grid.h"
 
 class CloudFilterInstance;
@@ -34,6 +35,37 @@ enum CloudCommand : uint32_t {
 
 // The longest cloud name a rename makes, without its zero.
 const size_t kMaxCloudNameLength = 99;
+
+// A grid count row: the count, and beside it a short note while the
+// procedural density runs on another count ("runs as 66").
+class GridCountRow : public BoundIntRow {
+ public:
+  explicit GridCountRow(Control *parent);
+
+  void refresh() override;
+  void commit() override;
+  void layout(const Size &size) override;
+  void bind(int *variable) override;
+  // Whether the cloud's density is procedural (else the count runs as it
+  // is, and no note shows).
+  void set_procedural(bool procedural);
+  // The note shown, empty for none.
+  const char *note() const { return note_->text(); }
+
+ private:
+  void renew_note();
+
+  const int *count_ = nullptr;
+  bool procedural_ = true;
+  Size size_{0, 0};
+  TextLabel *note_;
+};
+
+// The row family the row tables make for a grid count row.
+template <>
+constexpr RowKind row_kind_of<GridCountRow>() {
+  return RowKind::integer;
+}
 
 class CloudPage : public GroupRow {
  public:
@@ -71,6 +103,8 @@ class CloudPage : public GroupRow {
 
  private:
   void renew_lights_text();
+  // Shows beside each grid count the count its procedural density runs on.
+  void renew_count_notes();
 
   Control *panel_;
   int32_t layer_ = -1;
@@ -87,7 +121,7 @@ class CloudPage : public GroupRow {
   TextRow *name_row_ = nullptr;
   ToggleRow *disabled_row_ = nullptr;
   ChoiceRow *parent_row_ = nullptr;
-  BoundIntRow *size_rows_[3] = {};           // x, y, z
+  GridCountRow *size_rows_[3] = {};          // x, y, z
   BoundDoubleRow *lattice_rows_[3] = {};     // x, y, z
   BoundDoubleRow *visibility_rows_[3] = {};  // red, green, blue
   ColourRow *scattering_row_ = nullptr;

@@ -44,6 +44,12 @@ const int32_t kMaxCloudGridAxis = 4096;
 // axis, at most kMaxCloudGridAxis, and a product within kMaxCloudGridNodes.
 bool cloud_grid_counts_usable(int32_t nx, int32_t ny, int32_t nz);
 
+// The procedural density is synthesised on even node counts (the
+// engine's turbulence transforms even counts only): an odd count runs on
+// the next even one, at the same node spacing, and the cloud keeps the
+// first nodes of each axis. The count the density runs on along an axis.
+int32_t cloud_turbulence_count(int32_t n);
+
 // What one cloud saves with the scene and the cloud panel edits: its name,
 // files and parent, its switches, grid and lighting, its procedural
 // density and evolution values and its active lights. A plain value:
@@ -122,6 +128,10 @@ class CloudLayer : public CloudSettings {
   int32_t particle_info[2] = {0, 0};
   int32_t particles_loaded = 0;
   std::vector<CloudLightRecord> render_lights;
+
+ private:
+  // Fills the model's array with the procedural turbulence.
+  int generate_density();
 };
 
 // Adds one soft particle of radius R and strength s to the grid (engine

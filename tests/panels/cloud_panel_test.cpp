@@ -314,6 +314,46 @@ TEST_F(CloudPanelTest, ArraySizeXIsTheEnginesY) {
   EXPECT_EQ(layer.density_dims.nz, 128);
 }
 
+// The procedural density runs an odd count as the next even one: the count
+// row says so beside the count, while the density is procedural; the cloud
+// keeps the count as typed.
+TEST_F(CloudPanelTest, AnOddGridCountSaysWhatItRunsAs) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  clouds.layers[0]->density_dims.nx = clouds.layers[0]->optics_params.nx = 65;
+  CloudPanel panel(test_global_lookup);
+  open_on(panel, clouds);
+  CloudPage *page = panel.pages()[0];
+  auto note = [page](const char *caption) {
+    return std::string(static_cast<GridCountRow *>(page->row(caption))->note());
+  };
+  EXPECT_EQ(note("Array size z"), "runs as 66");  // the engine's x
+  EXPECT_EQ(note("Array size x"), "");
+  BoundIntRow *x = static_cast<BoundIntRow *>(page->row("Array size x"));
+  x->field()->set_value(63);
+  x->commit();
+  EXPECT_EQ(note("Array size x"), "runs as 64");
+  // Opened, and scrolled back up to the grid counts.
+  panel.tree()->expand(page);
+  standin_set_script(click(371, 60) + click(371, 60) + std::vector<StandinInput>{host_ok()});
+  panel.run();
+  pump_events(0);
+  EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "cloud_panel_odd_count"), "");
+
+  // A density file fills the cloud: its counts run as they are.
+  FileRow *lwc = static_cast<FileRow *>(page->row("Load LWC Filename"));
+  lwc->edit()->set_text("cloud.lwc");
+  lwc->mark_modified();
+  lwc->commit_typed();
+  EXPECT_EQ(note("Array size z"), "");
+  EXPECT_EQ(note("Array size x"), "");
+
+  clouds.apply_options(panel.settings());
+  EXPECT_EQ(clouds.layers[0]->density_dims.nx, 65);
+  EXPECT_EQ(clouds.layers[0]->density_dims.ny, 63);
+  EXPECT_EQ(clouds.layers[0]->optics_params.ny, 63);
+}
+
 // "Edit active lights" runs the light selector on the page's copy: cancel
 // keeps it, OK takes the dialog's list, and the button counts it again.
 TEST_F(CloudPanelTest, ActiveLightsAreEditedInTheLightSelector) {

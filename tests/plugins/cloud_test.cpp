@@ -482,6 +482,58 @@ TEST_F(CloudTest, EditedSettingsOnALiveCloud) {
   }
 }
 
+// The engine's turbulence transforms even counts only. An odd count runs on
+// the next even one at the same node spacing: the cloud's nodes are the
+// first ones of that even grid, and the cloud keeps the count it was given,
+// which the scene saves.
+TEST_F(CloudTest, AnOddProceduralCountRunsOnTheNextEvenOne) {
+  const double spacing = 0.25;
+  struct Case {
+    int nx, ny, nz;
+  } cases[] = {{9, 8, 8}, {8, 9, 8}, {8, 8, 9}, {9, 9, 9}};
+  for (const Case &c : cases) {
+    const int counts[3] = {c.nx, c.ny, c.nz};
+    CloudLayer odd, even;
+    odd.density_dims = {
+        c.nx, c.ny, c.nz, spacing * (c.nx - 1), spacing * (c.ny - 1), spacing * (c.nz - 1)};
+    const int ex = c.nx + c.nx % 2, ey = c.ny + c.ny % 2, ez = c.nz + c.nz % 2;
+    even.density_dims = {ex, ey, ez, spacing * (ex - 1), spacing * (ey - 1), spacing * (ez - 1)};
+    for (CloudLayer *layer : {&odd, &even}) {
+      ASSERT_EQ(layer->create_density_model(), 1);
+      ASSERT_EQ(layer->fill_density(), 1);
+    }
+    osmira::CloudGridDims model;
+    odd.density_model->get_dimensions(&model);
+    EXPECT_EQ(model.nx, c.nx);
+    EXPECT_EQ(model.ny, c.ny);
+    EXPECT_EQ(model.nz, c.nz);
+    int positive = 0, differing = 0;
+    for (int i = 0; i < counts[0]; ++i)
+      for (int j = 0; j < counts[1]; ++j)
+        for (int k = 0; k < counts[2]; ++k) {
+          const float v = odd.density_model->get_lwc_value_at_point(&i, &j, &k);
+          positive += v > 0.0f;
+          differing += v != even.density_model->get_lwc_value_at_point(&i, &j, &k);
+        }
+    EXPECT_EQ(positive, c.nx * c.ny * c.nz) << c.nx << c.ny << c.nz;
+    EXPECT_EQ(differing, 0) << c.nx << c.ny << c.nz;
+  }
+
+  // In the filter: the cloud shows, and keeps its count.
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  CloudLayer &layer = *filter.layers[0];
+  layer.lwc_file_name.reset();
+  layer.density_dims.nx = layer.optics_params.nx = 9;
+  start(filter);
+  ASSERT_TRUE(layer.ready);
+  EXPECT_EQ(layer.density_dims.nx, 9);
+  EXPECT_EQ(layer.optics_params.nx, 9);
+  double t[3];
+  EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+  EXPECT_LT(t[0], 1.0);
+}
+
 TEST_F(CloudTest, FailedDensityWriteIsAFailure) {
   CloudLayer layer;
   layer.density_dims = {8, 8, 8, 2, 2, 2};
