@@ -19,6 +19,68 @@ const double kRadiansPerDegree = 0.017453292519444445;
 
 }  // namespace
 
+// ---- a grid count ----
+
+GridCountRow::GridCountRow(Control *parent) : BoundIntRow(parent) {
+  note_ = new TextLabel(this, "", PAL_TEXT);
+  note_->set_hidden(1);
+}
+
+void GridCountRow::bind(int *variable) {
+  count_ = variable;
+  BoundIntRow::bind(variable);
+  renew_note();
+}
+
+void GridCountRow::refresh() {
+  BoundIntRow::refresh();
+  renew_note();
+}
+
+void GridCountRow::commit() {
+  BoundIntRow::commit();
+  renew_note();
+}
+
+void GridCountRow::set_procedural(bool procedural) {
+  procedural_ = procedural;
+  renew_note();
+}
+
+void GridCountRow::layout(const Size &size) {
+  size_ = size;
+  const Rect whole = whole_row_rect(size);
+  if (note_->is_hidden()) {
+    spinner_->set_rect(whole);
+    return;
+  }
+  // The note takes its text's width at the right end; the count keeps the
+  // rest, at least the row's minimum width.
+  int32_t split = whole.right - (text_width(note_->text()) + 4);
+  if (split < whole.left + minimum_width) split = whole.left + minimum_width;
+  if (split > whole.right) split = whole.right;
+  Rect count = whole;
+  count.right = split;
+  spinner_->set_rect(count);
+  Rect note = whole;
+  note.left = std::min(split + 4, whole.right);
+  note_->set_rect(note);
+}
+
+void GridCountRow::renew_note() {
+  char text[32] = "";
+  if (count_ && procedural_) {
+    const int32_t runs = cloud_turbulence_count(*count_);
+    if (runs != *count_) std::snprintf(text, sizeof text, "runs as %d", static_cast<int>(runs));
+  }
+  const int32_t hidden = text[0] == '\0' ? 1 : 0;
+  if (std::strcmp(note_->text(), text) == 0 && note_->is_hidden() == hidden) return;
+  note_->set_text(text);
+  note_->set_hidden(hidden);
+  if (size_.width > 0) layout(size_);
+  invalidate();
+}
+
 // ---- a cloud's page ----
 
 CloudPage::CloudPage(Control *parent, Control *panel) : GroupRow(parent), panel_(panel) {
@@ -88,9 +150,11 @@ CloudPage::CloudPage(Control *parent, Control *panel) : GroupRow(parent), panel_
   }
   parent_row_->set_listener(this);
   lwc_row_->set_filter("*.lwc");
+  // A density file replaces the procedural density: the count notes follow.
+  lwc_row_->set_listener(this);
   generate_row_->set_filter("*.lwc");
   generate_row_->set_listener(this);
-  lights_row_->set_target(&lights_);
+  lights_row_->set_target(&cloud_.light_ids);
   lights_row_->set_listener(this);
   static const char *const items[] = {"Clone Cloud", "Remove Cloud"};
   attach_popup(cloud_menu(items, 2));
@@ -110,116 +174,98 @@ std::vector<Control *> CloudPage::owned_rows() const {
 
 void CloudPage::renew_lights_text() {
   char text[48];
-  if (lights_.size() == 1)
+  if (cloud_.light_ids.size() == 1)
     std::snprintf(text, sizeof text, "1 active light");
   else
-    std::snprintf(text, sizeof text, "%u active lights", static_cast<unsigned>(lights_.size()));
+    std::snprintf(text, sizeof text, "%u active lights",
+                  static_cast<unsigned>(cloud_.light_ids.size()));
   lights_row_->button()->label1.assign(text);
   lights_row_->invalidate();
 }
 
-void CloudPage::fill(const CloudLayer &layer) {
-  dims_ = layer.density_dims;
-  optics_ = layer.optics_params;
-  optics_.rainbow_radius *= kDegreesPerRadian;
-  scattering_.bind(optics_.scattering, scattering_row_);
-  self_illumination_.bind(optics_.self_illumination, self_illumination_row_);
-  // The panel's x, y and z follow the host's axes (y up); the layer keeps
+void CloudPage::renew_count_notes() {
+  // The density is procedural unless a density file or the particles fill
+  // it (as the layer decides).
+  const bool file = lwc_name_.text() && *lwc_name_.text();
+  const bool particles =
+      cloud_.usevorteldata && cloud_.particle_file_name && !cloud_.particle_file_name->empty();
+  for (GridCountRow *row : size_rows_) row->set_procedural(!file && !particles);
+}
+
+void CloudPage::fill(const CloudSettings &cloud, int32_t layer) {
+  layer_ = layer;
+  cloud_ = cloud;
+  osmira::CloudGridDims &dims = cloud_.density_dims;
+  osmira::CloudOpticsParams &optics = cloud_.optics_params;
+  rainbow_degrees_ = optics.rainbow_radius * kDegreesPerRadian;
+  scattering_.bind(optics.scattering, scattering_row_);
+  self_illumination_.bind(optics.self_illumination, self_illumination_row_);
+  // The panel's x, y and z follow the host's axes (y up); the cloud keeps
   // the engine's order.
-  size_rows_[0]->bind(&dims_.ny);
-  size_rows_[1]->bind(&dims_.nz);
-  size_rows_[2]->bind(&dims_.nx);
-  lattice_rows_[0]->bind(&dims_.ly);
-  lattice_rows_[1]->bind(&dims_.lz);
-  lattice_rows_[2]->bind(&dims_.lx);
-  for (int c = 0; c < 3; ++c) visibility_rows_[c]->bind(&optics_.visibility[c]);
-  diffusivity_row_->bind(&optics_.scattering_diffusivity);
-  rainbow_row_->bind(&optics_.rainbow_flag);
-  self_shadow_row_->bind(&optics_.self_shadow);
-  cutoff_row_->bind(&optics_.threshold_density);
-  integration_row_->bind(&optics_.integration_scale);
-  transmission_row_->bind(&optics_.transmission_cut);
-  small_scale_row_->bind(&optics_.small_scale_integration_threshold);
-  rainbow_angle_row_->bind(&optics_.rainbow_radius);
-  rainbow_strength_row_->bind(&optics_.rainbow_strength);
-  rainbow_overlap_row_->bind(&optics_.rainbow_overlap);
+  size_rows_[0]->bind(&dims.ny);
+  size_rows_[1]->bind(&dims.nz);
+  size_rows_[2]->bind(&dims.nx);
+  lattice_rows_[0]->bind(&dims.ly);
+  lattice_rows_[1]->bind(&dims.lz);
+  lattice_rows_[2]->bind(&dims.lx);
+  for (int c = 0; c < 3; ++c) visibility_rows_[c]->bind(&optics.visibility[c]);
+  diffusivity_row_->bind(&optics.scattering_diffusivity);
+  rainbow_row_->bind(&optics.rainbow_flag);
+  self_shadow_row_->bind(&optics.self_shadow);
+  cutoff_row_->bind(&optics.threshold_density);
+  integration_row_->bind(&optics.integration_scale);
+  transmission_row_->bind(&optics.transmission_cut);
+  small_scale_row_->bind(&optics.small_scale_integration_threshold);
+  rainbow_angle_row_->bind(&rainbow_degrees_);
+  rainbow_strength_row_->bind(&optics.rainbow_strength);
+  rainbow_overlap_row_->bind(&optics.rainbow_overlap);
   name_.assign(text());
   name_row_->bind(&name_);
 
-  seed_ = layer.seed;
-  length_scale_ = layer.length_scale;
-  power_law_ = layer.power_law;
-  average_density_ = layer.average_density;
-  fluctuation_ = layer.fluctuation;
-  taper_percent_ = layer.taperpercent * 100.0;
-  taper_power_ = layer.taperpower;
-  particles_ = layer.usevorteldata;
-  evolution_ = layer.useevolution;
-  const double evolve[5] = {layer.evolve_time, layer.evolve_dispersion_power,
-                            layer.evolve_time_scale, layer.evolve_constant_stength,
-                            layer.evolve_varying_strength};
-  std::copy(evolve, evolve + 5, evolve_);
-  length_scale_row_->bind(&length_scale_);
-  power_law_row_->bind(&power_law_);
-  average_density_row_->bind(&average_density_);
-  fluctuation_row_->bind(&fluctuation_);
-  seed_row_->bind(&seed_);
+  taper_percent_ = cloud_.taperpercent * 100.0;
+  length_scale_row_->bind(&cloud_.length_scale);
+  power_law_row_->bind(&cloud_.power_law);
+  average_density_row_->bind(&cloud_.average_density);
+  fluctuation_row_->bind(&cloud_.fluctuation);
+  seed_row_->bind(&cloud_.seed);
   taper_percent_row_->bind(&taper_percent_);
-  taper_power_row_->bind(&taper_power_);
+  taper_power_row_->bind(&cloud_.taperpower);
 
-  lights_ = layer.light_ids;
   renew_lights_text();
 
-  disabled_ = layer.disabled;
-  parent_ = item_id_data(layer.parent);
-  disabled_row_->bind(&disabled_);
+  parent_ = item_id_data(cloud_.parent);
+  disabled_row_->bind(&cloud_.disabled);
   parent_row_->bind(&parent_);
 
-  lwc_name_.assign(layer.lwc_file_name ? layer.lwc_file_name->c_str() : "");
-  particle_name_.assign(layer.particle_file_name ? layer.particle_file_name->c_str() : "");
+  lwc_name_.assign(cloud_.lwc_file_name ? cloud_.lwc_file_name->c_str() : "");
   lwc_row_->bind(&lwc_name_);
   generate_row_->bind(&generate_name_);
+  renew_count_notes();
 }
 
-void CloudPage::read_back(CloudLayer &layer) const {
-  layer.density_dims = dims_;
-  // The density array belongs to the layer's own model.
-  float *own_density = layer.optics_params.lwc_values;
-  layer.optics_params = optics_;
-  layer.optics_params.lwc_values = own_density;
-  layer.optics_params.rainbow_radius = optics_.rainbow_radius * kRadiansPerDegree;
-  layer.optics_params.nx = dims_.nx;
-  layer.optics_params.ny = dims_.ny;
-  layer.optics_params.nz = dims_.nz;
-  layer.optics_params.lx = dims_.lx;
-  layer.optics_params.ly = dims_.ly;
-  layer.optics_params.lz = dims_.lz;
-  scattering_.read(layer.optics_params.scattering);
-  self_illumination_.read(layer.optics_params.self_illumination);
-  layer.seed = seed_;
-  layer.length_scale = length_scale_;
-  layer.power_law = power_law_;
-  layer.average_density = average_density_;
-  layer.fluctuation = fluctuation_;
-  layer.taperpercent = taper_percent_ / 100.0;
-  layer.taperpower = taper_power_;
-  layer.usevorteldata = particles_;
-  layer.useevolution = evolution_;
-  layer.evolve_time = evolve_[0];
-  layer.evolve_dispersion_power = evolve_[1];
-  layer.evolve_time_scale = evolve_[2];
-  layer.evolve_constant_stength = evolve_[3];
-  layer.evolve_varying_strength = evolve_[4];
-  layer.light_ids = lights_;
-  layer.disabled = disabled_;
-  layer.parent = item_data_id(parent_);
-  layer.lwc_file_name = std::string(lwc_name_.text() ? lwc_name_.text() : "");
-  layer.particle_file_name = std::string(particle_name_.text() ? particle_name_.text() : "");
+CloudSettings CloudPage::settings() const {
+  CloudSettings cloud = cloud_;
+  osmira::CloudOpticsParams &optics = cloud.optics_params;
+  optics.rainbow_radius = rainbow_degrees_ * kRadiansPerDegree;
+  // The lighting's grid is the edited one.
+  optics.nx = cloud.density_dims.nx;
+  optics.ny = cloud.density_dims.ny;
+  optics.nz = cloud.density_dims.nz;
+  optics.lx = cloud.density_dims.lx;
+  optics.ly = cloud.density_dims.ly;
+  optics.lz = cloud.density_dims.lz;
+  scattering_.read(optics.scattering);
+  self_illumination_.read(optics.self_illumination);
+  cloud.taperpercent = taper_percent_ / 100.0;
+  cloud.parent = item_data_id(parent_);
+  // An empty text stays an empty name, not none.
+  cloud.lwc_file_name = std::string(lwc_name_.text() ? lwc_name_.text() : "");
+  if (!cloud.particle_file_name) cloud.particle_file_name = std::string();
+  return cloud;
 }
 
 void CloudPage::generate_density_file(const char *file_name) const {
-  CloudLayer temporary;
-  read_back(temporary);
+  CloudLayer temporary(settings());
   temporary.create_density_model();
   temporary.fill_density();
   temporary.build_object_mask();
@@ -228,9 +274,9 @@ void CloudPage::generate_density_file(const char *file_name) const {
 
 void CloudPage::edit_active_lights() {
   LightSelectorDialog dialog(host_global_func);
-  dialog.set_active_lights(lights_);
+  dialog.set_active_lights(cloud_.light_ids);
   if (panel_accepted(dialog.run())) {
-    dialog.get_active_lights(&lights_);
+    dialog.get_active_lights(&cloud_.light_ids);
     invalidate();
   }
   renew_lights_text();
@@ -250,8 +296,10 @@ void CloudPage::on_value_changed(const void *variable) {
   } else if (variable == &generate_name_) {
     if (generate_name_.text() && *generate_name_.text())
       generate_density_file(generate_name_.text());
-  } else if (variable == &lights_) {
+  } else if (variable == &cloud_.light_ids) {
     edit_active_lights();
+  } else if (variable == &lwc_name_) {
+    renew_count_notes();
   }
 }
 
@@ -291,10 +339,8 @@ CloudPanel::CloudPanel(HostGlobalFunc lookup)
   add_button_->mark_expanded();
 }
 
-CloudPanel::~CloudPanel() {
-  layers_.clear();
-  // The pages go with the grid; the layers added and not accepted go here.
-}
+// The pages and their copies go with the grid.
+CloudPanel::~CloudPanel() = default;
 
 std::vector<CloudPage *> CloudPanel::pages() const {
   std::vector<CloudPage *> out;
@@ -303,28 +349,28 @@ std::vector<CloudPage *> CloudPanel::pages() const {
   return out;
 }
 
-CloudPage *CloudPanel::new_page(CloudLayer *layer, const char *caption) {
+CloudPage *CloudPanel::new_page(const CloudSettings &cloud, int32_t layer) {
   CloudPage *page = new CloudPage(tree_, this);
-  page->set_text(caption);
-  page->fill(*layer);
-  page->bind_layer(layer);
+  page->set_text(cloud.name.c_str());
+  page->fill(cloud, layer);
   add_button_->add_child(page);
   return page;
 }
 
-void CloudPanel::set_clouds(const std::vector<CloudLayer *> &layers) {
-  for (CloudLayer *layer : layers) {
-    if (!layer) continue;
-    new_page(layer, layer->name.c_str());
-    layers_.push_back(layer);
-  }
+void CloudPanel::edit(const CloudFilterSettings &settings) {
+  for (const CloudFilterSettings::Cloud &cloud : settings.clouds)
+    new_page(cloud.settings, cloud.layer);
+}
+
+CloudFilterSettings CloudPanel::settings() const {
+  CloudFilterSettings edited;
+  for (CloudPage *page : pages()) edited.clouds.push_back({page->settings(), page->layer()});
+  return edited;
 }
 
 bool CloudPanel::name_taken(const std::string &name) const {
-  for (CloudLayer *l : layers_)
-    if (l->name == name) return true;
-  for (const std::unique_ptr<CloudLayer> &l : added_)
-    if (l->name == name) return true;
+  for (CloudPage *page : pages())
+    if (page->cloud_name() == name) return true;
   return false;
 }
 
@@ -332,12 +378,14 @@ void CloudPanel::rename(CloudPage *page) {
   if (!page) return;
   const std::string wanted(page->text() ? page->text() : "");
   std::string name = wanted.substr(0, kMaxCloudNameLength);
+  // Only the given clouds still listed are compared, not the added ones.
+  const std::vector<CloudPage *> listed = pages();
   int counter = 0;
   bool clash = true;
   while (clash) {
     clash = false;
-    for (CloudLayer *l : layers_) {
-      if (l != page->layer() && l->name == name) {
+    for (CloudPage *other : listed) {
+      if (other != page && other->layer() >= 0 && other->cloud_name() == name) {
         name = numbered_name(wanted, ++counter, kMaxCloudNameLength);
         clash = true;
         break;
@@ -345,24 +393,20 @@ void CloudPanel::rename(CloudPage *page) {
     }
   }
   page->set_text(name.c_str());
-  if (page->layer()) page->layer()->name = name;
+  page->set_cloud_name(name);
+  if (renames_to_ && page->layer() >= 0) renames_to_->rename_cloud(page->layer(), name);
 }
 
 CloudPage *CloudPanel::add_cloud(CloudPage *source) {
-  std::unique_ptr<CloudLayer> layer(new CloudLayer);
   char name[16];
   for (int n = 1;; ++n) {
     std::snprintf(name, sizeof name, "Cloud%02d", n);
     if (!name_taken(name)) break;
   }
-  layer->name = name;
-  if (source) {
-    source->read_back(*layer);
-    layer->changed = 1;
-  }
-  CloudLayer *raw = layer.get();
-  added_.push_back(std::move(layer));
-  CloudPage *page = new_page(raw, name);
+  // A clone takes the page's current (unapplied) values.
+  CloudSettings cloud = source ? source->settings() : CloudSettings();
+  cloud.name = name;
+  CloudPage *page = new_page(cloud, -1);
   invalidate();
   return page;
 }
@@ -372,37 +416,11 @@ void CloudPanel::remove_cloud(CloudPage *page) {
   if (page->is_expanded()) tree_->collapse(page);
   page->set_hidden(1);
   page->detach();
-  CloudLayer *layer = page->layer();
-  auto given = std::find(layers_.begin(), layers_.end(), layer);
-  if (given != layers_.end()) {
-    layers_.erase(given);  // the instance destroys it after OK
-  } else {
-    for (auto it = added_.begin(); it != added_.end(); ++it)
-      if (it->get() == layer) {
-        added_.erase(it);
-        break;
-      }
-  }
+  // Its copy goes with it: a given cloud leaves the instance at OK (a
+  // cancel keeps it), an added one is gone.
   for (Control *row : page->owned_rows()) delete row;
   delete page;
   invalidate();
-}
-
-void CloudPanel::on_ok() {
-  for (CloudPage *page : pages()) {
-    if (!page->layer()) continue;
-    page->read_back(*page->layer());
-    page->layer()->changed = 1;
-  }
-  for (std::unique_ptr<CloudLayer> &l : added_) {
-    layers_.push_back(l.get());
-    accepted_.push_back(std::move(l));
-  }
-  added_.clear();
-}
-
-std::vector<std::unique_ptr<CloudLayer>> CloudPanel::take_accepted() {
-  return std::move(accepted_);
 }
 
 int32_t CloudPanel::on_event(uint32_t type, EventArg a, EventArg b) {
@@ -423,28 +441,8 @@ int32_t CloudPanel::on_event(uint32_t type, EventArg a, EventArg b) {
 
 void open_cloud_panel(CloudFilterInstance &instance) {
   CloudPanel panel(host_global_func);
-  std::vector<CloudLayer *> given;
-  for (const std::unique_ptr<CloudLayer> &l : instance.layers) given.push_back(l.get());
-  panel.set_clouds(given);
+  panel.edit(instance.settings());
+  panel.rename_at_once(&instance);
   if (!panel_accepted(panel.run())) return;
-  take_panel_clouds(panel, instance);
-}
-
-void take_panel_clouds(CloudPanel &panel, CloudFilterInstance &instance) {
-  std::vector<std::unique_ptr<CloudLayer>> accepted = panel.take_accepted();
-  std::vector<std::unique_ptr<CloudLayer>> result;
-  for (CloudLayer *layer : panel.layers()) {
-    bool found = false;
-    for (std::unique_ptr<CloudLayer> &own : instance.layers)
-      if (own.get() == layer) {
-        result.push_back(std::move(own));
-        found = true;
-        break;
-      }
-    if (found) continue;
-    for (std::unique_ptr<CloudLayer> &added : accepted)
-      if (added.get() == layer) result.push_back(std::move(added));
-  }
-  // The layers removed in the panel leave with the instance's old list.
-  instance.apply_options(std::move(result));
+  instance.apply_options(panel.settings());
 }

@@ -1,7 +1,7 @@
 // The cloud filter's option panel: an outline group "Clouds" whose menu
-// adds clouds, and under it one page per cloud whose rows edit copies of
-// the cloud's values. OK reads the pages back into their clouds; renames
-// apply at once.
+// adds clouds, and under it one page per cloud whose rows edit the page's
+// copy of the cloud's settings. OK hands the edited copies back whole;
+// renames apply at once.
 #pragma once
 
 #include <memory>
@@ -19,7 +19,8 @@
 #include "panels/sheet_panel.h"
 #include "panels/text_row.h"
 #include "panels/toggle_row.h"
-#include "plugins/cloud/cloud_layer.h"
+#include "plugins/cloud/cloud_filter.h"
+#include "toolkit/text_label.h"
 #include "toolkit/tree_sheet_grid.h"
 
 class CloudFilterInstance;
@@ -35,6 +36,37 @@ enum CloudCommand : uint32_t {
 // The longest cloud name a rename makes, without its zero.
 const size_t kMaxCloudNameLength = 99;
 
+// A grid count row: the count, and beside it a short note while the
+// procedural density runs on another count ("runs as 66").
+class GridCountRow : public BoundIntRow {
+ public:
+  explicit GridCountRow(Control *parent);
+
+  void refresh() override;
+  void commit() override;
+  void layout(const Size &size) override;
+  void bind(int *variable) override;
+  // Whether the cloud's density is procedural (else the count runs as it
+  // is, and no note shows).
+  void set_procedural(bool procedural);
+  // The note shown, empty for none.
+  const char *note() const { return note_->text(); }
+
+ private:
+  void renew_note();
+
+  const int *count_ = nullptr;
+  bool procedural_ = true;
+  Size size_{0, 0};
+  TextLabel *note_;
+};
+
+// The row family the row tables make for a grid count row.
+template <>
+constexpr RowKind row_kind_of<GridCountRow>() {
+  return RowKind::integer;
+}
+
 class CloudPage : public GroupRow {
  public:
   CloudPage(Control *parent, Control *panel);
@@ -43,19 +75,23 @@ class CloudPage : public GroupRow {
   void on_menu_chosen() override;
   virtual void on_value_changed(const void *variable);
 
-  // Takes copies of the layer's values and binds the rows to them (the
-  // label's own fill stays in reach).
+  // Takes a copy of a cloud's settings and binds the rows to it (the
+  // label's own fill stays in reach); `layer` is the cloud's place in the
+  // instance, -1 for a cloud added in the panel.
   using GroupRow::fill;
-  void fill(const CloudLayer &layer);
-  // Stores the copies into a layer (not the name).
-  void read_back(CloudLayer &layer) const;
+  void fill(const CloudSettings &cloud, int32_t layer);
+  // The page's edited copy, whole (with the cloud's name as last renamed).
+  CloudSettings settings() const;
   void edit_active_lights();
-  // Writes the density the page's values make into a file (the page's
-  // layer is not changed); what the layer reports is not checked.
+  // Writes the density the page's values make into a file (the cloud's
+  // own settings are not changed); what the layer reports is not checked.
   void generate_density_file(const char *file_name) const;
 
-  void bind_layer(CloudLayer *layer) { layer_ = layer; }
-  CloudLayer *layer() const { return layer_; }
+  // The cloud's place in the instance, -1 for a cloud added in the panel.
+  int32_t layer() const { return layer_; }
+  // The cloud's name, as the last rename left it.
+  const std::string &cloud_name() const { return cloud_.name; }
+  void set_cloud_name(const std::string &name) { cloud_.name = name; }
   // The control of the row of that caption (none for none, and for a
   // group without one).
   RowControl *row(const char *caption) const;
@@ -67,26 +103,25 @@ class CloudPage : public GroupRow {
 
  private:
   void renew_lights_text();
+  // Shows beside each grid count the count its procedural density runs on.
+  void renew_count_notes();
 
   Control *panel_;
-  CloudLayer *layer_ = nullptr;
-  osmira::CloudGridDims dims_{};
-  osmira::CloudOpticsParams optics_;
-  TextString name_, lwc_name_, particle_name_, generate_name_;
+  int32_t layer_ = -1;
+  // The copy the rows edit; the name, the file names, the parent, the
+  // colours, the rainbow angle and the taper are edited in the forms below
+  // and join it in settings().
+  CloudSettings cloud_;
+  TextString name_, lwc_name_, generate_name_;
   int parent_ = 0;
-  int disabled_ = 0;
-  int32_t particles_ = 0, evolution_ = 0;
+  double rainbow_degrees_ = 0;
+  double taper_percent_ = 0;
   ColourTriple scattering_, self_illumination_;
-  int seed_ = 0;
-  double length_scale_ = 0, power_law_ = 0, average_density_ = 0, fluctuation_ = 0;
-  double taper_percent_ = 0, taper_power_ = 0;
-  double evolve_[5] = {};
-  std::vector<HostItemID> lights_;
 
   TextRow *name_row_ = nullptr;
   ToggleRow *disabled_row_ = nullptr;
   ChoiceRow *parent_row_ = nullptr;
-  BoundIntRow *size_rows_[3] = {};           // x, y, z
+  GridCountRow *size_rows_[3] = {};          // x, y, z
   BoundDoubleRow *lattice_rows_[3] = {};     // x, y, z
   BoundDoubleRow *visibility_rows_[3] = {};  // red, green, blue
   ColourRow *scattering_row_ = nullptr;
@@ -120,17 +155,18 @@ class CloudPage : public GroupRow {
 class CloudPanel : public SheetPanel {
  public:
   explicit CloudPanel(HostGlobalFunc lookup);
-  // Leaves the given layers alone; destroys the ones added and not taken.
   ~CloudPanel() override;
 
   int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
-  void on_ok() override;
 
-  void set_clouds(const std::vector<CloudLayer *> &layers);
-  // The given layers still listed, then (after OK) the added ones.
-  const std::vector<CloudLayer *> &layers() const { return layers_; }
-  // Hands the layers added and accepted to the caller.
-  std::vector<std::unique_ptr<CloudLayer>> take_accepted();
+  // One page per cloud of the copy, in order.
+  void edit(const CloudFilterSettings &settings);
+  // The pages' edited copies in outline order: the given clouds still
+  // listed, then the added ones.
+  CloudFilterSettings settings() const;
+  // Renames of the given clouds reach this instance at once, so that they
+  // survive a cancel (none: only the pages take them).
+  void rename_at_once(CloudFilterInstance *instance) { renames_to_ = instance; }
 
   void rename(CloudPage *page);
   CloudPage *add_cloud(CloudPage *source);
@@ -141,18 +177,12 @@ class CloudPanel : public SheetPanel {
   std::vector<CloudPage *> pages() const;
 
  private:
-  CloudPage *new_page(CloudLayer *layer, const char *caption);
+  CloudPage *new_page(const CloudSettings &cloud, int32_t layer);
   bool name_taken(const std::string &name) const;
 
   TreeSheetGrid *tree_ = nullptr;
   AddItemButton *add_button_ = nullptr;
-  std::vector<std::unique_ptr<CloudLayer>> added_;
-  std::vector<std::unique_ptr<CloudLayer>> accepted_;
-  std::vector<CloudLayer *> layers_;
+  CloudFilterInstance *renames_to_ = nullptr;
 };
-
-// After OK: the instance takes the panel's list (the added clouds now its
-// own); the clouds removed in the panel leave with its old list.
-void take_panel_clouds(CloudPanel &panel, CloudFilterInstance &instance);
 
 void open_cloud_panel(CloudFilterInstance &instance);

@@ -242,12 +242,32 @@ void CloudFilterInstance::change_id(const HostItemID *pairs) {
         }
 }
 
-void CloudFilterInstance::apply_options(std::vector<std::unique_ptr<CloudLayer>> new_layers) {
-  layers = std::move(new_layers);
-  for (const std::unique_ptr<CloudLayer> &layer : layers) {
-    if (layer->optics && (layer->changed & 1)) layer->apply_optics_params();
-    layer->changed = 0;
+CloudFilterSettings CloudFilterInstance::settings() const {
+  CloudFilterSettings copy;
+  for (size_t i = 0; i < layers.size(); ++i)
+    copy.clouds.push_back({layers[i]->settings(), static_cast<int32_t>(i)});
+  return copy;
+}
+
+void CloudFilterInstance::apply_options(const CloudFilterSettings &edited) {
+  std::vector<std::unique_ptr<CloudLayer>> old = std::move(layers);
+  layers.clear();
+  for (const CloudFilterSettings::Cloud &cloud : edited.clouds) {
+    const bool named = cloud.layer >= 0 && static_cast<size_t>(cloud.layer) < old.size() &&
+                       old[static_cast<size_t>(cloud.layer)];
+    if (!named) {
+      layers.emplace_back(new CloudLayer(cloud.settings));
+      continue;
+    }
+    std::unique_ptr<CloudLayer> layer = std::move(old[static_cast<size_t>(cloud.layer)]);
+    layer->take_settings(cloud.settings);
+    layers.push_back(std::move(layer));
   }
+  // The layers no cloud named leave with the old list.
+}
+
+void CloudFilterInstance::rename_cloud(int32_t layer, const std::string &name) {
+  if (layer >= 0 && static_cast<size_t>(layer) < layers.size()) layers[size_t(layer)]->name = name;
 }
 
 void CloudFilterInstance::options() {

@@ -7,12 +7,25 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/instance_bases.h"
 #include "foundation/ptr_list.h"
 #include "plugins/cloud/cloud_layer.h"
 #include "sdk/host_access.h"
+
+// What a cloud filter saves and its panel edits: its clouds in panel
+// order. A cloud taken from the instance names its place in the instance's
+// list when the copy was made, so that OK keeps that cloud's render data;
+// a cloud added in the panel names none (-1).
+struct CloudFilterSettings {
+  struct Cloud {
+    CloudSettings settings;
+    int32_t layer = -1;
+  };
+  std::vector<Cloud> clouds;
+};
 
 class CloudFilterInstance : public PixelFilterInstance {
  public:
@@ -34,7 +47,8 @@ class CloudFilterInstance : public PixelFilterInstance {
   const char *describe() override { return "KV Halcyra Cloud"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
-  // Opens the cloud panel; OK takes its clouds.
+  // Opens the cloud panel on a copy of the settings; OK takes the edited
+  // copy whole.
   void options() override;
 
   // Composites this instance's clouds along a ray (world axes; length -1 is
@@ -45,9 +59,17 @@ class CloudFilterInstance : public PixelFilterInstance {
   virtual int trace_ray(const double origin[3], const double direction[3], double length,
                         double colour[3], double transmission[3]);
 
-  // Takes the panel's layers on OK (the instance owns them afterwards);
-  // live lighting objects of changed layers get their new parameters.
-  void apply_options(std::vector<std::unique_ptr<CloudLayer>> new_layers);
+  // A copy of the settings: every cloud's, naming its place in `layers`.
+  CloudFilterSettings settings() const;
+  // Takes an edited copy on OK, whole: the clouds become the copy's, in
+  // its order. A cloud that names a layer of the list (each layer once)
+  // is that layer with the edited settings, its render data kept (a live
+  // lighting object gets the new parameters, a new grid rebuilds them);
+  // any other cloud is a new layer. Layers no cloud names are destroyed.
+  void apply_options(const CloudFilterSettings &edited);
+  // Renames the cloud at that place of the list at once (a panel's rename
+  // survives its cancel); a place outside the list changes nothing.
+  void rename_cloud(int32_t layer, const std::string &name);
 
   double camera_position[3] = {0, 0, 0};
   double camera_right[3] = {1, 0, 0}, camera_up[3] = {0, 1, 0}, camera_forward[3] = {0, 0, 1};

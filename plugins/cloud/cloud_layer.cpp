@@ -33,7 +33,9 @@ void copy_grid(const CloudGridDims &from, osmira::CloudOpticsParams &to) {
   to.lz = from.lz;
 }
 
-bool same_grid(const CloudGridDims &a, const osmira::CloudOpticsParams &b) {
+// Counts and sizes alike, of a grid record or the lighting's own grid.
+template <class Grid>
+bool same_grid(const CloudGridDims &a, const Grid &b) {
   return a.nx == b.nx && a.ny == b.ny && a.nz == b.nz && a.lx == b.lx && a.ly == b.ly &&
          a.lz == b.lz;
 }
@@ -99,7 +101,9 @@ bool cloud_grid_counts_usable(int32_t nx, int32_t ny, int32_t nz) {
   return product <= kMaxCloudGridNodes;
 }
 
-CloudLayer::CloudLayer() {
+int32_t cloud_turbulence_count(int32_t n) { return n % 2 ? n + 1 : n; }
+
+CloudSettings::CloudSettings() {
   density_dims = {128, 128, 128, 1.0, 1.0, 1.0};
   copy_grid(density_dims, optics_params);
   optics_params.self_shadow = 1;
@@ -348,9 +352,46 @@ int CloudLayer::fill_density() {
     copy_grid(density_dims, optics_params);
   } else if (usevorteldata && particle_file_name && !particle_file_name->empty()) {
     read_particles(density_model->get_lwc_array(), 0, average_density, length_scale);
-  } else {
-    density_model->generate_turbulence(seed, average_density, fluctuation, length_scale, power_law);
+  } else if (!generate_density()) {
+    ready = 0;
+    return 0;
   }
+  return 1;
+}
+
+int CloudLayer::generate_density() {
+  CloudGridDims grid;
+  density_model->get_dimensions(&grid);
+  CloudGridDims even = grid;
+  int32_t *counts[3] = {&even.nx, &even.ny, &even.nz};
+  double *sizes[3] = {&even.lx, &even.ly, &even.lz};
+  for (int a = 0; a < 3; ++a) {
+    const int32_t n = *counts[a];
+    *counts[a] = cloud_turbulence_count(n);
+    // The same node spacing over one more node.
+    if (*counts[a] != n) *sizes[a] = *sizes[a] / (n - 1) * (*counts[a] - 1);
+  }
+  if (even.nx == grid.nx && even.ny == grid.ny && even.nz == grid.nz) {
+    density_model->generate_turbulence(seed, average_density, fluctuation, length_scale, power_law);
+    return 1;
+  }
+  // The model runs the turbulence on the even grid in an array of that
+  // size, which it keeps; the first nodes of each axis are moved to the
+  // places of the cloud's own grid (never after their source, so in place).
+  density_model->free_lwc();
+  density_model->set_dimensions(&even);
+  if (!density_model->allocate_lwc()) {
+    density_model->set_dimensions(&grid);
+    return 0;
+  }
+  density_model->generate_turbulence(seed, average_density, fluctuation, length_scale, power_law);
+  float *lwc = density_model->get_lwc_array();
+  const size_t nx = size_t(grid.nx), ny = size_t(grid.ny), nz = size_t(grid.nz);
+  const size_t ey = size_t(even.ny), ez = size_t(even.nz);
+  for (size_t i = 0; i < nx; ++i)
+    for (size_t j = 0; j < ny; ++j)
+      for (size_t k = 0; k < nz; ++k) lwc[k + nz * (j + ny * i)] = lwc[k + ez * (j + ey * i)];
+  density_model->set_dimensions(&grid);
   return 1;
 }
 
@@ -373,24 +414,30 @@ int CloudLayer::setup_lights() {
   return 1;
 }
 
-int CloudLayer::apply_optics_params() {
-  if (!optics) return ready;
-  if (!same_grid(density_dims, optics_params)) {
-    // A new grid on a live cloud: the density array, the mask and the shadow
-    // fields are all of the old size, so the render data are built again.
-    density_dims.nx = optics_params.nx;
-    density_dims.ny = optics_params.ny;
-    density_dims.nz = optics_params.nz;
-    density_dims.lx = optics_params.lx;
-    density_dims.ly = optics_params.ly;
-    density_dims.lz = optics_params.lz;
-    release_render_data();
-    if (!init_render()) release_render_data();
-    return ready;
+int CloudLayer::take_settings(const CloudSettings &edited) {
+  const CloudGridDims live = density_dims;
+  static_cast<CloudSettings &>(*this) = edited;
+  changed |= 1;
+  if (optics) {
+    if (!same_grid(live, optics_params) || !same_grid(live, density_dims)) {
+      // A new grid on a live cloud: the density array, the mask and the
+      // shadow fields are all of the old size, so the render data are built
+      // again (on the lighting's grid, which the scene saves).
+      density_dims.nx = optics_params.nx;
+      density_dims.ny = optics_params.ny;
+      density_dims.nz = optics_params.nz;
+      density_dims.lx = optics_params.lx;
+      density_dims.ly = optics_params.ly;
+      density_dims.lz = optics_params.lz;
+      release_render_data();
+      if (!init_render()) release_render_data();
+    } else {
+      optics_params.lwc_values = density_model ? density_model->get_lwc_array() : nullptr;
+      optics->set_parameters(&optics_params);
+      optics_params.lwc_values = nullptr;
+    }
   }
-  optics_params.lwc_values = density_model ? density_model->get_lwc_array() : nullptr;
-  optics->set_parameters(&optics_params);
-  optics_params.lwc_values = nullptr;
+  changed = 0;
   return ready;
 }
 

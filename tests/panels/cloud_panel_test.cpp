@@ -38,10 +38,10 @@ class CloudPanelTest : public OptionPanelTest {
     layer->name = name;
     clouds.layers.push_back(std::move(layer));
   }
-  static std::vector<CloudLayer *> raw(CloudFilterInstance &clouds) {
-    std::vector<CloudLayer *> out;
-    for (auto &l : clouds.layers) out.push_back(l.get());
-    return out;
+  // The panel on a copy of the instance's settings, as the opener makes it.
+  static void open_on(CloudPanel &panel, CloudFilterInstance &clouds) {
+    panel.edit(clouds.settings());
+    panel.rename_at_once(&clouds);
   }
   // Lays out a panel on the instance's clouds and runs it with no input.
   static void lay_out(CloudPanel &panel) {
@@ -58,12 +58,12 @@ class CloudPanelTest : public OptionPanelTest {
     for (auto &l : real.layers) add_layer(clouds, l->name.c_str());
     std::vector<StandinInput> s;
     CloudPanel before(test_global_lookup);
-    before.set_clouds(raw(clouds));
+    open_on(before, clouds);
     lay_out(before);
     CloudPage *page = before.pages()[0];
     s = click_at(global(page, page->text_x_offset + page->indent / 2, page->rect().height() / 2));
     CloudPanel after(test_global_lookup);
-    after.set_clouds(raw(clouds));
+    open_on(after, clouds);
     standin_set_script(s + std::vector<StandinInput>{host_ok()});  // opened as the session will
     after.run();
     pump_events(0);
@@ -89,7 +89,7 @@ TEST_F(CloudPanelTest, APageHoldsItsRowsInOrderWithTheChildRowsUnderTheirGroups)
   CloudPanel panel(test_global_lookup);
   CloudFilterInstance clouds;
   add_layer(clouds, "Cloud01");
-  panel.set_clouds(raw(clouds));
+  open_on(panel, clouds);
   CloudPage *page = panel.pages()[0];
   const std::vector<std::string> top = {"Disabled",
                                         "Parent LW Object",
@@ -179,10 +179,10 @@ TEST_F(CloudPanelTest, AddedCloudsTakeTheFirstFreeNumberAndRenamesStayUniqueAndB
   add_layer(clouds, "Cloud03");
   add_layer(clouds, "Alpha");
   CloudPanel panel(test_global_lookup);
-  panel.set_clouds(raw(clouds));
-  EXPECT_EQ(panel.add_cloud(nullptr)->layer()->name, "Cloud02");
+  open_on(panel, clouds);
+  EXPECT_EQ(panel.add_cloud(nullptr)->cloud_name(), "Cloud02");
   CloudPage *fourth = panel.add_cloud(nullptr);
-  EXPECT_EQ(fourth->layer()->name, "Cloud04");
+  EXPECT_EQ(fourth->cloud_name(), "Cloud04");
 
   CloudPage *first = panel.pages()[0];
   struct Case {
@@ -192,22 +192,23 @@ TEST_F(CloudPanelTest, AddedCloudsTakeTheFirstFreeNumberAndRenamesStayUniqueAndB
   for (const Case &c : cases) {
     first->set_text(c.wanted);
     panel.rename(first);
-    EXPECT_EQ(first->layer()->name, c.got) << c.wanted;  // applied at once
+    EXPECT_EQ(clouds.layers[0]->name, c.got) << c.wanted;  // applied at once
+    EXPECT_EQ(first->cloud_name(), c.got);
     EXPECT_STREQ(first->text(), c.got.c_str());
   }
-  clouds.layers[1]->name = "Alpha1";  // Alpha and Alpha1 both taken
+  panel.pages()[1]->set_cloud_name("Alpha1");  // Alpha and Alpha1 both taken
   first->set_text("Alpha");
   panel.rename(first);
-  EXPECT_EQ(first->layer()->name, "Alpha2");
+  EXPECT_EQ(clouds.layers[0]->name, "Alpha2");
 
   const std::string very_long(300, 'x');
   first->set_text(very_long.c_str());
   panel.rename(first);
-  EXPECT_EQ(first->layer()->name, std::string(kMaxCloudNameLength, 'x'));
-  clouds.layers[2]->name = std::string(kMaxCloudNameLength, 'x');
+  EXPECT_EQ(clouds.layers[0]->name, std::string(kMaxCloudNameLength, 'x'));
+  panel.pages()[2]->set_cloud_name(std::string(kMaxCloudNameLength, 'x'));
   first->set_text(very_long.c_str());
   panel.rename(first);
-  EXPECT_EQ(first->layer()->name, std::string(kMaxCloudNameLength - 1, 'x') + "1");
+  EXPECT_EQ(clouds.layers[0]->name, std::string(kMaxCloudNameLength - 1, 'x') + "1");
 }
 
 // "Remove Cloud" posts its command: the page still exists when its own
@@ -219,14 +220,15 @@ TEST_F(CloudPanelTest, RemoveIsPostedAndACancelKeepsTheRemovedCloud) {
   add_layer(clouds, "Cloud02");
   {
     CloudPanel panel(test_global_lookup);
-    panel.set_clouds(raw(clouds));
+    open_on(panel, clouds);
     CloudPage *page = panel.pages()[0];
     page->menu()->select(1);
     page->on_menu_chosen();
     EXPECT_EQ(panel.pages().size(), 2u);
     pump_events(0);
     ASSERT_EQ(panel.pages().size(), 1u);
-    EXPECT_EQ(panel.layers(), std::vector<CloudLayer *>{clouds.layers[1].get()});
+    ASSERT_EQ(panel.settings().clouds.size(), 1u);
+    EXPECT_EQ(panel.settings().clouds[0].layer, 1);
 
     CloudPage *source = panel.pages()[0];
     static_cast<BoundIntRow *>(source->row("Random seed"))->field()->set_value(77);
@@ -235,8 +237,8 @@ TEST_F(CloudPanelTest, RemoveIsPostedAndACancelKeepsTheRemovedCloud) {
     source->on_menu_chosen();
     pump_events(0);
     ASSERT_EQ(panel.pages().size(), 2u);
-    EXPECT_EQ(panel.pages()[1]->layer()->seed, 77);
-    EXPECT_EQ(panel.pages()[1]->layer()->name, "Cloud01");
+    EXPECT_EQ(panel.pages()[1]->settings().seed, 77);
+    EXPECT_EQ(panel.pages()[1]->cloud_name(), "Cloud01");
     EXPECT_EQ(clouds.layers[1]->seed, 1290);
   }  // cancelled: the clone is destroyed with the panel
   EXPECT_EQ(clouds.layers.size(), 2u);
@@ -245,11 +247,10 @@ TEST_F(CloudPanelTest, RemoveIsPostedAndACancelKeepsTheRemovedCloud) {
   CloudLayer *kept = clouds.layers[1].get();
   {
     CloudPanel panel(test_global_lookup);
-    panel.set_clouds(raw(clouds));
+    open_on(panel, clouds);
     panel.remove_cloud(panel.pages()[0]);
     panel.add_cloud(nullptr);
-    panel.on_ok();
-    take_panel_clouds(panel, clouds);
+    clouds.apply_options(panel.settings());
   }
   ASSERT_EQ(clouds.layers.size(), 2u);
   EXPECT_EQ(clouds.layers[0].get(), kept);
@@ -276,7 +277,7 @@ TEST_F(CloudPanelTest, PagesShowLightCountsDegreesAndTheParentByItsItemData) {
   clouds.layers[0]->optics_params.rainbow_radius = 0.7330376666666666;
   clouds.layers[1]->parent = last;
   CloudPanel panel(test_global_lookup);
-  panel.set_clouds(raw(clouds));
+  open_on(panel, clouds);
   lay_out(panel);
   EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "cloud_panel_pages"), "");
   const char *texts[] = {"1 active light", "0 active lights", "3 active lights"};
@@ -290,7 +291,7 @@ TEST_F(CloudPanelTest, PagesShowLightCountsDegreesAndTheParentByItsItemData) {
   // The last object's entry, whatever its id is as a number.
   EXPECT_EQ(static_cast<ChoiceRow *>(panel.pages()[1]->row("Parent LW Object"))->remembered_index(),
             3);
-  panel.on_ok();
+  clouds.apply_options(panel.settings());
   EXPECT_EQ(clouds.layers[0]->optics_params.rainbow_radius,
             0.7330376666666666 * 57.29577951471995 * 0.017453292519444445);
   EXPECT_EQ(clouds.layers[1]->parent, last);
@@ -301,16 +302,56 @@ TEST_F(CloudPanelTest, ArraySizeXIsTheEnginesY) {
   CloudFilterInstance clouds;
   add_layer(clouds, "Cloud01");
   CloudPanel panel(test_global_lookup);
-  panel.set_clouds(raw(clouds));
+  open_on(panel, clouds);
   BoundIntRow *x = static_cast<BoundIntRow *>(panel.pages()[0]->row("Array size x"));
   x->field()->set_value(64);
   x->commit();
-  panel.on_ok();
+  clouds.apply_options(panel.settings());
   const CloudLayer &layer = *clouds.layers[0];
   EXPECT_EQ(layer.density_dims.ny, 64);
   EXPECT_EQ(layer.optics_params.ny, 64);
   EXPECT_EQ(layer.density_dims.nx, 128);
   EXPECT_EQ(layer.density_dims.nz, 128);
+}
+
+// The procedural density runs an odd count as the next even one: the count
+// row says so beside the count, while the density is procedural; the cloud
+// keeps the count as typed.
+TEST_F(CloudPanelTest, AnOddGridCountSaysWhatItRunsAs) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  clouds.layers[0]->density_dims.nx = clouds.layers[0]->optics_params.nx = 65;
+  CloudPanel panel(test_global_lookup);
+  open_on(panel, clouds);
+  CloudPage *page = panel.pages()[0];
+  auto note = [page](const char *caption) {
+    return std::string(static_cast<GridCountRow *>(page->row(caption))->note());
+  };
+  EXPECT_EQ(note("Array size z"), "runs as 66");  // the engine's x
+  EXPECT_EQ(note("Array size x"), "");
+  BoundIntRow *x = static_cast<BoundIntRow *>(page->row("Array size x"));
+  x->field()->set_value(63);
+  x->commit();
+  EXPECT_EQ(note("Array size x"), "runs as 64");
+  // Opened, and scrolled back up to the grid counts.
+  panel.tree()->expand(page);
+  standin_set_script(click(371, 60) + click(371, 60) + std::vector<StandinInput>{host_ok()});
+  panel.run();
+  pump_events(0);
+  EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "cloud_panel_odd_count"), "");
+
+  // A density file fills the cloud: its counts run as they are.
+  FileRow *lwc = static_cast<FileRow *>(page->row("Load LWC Filename"));
+  lwc->edit()->set_text("cloud.lwc");
+  lwc->mark_modified();
+  lwc->commit_typed();
+  EXPECT_EQ(note("Array size z"), "");
+  EXPECT_EQ(note("Array size x"), "");
+
+  clouds.apply_options(panel.settings());
+  EXPECT_EQ(clouds.layers[0]->density_dims.nx, 65);
+  EXPECT_EQ(clouds.layers[0]->density_dims.ny, 63);
+  EXPECT_EQ(clouds.layers[0]->optics_params.ny, 63);
 }
 
 // "Edit active lights" runs the light selector on the page's copy: cancel
@@ -327,7 +368,7 @@ TEST_F(CloudPanelTest, ActiveLightsAreEditedInTheLightSelector) {
   add_layer(clouds, "Cloud01");
   clouds.layers[0]->light_ids = {sun};
   CloudPanel panel(test_global_lookup);
-  panel.set_clouds(raw(clouds));
+  open_on(panel, clouds);
   CloudPage *page = panel.pages()[0];
   for (bool ok : {false, true}) {
     standin_set_script({ok ? host_ok() : host_cancel()});
@@ -336,7 +377,7 @@ TEST_F(CloudPanelTest, ActiveLightsAreEditedInTheLightSelector) {
     EXPECT_STREQ(static_cast<ButtonRow *>(page->row("Edit active lights"))->button()->label1.text(),
                  "1 active light");
   }
-  panel.on_ok();
+  clouds.apply_options(panel.settings());
   EXPECT_EQ(clouds.layers[0]->light_ids, std::vector<HostItemID>{sun});
 }
 
@@ -350,7 +391,7 @@ TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
   std::remove(path.c_str());
   {
     CloudPanel panel(test_global_lookup);
-    panel.set_clouds(raw(clouds));
+    open_on(panel, clouds);
     // A name given to the "Generate LWC file" row writes the file.
     FileRow *generate = static_cast<FileRow *>(panel.pages()[0]->row("Generate LWC file"));
     generate->edit()->set_text(path.c_str());

@@ -438,23 +438,97 @@ TEST_F(CloudTest, EveryPrefixOfADensityFileIsRefused) {
   }
 }
 
-TEST_F(CloudTest, NewGridOnALiveCloudRebuildsItsRenderData) {
+// An edited copy taken on a live cloud: new parameters reach its lighting
+// object, a new grid rebuilds its render data, whether the copy changes the
+// lighting's grid alone or, as the panel does, both grids; the layer taken
+// is the one the copy names, and layers no cloud names leave.
+TEST_F(CloudTest, EditedSettingsOnALiveCloud) {
+  for (bool both : {false, true}) {
+    CloudFilterInstance filter;
+    filter.layers.push_back(box_layer());
+    filter.layers.push_back(box_layer());
+    filter.layers[0]->lwc_file_name.reset();  // procedural
+    start(filter);
+    ASSERT_TRUE(filter.layers[0]->ready);
+    const CloudLayer *live = filter.layers[0].get();
+    CloudFilterSettings edited = filter.settings();
+    ASSERT_EQ(edited.clouds.size(), 2u);
+    EXPECT_EQ(edited.clouds[1].layer, 1);
+    edited.clouds.pop_back();
+    CloudSettings &cloud = edited.clouds[0].settings;
+    cloud.optics_params.nx = cloud.optics_params.ny = cloud.optics_params.nz = 16;
+    if (both) cloud.density_dims.nx = cloud.density_dims.ny = cloud.density_dims.nz = 16;
+    filter.apply_options(edited);
+    ASSERT_EQ(filter.layers.size(), 1u);
+    CloudLayer &layer = *filter.layers[0];
+    EXPECT_EQ(&layer, live) << both;
+    ASSERT_TRUE(layer.ready);
+    EXPECT_EQ(layer.density_model->node_count(), 16u * 16 * 16) << both;
+    EXPECT_EQ(layer.optics->parameters().nx, 16);
+    EXPECT_EQ(layer.changed, 0);
+    filter.new_time(1, 0.0);
+    double t[3];
+    EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
+    EXPECT_LT(t[0], 1.0);
+
+    // The same grid: the lighting takes the new visibility, nothing is
+    // rebuilt.
+    edited = filter.settings();
+    for (double &v : edited.clouds[0].settings.optics_params.visibility) v = 0.5;
+    const osmira::PGCloudDensityModel *model = layer.density_model.get();
+    filter.apply_options(edited);
+    EXPECT_EQ(filter.layers[0]->density_model.get(), model);
+    EXPECT_DOUBLE_EQ(filter.layers[0]->optics->parameters().visibility[0], 1.0 / 0.5);
+  }
+}
+
+// The engine's turbulence transforms even counts only. An odd count runs on
+// the next even one at the same node spacing: the cloud's nodes are the
+// first ones of that even grid, and the cloud keeps the count it was given,
+// which the scene saves.
+TEST_F(CloudTest, AnOddProceduralCountRunsOnTheNextEvenOne) {
+  const double spacing = 0.25;
+  struct Case {
+    int nx, ny, nz;
+  } cases[] = {{9, 8, 8}, {8, 9, 8}, {8, 8, 9}, {9, 9, 9}};
+  for (const Case &c : cases) {
+    const int counts[3] = {c.nx, c.ny, c.nz};
+    CloudLayer odd, even;
+    odd.density_dims = {
+        c.nx, c.ny, c.nz, spacing * (c.nx - 1), spacing * (c.ny - 1), spacing * (c.nz - 1)};
+    const int ex = c.nx + c.nx % 2, ey = c.ny + c.ny % 2, ez = c.nz + c.nz % 2;
+    even.density_dims = {ex, ey, ez, spacing * (ex - 1), spacing * (ey - 1), spacing * (ez - 1)};
+    for (CloudLayer *layer : {&odd, &even}) {
+      ASSERT_EQ(layer->create_density_model(), 1);
+      ASSERT_EQ(layer->fill_density(), 1);
+    }
+    osmira::CloudGridDims model;
+    odd.density_model->get_dimensions(&model);
+    EXPECT_EQ(model.nx, c.nx);
+    EXPECT_EQ(model.ny, c.ny);
+    EXPECT_EQ(model.nz, c.nz);
+    int positive = 0, differing = 0;
+    for (int i = 0; i < counts[0]; ++i)
+      for (int j = 0; j < counts[1]; ++j)
+        for (int k = 0; k < counts[2]; ++k) {
+          const float v = odd.density_model->get_lwc_value_at_point(&i, &j, &k);
+          positive += v > 0.0f;
+          differing += v != even.density_model->get_lwc_value_at_point(&i, &j, &k);
+        }
+    EXPECT_EQ(positive, c.nx * c.ny * c.nz) << c.nx << c.ny << c.nz;
+    EXPECT_EQ(differing, 0) << c.nx << c.ny << c.nz;
+  }
+
+  // In the filter: the cloud shows, and keeps its count.
   CloudFilterInstance filter;
   filter.layers.push_back(box_layer());
-  filter.layers[0]->lwc_file_name.reset();  // procedural
-  start(filter);
-  ASSERT_TRUE(filter.layers[0]->ready);
-  std::vector<std::unique_ptr<CloudLayer>> edited;
-  edited.push_back(std::move(filter.layers[0]));
-  edited[0]->optics_params.nx = edited[0]->optics_params.ny = edited[0]->optics_params.nz = 16;
-  edited[0]->changed = 1;
-  filter.apply_options(std::move(edited));
   CloudLayer &layer = *filter.layers[0];
+  layer.lwc_file_name.reset();
+  layer.density_dims.nx = layer.optics_params.nx = 9;
+  start(filter);
   ASSERT_TRUE(layer.ready);
-  EXPECT_EQ(layer.density_model->node_count(), 16u * 16 * 16);
-  EXPECT_EQ(layer.optics->parameters().nx, 16);
-  EXPECT_EQ(layer.changed, 0);
-  filter.new_time(1, 0.0);
+  EXPECT_EQ(layer.density_dims.nx, 9);
+  EXPECT_EQ(layer.optics_params.nx, 9);
   double t[3];
   EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, -1.0, t), 1);
   EXPECT_LT(t[0], 1.0);
