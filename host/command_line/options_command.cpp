@@ -11,6 +11,7 @@
 #include "host/module/plugin_server.h"
 #include "host/module/standin_host.h"
 #include "host/panels/panel_services.h"
+#include "host/render/frame_runner.h"
 #include "host/scene/memory_states.h"
 #include "host/scene/scene.h"
 
@@ -246,6 +247,15 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   if (temp_dir.back() != '/') temp_dir += '/';
   host.directories["Temp"] = temp_dir;
   host.file_answers = answers;
+
+  // The scene's other plug-ins live while the panel is open, as in the
+  // host: Floatwise records its motion over the scene's ocean. One that
+  // cannot start leaves the panel to open without the rest.
+  FrameRunner scene_plugins(host, module);
+  if (!scene_plugins.start(error)) {
+    err << "osmira-host: " << error << "; the panel opens without the scene's other plug-ins\n";
+    error.clear();
+  }
 
   const ScenePluginBlock &block = host.scene.plugins[plugin - 1];
   PluginServer server;

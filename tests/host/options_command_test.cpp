@@ -2,6 +2,7 @@
 // input script, with its picture and the scene as the instance saves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -66,6 +67,19 @@ TEST(OptionsCommand, EscapeCancelsAndSaysSo) {
   EXPECT_EQ(r.out, "cancelled\n");
   EXPECT_EQ(block(read_file(scratch.file("out.lws")), kOceanHeader).find("worldcoords 0"),
             std::string::npos);
+}
+
+// Floatwise's "Save motion file" floats the buoy on the scene's own ocean,
+// which lives while the panel is open.
+TEST(OptionsCommand, FloatwiseRecordsItsMotionOverTheScenesOcean) {
+  ScratchFolder scratch;
+  write_file(scratch.file("script.txt"), "click 184 348\nok\n");
+  CommandRun r = run({"options", kOcean, "--plugin", "4", "--script", scratch.file("script.txt"),
+                      "--answer", scratch.file("buoy.mot")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string motion = read_file(scratch.file("buoy.mot"));
+  ASSERT_EQ(motion.substr(0, 5), "LWMO\n") << r.err;
+  EXPECT_GT(std::count(motion.begin(), motion.end(), '\n'), 8);
 }
 
 TEST(OptionsCommand, ListNamesEveryBlockAndAMissingBlockListsThem) {
