@@ -74,7 +74,12 @@ void GroupRow::draw_triangle(bool expanded) {
                  (rect_.height() - 16) / 2 + (expanded ? 1 : 0));
 }
 
-void GroupRow::refresh() {}
+// The label redraws (its name, its current-row mark) and so does the
+// caption beside it.
+void GroupRow::refresh() {
+  TreeLabel::refresh();
+  refresh_caption();
+}
 
 void GroupRow::refresh_caption() {
   if (caption_) caption_->refresh();

@@ -200,7 +200,10 @@ void EnvelopeEditor::layout(const Size &size) {
 
 // ---- coordinates ----
 
-int32_t EnvelopeEditor::key_frame(double time) const { return int32_t(time * fps_ + 0.5); }
+// A key's frame, the half frames rounded away from the start, as a whole
+// number in a double: a time a file holds (1e8 s, or not a number) has a
+// frame too, where an int would overflow.
+double EnvelopeEditor::key_frame(double time) const { return std::trunc(time * fps_ + 0.5); }
 
 double EnvelopeEditor::clamp_value(double v) const {
   if (!envelope_) return v;
@@ -427,7 +430,7 @@ EnvelopeKey *EnvelopeEditor::hit_key(double time, double value) {
 
 EnvelopeKey *EnvelopeEditor::add_key(double time, double value) {
   if (!envelope_) return nullptr;
-  const int32_t frame = key_frame(time);
+  const double frame = key_frame(time);
   for (int i = 0; i < envelope_->key_count(); ++i)
     if (key_frame(envelope_->key_at(i)->time) == frame) return nullptr;
   // Every channel the envelope evaluates must exist on the key.
@@ -537,7 +540,7 @@ void EnvelopeEditor::move_selected_keys(double target_time) {
   for (void *item = selection_.next(1); item; item = selection_.next(0)) {
     SelectedKey *s = static_cast<SelectedKey *>(item);
     const double t = std::max(s->time + delta, 0.0);
-    const int32_t frame = key_frame(t);
+    const double frame = key_frame(t);
     EnvelopeKey *after = envelope_->first_key_at_or_after(t);
     EnvelopeKey *before = envelope_->last_key_at_or_before(t);
     if ((after && key_frame(after->time) == frame) || (before && key_frame(before->time) == frame))

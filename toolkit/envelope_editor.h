@@ -96,7 +96,7 @@ class EnvelopeEditor : public EnvelopeEditorBase {
   void draw_grid();
   void draw_curve();
   void draw_key(const EnvelopeKey *key, int32_t inner, int32_t border);
-  int32_t key_frame(double time) const;
+  double key_frame(double time) const;
   double clamp_value(double v) const;
   void show_end_behaviour();
   void blank_fields(bool blank);

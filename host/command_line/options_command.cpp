@@ -11,6 +11,7 @@
 #include "host/module/plugin_server.h"
 #include "host/module/standin_host.h"
 #include "host/panels/panel_services.h"
+#include "host/render/frame_runner.h"
 #include "host/scene/memory_states.h"
 #include "host/scene/scene.h"
 
@@ -23,9 +24,10 @@ const CommandSpec kOptionsCommandSpec = {
      {"-o", "OUT.lws"},
      {"--answer", "PATH"},
      {"--temp", "DIR"},
-     {"--debug-palette", ""}},
-    "--plugin N [--script FILE] [--png PANEL.png] [-o OUT.lws] [--answer PATH] [--temp DIR] "
-    "[--debug-palette]",
+     {"--debug-palette", ""},
+     {"--list", ""}},
+    "(--plugin N [--script FILE] [--png PANEL.png] [-o OUT.lws] [--answer PATH] [--temp DIR] "
+    "[--debug-palette] | --list)",
     run_options_command};
 
 namespace {
@@ -47,13 +49,40 @@ bool to_int(const std::string &text, long low, long high, int &out) {
   return true;
 }
 
-// A key: one printable character, or its code as a number.
+// The keys a script names, with the host's codes.
+struct NamedKey {
+  const char *name;
+  int code;
+};
+const NamedKey kNamedKeys[] = {
+    {"Backspace", 8}, {"Tab", 9},        {"Enter", 13},  {"Escape", 27},   {"Space", 32},
+    {"Left", 0x1010}, {"Right", 0x1011}, {"Up", 0x1012}, {"Down", 0x1013}, {"Delete", 0x1020},
+    {"Help", 0x1021}, {"F1", 0x1001},    {"F2", 0x1002}, {"F3", 0x1003},   {"F4", 0x1004},
+    {"F5", 0x1005},   {"F6", 0x1006},    {"F7", 0x1007}, {"F8", 0x1008},   {"F9", 0x1009},
+    {"F10", 0x100A},  {"F11", 0x100B},   {"F12", 0x100C}};
+
+// A key: one character, a key's name (Tab, Backspace, Enter, Escape, the
+// arrows, Delete, F1 to F12), or its code as a number.
 bool to_key(const std::string &text, int &out) {
   if (text.size() == 1) {
     out = static_cast<unsigned char>(text[0]);
     return true;
   }
+  for (const NamedKey &k : kNamedKeys)
+    if (text == k.name) {
+      out = k.code;
+      return true;
+    }
   return to_int(text, 0, 0xFFFF, out);
+}
+
+// The scene's plug-in blocks, one a line: number, class, server, owner.
+void list_blocks(std::ostream &out, const Scene &scene) {
+  for (size_t i = 0; i < scene.plugins.size(); ++i) {
+    const ScenePluginBlock &b = scene.plugins[i];
+    out << "  " << i + 1 << "  " << b.class_name << "  " << b.server_name << "  "
+        << (b.owner >= 0 ? scene.items[size_t(b.owner)].name : std::string("(scene)")) << "\n";
+  }
 }
 
 bool read_file(const std::string &path, std::string &text, std::string &error) {
@@ -160,7 +189,18 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   std::string temp_dir = value("--temp");
   std::vector<std::string> answers;
   if (command.has("--answer")) answers.push_back(command.value("--answer"));
-  if (plugin_text.empty()) return usage(err, "options needs --plugin N");
+  if (command.has("--list")) {
+    Scene scene;
+    std::string error;
+    if (!read_scene(scene_path, scene, error)) {
+      err << "osmira-host: " << error << "\n";
+      return 1;
+    }
+    out << scene_path << " has " << scene.plugins.size() << " plug-in blocks:\n";
+    list_blocks(out, scene);
+    return 0;
+  }
+  if (plugin_text.empty()) return usage(err, "options needs --plugin N (or --list)");
   // Every palette index its own hue: shows which colour each pixel was
   // drawn with.
   standin_use_debug_palette(command.has("--debug-palette"));
@@ -193,7 +233,8 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   }
   if (static_cast<size_t>(plugin) > host.scene.plugins.size()) {
     err << "osmira-host: " << scene_path << " has " << host.scene.plugins.size()
-        << " plug-in blocks; there is no block " << plugin << "\n";
+        << " plug-in blocks; there is no block " << plugin << ". They are:\n";
+    list_blocks(err, host.scene);
     return 1;
   }
   const size_t folder_end = scene_path.find_last_of('/');
@@ -206,6 +247,15 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   if (temp_dir.back() != '/') temp_dir += '/';
   host.directories["Temp"] = temp_dir;
   host.file_answers = answers;
+
+  // The scene's other plug-ins live while the panel is open, as in the
+  // host: Floatwise records its motion over the scene's ocean. One that
+  // cannot start leaves the panel to open without the rest.
+  FrameRunner scene_plugins(host, module);
+  if (!scene_plugins.start(error)) {
+    err << "osmira-host: " << error << "; the panel opens without the scene's other plug-ins\n";
+    error.clear();
+  }
 
   const ScenePluginBlock &block = host.scene.plugins[plugin - 1];
   PluginServer server;

@@ -689,7 +689,9 @@ void deliver(StandinPanel *p, const StandinInput &in) {
       break;
     case StandinInput::KEY_DOWN:
       if (native_key(p, in.value, true)) break;
+      p->key_in_delivery = in.value;
       if (p->key_cb) p->key_cb(p, p->user_data, uint16_t(in.value));
+      p->key_in_delivery = 0;
       break;
     case StandinInput::KEY_UP:
       if (native_key(p, in.value, false)) break;
@@ -743,7 +745,13 @@ void ps_draw(LWPanelID id, int mode) {
   }
 }
 
-void ps_close(LWPanelID id) { close_panel(panel_of(id), state().close_result); }
+// A panel that closes itself on Escape (its keys passed to it) was
+// cancelled, as the host's own Escape cancels.
+void ps_close(LWPanelID id) {
+  StandinPanel *p = panel_of(id);
+  if (!p) return;
+  close_panel(p, p->key_in_delivery == 27 ? 0 : state().close_result);
+}
 
 // X, Y, W, H, VERSION, RESULT and QUALIFIERS come and go through a
 // pointer to an int; HOST_DISPLAY writes a pointer to the panel's display

@@ -68,6 +68,7 @@ struct StandinPanel {
   int result = 0;  // attribute 19
   int attribute_23 = 0;
   int qualifiers = 0;         // attribute 22
+  int key_in_delivery = 0;    // the key whose callback runs, 0 outside one
   int buttons = 0;            // mouse buttons held
   bool native_press = false;  // the held press went to a native control
   StandinControl *active_native =

@@ -92,7 +92,10 @@ int FloatwiseInstance::record_motion_file(const char *path) {
     return 0;
   }
   OceanDisplacementInstance *ocean = first_ocean();
-  if (!ocean) return 0;
+  if (!ocean) {
+    report("Record Floatwise: there is no ocean in the scene to float on.", nullptr);
+    return 0;
+  }
   std::FILE *file = path ? std::fopen(path, "w") : nullptr;
   if (!file) {
     report("Record Floatwise: unable to open the motion file", path ? path : "");

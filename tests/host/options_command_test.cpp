@@ -2,6 +2,7 @@
 // input script, with its picture and the scene as the instance saves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -54,6 +55,43 @@ TEST(OptionsCommand, AScriptedEditAndOkChangesTheBlock) {
   const std::string levelcast = "Plugin DisplacementHandler 1 KV_Levelcast";
   EXPECT_EQ(block(read_file(scratch.file("out.lws")), levelcast),
             block(read_file(kOcean), levelcast));
+}
+
+TEST(OptionsCommand, EscapeCancelsAndSaysSo) {
+  ScratchFolder scratch;
+  // An edit, then Escape: the module closes its panel as a cancel.
+  write_file(scratch.file("script.txt"), "click 287 38\nkey Escape\n");
+  CommandRun r = run({"options", kOcean, "--plugin", "2", "--script", scratch.file("script.txt"),
+                      "-o", scratch.file("out.lws")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(r.out, "cancelled\n");
+  EXPECT_EQ(block(read_file(scratch.file("out.lws")), kOceanHeader).find("worldcoords 0"),
+            std::string::npos);
+}
+
+// Floatwise's "Save motion file" floats the buoy on the scene's own ocean,
+// which lives while the panel is open.
+TEST(OptionsCommand, FloatwiseRecordsItsMotionOverTheScenesOcean) {
+  ScratchFolder scratch;
+  write_file(scratch.file("script.txt"), "click 184 348\nok\n");
+  CommandRun r = run({"options", kOcean, "--plugin", "4", "--script", scratch.file("script.txt"),
+                      "--answer", scratch.file("buoy.mot")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string motion = read_file(scratch.file("buoy.mot"));
+  ASSERT_EQ(motion.substr(0, 5), "LWMO\n") << r.err;
+  EXPECT_GT(std::count(motion.begin(), motion.end(), '\n'), 8);
+}
+
+TEST(OptionsCommand, ListNamesEveryBlockAndAMissingBlockListsThem) {
+  CommandRun list = run({"options", kOcean, "--list"});
+  ASSERT_EQ(list.code, 0) << list.err;
+  EXPECT_NE(list.out.find("  2  DisplacementHandler  KV_HalcyraOcean  "), std::string::npos)
+      << list.out;
+  EXPECT_NE(list.out.find("KV_Levelcast"), std::string::npos) << list.out;
+  CommandRun missing = run({"options", kOcean, "--plugin", "99"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_NE(missing.err.find("there is no block 99. They are:"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("  2  DisplacementHandler  KV_HalcyraOcean  "), std::string::npos);
 }
 
 TEST(OptionsCommand, EveryPanelOfTheExampleOpensTheSameWay) {
@@ -121,6 +159,17 @@ TEST(OptionsCommand, TheScriptFormat) {
   EXPECT_EQ(kinds, expected);
   EXPECT_EQ(items[0].x, 10);
   EXPECT_EQ(items[0].y, 20);
+  // Keys by name; one character is always that character.
+  ASSERT_TRUE(parse_input_script(
+      "key Tab\nkeydown Backspace\nkeydown Enter\nkeydown Escape\nkeydown Up\nkeydown Down\n"
+      "keydown Left\nkeydown Right\nkeydown Delete\nkeydown F1\nkeydown 8\n",
+      items = {}, error))
+      << error;
+  std::vector<int> codes;
+  for (const StandinInput &i : items) codes.push_back(i.value);
+  EXPECT_EQ(codes, (std::vector<int>{9, 9, 8, 13, 27, 0x1012, 0x1013, 0x1010, 0x1011, 0x1020,
+                                     0x1001, '8'}));
+  EXPECT_FALSE(parse_input_script("key Tabs\n", items, error));
   EXPECT_FALSE(parse_input_script(std::string(5000, 'x') + "\n", items, error));
   EXPECT_FALSE(parse_input_script("wait -5\n", items, error));
 }

@@ -259,6 +259,28 @@ TEST_F(RowsTest, GroupRowsDrawTheirTriangleIconsAndCaptions) {
   EXPECT_EQ(compare_panel_golden(picture(), "group_rows"), "");
 }
 
+// A group row renamed while its panel is open shows its new name at once:
+// its refresh marks it for redrawing, as every label's does.
+TEST_F(RowsTest, ARenamedGroupRowIsRedrawnWithItsNewName) {
+  GroupRow *group = new GroupRow(grid);
+  group->set_text("Wake01");
+  group->add_child(new TreeLabel(grid));
+  grid->set_cell(0, 0, group);
+  grid->set_rect(Rect(0, 0, 299, 149));
+  layout();
+  Probe *rename = new Probe(panel, Rect(0, 160, 49, 189), "rename");
+  rename->on_any = [group](Probe &, uint32_t type, EventArg, EventArg) {
+    if (type != EV_PRESS_A) return;
+    group->set_text("Bar");
+    group->refresh();
+  };
+  run(click(10, 170));
+  const std::vector<std::string> &log = picture().draw_log;
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &call) {
+    return call.rfind("text ", 0) == 0 && call.find("\"Bar\"") != std::string::npos;
+  })) << "the new name was never drawn";
+}
+
 TEST_F(RowsTest, ColourRowStoresTheDialogsColourOnOkOnlyAndTellsNobody) {
   int colour = int(0x80204060u);
   ColourRow *row = place(new ColourRow(grid));

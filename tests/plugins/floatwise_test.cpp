@@ -91,6 +91,11 @@ TEST_F(FloatwiseTest, WithoutAnOceanTheItemKeepsItsMotion) {
   EXPECT_TRUE(log_.codes.empty());
   EXPECT_EQ(floatwise.record_motion_file(path_.c_str()), 0);
   EXPECT_FALSE(std::ifstream(path_).good());
+  // Saying so: nothing was recorded because there is nothing to float on.
+  ASSERT_EQ(scene.host.messages.size(), 1u);
+  EXPECT_EQ(scene.host.messages[0].kind, "error");
+  EXPECT_NE(scene.host.messages[0].text.find("no ocean"), std::string::npos)
+      << scene.host.messages[0].text;
 }
 
 TEST_F(FloatwiseTest, OnAFlatSeaTheItemStaysAtHeightZero) {

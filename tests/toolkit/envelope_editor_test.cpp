@@ -474,6 +474,31 @@ TEST_F(EnvelopeEditorTest, ArrowKeysStepThroughTheKeysAndScrollToThem) {
   EXPECT_LE(p.x, editor->graph_rect().right - 3);
 }
 
+// Keys as scene files may hold them: far beyond any int of frames, and
+// not a number. Each keeps a frame of its own, the view fits them, and
+// stepping, drawing and typing go on.
+TEST_F(EnvelopeEditorTest, KeysFarOutOrNotANumberKeepTheirOwnFrames) {
+  envelope->clear_keys();
+  add(0.0, 0.0);
+  add(1e8, 5.0);
+  add(1e8 + 1.0, 5.0);
+  add(1e12, 1e300);
+  editor->fit();
+  run(key(KEY_RIGHT) + key(KEY_RIGHT));
+  ASSERT_EQ(editor->current_key(), envelope->key_at(1));
+  EXPECT_DOUBLE_EQ(editor->current_field()->value(), 3e9);
+  run(key(KEY_RIGHT));
+  EXPECT_EQ(editor->current_key(), envelope->key_at(2)) << "a frame of its own";
+  EXPECT_DOUBLE_EQ(editor->current_field()->value(), 3e9 + 30.0);
+  run(key(KEY_RIGHT) + key(KEY_LEFT) + click(200, 150) + key(KEY_DELETE));
+  EXPECT_GE(envelope->key_count(), 3);
+  // A time that is not a number is no frame that another key holds.
+  envelope->key_at(2)->time = std::nan("");
+  editor->fit();
+  run(key(KEY_LEFT) + key(KEY_RIGHT) + key(KEY_RIGHT) + click(100, 100));
+  EXPECT_GE(envelope->key_count(), 3);
+}
+
 TEST_F(EnvelopeEditorTest, WithoutAnEnvelopeNothingIsEditedAndClearStillChoosesStop) {
   editor->set_envelope(nullptr);
   editor->end_choice()->select(3);
