@@ -261,6 +261,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
       double t[3];
       ray_transmittance(ray, t);
       const double bb = dz + 0.01, cc = m + 0.01;
+      const double rho_haze = haze ? std::exp(-ray.h / haze_scale_height_) : 0.0;
       for (int c = 0; c < 3; ++c) {
         const double tau = mol_depth_[c];
         const double dd = 1.0 - bb / cc, f = tau / bb, g = std::exp(-tau / cc);
@@ -268,7 +269,8 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
             std::fabs(dd * f) > 0.001
                 ? kMolScaleHeight / tau * std::fabs((1.0 - std::exp(-dd * f)) / dd) * g
                 : kMolScaleHeight / tau * g * std::fabs(f);
-        mol_integral[c] = t[c] * sc * 15.0;
+        mol_integral[c] =
+            (t[c] * sc + near_molecular_light(tau, bb, cc, g, dz, rho_haze, c, t[c], sc)) * 15.0;
       }
     }
     if (haze) layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
@@ -291,6 +293,55 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
     }
     out[c] = result;
   }
+}
+
+namespace {
+
+// exp(-k) times the sum over n >= 1 of k^n / (n! (n + a)): the mean of
+// 1 / (n + a) over a Poisson count of mean k with the count 0 left out.
+// Summed while the terms matter; for a large k, the count's spread about k
+// gives the mean from its first central moments.
+double poisson_reciprocal_mean(double k, double a) {
+  if (!(k > 0.0)) return 0.0;
+  if (k > 100.0) {
+    const double m = k + a;
+    return 1.0 / m + k / (m * m * m) - k / (m * m * m * m) + 3.0 * k * k / (m * m * m * m * m);
+  }
+  double sum = 0.0, power = 1.0;
+  for (int n = 1; n < 400; ++n) {
+    power *= k / n;
+    const double add = power / (n + a);
+    sum += add;
+    if (n > k && add < 1e-17 * sum) break;
+  }
+  return std::exp(-k) * sum;
+}
+
+}  // namespace
+
+// The molecular light scattered inside the haze, beyond what the haze
+// transmittance of the whole ray lets through.  The light scattered at a
+// distance s reaches the start dimmed by the haze between, Th(s), which
+// falls from 1 to the whole ray's exp(-k); dimming all of it by exp(-k)
+// leaves a low ray, whose haze path grows without bound, black.  Over the
+// haze the molecular integrand, sigma g at the start, is taken to fall as
+// exp(-kappa s) with its own slope there; with the haze's length L, the
+// excess Th(s) - exp(-k) weighted so integrates in closed form to
+// L exp(-k) sum k^n / (n! (n + kappa L)).  The result is in the units of
+// `whole`, the integral over the whole ray divided by sigma, and never adds
+// more than the part of it the haze took.
+double PGAtmosphereOptics::near_molecular_light(double tau, double climb, double sun, double g,
+                                                double dz, double rho_haze, int c, double t_whole,
+                                                double whole) const {
+  const double gap = 1.0 - t_whole;
+  const double k = rho_haze * haze_depth_[c] / dz;
+  if (!(gap > 0.0) || !(k > 0.0)) return 0.0;
+  const double length = haze_scale_height_ / dz;
+  double kappa = (climb + tau - tau * climb / sun) / kMolScaleHeight;
+  if (!(kappa > 0.0)) kappa = 0.0;
+  const double near = g * length * poisson_reciprocal_mean(k, kappa * length);
+  const double most = gap * whole;
+  return near < most ? near : most;
 }
 
 void PGAtmosphereOptics::ray_sun_disc(const Ray &ray, const double d[3], const double s[3],

@@ -95,6 +95,8 @@ class PGAtmosphereOptics {
   bool prepare_ray(double z, double dz, const double *length, Ray *ray) const;
   void ray_transmittance(const Ray &ray, double out[3]) const;
   void ray_scatter(const Ray &ray, const double d[3], const double s[3], double out[3]) const;
+  double near_molecular_light(double tau, double climb, double sun, double g, double dz,
+                              double rho_haze, int c, double t_whole, double whole) const;
   void ray_sun_disc(const Ray &ray, const double d[3], const double s[3], double intensity,
                     double size, double out[3]) const;
 

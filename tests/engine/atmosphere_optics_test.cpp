@@ -375,3 +375,55 @@ TEST(AtmosphereOptics, HazeColourAndRainbows) {
   }
   EXPECT_EQ(rainbow_band(0.3, 0.3, 0.0, 1.0), 0.0);
 }
+
+// Molecular air seen through a shallow haze, looking out toward the horizon
+// from a few metres above the sea under a low sun. The molecular light
+// scattered at a distance s reaches the eye dimmed by the haze between, so
+// toward the horizon it tends to the light of the haze-clear stretch
+// instead of to black, and every row of the sky stays close to the single
+// scattering integral over the ray with that dimming in it.
+TEST(AtmosphereOptics, MolecularLightThroughHazeStaysLitDownToTheHorizon) {
+  AtmosphereParams p;
+  p.haze_flag = 1;
+  p.haze_visibility = 30000.0;
+  p.haze_height = 100.0;
+  p.haze_diffusivity = 0.75;
+  p.surface_height = 0.0;
+  PGAtmosphereOptics air(&p);
+  AtmosphereParams q = p;
+  q.mol_scattering_flag = 0;
+  PGAtmosphereOptics haze_only(&q);
+  const double sun_elevation = 5.0 * M_PI / 180.0;
+  const double s[3] = {-std::cos(sun_elevation) * 0.96, -std::cos(sun_elevation) * 0.28,
+                       -std::sin(sun_elevation)};
+  const double z = 5.0, H = 8000.0, Hh = air.haze_scale_height();
+  const double rho_h = std::exp(-z / Hh);
+
+  double previous = 0.0;
+  for (double deg = 3.0; deg > 1e-4; deg *= 0.8) {
+    const double a = deg * M_PI / 180.0;
+    const double d[3] = {std::cos(a), 0, std::sin(a)};
+    const Rgb all = scatter(air, z, d, -1.0, s), hazy = scatter(haze_only, z, d, -1.0, s);
+    const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
+    const double B = d[2] + 0.01, C = -s[2] + 0.01;
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      const double tau = air.molecular_depth()[c], tau_h = air.haze_depth()[c];
+      auto f = [&](double t) {
+        const double u = std::exp(-t * B / H);
+        const double haze = rho_h * tau_h * (1.0 - std::exp(-t * d[2] / Hh)) / d[2];
+        return tau / H * u * std::exp(-tau * (1.0 - u) / B - tau * u / C - haze);
+      };
+      const double want = 15.0 * molecular_phase(mu) * simpson(f, 0.0, 40.0 * H / B, 400000);
+      const double got = all.v[c] - hazy.v[c];
+      EXPECT_NEAR(got, want, 0.05 * want + 2e-4) << deg << " degrees, channel " << c;
+      sum += all.v[c];
+    }
+    // Row by row toward the horizon the sky never darkens by more than a
+    // few per cent from one row to the next.
+    if (previous > 0.0) {
+      EXPECT_GT(sum, 0.9 * previous) << deg << " degrees";
+    }
+    previous = sum;
+  }
+}
