@@ -297,24 +297,24 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
 
 namespace {
 
-// exp(-k) times the sum over n >= 1 of k^n / (n! (n + a)): the mean of
-// 1 / (n + a) over a Poisson count of mean k with the count 0 left out.
-// Summed while the terms matter; for a large k, the count's spread about k
-// gives the mean from its first central moments.
-double poisson_reciprocal_mean(double k, double a) {
+// The mean of 1 / (n + a) over a Poisson count n of mean k, with the count
+// 0 left out: exp(-k) times the sum over n >= 1 of k^n / (n! (n + a)), with
+// exp(-k) given.  Summed while the terms matter; for a large k, the count's
+// spread about k gives the mean from its first central moments.
+double poisson_reciprocal_mean(double k, double exp_minus_k, double a) {
   if (!(k > 0.0)) return 0.0;
   if (k > 100.0) {
-    const double m = k + a;
-    return 1.0 / m + k / (m * m * m) - k / (m * m * m * m) + 3.0 * k * k / (m * m * m * m * m);
+    const double m = k + a, m2 = m * m, m3 = m2 * m;
+    return 1.0 / m + k / m3 - k / (m3 * m) + 3.0 * k * k / (m3 * m2);
   }
   double sum = 0.0, power = 1.0;
   for (int n = 1; n < 400; ++n) {
     power *= k / n;
     const double add = power / (n + a);
     sum += add;
-    if (n > k && add < 1e-17 * sum) break;
+    if (n > k && add < 1e-14 * sum) break;
   }
-  return std::exp(-k) * sum;
+  return exp_minus_k * sum;
 }
 
 }  // namespace
@@ -339,7 +339,7 @@ double PGAtmosphereOptics::near_molecular_light(double tau, double climb, double
   const double length = haze_scale_height_ / dz;
   double kappa = (climb + tau - tau * climb / sun) / kMolScaleHeight;
   if (!(kappa > 0.0)) kappa = 0.0;
-  const double near = g * length * poisson_reciprocal_mean(k, kappa * length);
+  const double near = g * length * poisson_reciprocal_mean(k, t_whole, kappa * length);
   const double most = gap * whole;
   return near < most ? near : most;
 }
