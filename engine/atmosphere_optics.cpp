@@ -245,7 +245,7 @@ void PGAtmosphereOptics::ray_transmittance(const Ray &ray, double out[3]) const 
 }
 
 void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const double s[3],
-                                     double out[3]) const {
+                                     double out[3], const double *known_t) const {
   out[0] = out[1] = out[2] = 0.0;
   const double m = -s[2];
   if (m <= 0.0 || mode_ == 0) return;
@@ -259,7 +259,10 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
   } else {
     if (mode_ == 3 && ray.s > 94999999.05 && dz > 0.0) {
       double t[3];
-      ray_transmittance(ray, t);
+      if (known_t)
+        t[0] = known_t[0], t[1] = known_t[1], t[2] = known_t[2];
+      else
+        ray_transmittance(ray, t);
       const double bb = dz + 0.01, cc = m + 0.01;
       const double rho_haze = haze ? std::exp(-ray.h / haze_scale_height_) : 0.0;
       for (int c = 0; c < 3; ++c) {
@@ -345,13 +348,17 @@ double PGAtmosphereOptics::near_molecular_light(double tau, double climb, double
 }
 
 void PGAtmosphereOptics::ray_sun_disc(const Ray &ray, const double d[3], const double s[3],
-                                      double intensity, double size, double out[3]) const {
+                                      double intensity, double size, double out[3],
+                                      const double *known_t) const {
   out[0] = out[1] = out[2] = 0.0;
   if (!ray.unbounded) return;
   const double cosine = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
   if (cosine < 1.0 - sun_size_ * size * kSunCosineScale) return;
   double t[3];
-  ray_transmittance(ray, t);
+  if (known_t)
+    t[0] = known_t[0], t[1] = known_t[1], t[2] = known_t[2];
+  else
+    ray_transmittance(ray, t);
   double largest = 0.0;
   for (int c = 0; c < 3; ++c) {
     out[c] = intensity * t[c] * 15.0;
@@ -418,6 +425,23 @@ void PGAtmosphereOptics::sun_disc(const double *x, const double *y, const double
   *r = out[0];
   *g = out[1];
   *b = out[2];
+}
+
+void PGAtmosphereOptics::scatter_with_sun_and_transmittance(const double p[3], const double d[3],
+                                                            double length, const double s[3],
+                                                            double intensity, double size,
+                                                            double light[3], double t[3]) const {
+  light[0] = light[1] = light[2] = 0.0;
+  t[0] = t[1] = t[2] = 1.0;
+  Ray ray;
+  if (!prepare_ray(p[2], d[2], &length, &ray)) return;
+  ray_transmittance(ray, t);
+  ray_scatter(ray, d, s, light, t);
+  if (-s[2] > 0.0) {
+    double sun[3];
+    ray_sun_disc(ray, d, s, intensity, size, sun, t);
+    for (int c = 0; c < 3; ++c) light[c] += sun[c];
+  }
 }
 
 int32_t PGAtmosphereOptics::is_sun_visible(const double *scale1, const double *ax, const double *ay,

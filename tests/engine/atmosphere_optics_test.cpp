@@ -427,3 +427,36 @@ TEST(AtmosphereOptics, MolecularLightThroughHazeStaysLitDownToTheHorizon) {
     previous = sum;
   }
 }
+
+// The one-call query gives exactly the in-scatter with the sun disc and the
+// transmittance of the separate calls, in every mode, for rays up, down,
+// level, from below the surface, bounded and unbounded, and into the sun.
+TEST(AtmosphereOptics, OneCallQueryEqualsTheSeparateCalls) {
+  const double sun_elevation = 4.0 * M_PI / 180.0;
+  const double s[3] = {-std::cos(sun_elevation), 0, -std::sin(sun_elevation)};
+  const double into_sun[3] = {-s[0], -s[1], -s[2]};
+  const double up[3] = {0.6, 0, 0.8}, down[3] = {0.8, 0, -0.6}, level[3] = {0, 1, 0};
+  const double *directions[] = {up, down, level, into_sun};
+  for (int mode = 0; mode < 4; ++mode) {
+    AtmosphereParams p;
+    p.mol_scattering_flag = mode & 1;
+    p.haze_flag = (mode >> 1) & 1;
+    p.rainbow_flag = 2;
+    PGAtmosphereOptics air(&p);
+    for (const double *d : directions)
+      for (double z : {-30.0, 5.0, 400.0})
+        for (double length : {-1.0, 0.5, 60.0, 1e5}) {
+          const double x = 0, y = 0, one = 1.0;
+          Rgb light, t, got_light, got_t;
+          air.scatter_along_ray_with_sun(&x, &y, &z, &d[0], &d[1], &d[2], &length, &s[0], &s[1],
+                                         &s[2], &one, &one, &light.v[0], &light.v[1], &light.v[2]);
+          t = transmit(air, z, d[0], d[2], length);
+          const double at[3] = {x, y, z};
+          air.scatter_with_sun_and_transmittance(at, d, length, s, 1.0, 1.0, got_light.v, got_t.v);
+          for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(got_light.v[c], light.v[c]) << mode << " " << z << " " << length;
+            EXPECT_EQ(got_t.v[c], t.v[c]) << mode << " " << z << " " << length;
+          }
+        }
+  }
+}
