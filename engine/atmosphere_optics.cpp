@@ -2,6 +2,7 @@
 
 #include "engine/numeric_constants.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace osmira {
@@ -27,9 +28,10 @@ double path_integral(bool unbounded, double s, double dz, double height) {
 // and vertical depth tau per channel, for the sun cosine `sun` (slightly
 // raised by the caller): the single-scattering integral with the sun's path
 // taken from the ray's start, times the solar 15.
+// rho is the layer's density at the ray's start, exp(-h / H).
 template <class Ray>
-void layer_integral(const Ray &ray, double height, const double tau[3], double sun, double out[3]) {
-  const double rho = std::exp(-ray.h / height);
+void layer_integral(const Ray &ray, double rho, double height, const double tau[3], double sun,
+                    double out[3]) {
   const double r = 1.0 - ray.dz / sun;
   const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
   for (int c = 0; c < 3; ++c) {
@@ -111,7 +113,34 @@ struct PGAtmosphereOptics::Ray {
   double dz;
   double s;  // length; kUnbounded when unbounded
   bool unbounded;
+  // The haze density at the start, exp(-h / haze height), formed once for
+  // the transmittance and the in-scatter of the ray.
+  mutable double haze_rho = 0.0;
+  mutable bool haze_rho_known = false;
 };
+
+double PGAtmosphereOptics::haze_density(const Ray &ray) const {
+  if (!ray.haze_rho_known) {
+    ray.haze_rho = std::exp(-ray.h / haze_scale_height_);
+    ray.haze_rho_known = true;
+  }
+  return ray.haze_rho;
+}
+
+namespace {
+
+// Each thread's last sun terms of the molecular light, exp(-tau / (m +
+// 0.01)) per channel: the same for every ray under one sun. Keyed by the
+// parameters' version, unique across objects, and the sun cosine.
+struct SunTerms {
+  uint64_t version;
+  double m;
+  double g[3];
+};
+thread_local SunTerms thread_sun_terms = {0, 0.0, {0, 0, 0}};
+std::atomic<uint64_t> parameter_versions(0);
+
+}  // namespace
 
 PGAtmosphereOptics::PGAtmosphereOptics(const AtmosphereParams *params)
     : mode_(0),
@@ -141,6 +170,7 @@ int32_t PGAtmosphereOptics::set_parameters(const AtmosphereParams *p) {
   const bool mol = p->mol_scattering_flag != 0;
   const bool haze = p->haze_flag != 0;
   mode_ = mol ? (haze ? 3 : 1) : (haze ? 4 : 0);
+  version_ = ++parameter_versions;
 
   // Band means of the molecular extinction 1.07e-6 l^-b lm^(b - 4.1) per
   // metre over each channel's band, times the layer's scale height.
@@ -239,7 +269,7 @@ void PGAtmosphereOptics::ray_transmittance(const Ray &ray, double out[3]) const 
   }
   const double height = mol_only ? mol_scale_height_ : haze_scale_height_;
   const double *depth = mol_only ? mol_depth_ : haze_depth_;
-  const double rho = std::exp(-ray.h / height);
+  const double rho = mol_only ? std::exp(-ray.h / height) : haze_density(ray);
   const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
   for (int c = 0; c < 3; ++c) out[c] = std::exp(-p * rho * depth[c]);
 }
@@ -255,7 +285,8 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
   const bool haze = (mode_ == 3 || mode_ == 4) && haze_scale_height_ > 0.0;
 
   if (mode_ == 1) {
-    layer_integral(ray, kMolScaleHeight, mol_depth_, m + 0.0001, mol_integral);
+    layer_integral(ray, std::exp(-ray.h / kMolScaleHeight), kMolScaleHeight, mol_depth_, m + 0.0001,
+                   mol_integral);
   } else {
     if (mode_ == 3 && ray.s > 94999999.05 && dz > 0.0) {
       double t[3];
@@ -264,10 +295,16 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
       else
         ray_transmittance(ray, t);
       const double bb = dz + 0.01, cc = m + 0.01;
-      const double rho_haze = haze ? std::exp(-ray.h / haze_scale_height_) : 0.0;
+      const double rho_haze = haze ? haze_density(ray) : 0.0;
+      SunTerms &sun = thread_sun_terms;
+      if (sun.version != version_ || !(sun.m == m)) {
+        for (int c = 0; c < 3; ++c) sun.g[c] = std::exp(-mol_depth_[c] / cc);
+        sun.version = version_;
+        sun.m = m;
+      }
       for (int c = 0; c < 3; ++c) {
         const double tau = mol_depth_[c];
-        const double dd = 1.0 - bb / cc, f = tau / bb, g = std::exp(-tau / cc);
+        const double dd = 1.0 - bb / cc, f = tau / bb, g = sun.g[c];
         const double sc =
             std::fabs(dd * f) > 0.001
                 ? kMolScaleHeight / tau * std::fabs((1.0 - std::exp(-dd * f)) / dd) * g
@@ -276,7 +313,9 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
             (t[c] * sc + near_molecular_light(tau, bb, cc, g, dz, rho_haze, c, t[c], sc)) * 15.0;
       }
     }
-    if (haze) layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
+    if (haze)
+      layer_integral(ray, haze_density(ray), haze_scale_height_, haze_depth_, m + 0.001,
+                     haze_integral);
   }
 
   const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);

@@ -101,6 +101,7 @@ class PGAtmosphereOptics {
  private:
   struct Ray;
   bool prepare_ray(double z, double dz, const double *length, Ray *ray) const;
+  double haze_density(const Ray &ray) const;
   void ray_transmittance(const Ray &ray, double out[3]) const;
   // known_t, when given, is the ray's transmittance, already formed.
   void ray_scatter(const Ray &ray, const double d[3], const double s[3], double out[3],
@@ -110,7 +111,8 @@ class PGAtmosphereOptics {
   void ray_sun_disc(const Ray &ray, const double d[3], const double s[3], double intensity,
                     double size, double out[3], const double *known_t = nullptr) const;
 
-  int32_t mode_;  // 0 none, 1 molecular, 3 molecular and haze, 4 haze
+  int32_t mode_;          // 0 none, 1 molecular, 3 molecular and haze, 4 haze
+  uint64_t version_ = 0;  // new with every set_parameters, unique across objects
   double mol_scale_height_;
   double mol_density_factor_;
   double mol_exponent_;

@@ -460,3 +460,32 @@ TEST(AtmosphereOptics, OneCallQueryEqualsTheSeparateCalls) {
         }
   }
 }
+
+// What a thread keeps of one sun never leaks into another atmosphere or
+// into the same one after its parameters change: queries under the same
+// sun, alternating between two airs and across a change, answer as a
+// fresh object does.
+TEST(AtmosphereOptics, SunTermsKeptPerThreadFollowTheirAtmosphere) {
+  AtmosphereParams blue, red;
+  blue.haze_flag = red.haze_flag = 1;
+  red.mol_scattering_bias = 1.0;
+  const double s[3] = {-0.99, 0, -0.14};
+  const double d[3] = {0.8, 0, 0.6};
+  auto fresh = [&](const AtmosphereParams &p) {
+    PGAtmosphereOptics air(&p);
+    return scatter(air, 0.0, d, -1.0, s);
+  };
+  const Rgb want_blue = fresh(blue), want_red = fresh(red);
+  PGAtmosphereOptics a(&blue), b(&red);
+  for (int round = 0; round < 2; ++round) {
+    const Rgb got_a = scatter(a, 0.0, d, -1.0, s), got_b = scatter(b, 0.0, d, -1.0, s);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(got_a.v[c], want_blue.v[c]);
+      EXPECT_EQ(got_b.v[c], want_red.v[c]);
+    }
+  }
+  a.set_parameters(&red);
+  const Rgb changed = scatter(a, 0.0, d, -1.0, s);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(changed.v[c], want_red.v[c]);
+  EXPECT_NE(want_blue.v[2], want_red.v[2]);
+}
