@@ -2,6 +2,7 @@
 
 #include "engine/numeric_constants.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace osmira {
@@ -27,9 +28,10 @@ double path_integral(bool unbounded, double s, double dz, double height) {
 // and vertical depth tau per channel, for the sun cosine `sun` (slightly
 // raised by the caller): the single-scattering integral with the sun's path
 // taken from the ray's start, times the solar 15.
+// rho is the layer's density at the ray's start, exp(-h / H).
 template <class Ray>
-void layer_integral(const Ray &ray, double height, const double tau[3], double sun, double out[3]) {
-  const double rho = std::exp(-ray.h / height);
+void layer_integral(const Ray &ray, double rho, double height, const double tau[3], double sun,
+                    double out[3]) {
   const double r = 1.0 - ray.dz / sun;
   const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
   for (int c = 0; c < 3; ++c) {
@@ -111,7 +113,34 @@ struct PGAtmosphereOptics::Ray {
   double dz;
   double s;  // length; kUnbounded when unbounded
   bool unbounded;
+  // The haze density at the start, exp(-h / haze height), formed once for
+  // the transmittance and the in-scatter of the ray.
+  mutable double haze_rho = 0.0;
+  mutable bool haze_rho_known = false;
 };
+
+double PGAtmosphereOptics::haze_density(const Ray &ray) const {
+  if (!ray.haze_rho_known) {
+    ray.haze_rho = std::exp(-ray.h / haze_scale_height_);
+    ray.haze_rho_known = true;
+  }
+  return ray.haze_rho;
+}
+
+namespace {
+
+// Each thread's last sun terms of the molecular light, exp(-tau / (m +
+// 0.01)) per channel: the same for every ray under one sun. Keyed by the
+// parameters' version, unique across objects, and the sun cosine.
+struct SunTerms {
+  uint64_t version;
+  double m;
+  double g[3];
+};
+thread_local SunTerms thread_sun_terms = {0, 0.0, {0, 0, 0}};
+std::atomic<uint64_t> parameter_versions(0);
+
+}  // namespace
 
 PGAtmosphereOptics::PGAtmosphereOptics(const AtmosphereParams *params)
     : mode_(0),
@@ -141,6 +170,7 @@ int32_t PGAtmosphereOptics::set_parameters(const AtmosphereParams *p) {
   const bool mol = p->mol_scattering_flag != 0;
   const bool haze = p->haze_flag != 0;
   mode_ = mol ? (haze ? 3 : 1) : (haze ? 4 : 0);
+  version_ = ++parameter_versions;
 
   // Band means of the molecular extinction 1.07e-6 l^-b lm^(b - 4.1) per
   // metre over each channel's band, times the layer's scale height.
@@ -239,13 +269,13 @@ void PGAtmosphereOptics::ray_transmittance(const Ray &ray, double out[3]) const 
   }
   const double height = mol_only ? mol_scale_height_ : haze_scale_height_;
   const double *depth = mol_only ? mol_depth_ : haze_depth_;
-  const double rho = std::exp(-ray.h / height);
+  const double rho = mol_only ? std::exp(-ray.h / height) : haze_density(ray);
   const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
   for (int c = 0; c < 3; ++c) out[c] = std::exp(-p * rho * depth[c]);
 }
 
 void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const double s[3],
-                                     double out[3]) const {
+                                     double out[3], const double *known_t) const {
   out[0] = out[1] = out[2] = 0.0;
   const double m = -s[2];
   if (m <= 0.0 || mode_ == 0) return;
@@ -255,23 +285,37 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
   const bool haze = (mode_ == 3 || mode_ == 4) && haze_scale_height_ > 0.0;
 
   if (mode_ == 1) {
-    layer_integral(ray, kMolScaleHeight, mol_depth_, m + 0.0001, mol_integral);
+    layer_integral(ray, std::exp(-ray.h / kMolScaleHeight), kMolScaleHeight, mol_depth_, m + 0.0001,
+                   mol_integral);
   } else {
     if (mode_ == 3 && ray.s > 94999999.05 && dz > 0.0) {
       double t[3];
-      ray_transmittance(ray, t);
+      if (known_t)
+        t[0] = known_t[0], t[1] = known_t[1], t[2] = known_t[2];
+      else
+        ray_transmittance(ray, t);
       const double bb = dz + 0.01, cc = m + 0.01;
+      const double rho_haze = haze ? haze_density(ray) : 0.0;
+      SunTerms &sun = thread_sun_terms;
+      if (sun.version != version_ || !(sun.m == m)) {
+        for (int c = 0; c < 3; ++c) sun.g[c] = std::exp(-mol_depth_[c] / cc);
+        sun.version = version_;
+        sun.m = m;
+      }
       for (int c = 0; c < 3; ++c) {
         const double tau = mol_depth_[c];
-        const double dd = 1.0 - bb / cc, f = tau / bb, g = std::exp(-tau / cc);
+        const double dd = 1.0 - bb / cc, f = tau / bb, g = sun.g[c];
         const double sc =
             std::fabs(dd * f) > 0.001
                 ? kMolScaleHeight / tau * std::fabs((1.0 - std::exp(-dd * f)) / dd) * g
                 : kMolScaleHeight / tau * g * std::fabs(f);
-        mol_integral[c] = t[c] * sc * 15.0;
+        mol_integral[c] =
+            (t[c] * sc + near_molecular_light(tau, bb, cc, g, dz, rho_haze, c, t[c], sc)) * 15.0;
       }
     }
-    if (haze) layer_integral(ray, haze_scale_height_, haze_depth_, m + 0.001, haze_integral);
+    if (haze)
+      layer_integral(ray, haze_density(ray), haze_scale_height_, haze_depth_, m + 0.001,
+                     haze_integral);
   }
 
   const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
@@ -293,14 +337,67 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
   }
 }
 
+namespace {
+
+// The mean of 1 / (n + a) over a Poisson count n of mean k, with the count
+// 0 left out: exp(-k) times the sum over n >= 1 of k^n / (n! (n + a)), with
+// exp(-k) given.  Summed while the terms matter; for a large k, the count's
+// spread about k gives the mean from its first central moments.
+double poisson_reciprocal_mean(double k, double exp_minus_k, double a) {
+  if (!(k > 0.0)) return 0.0;
+  if (k > 100.0) {
+    const double m = k + a, m2 = m * m, m3 = m2 * m;
+    return 1.0 / m + k / m3 - k / (m3 * m) + 3.0 * k * k / (m3 * m2);
+  }
+  double sum = 0.0, power = 1.0;
+  for (int n = 1; n < 400; ++n) {
+    power *= k / n;
+    const double add = power / (n + a);
+    sum += add;
+    if (n > k && add < 1e-14 * sum) break;
+  }
+  return exp_minus_k * sum;
+}
+
+}  // namespace
+
+// The molecular light scattered inside the haze, beyond what the haze
+// transmittance of the whole ray lets through.  The light scattered at a
+// distance s reaches the start dimmed by the haze between, Th(s), which
+// falls from 1 to the whole ray's exp(-k); dimming all of it by exp(-k)
+// leaves a low ray, whose haze path grows without bound, black.  Over the
+// haze the molecular integrand, sigma g at the start, is taken to fall as
+// exp(-kappa s) with its own slope there; with the haze's length L, the
+// excess Th(s) - exp(-k) weighted so integrates in closed form to
+// L exp(-k) sum k^n / (n! (n + kappa L)).  The result is in the units of
+// `whole`, the integral over the whole ray divided by sigma, and never adds
+// more than the part of it the haze took.
+double PGAtmosphereOptics::near_molecular_light(double tau, double climb, double sun, double g,
+                                                double dz, double rho_haze, int c, double t_whole,
+                                                double whole) const {
+  const double gap = 1.0 - t_whole;
+  const double k = rho_haze * haze_depth_[c] / dz;
+  if (!(gap > 0.0) || !(k > 0.0)) return 0.0;
+  const double length = haze_scale_height_ / dz;
+  double kappa = (climb + tau - tau * climb / sun) / kMolScaleHeight;
+  if (!(kappa > 0.0)) kappa = 0.0;
+  const double near = g * length * poisson_reciprocal_mean(k, t_whole, kappa * length);
+  const double most = gap * whole;
+  return near < most ? near : most;
+}
+
 void PGAtmosphereOptics::ray_sun_disc(const Ray &ray, const double d[3], const double s[3],
-                                      double intensity, double size, double out[3]) const {
+                                      double intensity, double size, double out[3],
+                                      const double *known_t) const {
   out[0] = out[1] = out[2] = 0.0;
   if (!ray.unbounded) return;
   const double cosine = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
   if (cosine < 1.0 - sun_size_ * size * kSunCosineScale) return;
   double t[3];
-  ray_transmittance(ray, t);
+  if (known_t)
+    t[0] = known_t[0], t[1] = known_t[1], t[2] = known_t[2];
+  else
+    ray_transmittance(ray, t);
   double largest = 0.0;
   for (int c = 0; c < 3; ++c) {
     out[c] = intensity * t[c] * 15.0;
@@ -367,6 +464,23 @@ void PGAtmosphereOptics::sun_disc(const double *x, const double *y, const double
   *r = out[0];
   *g = out[1];
   *b = out[2];
+}
+
+void PGAtmosphereOptics::scatter_with_sun_and_transmittance(const double p[3], const double d[3],
+                                                            double length, const double s[3],
+                                                            double intensity, double size,
+                                                            double light[3], double t[3]) const {
+  light[0] = light[1] = light[2] = 0.0;
+  t[0] = t[1] = t[2] = 1.0;
+  Ray ray;
+  if (!prepare_ray(p[2], d[2], &length, &ray)) return;
+  ray_transmittance(ray, t);
+  ray_scatter(ray, d, s, light, t);
+  if (-s[2] > 0.0) {
+    double sun[3];
+    ray_sun_disc(ray, d, s, intensity, size, sun, t);
+    for (int c = 0; c < 3; ++c) light[c] += sun[c];
+  }
 }
 
 int32_t PGAtmosphereOptics::is_sun_visible(const double *scale1, const double *ax, const double *ay,

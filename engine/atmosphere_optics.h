@@ -85,6 +85,14 @@ class PGAtmosphereOptics {
                                  const double *az, const double *bx, const double *by,
                                  const double *bz, const double *scale2);
 
+  // scatter_along_ray_with_sun and transmittance of one ray at once, with
+  // the same results: the ray is prepared and its transmittance formed once
+  // for the in-scatter, the sun disc and the answer. Points and directions
+  // are (x, y, z) triples; only reads the object.
+  void scatter_with_sun_and_transmittance(const double p[3], const double d[3], double length,
+                                          const double s[3], double intensity, double size,
+                                          double light[3], double t[3]) const;
+
   int32_t mode() const { return mode_; }
   const double *molecular_depth() const { return mol_depth_; }
   const double *haze_depth() const { return haze_depth_; }
@@ -93,12 +101,18 @@ class PGAtmosphereOptics {
  private:
   struct Ray;
   bool prepare_ray(double z, double dz, const double *length, Ray *ray) const;
+  double haze_density(const Ray &ray) const;
   void ray_transmittance(const Ray &ray, double out[3]) const;
-  void ray_scatter(const Ray &ray, const double d[3], const double s[3], double out[3]) const;
+  // known_t, when given, is the ray's transmittance, already formed.
+  void ray_scatter(const Ray &ray, const double d[3], const double s[3], double out[3],
+                   const double *known_t = nullptr) const;
+  double near_molecular_light(double tau, double climb, double sun, double g, double dz,
+                              double rho_haze, int c, double t_whole, double whole) const;
   void ray_sun_disc(const Ray &ray, const double d[3], const double s[3], double intensity,
-                    double size, double out[3]) const;
+                    double size, double out[3], const double *known_t = nullptr) const;
 
-  int32_t mode_;  // 0 none, 1 molecular, 3 molecular and haze, 4 haze
+  int32_t mode_;          // 0 none, 1 molecular, 3 molecular and haze, 4 haze
+  uint64_t version_ = 0;  // new with every set_parameters, unique across objects
   double mol_scale_height_;
   double mol_density_factor_;
   double mol_exponent_;

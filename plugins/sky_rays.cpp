@@ -32,9 +32,13 @@ HostItemID air_sun_light() {
 // not added: looking straight at the sun through forward-scattering haze it
 // is the aureole's peak, up to a million times the light itself, and it is
 // sky light that the reflected rays already bring.
+// Only the transmittance is asked for, so the light scattered in is never
+// computed.
 void sunlight_through_air(const double position[3], const double L[3], double C[3]) {
-  double back[3] = {-L[0], -L[1], -L[2]}, in_scatter[3] = {0, 0, 0};
+  const AirFilterInstance *air = current_air_instance;
+  if (!air || !air->atmosphere) return;
+  const double back[3] = {-L[0], -L[1], -L[2]};
   double transmittance[3] = {0, 0, 0};
-  if (air_haze_along_ray(position, back, -1, in_scatter, transmittance))
-    for (int k = 0; k < 3; ++k) C[k] *= transmittance[k];
+  air->transmission_along_ray(position, back, -1, transmittance);
+  for (int k = 0; k < 3; ++k) C[k] *= transmittance[k];
 }

@@ -221,12 +221,11 @@ int AirFilterInstance::haze_along_ray(const double point[3], const double direct
   to_engine(direction, d);
   double sun[3], colour[3];
   if (sun_at_time(sun, colour)) {
-    const double intensity = 1.0, size = 1.0;
+    // The in-scatter and the transmittance of one ray, prepared once.
     double s[3];
-    atmosphere->scatter_along_ray_with_sun(&p[0], &p[1], &p[2], &d[0], &d[1], &d[2], &length,
-                                           &sun[0], &sun[1], &sun[2], &intensity, &size, &s[0],
-                                           &s[1], &s[2]);
+    atmosphere->scatter_with_sun_and_transmittance(p, d, length, sun, 1.0, 1.0, s, transmittance);
     for (int k = 0; k < 3; ++k) inscatter[k] += s[k] * colour[k];
+    return 1;
   }
   atmosphere->transmittance(&p[0], &p[1], &p[2], &d[0], &d[1], &d[2], &length, &transmittance[0],
                             &transmittance[1], &transmittance[2]);

@@ -102,19 +102,41 @@ void CloudFilterInstance::new_time(int frame, double at_time) {
   host_item_info->param(camera, HOST_PARAM_FORWARD, at_time, camera_forward);
 }
 
+namespace {
+
+// Each thread's working room for the rays it composites: the hits of up to
+// kHitRoom clouds and one view ray's buffers, plain values that need no
+// destructor when a host thread ends. Compositing never re-enters itself.
+const size_t kHitRoom = 64;
+thread_local CloudRayHit thread_hits[kHitRoom];
+thread_local osmira::PGCloudOptics::CloudRayScratch thread_scratch;
+
+}  // namespace
+
 bool CloudFilterInstance::composite(const double origin[3], const double direction[3],
                                     double distance, double colour[3],
                                     double transmission[3]) const {
-  std::vector<CloudRayHit> hits;
+  // A ray with more clouds across it than the room holds takes its own.
+  std::vector<CloudRayHit> more;
+  CloudRayHit *hits = thread_hits;
+  size_t count = 0;
   double far_end = 0.0;
   for (const std::unique_ptr<CloudLayer> &layer : layers) {
     CloudRayHit hit;
     if (!layer->intersect_ray(origin, direction, &hit)) continue;
+    // A path that ends before the cloud's box never meets it.
+    if (distance != -1.0 && !(hit.entry < distance)) continue;
+    if (count == kHitRoom && more.empty()) more.assign(thread_hits, thread_hits + kHitRoom);
+    if (!more.empty())
+      more.push_back(hit);
+    else
+      thread_hits[count] = hit;
+    ++count;
     far_end = std::max(far_end, hit.entry + hit.length);
-    hits.push_back(hit);
   }
-  if (hits.empty()) return false;
-  std::stable_sort(hits.begin(), hits.end(),
+  if (count == 0) return false;
+  if (!more.empty()) hits = more.data();
+  std::stable_sort(hits, hits + count,
                    [](const CloudRayHit &a, const CloudRayHit &b) { return a.entry < b.entry; });
   double S[3], T[3];
   const double behind[3] = {origin[0] + far_end * direction[0], origin[1] + far_end * direction[1],
@@ -122,26 +144,23 @@ bool CloudFilterInstance::composite(const double origin[3], const double directi
   S[0] = S[1] = S[2] = 0.0;
   if (cloud_air_haze(behind, direction, distance, S, T))
     for (int c = 0; c < 3; ++c) colour[c] = colour[c] * T[c] + S[c];
-  // Each call integrates through its own buffers, so pixels may be
+  // Each thread integrates through its own buffers, so pixels may be
   // composited on several threads at once.
-  std::unique_ptr<osmira::PGCloudOptics::CloudRayScratch> scratch;
-  for (size_t h = hits.size(); h-- > 0;) {
+  for (size_t h = count; h-- > 0;) {
     CloudRayHit &hit = hits[h];
-    if (!(distance == -1.0 || hit.entry < distance)) continue;
     double length = hit.length;
     if (distance != -1.0 && hit.entry + length > distance) length = distance - hit.entry;
-    if (!scratch) scratch.reset(new osmira::PGCloudOptics::CloudRayScratch);
     double L[3], Tc[3];
     hit.layer->optics->integrate_view_ray(
         &hit.point[0], &hit.point[1], &hit.point[2], &hit.direction[0], &hit.direction[1],
-        &hit.direction[2], &length, &L[0], &L[1], &L[2], &Tc[0], &Tc[1], &Tc[2], scratch.get());
+        &hit.direction[2], &length, &L[0], &L[1], &L[2], &Tc[0], &Tc[1], &Tc[2], &thread_scratch);
     for (int c = 0; c < 3; ++c) {
       colour[c] = colour[c] * Tc[c] + L[c];
       transmission[c] *= Tc[c];
     }
   }
   S[0] = S[1] = S[2] = 0.0;
-  if (cloud_air_haze(origin, direction, hits.front().entry, S, T))
+  if (cloud_air_haze(origin, direction, hits[0].entry, S, T))
     for (int c = 0; c < 3; ++c) colour[c] = colour[c] * T[c] + S[c];
   return true;
 }

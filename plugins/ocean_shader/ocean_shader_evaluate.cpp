@@ -126,7 +126,9 @@ void OceanShaderInstance::trace_ray(HostShaderAccess *access, const double r[3],
         for (int k = 0; k < 3; ++k) colour[k] = sky[k];
         clouds_along_ray(p, r, t, colour);
       } else {
-        int hits = clouds_along_ray(p, r, -1, colour);
+        // What the ray hit lies in front of any cloud beyond it, and in
+        // only the air up to it.
+        int hits = clouds_along_ray(p, r, t, colour);
         haze_over(p, r, t, hits, colour);
       }
     } else {
@@ -134,14 +136,15 @@ void OceanShaderInstance::trace_ray(HostShaderAccess *access, const double r[3],
       if (!air_present() || hits > 0)
         for (int k = 0; k < 3; ++k) colour[k] = sky[k];
       else
-        haze_over(p, r, -1, hits, colour);
+        haze_over(p, r, t, hits, colour);
     }
   } else if (water) {
     double m = murk_factor(t);
     for (int k = 0; k < 3; ++k) colour[k] = floor[k] * m + (1 - m) * colour[k];
   } else {
+    // A hit a few metres away gets the air of those metres, not the sky's.
     int hits = clouds_along_ray(p, r, t, colour);
-    haze_over(p, r, -1, hits, colour);
+    haze_over(p, r, t, hits, colour);
   }
 }
 

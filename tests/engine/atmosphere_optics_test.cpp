@@ -375,3 +375,117 @@ TEST(AtmosphereOptics, HazeColourAndRainbows) {
   }
   EXPECT_EQ(rainbow_band(0.3, 0.3, 0.0, 1.0), 0.0);
 }
+
+// Molecular air seen through a shallow haze, looking out toward the horizon
+// from a few metres above the sea under a low sun. The molecular light
+// scattered at a distance s reaches the eye dimmed by the haze between, so
+// toward the horizon it tends to the light of the haze-clear stretch
+// instead of to black, and every row of the sky stays close to the single
+// scattering integral over the ray with that dimming in it.
+TEST(AtmosphereOptics, MolecularLightThroughHazeStaysLitDownToTheHorizon) {
+  AtmosphereParams p;
+  p.haze_flag = 1;
+  p.haze_visibility = 30000.0;
+  p.haze_height = 100.0;
+  p.haze_diffusivity = 0.75;
+  p.surface_height = 0.0;
+  PGAtmosphereOptics air(&p);
+  AtmosphereParams q = p;
+  q.mol_scattering_flag = 0;
+  PGAtmosphereOptics haze_only(&q);
+  const double sun_elevation = 5.0 * M_PI / 180.0;
+  const double s[3] = {-std::cos(sun_elevation) * 0.96, -std::cos(sun_elevation) * 0.28,
+                       -std::sin(sun_elevation)};
+  const double z = 5.0, H = 8000.0, Hh = air.haze_scale_height();
+  const double rho_h = std::exp(-z / Hh);
+
+  double previous = 0.0;
+  for (double deg = 3.0; deg > 1e-4; deg *= 0.8) {
+    const double a = deg * M_PI / 180.0;
+    const double d[3] = {std::cos(a), 0, std::sin(a)};
+    const Rgb all = scatter(air, z, d, -1.0, s), hazy = scatter(haze_only, z, d, -1.0, s);
+    const double mu = -(d[0] * s[0] + d[1] * s[1] + d[2] * s[2]);
+    const double B = d[2] + 0.01, C = -s[2] + 0.01;
+    double sum = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      const double tau = air.molecular_depth()[c], tau_h = air.haze_depth()[c];
+      auto f = [&](double t) {
+        const double u = std::exp(-t * B / H);
+        const double haze = rho_h * tau_h * (1.0 - std::exp(-t * d[2] / Hh)) / d[2];
+        return tau / H * u * std::exp(-tau * (1.0 - u) / B - tau * u / C - haze);
+      };
+      const double want = 15.0 * molecular_phase(mu) * simpson(f, 0.0, 40.0 * H / B, 400000);
+      const double got = all.v[c] - hazy.v[c];
+      EXPECT_NEAR(got, want, 0.05 * want + 2e-4) << deg << " degrees, channel " << c;
+      sum += all.v[c];
+    }
+    // Row by row toward the horizon the sky never darkens by more than a
+    // few per cent from one row to the next.
+    if (previous > 0.0) {
+      EXPECT_GT(sum, 0.9 * previous) << deg << " degrees";
+    }
+    previous = sum;
+  }
+}
+
+// The one-call query gives exactly the in-scatter with the sun disc and the
+// transmittance of the separate calls, in every mode, for rays up, down,
+// level, from below the surface, bounded and unbounded, and into the sun.
+TEST(AtmosphereOptics, OneCallQueryEqualsTheSeparateCalls) {
+  const double sun_elevation = 4.0 * M_PI / 180.0;
+  const double s[3] = {-std::cos(sun_elevation), 0, -std::sin(sun_elevation)};
+  const double into_sun[3] = {-s[0], -s[1], -s[2]};
+  const double up[3] = {0.6, 0, 0.8}, down[3] = {0.8, 0, -0.6}, level[3] = {0, 1, 0};
+  const double *directions[] = {up, down, level, into_sun};
+  for (int mode = 0; mode < 4; ++mode) {
+    AtmosphereParams p;
+    p.mol_scattering_flag = mode & 1;
+    p.haze_flag = (mode >> 1) & 1;
+    p.rainbow_flag = 2;
+    PGAtmosphereOptics air(&p);
+    for (const double *d : directions)
+      for (double z : {-30.0, 5.0, 400.0})
+        for (double length : {-1.0, 0.5, 60.0, 1e5}) {
+          const double x = 0, y = 0, one = 1.0;
+          Rgb light, t, got_light, got_t;
+          air.scatter_along_ray_with_sun(&x, &y, &z, &d[0], &d[1], &d[2], &length, &s[0], &s[1],
+                                         &s[2], &one, &one, &light.v[0], &light.v[1], &light.v[2]);
+          t = transmit(air, z, d[0], d[2], length);
+          const double at[3] = {x, y, z};
+          air.scatter_with_sun_and_transmittance(at, d, length, s, 1.0, 1.0, got_light.v, got_t.v);
+          for (int c = 0; c < 3; ++c) {
+            EXPECT_EQ(got_light.v[c], light.v[c]) << mode << " " << z << " " << length;
+            EXPECT_EQ(got_t.v[c], t.v[c]) << mode << " " << z << " " << length;
+          }
+        }
+  }
+}
+
+// What a thread keeps of one sun never leaks into another atmosphere or
+// into the same one after its parameters change: queries under the same
+// sun, alternating between two airs and across a change, answer as a
+// fresh object does.
+TEST(AtmosphereOptics, SunTermsKeptPerThreadFollowTheirAtmosphere) {
+  AtmosphereParams blue, red;
+  blue.haze_flag = red.haze_flag = 1;
+  red.mol_scattering_bias = 1.0;
+  const double s[3] = {-0.99, 0, -0.14};
+  const double d[3] = {0.8, 0, 0.6};
+  auto fresh = [&](const AtmosphereParams &p) {
+    PGAtmosphereOptics air(&p);
+    return scatter(air, 0.0, d, -1.0, s);
+  };
+  const Rgb want_blue = fresh(blue), want_red = fresh(red);
+  PGAtmosphereOptics a(&blue), b(&red);
+  for (int round = 0; round < 2; ++round) {
+    const Rgb got_a = scatter(a, 0.0, d, -1.0, s), got_b = scatter(b, 0.0, d, -1.0, s);
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(got_a.v[c], want_blue.v[c]);
+      EXPECT_EQ(got_b.v[c], want_red.v[c]);
+    }
+  }
+  a.set_parameters(&red);
+  const Rgb changed = scatter(a, 0.0, d, -1.0, s);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(changed.v[c], want_red.v[c]);
+  EXPECT_NE(want_blue.v[2], want_red.v[2]);
+}

@@ -163,8 +163,9 @@ TEST_F(CloudTest, UniformBoxGivesBeerLambertTransmissionAndItsLight) {
   // A camera inside the cloud sees from where it stands.
   ASSERT_EQ(trace(filter, {0, 0, 0}, {0, 0, 1}, -1.0, t), 1);
   EXPECT_NEAR(t[0], std::sqrt(expected), 1e-4);
-  // A surface before the box: the ray met the box, nothing is integrated.
-  ASSERT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, 5.0, t), 1);
+  // A surface before the box: the ray never meets it, so the caller lays
+  // the plain air of its own path over it.
+  EXPECT_EQ(trace(filter, {0, 0, -10}, {0, 0, 1}, 9.0, t), 0);
   EXPECT_EQ(t[0], 1.0);
   // A ray beside the box meets nothing.
   EXPECT_EQ(trace(filter, {3, 0, -10}, {0, 0, 1}, -1.0, t), 0);

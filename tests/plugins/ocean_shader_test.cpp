@@ -670,7 +670,7 @@ TEST_F(OceanShaderEvaluate, ColourScalingRescalesTheShadedColour) {
 namespace {
 
 // The ray cases with an air instance: the haze is laid over the traced
-// colour with the length each case names.
+// colour along the ray's own path: up to what it hit, else to infinity.
 TEST_F(OceanShaderEvaluate, RayCasesWithAirHazeTheirLengths) {
   size_t sun = 2;
   scene.set(sun, 3, 3.141592653589793);
@@ -690,8 +690,8 @@ TEST_F(OceanShaderEvaluate, RayCasesWithAirHazeTheirLengths) {
     Expect want;
   };
   const Case cases[] = {
-      {false, 3, 1, 0, HAZE_ALL},  {true, 1, 1, 0, HAZE_HIT},  {true, 3, 1, 0, HAZE_ALL},
-      {false, 3, -1, 1, HAZE_ALL}, {true, 1, -1, 1, HAZE_ALL}, {true, 3, -1, 1, HAZE_ALL},
+      {false, 3, 1, 0, HAZE_ALL},  {true, 1, 1, 0, HAZE_HIT},  {true, 3, 1, 0, HAZE_HIT},
+      {false, 3, -1, 1, HAZE_ALL}, {true, 1, -1, 1, HAZE_HIT}, {true, 3, -1, 1, HAZE_HIT},
   };
   for (const Case &c : cases) {
     OceanShaderInstance s;
