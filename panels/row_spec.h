@@ -293,3 +293,27 @@ void build_tree_rows(Owner &owner, TreeSheetGrid *grid, const RowSpec<Owner> (&s
     if (above) above->add_child(group);
   }
 }
+
+// Builds the field rows of an outline group one by one, in table order:
+// the control (parent: the grid; a value row listened to by `listener`),
+// then a group row captioned with the caption that carries it, added under
+// `page`. The group rows and the controls are appended in table order.
+template <class Owner, size_t N>
+void build_field_rows(Owner &owner, GroupRow *page, Control *grid, const RowSpec<Owner> (&specs)[N],
+                      Control *listener, std::vector<GroupRow *> *groups,
+                      std::vector<RowControl *> *controls) {
+  for (const RowSpec<Owner> &s : specs) {
+    RowControl *row = s.control.make ? s.control.make(owner, grid) : nullptr;
+    if (row) {
+      configure_row(row, s);
+      if (s.control.kind == RowKind::value || s.control.kind == RowKind::on_off)
+        row->set_listener(listener);
+    }
+    GroupRow *group = new GroupRow(grid);
+    group->set_text(s.caption);
+    if (row) group->set_caption_cell(row);
+    page->add_child(group);
+    groups->push_back(group);
+    controls->push_back(row);
+  }
+}
