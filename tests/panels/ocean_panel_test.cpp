@@ -213,7 +213,9 @@ TEST_F(OceanPanelTest, ABuiltOceanTakesTheRemovedRecordsOutOfItsEngineOnOkOnly) 
     ocean.settings.ripples.back()->params.lattice_size = 128;
     ocean.new_time(0, 0.0);
     ASSERT_TRUE(ocean.ready());
-    ASSERT_NE(ocean.settings.swells[0]->element_id, 0);
+    int32_t swell_id = ocean.settings.swells[0]->element_id;
+    const int32_t ripple_id = ocean.settings.ripples[0]->element_id;
+    ASSERT_NE(swell_id, 0);
     const std::vector<std::string> before = block_of(ocean);
     {
       OceanDisplacementPanel panel(test_global_lookup);
@@ -228,6 +230,10 @@ TEST_F(OceanPanelTest, ABuiltOceanTakesTheRemovedRecordsOutOfItsEngineOnOkOnly) 
       EXPECT_TRUE(ocean.settings.swells.empty());
       ASSERT_EQ(ocean.settings.wakes.size(), 1u);
       EXPECT_NE(ocean.settings.wakes[0]->element_id, 0) << "the new wake joined the engine";
+      EXPECT_EQ(ocean.settings.ripples[0]->element_id, ripple_id) << "the ripple stays as it was";
+      osmira::PGOceanSurfaceElement *element = nullptr;
+      auto *surface = const_cast<osmira::PGOceanSurface *>(ocean.surface());
+      EXPECT_EQ(surface->get_bare_pointer(&swell_id, &element), 0) << "the swell left the engine";
       ocean.new_time(1, 1.0 / 30);
     } else {
       EXPECT_EQ(block_of(ocean), before);
