@@ -1,15 +1,15 @@
 // The kinds of disturbance an ocean displacement holds, as one table: per
 // kind its record type, its keyword in the settings block, the list that
-// holds its records in the settings (plugins/ocean/ocean_settings.h), and
-// what the engine does with a record of the kind (add when the surface is
-// built, apply the panel's edits by the change flags, remove), and what it
+// holds its records in the settings (plugins/ocean/ocean_settings.h), what
+// the engine does with a record of the kind (add when the surface is built,
+// apply the panel's edits by the change flags, remove) and what the engine
 // knows of a record (which a copy of the settings for editing carries).
 //
 // for_each_ocean_kind visits the kinds in the block's order (wakes, swells,
 // ripples, reflecting lines); the panel, the exporter and the engine keep
 // their own orders as ranks in the table. A new kind is one more entry here
-// (and in for_each_ocean_kind and OceanKindSet below), its record type, its
-// list in the settings and its row type (panels/ocean_record_rows.h).
+// (and in OceanKinds below), its record type, its list in the settings, its
+// row type (panels/ocean_record_rows.h) and its exporter's writer.
 #pragma once
 
 #include <tuple>
@@ -184,16 +184,25 @@ struct OceanReflectorKind {
   }
 };
 
+// Every kind, in the block's order.
+using OceanKinds = std::tuple<OceanWakeKind, OceanSwellKind, OceanRippleKind, OceanReflectorKind>;
+
+const int kOceanKindCount = static_cast<int>(std::tuple_size<OceanKinds>::value);
+
 // Calls visit(Kind{}) for every kind, in the block's order.
 template <class Visit>
 constexpr void for_each_ocean_kind(Visit &&visit) {
-  visit(OceanWakeKind{});
-  visit(OceanSwellKind{});
-  visit(OceanRippleKind{});
-  visit(OceanReflectorKind{});
+  std::apply([&](auto... kinds) { (visit(kinds), ...); }, OceanKinds{});
 }
 
-const int kOceanKindCount = 4;
+namespace ocean_kind_detail {
+template <template <class> class T, class Kinds>
+struct EachKind;
+template <template <class> class T, class... Kinds>
+struct EachKind<T, std::tuple<Kinds...>> {
+  using type = std::tuple<T<Kinds>...>;
+};
+}  // namespace ocean_kind_detail
 
 // One T<Kind> per kind, found by the kind.
 template <template <class> class T>
@@ -205,7 +214,7 @@ class OceanKindSet {
   }
 
  private:
-  std::tuple<T<OceanWakeKind>, T<OceanSwellKind>, T<OceanRippleKind>, T<OceanReflectorKind>> items_;
+  typename ocean_kind_detail::EachKind<T, OceanKinds>::type items_;
 };
 
 // Calls visit(Kind{}) for every kind in the order of the rank that rank
