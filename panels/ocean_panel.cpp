@@ -1,7 +1,7 @@
 #include "panels/ocean_panel.h"
 
-#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "foundation/help.h"
 #include "foundation/host_globals.h"

@@ -68,6 +68,8 @@ class OceanDisplacementInstance : public DisplacementInstance {
   const osmira::PGOceanSurface *surface() const { return surface_.get(); }
   const double *camera_position() const { return camera_position_; }
 
+  // What the instance saves and its panel edits a copy of; once the
+  // surface is built, its records hold their elements' ids there.
   OceanSettings settings;
 
  private:
