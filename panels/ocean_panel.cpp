@@ -1,7 +1,7 @@
 #include "panels/ocean_panel.h"
 
-#include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "foundation/help.h"
 #include "foundation/host_globals.h"
@@ -31,16 +31,6 @@ const char kClipboardName[] = "oceancopyfile.txt";
 template <class T>
 EventArg as_arg(T *p) {
   return reinterpret_cast<EventArg>(p);
-}
-
-template <class T>
-bool holds(const std::vector<T *> &list, const void *item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
-
-template <class T>
-void erase_from(std::vector<T *> &list, const T *item) {
-  list.erase(std::remove(list.begin(), list.end(), item), list.end());
 }
 
 HostGlobalFunc lookup_function() { return global_lookup ? global_lookup : host_global_func; }
@@ -132,101 +122,38 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
   grid_->add_column(50);
   grid_->set_style(2);
 
-  disabled_row_ = new ToggleRow(grid_);
-  world_row_ = new ToggleRow(grid_);
-  complexity_ = new ChoiceRow(grid_);
+  using P = OceanDisplacementPanel;
+  using Spec = RowSpec<P>;
+  const RowOrder first = RowOrder::early, last = RowOrder::late;
+  // In caption order. The switches, the choice and the number rows are
+  // made first, then the value rows, the distance cutoff last (the order
+  // the rows are reached by Tab).
+  static const Spec rows[] = {
+      Spec("Disabled", slot<&P::disabled_row_>()).made(first),
+      Spec("World coordinates", slot<&P::world_row_>()).made(first),
+      Spec("Wave complexity", slot<&P::complexity_>()).made(first),
+      Spec("Distance cutoff", slot<&P::cutoff_row_>(), at_least(0, 10000000), "m", 1.0).made(last),
+      Spec("Small lattice spacing", slot<&P::small_spacing_>(), {}, nullptr, 0.01).made(first),
+      Spec("large lattice spacing", slot<&P::large_spacing_>(), {}, nullptr, 0.01).made(first),
+      {"Wind speed", slot<&P::wind_speed_row_>(), {}, "m/s", 0.01},
+      Spec("Wind direction", slot<&P::wind_direction_row_>(), {}, "deg", 0.1).shown_in("deg"),
+      {"Glassiness", slot<&P::glassiness_row_>(), clamped(0, 1000), "m", 0.01},
+      {"Linear rescale", slot<&P::rescale_row_>(), {}, nullptr, 0.01},
+      {"Reference time", slot<&P::reference_time_row_>(), {}, "s", 0.01},
+      Spec("Random seed (small)", slot<&P::small_seed_>(), {}, nullptr, 1.0).made(first),
+      Spec("Random seed (large)", slot<&P::large_seed_>(), {}, nullptr, 1.0).made(first),
+      Spec("Round surface", slot<&P::round_row_>()).made(first),
+      Spec("Surface radius", slot<&P::radius_row_>(), clamped(1.0, 10000000), "m", 1.0).child(),
+      Spec("Looping", slot<&P::loop_row_>()).made(first),
+      Spec("Loop period", slot<&P::period_row_>(), clamped(0, 10000000), "s", 1.0).child(),
+  };
+  build_tree_rows(*this, grid_, rows, this, &captions_, &controls_);
   static const char *const sizes[] = {"128", "256", "512", "1024"};
   for (int i = 0; i < 4; ++i) {
     complexity_->popup()->add_item(sizes[i]);
     complexity_->popup()->set_item_data(i, i);
   }
   complexity_->set_listener(this);
-  small_spacing_ = new BoundDoubleRow(grid_);
-  large_spacing_ = new BoundDoubleRow(grid_);
-  small_spacing_->set_drag_steps(0, 0.01);
-  large_spacing_->set_drag_steps(0, 0.01);
-  small_seed_ = new BoundIntRow(grid_);
-  large_seed_ = new BoundIntRow(grid_);
-  small_seed_->set_drag_steps(0, 1.0);
-  large_seed_->set_drag_steps(0, 1.0);
-  round_row_ = new ToggleRow(grid_);
-  loop_row_ = new ToggleRow(grid_);
-  for (ValueControl *&control : value_controls_) {
-    control = new ValueControl(grid_);
-    control->set_listener(this);
-  }
-  ValueControl *cutoff = value_controls_[VALUE_DISTANCE_CUTOFF];
-  cutoff->set_range(0, 10000000, true, false);
-  cutoff->set_units("m");
-  cutoff->set_drag_steps(0, 1.0);
-  value_controls_[VALUE_WIND_SPEED]->set_units("m/s");
-  value_controls_[VALUE_WIND_SPEED]->set_drag_steps(0, 0.01);
-  value_controls_[VALUE_WIND_DIRECTION]->set_units("deg");
-  value_controls_[VALUE_WIND_DIRECTION]->set_display_units("deg");
-  value_controls_[VALUE_WIND_DIRECTION]->set_drag_steps(0, 0.1);
-  value_controls_[VALUE_GLASSINESS]->set_range(0, 1000, true, true);
-  value_controls_[VALUE_GLASSINESS]->set_units("m");
-  value_controls_[VALUE_GLASSINESS]->set_drag_steps(0, 0.01);
-  value_controls_[VALUE_LINEAR_RESCALE]->set_drag_steps(0, 0.01);
-  value_controls_[VALUE_REFERENCE_TIME]->set_units("s");
-  value_controls_[VALUE_REFERENCE_TIME]->set_drag_steps(0, 0.01);
-
-  static const char *const labels[15] = {"Disabled",
-                                         "World coordinates",
-                                         "Wave complexity",
-                                         "Distance cutoff",
-                                         "Small lattice spacing",
-                                         "large lattice spacing",
-                                         "Wind speed",
-                                         "Wind direction",
-                                         "Glassiness",
-                                         "Linear rescale",
-                                         "Reference time",
-                                         "Random seed (small)",
-                                         "Random seed (large)",
-                                         "Round surface",
-                                         "Looping"};
-  RowControl *controls[15] = {disabled_row_,
-                              world_row_,
-                              complexity_,
-                              cutoff,
-                              small_spacing_,
-                              large_spacing_,
-                              value_controls_[VALUE_WIND_SPEED],
-                              value_controls_[VALUE_WIND_DIRECTION],
-                              value_controls_[VALUE_GLASSINESS],
-                              value_controls_[VALUE_LINEAR_RESCALE],
-                              value_controls_[VALUE_REFERENCE_TIME],
-                              small_seed_,
-                              large_seed_,
-                              round_row_,
-                              loop_row_};
-  TreeLabel *row_labels[15];
-  for (int r = 0; r < 15; ++r) {
-    row_labels[r] = new TreeLabel(grid_);
-    row_labels[r]->set_text(labels[r]);
-    row_labels[r]->set_selectable(0);
-    grid_->set_cell(r, 0, row_labels[r]);
-    grid_->set_cell(r, 1, controls[r]);
-    settings_[r] = controls[r];
-  }
-  // The child rows of "Round surface" and "Looping".
-  GroupRow *radius = new GroupRow(grid_);
-  radius->set_text("Surface radius");
-  radius_row_ = new BoundDoubleRow(radius);
-  radius_row_->set_units("m");
-  radius_row_->set_range(1.0, 10000000, true, true);
-  radius_row_->set_drag_steps(0, 1.0);
-  radius->set_caption_cell(radius_row_);
-  row_labels[13]->add_child(radius);
-  GroupRow *period = new GroupRow(grid_);
-  period->set_text("Loop period");
-  period_row_ = new BoundDoubleRow(period);
-  period_row_->set_units("s");
-  period_row_->set_range(0, 10000000, true, true);
-  period_row_->set_drag_steps(0, 1.0);
-  period->set_caption_cell(period_row_);
-  row_labels[14]->add_child(period);
 
   for_each_header_kind([this](auto kind) {
     using Kind = decltype(kind);
@@ -234,82 +161,70 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
     headers_[Kind::panel_rank] =
         new OceanGroupHeader(grid_, RowKind::header, RowKind::add_entry, RowKind::add_command);
   });
+  const int32_t first_header = static_cast<int32_t>(captions_.size());
   for (int k = 0; k < kOceanKindCount; ++k) {
-    grid_->set_cell(15 + k, 0, headers_[k]);
+    grid_->set_cell(first_header + k, 0, headers_[k]);
     grid_->expand(headers_[k]);
   }
   rebind_settings();
 }
 
 OceanDisplacementPanel::~OceanDisplacementPanel() {
-  // The records are the instance's (or handed over, or discarded); the
-  // controls go with the panel's own destruction.
+  // The rows go with the panel's own destruction; the records with the
+  // copy of the settings.
 }
 
-// ---- the instance's setters and getters ----
+// ---- the edited copy ----
 
 void OceanDisplacementPanel::rebind_settings() {
-  complexity_->bind(&primary_.lattice_size);
-  small_spacing_->bind(&primary_.small_lattice_spacing);
-  large_spacing_->bind(&primary_.large_lattice_spacing);
-  small_seed_->bind(&primary_.random_seed_small);
-  large_seed_->bind(&primary_.random_seed_large);
-  round_row_->bind(&environment_.surface_type_flag);
-  radius_row_->bind(&environment_.radius_of_surface);
-  loop_row_->bind(&environment_.time_periodic_flag);
-  period_row_->bind(&environment_.time_period);
-  disabled_row_->bind(&disabled_);
-  world_row_->bind(&world_coordinates_);
-  for (int i = 0; i < 6; ++i) value_controls_[i]->attach(values_[i].get());
+  OceanSettings &s = settings_;
+  disabled_row_->bind(&s.disabled);
+  world_row_->bind(&s.world_coordinates);
+  complexity_->bind(&s.primary.lattice_size);
+  cutoff_row_->attach(s.distance_cutoff.get());
+  small_spacing_->bind(&s.primary.small_lattice_spacing);
+  large_spacing_->bind(&s.primary.large_lattice_spacing);
+  wind_speed_row_->attach(s.wind_speed.get());
+  wind_direction_row_->attach(s.wind_direction.get());
+  glassiness_row_->attach(s.glassiness.get());
+  rescale_row_->attach(s.linear_rescale.get());
+  reference_time_row_->attach(s.reference_time.get());
+  small_seed_->bind(&s.primary.random_seed_small);
+  large_seed_->bind(&s.primary.random_seed_large);
+  round_row_->bind(&s.environment.surface_type_flag);
+  radius_row_->bind(&s.environment.radius_of_surface);
+  loop_row_->bind(&s.environment.time_periodic_flag);
+  period_row_->bind(&s.environment.time_period);
 }
 
-void OceanDisplacementPanel::set_primary_wave_params(const osmira::PrimaryWaveParams &params) {
-  primary_ = params;
-  primary_.wind_direction *= kToDegrees;
-  const int32_t size = params.lattice_size;
-  primary_.lattice_size = size == 256 ? 1 : size == 512 ? 2 : size == 1024 ? 3 : 0;
-  complexity_->bind(&primary_.lattice_size);
-  small_spacing_->bind(&primary_.small_lattice_spacing);
-  large_spacing_->bind(&primary_.large_lattice_spacing);
-  small_seed_->bind(&primary_.random_seed_small);
-  large_seed_->bind(&primary_.random_seed_large);
+void OceanDisplacementPanel::edit(const OceanSettings &settings) {
+  clear_all_rows();
+  settings_ = settings;
+  osmira::PrimaryWaveParams &p = settings_.primary;
+  p.wind_direction *= kToDegrees;
+  const int32_t size = p.lattice_size;
+  p.lattice_size = size == 256 ? 1 : size == 512 ? 2 : size == 1024 ? 3 : 0;
+  rebind_settings();
+  for_each_header_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    for (auto *record : Kind::list(settings_)) add_row_for<Kind>(record);
+  });
 }
 
-void OceanDisplacementPanel::attach_value(int index, const ParamValue *value) {
-  values_[index].reset(value ? new ParamValue(*value) : nullptr);
-  value_controls_[index]->attach(values_[index].get());
+OceanSettings OceanDisplacementPanel::settings() const {
+  OceanSettings out = settings_;
+  static const int32_t sizes[] = {128, 256, 512, 1024};
+  const int32_t index = out.primary.lattice_size;
+  out.primary.lattice_size = index >= 1 && index <= 3 ? sizes[index] : 128;
+  out.primary.wind_direction *= kToRadians;
+  return out;
 }
 
-void OceanDisplacementPanel::set_surface_values(const osmira::PGOceanEnvironment &environment,
-                                                const ParamValue *wind_speed,
-                                                const ParamValue *wind_direction,
-                                                const ParamValue *glassiness,
-                                                const ParamValue *linear_rescale,
-                                                const ParamValue *reference_time) {
-  environment_ = environment;
-  round_row_->bind(&environment_.surface_type_flag);
-  radius_row_->bind(&environment_.radius_of_surface);
-  loop_row_->bind(&environment_.time_periodic_flag);
-  period_row_->bind(&environment_.time_period);
-  attach_value(VALUE_WIND_SPEED, wind_speed);
-  attach_value(VALUE_WIND_DIRECTION, wind_direction);
-  attach_value(VALUE_GLASSINESS, glassiness);
-  attach_value(VALUE_LINEAR_RESCALE, linear_rescale);
-  attach_value(VALUE_REFERENCE_TIME, reference_time);
-}
-
-void OceanDisplacementPanel::set_world_coordinates(int flag) {
-  world_coordinates_ = flag;
-  world_row_->bind(&world_coordinates_);
-}
-
-void OceanDisplacementPanel::set_disabled(int flag) {
-  disabled_ = flag;
-  disabled_row_->bind(&disabled_);
-}
-
-void OceanDisplacementPanel::set_distance_cutoff(const ParamValue *value) {
-  attach_value(VALUE_DISTANCE_CUTOFF, value);
+RowControl *OceanDisplacementPanel::setting(const char *caption) const {
+  for (size_t i = 0; i < captions_.size(); ++i)
+    if (captions_[i]->text() && std::strcmp(captions_[i]->text(), caption) == 0)
+      return controls_[i];
+  return nullptr;
 }
 
 template <class Kind>
@@ -322,83 +237,19 @@ void OceanDisplacementPanel::add_row_for(typename Kind::Record *record) {
   headers_[Kind::panel_rank]->add_child(row);
 }
 
-template <class Kind>
-void OceanDisplacementPanel::add_given(const std::vector<typename Kind::Record *> &records) {
-  for (auto *r : records) {
-    given_.push_back(r);
-    given_names_.emplace_back(r, TextString(r->name() ? r->name() : ""));
-    add_row_for<Kind>(r);
-    Kind::list(records_).push_back(r);
-  }
-}
-
-void OceanDisplacementPanel::get_primary_wave_params(osmira::PrimaryWaveParams *out) {
-  static const int32_t sizes[] = {128, 256, 512, 1024};
-  const int32_t index = primary_.lattice_size;
-  primary_.lattice_size = index >= 1 && index <= 3 ? sizes[index] : 128;
-  *out = primary_;
-  out->wind_direction *= kToRadians;
-}
-
-void OceanDisplacementPanel::get_surface_values(
-    osmira::PGOceanEnvironment *environment, ParamValue **wind_speed, ParamValue **wind_direction,
-    ParamValue **glassiness, ParamValue **linear_rescale, ParamValue **reference_time) const {
-  *environment = environment_;
-  ParamValue **slots[5] = {wind_speed, wind_direction, glassiness, linear_rescale, reference_time};
-  for (int i = 0; i < 5; ++i) {
-    delete *slots[i];
-    *slots[i] = values_[i] ? new ParamValue(*values_[i]) : nullptr;
-  }
-}
-
-void OceanDisplacementPanel::get_distance_cutoff(ParamValue **out) const {
-  delete *out;
-  const ParamValue *cutoff = values_[VALUE_DISTANCE_CUTOFF].get();
-  *out = cutoff ? new ParamValue(*cutoff) : nullptr;
-}
-
-void OceanDisplacementPanel::take_result(OceanOptionsResult *result) {
-  get_primary_wave_params(&result->primary);
-  get_surface_values(&result->environment, &result->wind_speed, &result->wind_direction,
-                     &result->glassiness, &result->linear_rescale, &result->reference_time);
-  get_distance_cutoff(&result->distance_cutoff);
-  result->world_coordinates = world_coordinates_;
-  result->disabled = disabled_;
-  static_cast<OceanRecordChanges &>(*result) = records_;
-  forget_records();
-}
-
-// The panel lets go of every record list (their records now belong elsewhere).
-void OceanDisplacementPanel::forget_records() {
-  records_ = OceanRecordChanges();
-  given_.clear();
-  given_names_.clear();
-}
-
-void OceanDisplacementPanel::discard_changes() {
-  // Rows may still show the records: they go first.
-  clear_all_rows();
-  for (auto &entry : given_names_) entry.first->set_name(entry.second.text());
-  forget_records();
-}
-
-bool OceanDisplacementPanel::owned_by_instance(const void *record) const {
-  return std::find(given_.begin(), given_.end(), record) != given_.end();
-}
-
 // ---- record commands ----
 
 namespace {
 
 // The smallest n from 1 whose name no record of the list has.
-template <class R>
-TextString first_free_name(const std::vector<R *> &list, const char *format) {
+template <class List>
+TextString first_free_name(const List &list, const char *format) {
   char name[kFixedLineBytes];
   int n = 1;
   for (bool again = true; again;) {
     again = false;
     std::snprintf(name, sizeof name, format, n);
-    for (const R *r : list)
+    for (const auto *r : list)
       if (r->name() && std::strcmp(r->name(), name) == 0) {
         ++n;
         again = true;
@@ -408,9 +259,9 @@ TextString first_free_name(const std::vector<R *> &list, const char *format) {
   return TextString(name);
 }
 
-template <class R>
-bool name_taken(const std::vector<R *> &list, const void *own, const char *name) {
-  for (const R *r : list)
+template <class List>
+bool name_taken(const List &list, const void *own, const char *name) {
+  for (const auto *r : list)
     if (r != own && std::strcmp(r->name() ? r->name() : "", name) == 0) return true;
   return false;
 }
@@ -423,10 +274,9 @@ void OceanDisplacementPanel::add_record(uint32_t command, OceanRecordRow *source
     using Kind = decltype(kind);
     using RowKind = OceanRowKind<Kind>;
     if (command != RowKind::add_command) return;
-    auto &list = Kind::list(records_);
-    auto *record = new typename Kind::Record();
+    auto &list = Kind::list(settings_);
+    auto *record = list.push_back(std::make_unique<typename Kind::Record>());
     record->set_name(first_free_name(list, RowKind::name_format).text());
-    list.push_back(record);
     auto *row = new typename RowKind::Row(grid_);
     row->set_text(record->name());
     if (auto *typed_source = dynamic_cast<typename RowKind::Row *>(source))
@@ -452,14 +302,9 @@ void OceanDisplacementPanel::remove_record(OceanRecordRow *row) {
     using Kind = decltype(kind);
     auto *typed = dynamic_cast<typename OceanRowKind<Kind>::Row *>(row);
     if (!typed || !typed->record) return;
-    auto &list = Kind::list(records_);
-    auto *record = typed->record;
-    if (!holds(list, record)) return;
-    erase_from(list, record);
-    if (owned_by_instance(record))
-      Kind::removed(records_).push_back(record);  // the instance's to delete on OK
-    else
-      delete record;
+    // The instance finds on OK which of its records the copy no longer
+    // holds.
+    Kind::list(settings_).erase(typed->record);
   });
   delete row;
   mark_for_redraw();
@@ -482,7 +327,7 @@ void OceanDisplacementPanel::rename_record(OceanRecordRow *row) {
   for_each_header_kind([&](auto kind) {
     using Kind = decltype(kind);
     if (auto *typed = dynamic_cast<typename OceanRowKind<Kind>::Row *>(row))
-      unique(Kind::list(records_), typed->record);
+      unique(Kind::list(settings_), typed->record);
   });
 }
 
@@ -520,7 +365,8 @@ LabelButton *OceanDisplacementPanel::button(const char *label) const {
 void OceanDisplacementPanel::set_host_attribute_23() { bring_panel_to_front(host_panel()); }
 
 void OceanDisplacementPanel::on_value_changed(const void *variable) {
-  if (variable == &primary_.lattice_size) complexity_->select_index(primary_.lattice_size);
+  if (variable == &settings_.primary.lattice_size)
+    complexity_->select_index(settings_.primary.lattice_size);
 }
 
 void OceanDisplacementPanel::edit_envelope(ValueControl *control) {
@@ -649,11 +495,13 @@ void OceanDisplacementPanel::save_preset(const char *path) {
   if (!file) return;
   // The fields being edited are taken first, so that what is saved is what
   // the rows show.
-  for (RowControl *control : settings_)
+  for (RowControl *control : controls_)
     if (NumberRow *number = dynamic_cast<NumberRow *>(control)) number->commit();
-  for (ValueControl *control : value_controls_) control->commit();
+  for (ValueControl *control : {wind_speed_row_, wind_direction_row_, glassiness_row_, rescale_row_,
+                                reference_time_row_, cutoff_row_})
+    control->commit();
   const SaveState state = file_save_state(file);
-  write_ocean_header(state, block_fields(), OceanBlockForm::kPreset);
+  write_ocean_header(state, settings_, OceanBlockForm::kPreset);
   for_each_ocean_kind([&](auto kind) {
     using Kind = decltype(kind);
     for (OceanRecordRow *row : rows_of(Kind::panel_rank)) save_row_edits<Kind>(state, row);
@@ -667,11 +515,10 @@ void OceanDisplacementPanel::load_preset(const char *path) {
   std::FILE *file = std::fopen(path, "r");
   if (!file) return;
   const LoadState state = file_load_state(file);
-  if (read_ocean_header(state, block_fields(), OceanBlockForm::kPreset))
-    read_ocean_records(state, [this](auto kind, auto *record) {
+  if (read_ocean_header(state, settings_, OceanBlockForm::kPreset))
+    read_ocean_records(state, [this](auto kind, auto record) {
       using Kind = decltype(kind);
-      Kind::list(records_).push_back(record);
-      add_row_for<Kind>(record);
+      add_row_for<Kind>(Kind::list(settings_).push_back(std::move(record)));
     });
   std::fclose(file);
   rebind_settings();
@@ -681,42 +528,8 @@ void OceanDisplacementPanel::load_preset(const char *path) {
 
 // ---- the instance's options ----
 
-OceanBlockFields OceanDisplacementPanel::block_fields() {
-  OceanBlockFields fields;
-  fields.disabled = &disabled_;
-  fields.world_coordinates = &world_coordinates_;
-  fields.environment = &environment_;
-  fields.primary = &primary_;
-  for (int i = 0; i < OCEAN_VALUE_COUNT; ++i) fields.values[i] = &values_[i];
-  return fields;
-}
-
-void OceanDisplacementPanel::fill_from(const OceanDisplacementInstance &instance) {
-  set_primary_wave_params(instance.primary);
-  set_surface_values(instance.environment, instance.wind_speed.get(), instance.wind_direction.get(),
-                     instance.glassiness.get(), instance.linear_rescale.get(),
-                     instance.reference_time.get());
-  set_world_coordinates(instance.world_coordinates);
-  set_disabled(instance.disabled);
-  set_distance_cutoff(instance.distance_cutoff.get());
-  for_each_header_kind([&](auto kind) {
-    using Kind = decltype(kind);
-    add_given<Kind>(Kind::list(instance));
-  });
-}
-
-void OceanDisplacementPanel::finish(OceanDisplacementInstance &instance, bool accepted) {
-  if (accepted) {
-    OceanOptionsResult result;
-    take_result(&result);
-    instance.apply_options(result);
-  } else {
-    discard_changes();
-  }
-}
-
 void run_ocean_options_panel(OceanDisplacementInstance &instance) {
   OceanDisplacementPanel panel(lookup_function());
-  panel.fill_from(instance);
-  panel.finish(instance, panel_accepted(panel.run()));
+  panel.edit(instance.settings);
+  if (panel_accepted(panel.run())) instance.apply_options(panel.settings());
 }

@@ -17,7 +17,7 @@ EventArg as_arg(T *p) {
 }
 
 // A copy of the value for the row, none for none.
-ParamValue *copy_of(const ParamValue *value) { return value ? new ParamValue(*value) : nullptr; }
+ParamValue *copy_of(const OwnedValue &value) { return value ? new ParamValue(*value) : nullptr; }
 
 }  // namespace
 
@@ -44,19 +44,6 @@ OceanRecordRow::~OceanRecordRow() {
   for (GroupRow *field : fields_) delete field;
   fields_.clear();
   controls_.clear();
-  for (ParamValue **value : owned_) {
-    delete *value;
-    *value = nullptr;
-  }
-}
-
-void OceanRecordRow::add_field(const char *label, RowControl *control) {
-  GroupRow *field = new GroupRow(parent());
-  field->set_text(label);
-  field->set_caption_cell(control);
-  add_child(field);
-  fields_.push_back(field);
-  controls_.push_back(control);
 }
 
 RowControl *OceanRecordRow::control(const char *label) const {
@@ -65,35 +52,12 @@ RowControl *OceanRecordRow::control(const char *label) const {
   return nullptr;
 }
 
-ValueControl *OceanRecordRow::value_field(const char *label, const char *units,
-                                          double vertical_step, bool degrees) {
-  ValueControl *control = new ValueControl(parent());
-  control->set_listener(this);
-  if (units) control->set_units(units);
-  if (degrees) control->set_display_units("deg");
-  control->set_drag_steps(0, vertical_step);
-  add_field(label, control);
-  return control;
-}
-
-BoundDoubleRow *OceanRecordRow::double_field(const char *label, const char *units,
-                                             double vertical_step) {
-  BoundDoubleRow *row = new BoundDoubleRow(parent());
-  if (units) row->set_units(units);
-  row->set_drag_steps(0, vertical_step);
-  add_field(label, row);
-  return row;
-}
-
-ChoiceRow *OceanRecordRow::lattice_field(const char *const *sizes, int count) {
-  ChoiceRow *choice = new ChoiceRow(parent());
+void OceanRecordRow::fill_lattice_choice(ChoiceRow *choice, const char *const *sizes, int count) {
   for (int i = 0; i < count; ++i) {
     choice->popup()->add_item(sizes[i]);
     choice->popup()->set_item_data(i, i);
   }
   choice->set_listener(this);
-  add_field("Lattice size", choice);
-  return choice;
 }
 
 Control *OceanRecordRow::panel_node() const {
@@ -110,13 +74,12 @@ void OceanRecordRow::show_name(const char *name) {
   name_row_->bind(&name_);
 }
 
-void OceanRecordRow::take_copy(ParamValue *&mine, const ParamValue *source, ValueControl *control) {
-  delete mine;
-  mine = copy_of(source);
-  control->attach(mine);
+void OceanRecordRow::take_copy(OwnedValue &mine, const OwnedValue &source, ValueControl *control) {
+  mine.reset(copy_of(source));
+  control->attach(mine.get());
 }
 
-void OceanRecordRow::give_copy(OwnedValue &slot, const ParamValue *mine) {
+void OceanRecordRow::give_copy(OwnedValue &slot, const OwnedValue &mine) {
   slot.reset(copy_of(mine));
 }
 
@@ -186,19 +149,29 @@ void OceanRecordRow::keep_lattice_size(int32_t stored, int32_t shown) {
 WakeRow::WakeRow(Control *grid)
     : OceanRecordRow(grid, "Clone Wake", "Remove Wake", CMD_ADD_WAKE, CMD_REMOVE_WAKE,
                      CMD_RENAME_WAKE) {
+  using W = WakeRow;
+  using Spec = RowSpec<W>;
+  static const Spec fields[] = {
+      {"Lattice size", slot<&W::lattice_>()},
+      {"Lattice spacing", slot<&W::spacing_>(), {}, nullptr, 0.01},
+      {"Boat length", slot<&W::length_>(), {}, "m", 0.01},
+      {"Boat width", slot<&W::width_>(), {}, "m", 0.01},
+      {"Boat depth", slot<&W::depth_control_>(), {}, "m", 0.01},
+      {"Boat speed", slot<&W::speed_>(), {}, "m/s", 0.01},
+      Spec("Boat direction", slot<&W::direction_control_>(), {}, "deg", 0.1).shown_in("deg"),
+      {"X reference", slot<&W::x_>(), {}, "m", 0.01},
+      {"Z reference", slot<&W::y_>(), {}, "m", 0.01},
+      {"Reference time", slot<&W::t_>(), {}, "s", 0.01},
+      {"Damping", slot<&W::damping_>(), {}, "s", 0.01},
+  };
+  add_fields(*this, fields);
   static const char *const sizes[] = {"256", "512", "1024"};
-  lattice_ = lattice_field(sizes, 3);
-  double_field("Lattice spacing", nullptr, 0.01)->bind(&params.lattice_spacing);
-  double_field("Boat length", "m", 0.01)->bind(&params.boat_length);
-  double_field("Boat width", "m", 0.01)->bind(&params.boat_width);
-  depth_control_ = value_field("Boat depth", "m", 0.01);
-  double_field("Boat speed", "m/s", 0.01)->bind(&params.boat_speed);
-  direction_control_ = value_field("Boat direction", "deg", 0.1, true);
-  x_ = value_field("X reference", "m", 0.01);
-  y_ = value_field("Z reference", "m", 0.01);
-  t_ = value_field("Reference time", "s", 0.01);
-  double_field("Damping", "s", 0.01)->bind(&params.damping);
-  owned_ = {&x_start_, &y_start_, &t_start_, &depth_, &direction_};
+  fill_lattice_choice(lattice_, sizes, 3);
+  spacing_->bind(&params.lattice_spacing);
+  length_->bind(&params.boat_length);
+  width_->bind(&params.boat_width);
+  speed_->bind(&params.boat_speed);
+  damping_->bind(&params.damping);
 }
 
 WakeRow::~WakeRow() = default;
@@ -211,33 +184,30 @@ void WakeRow::on_value_changed(const void *variable) {
   OceanRecordRow::on_value_changed(variable);
 }
 
-void WakeRow::fill(const osmira::WakeParams &p, const ParamValue *x_start,
-                   const ParamValue *y_start, const ParamValue *t_start,
-                   const ParamValue *boat_depth, const ParamValue *boat_direction) {
+void WakeRow::fill(const OceanWake &r) {
+  const osmira::WakeParams &p = r.params;
   params = p;
   params.boat_direction *= kToDegrees;
   params.lattice_size = p.lattice_size == 512 ? 1 : p.lattice_size == 1024 ? 2 : 0;
   keep_lattice_size(p.lattice_size, wake_lattice_size(params.lattice_size));
   lattice_->bind(&params.lattice_size);
   show_name(text());
-  take_copy(x_start_, x_start, x_);
-  take_copy(y_start_, y_start, y_);
-  take_copy(t_start_, t_start, t_);
-  take_copy(depth_, boat_depth, depth_control_);
-  take_copy(direction_, boat_direction, direction_control_);
+  take_copy(x_start_, r.x_start, x_);
+  take_copy(y_start_, r.y_start, y_);
+  take_copy(t_start_, r.t_start, t_);
+  take_copy(depth_, r.boat_depth, depth_control_);
+  take_copy(direction_, r.boat_direction, direction_control_);
 }
 
-void WakeRow::read_back(osmira::WakeParams *out, OwnedValue *x_start, OwnedValue *y_start,
-                        OwnedValue *t_start, OwnedValue *boat_depth,
-                        OwnedValue *boat_direction) const {
-  *out = params;
-  out->lattice_size = lattice_size_out(wake_lattice_size(params.lattice_size));
-  out->boat_direction = params.boat_direction * kToRadians;
-  give_copy(*x_start, x_start_);
-  give_copy(*y_start, y_start_);
-  give_copy(*t_start, t_start_);
-  give_copy(*boat_depth, depth_);
-  give_copy(*boat_direction, direction_);
+void WakeRow::read_back(OceanWake &out) const {
+  out.params = params;
+  out.params.lattice_size = lattice_size_out(wake_lattice_size(params.lattice_size));
+  out.params.boat_direction = params.boat_direction * kToRadians;
+  give_copy(out.x_start, x_start_);
+  give_copy(out.y_start, y_start_);
+  give_copy(out.t_start, t_start_);
+  give_copy(out.boat_depth, depth_);
+  give_copy(out.boat_direction, direction_);
 }
 
 // ---- ripples ----
@@ -245,18 +215,25 @@ void WakeRow::read_back(osmira::WakeParams *out, OwnedValue *x_start, OwnedValue
 RippleRow::RippleRow(Control *grid)
     : OceanRecordRow(grid, "Clone Ripple", "Remove Ripple", CMD_ADD_RIPPLE, CMD_REMOVE_RIPPLE,
                      CMD_RENAME_RIPPLE) {
+  using R = RippleRow;
+  using Spec = RowSpec<R>;
+  static const Spec fields[] = {
+      {"Lattice size", slot<&R::lattice_>()},
+      {"Lattice spacing (usually 1/10 radius)", slot<&R::spacing_>(), {}, nullptr, 0.01},
+      {"Radius", slot<&R::radius_>(), {}, "m", 0.01},
+      {"Impact velocity", slot<&R::velocity_>(), {}, "m/s", 0.01},
+      {"Impact time", slot<&R::time_control_>(), {}, "s", 0.01},
+      {"X impact location", slot<&R::x_control_>(), {}, "m", 0.01},
+      {"Z impact location", slot<&R::y_control_>(), {}, "m", 0.01},
+      {"Expansion rate", slot<&R::rate_control_>(), {}, "m/s", 0.01},
+      {"Linear Rescale", slot<&R::rescale_control_>(), {}, nullptr, 10.0},
+  };
+  add_fields(*this, fields);
   static const char *const sizes[] = {"128", "256", "512"};
-  lattice_ = lattice_field(sizes, 3);
-  double_field("Lattice spacing (usually 1/10 radius)", nullptr, 0.01)
-      ->bind(&params.lattice_spacing);
-  double_field("Radius", "m", 0.01)->bind(&params.radius);
-  double_field("Impact velocity", "m/s", 0.01)->bind(&params.impact_velocity);
-  time_control_ = value_field("Impact time", "s", 0.01);
-  x_control_ = value_field("X impact location", "m", 0.01);
-  y_control_ = value_field("Z impact location", "m", 0.01);
-  rate_control_ = value_field("Expansion rate", "m/s", 0.01);
-  rescale_control_ = value_field("Linear Rescale", nullptr, 10.0);
-  owned_ = {&x_, &y_, &time_, &rate_, &rescale_};
+  fill_lattice_choice(lattice_, sizes, 3);
+  spacing_->bind(&params.lattice_spacing);
+  radius_->bind(&params.radius);
+  velocity_->bind(&params.impact_velocity);
 }
 
 RippleRow::~RippleRow() = default;
@@ -269,31 +246,28 @@ void RippleRow::on_value_changed(const void *variable) {
   OceanRecordRow::on_value_changed(variable);
 }
 
-void RippleRow::fill(const osmira::RippleParams &p, const ParamValue *x_impact,
-                     const ParamValue *y_impact, const ParamValue *impact_time,
-                     const ParamValue *expansion_rate, const ParamValue *linear_rescale) {
+void RippleRow::fill(const OceanRipple &r) {
+  const osmira::RippleParams &p = r.params;
   params = p;
   params.lattice_size = p.lattice_size == 256 ? 1 : p.lattice_size == 512 ? 2 : 0;
   keep_lattice_size(p.lattice_size, ripple_lattice_size(params.lattice_size));
   lattice_->bind(&params.lattice_size);
   show_name(text());
-  take_copy(x_, x_impact, x_control_);
-  take_copy(y_, y_impact, y_control_);
-  take_copy(time_, impact_time, time_control_);
-  take_copy(rate_, expansion_rate, rate_control_);
-  take_copy(rescale_, linear_rescale, rescale_control_);
+  take_copy(x_, r.x_impact_location, x_control_);
+  take_copy(y_, r.y_impact_location, y_control_);
+  take_copy(time_, r.impact_time, time_control_);
+  take_copy(rate_, r.expansion_rate, rate_control_);
+  take_copy(rescale_, r.linear_rescale, rescale_control_);
 }
 
-void RippleRow::read_back(osmira::RippleParams *out, OwnedValue *x_impact, OwnedValue *y_impact,
-                          OwnedValue *impact_time, OwnedValue *expansion_rate,
-                          OwnedValue *linear_rescale) const {
-  *out = params;
-  out->lattice_size = lattice_size_out(ripple_lattice_size(params.lattice_size));
-  give_copy(*x_impact, x_);
-  give_copy(*y_impact, y_);
-  give_copy(*impact_time, time_);
-  give_copy(*expansion_rate, rate_);
-  give_copy(*linear_rescale, rescale_);
+void RippleRow::read_back(OceanRipple &out) const {
+  out.params = params;
+  out.params.lattice_size = lattice_size_out(ripple_lattice_size(params.lattice_size));
+  give_copy(out.x_impact_location, x_);
+  give_copy(out.y_impact_location, y_);
+  give_copy(out.impact_time, time_);
+  give_copy(out.expansion_rate, rate_);
+  give_copy(out.linear_rescale, rescale_);
 }
 
 // ---- swells ----
@@ -301,22 +275,24 @@ void RippleRow::read_back(osmira::RippleParams *out, OwnedValue *x_impact, Owned
 SwellRow::SwellRow(Control *grid)
     : OceanRecordRow(grid, "Clone Swell", "Remove Swell", CMD_ADD_SWELL, CMD_REMOVE_SWELL,
                      CMD_RENAME_SWELL) {
+  using S = SwellRow;
+  using Spec = RowSpec<S>;
+  static const Spec fields[] = {
+      {"Lattice size", slot<&S::lattice_>()},
+      {"Lattice spacing", slot<&S::spacing_>(), clamped(0.01, 1000000), "m", 0.01},
+      {"Height", slot<&S::height_control_>(), {}, "m", 0.01},
+      {"Wavelength", slot<&S::length_control_>(), {}, "m", 0.01},
+      Spec("Direction", slot<&S::direction_control_>(), {}, "deg", 0.1).shown_in("deg"),
+      {"Longitudinal width", slot<&S::long_control_>(), {}, "m", 0.01},
+      {"Transverse width", slot<&S::trans_control_>(), {}, "m", 0.01},
+      {"Reference time", slot<&S::time_control_>(), {}, "s", 0.01},
+      {"Random seed", slot<&S::seed_>(), {}, nullptr, 1.0},
+  };
+  add_fields(*this, fields);
   static const char *const sizes[] = {"128", "256", "512", "1024"};
-  lattice_ = lattice_field(sizes, 4);
-  BoundDoubleRow *spacing = double_field("Lattice spacing", "m", 0.01);
-  spacing->set_range(0.01, 1000000, true, true);
-  spacing->bind(&params.lattice_spacing);
-  height_control_ = value_field("Height", "m", 0.01);
-  length_control_ = value_field("Wavelength", "m", 0.01);
-  direction_control_ = value_field("Direction", "deg", 0.1, true);
-  long_control_ = value_field("Longitudinal width", "m", 0.01);
-  trans_control_ = value_field("Transverse width", "m", 0.01);
-  time_control_ = value_field("Reference time", "s", 0.01);
-  BoundIntRow *seed = new BoundIntRow(parent());
-  seed->set_drag_steps(0, 1.0);
-  seed->bind(&params.random_seed);
-  add_field("Random seed", seed);
-  owned_ = {&height_, &length_, &direction_, &long_, &trans_, &time_};
+  fill_lattice_choice(lattice_, sizes, 4);
+  spacing_->bind(&params.lattice_spacing);
+  seed_->bind(&params.random_seed);
 }
 
 SwellRow::~SwellRow() = default;
@@ -329,10 +305,8 @@ void SwellRow::on_value_changed(const void *variable) {
   OceanRecordRow::on_value_changed(variable);
 }
 
-void SwellRow::fill(const osmira::SwellParams &p, const ParamValue *height,
-                    const ParamValue *wave_length, const ParamValue *direction,
-                    const ParamValue *long_width, const ParamValue *trans_width,
-                    const ParamValue *reference_time) {
+void SwellRow::fill(const OceanSwell &r) {
+  const osmira::SwellParams &p = r.params;
   params = p;
   params.direction *= kToDegrees;
   params.lattice_size = p.lattice_size == 256    ? 1
@@ -342,26 +316,24 @@ void SwellRow::fill(const osmira::SwellParams &p, const ParamValue *height,
   keep_lattice_size(p.lattice_size, swell_lattice_size(params.lattice_size));
   lattice_->bind(&params.lattice_size);
   show_name(text());
-  take_copy(height_, height, height_control_);
-  take_copy(length_, wave_length, length_control_);
-  take_copy(direction_, direction, direction_control_);
-  take_copy(long_, long_width, long_control_);
-  take_copy(trans_, trans_width, trans_control_);
-  take_copy(time_, reference_time, time_control_);
+  take_copy(height_, r.height, height_control_);
+  take_copy(length_, r.wave_length, length_control_);
+  take_copy(direction_, r.direction, direction_control_);
+  take_copy(long_, r.long_width, long_control_);
+  take_copy(trans_, r.trans_width, trans_control_);
+  take_copy(time_, r.reference_time, time_control_);
 }
 
-void SwellRow::read_back(osmira::SwellParams *out, OwnedValue *height, OwnedValue *wave_length,
-                         OwnedValue *direction, OwnedValue *long_width, OwnedValue *trans_width,
-                         OwnedValue *reference_time) const {
-  *out = params;
-  out->lattice_size = lattice_size_out(swell_lattice_size(params.lattice_size));
-  out->direction = params.direction * kToRadians;
-  give_copy(*height, height_);
-  give_copy(*wave_length, length_);
-  give_copy(*direction, direction_);
-  give_copy(*long_width, long_);
-  give_copy(*trans_width, trans_);
-  give_copy(*reference_time, time_);
+void SwellRow::read_back(OceanSwell &out) const {
+  out.params = params;
+  out.params.lattice_size = lattice_size_out(swell_lattice_size(params.lattice_size));
+  out.params.direction = params.direction * kToRadians;
+  give_copy(out.height, height_);
+  give_copy(out.wave_length, length_);
+  give_copy(out.direction, direction_);
+  give_copy(out.long_width, long_);
+  give_copy(out.trans_width, trans_);
+  give_copy(out.reference_time, time_);
 }
 
 // ---- reflecting lines ----
@@ -369,25 +341,29 @@ void SwellRow::read_back(osmira::SwellParams *out, OwnedValue *height, OwnedValu
 ReflectorRow::ReflectorRow(Control *grid)
     : OceanRecordRow(grid, "Clone Reflecting Line", "Remove Reflecting Line", CMD_ADD_REFLECTOR,
                      CMD_REMOVE_REFLECTOR, CMD_RENAME_REFLECTOR) {
-  x_control_ = value_field("X reference", "m", 0.01);
-  y_control_ = value_field("Z reference", "m", 0.01);
-  angle_control_ = value_field("Angle", "deg", 0.1, true);
-  owned_ = {&x_, &y_, &angle_};
+  using L = ReflectorRow;
+  using Spec = RowSpec<L>;
+  static const Spec fields[] = {
+      {"X reference", slot<&L::x_control_>(), {}, "m", 0.01},
+      {"Z reference", slot<&L::y_control_>(), {}, "m", 0.01},
+      Spec("Angle", slot<&L::angle_control_>(), {}, "deg", 0.1).shown_in("deg"),
+  };
+  add_fields(*this, fields);
 }
 
 ReflectorRow::~ReflectorRow() = default;
 
-void ReflectorRow::fill(const ParamValue *xpos, const ParamValue *ypos, const ParamValue *angle) {
+void ReflectorRow::fill(const OceanReflector &r) {
   show_name(text());
-  take_copy(x_, xpos, x_control_);
-  take_copy(y_, ypos, y_control_);
-  take_copy(angle_, angle, angle_control_);
+  take_copy(x_, r.xpos, x_control_);
+  take_copy(y_, r.ypos, y_control_);
+  take_copy(angle_, r.angle, angle_control_);
 }
 
-void ReflectorRow::read_back(OwnedValue *xpos, OwnedValue *ypos, OwnedValue *angle) const {
-  give_copy(*xpos, x_);
-  give_copy(*ypos, y_);
-  give_copy(*angle, angle_);
+void ReflectorRow::read_back(OceanReflector &out) const {
+  give_copy(out.xpos, x_);
+  give_copy(out.ypos, y_);
+  give_copy(out.angle, angle_);
 }
 
 // ---- reading back at OK ----
@@ -395,48 +371,43 @@ void ReflectorRow::read_back(OwnedValue *xpos, OwnedValue *ypos, OwnedValue *ang
 void read_back_into_record(WakeRow *row) {
   OceanWake *r = row->record;
   if (!r) return;
-  osmira::WakeParams p;
-  row->read_back(&p, &r->x_start, &r->y_start, &r->t_start, &r->boat_depth, &r->boat_direction);
-  const osmira::WakeParams &o = r->params;
+  const osmira::WakeParams o = r->params;
+  row->read_back(*r);
+  const osmira::WakeParams &p = r->params;
   r->change_flags = OCEAN_RESET_PARAMETERS;
   if (p.lattice_size != o.lattice_size || p.lattice_spacing != o.lattice_spacing ||
       p.boat_length != o.boat_length || p.boat_width != o.boat_width ||
       p.boat_speed != o.boat_speed || p.damping != o.damping)
     r->change_flags |= OCEAN_REBUILD;
-  r->params = p;
 }
 
 void read_back_into_record(RippleRow *row) {
   OceanRipple *r = row->record;
   if (!r) return;
-  osmira::RippleParams p;
-  row->read_back(&p, &r->x_impact_location, &r->y_impact_location, &r->impact_time,
-                 &r->expansion_rate, &r->linear_rescale);
-  const osmira::RippleParams &o = r->params;
+  const osmira::RippleParams o = r->params;
+  row->read_back(*r);
+  const osmira::RippleParams &p = r->params;
   r->change_flags = OCEAN_RESET_PARAMETERS;
   if (p.lattice_size != o.lattice_size || p.periodicity_flag != o.periodicity_flag ||
       p.lattice_spacing != o.lattice_spacing || p.radius != o.radius ||
       p.impact_velocity != o.impact_velocity)
     r->change_flags |= OCEAN_REBUILD;
-  r->params = p;
 }
 
 void read_back_into_record(SwellRow *row) {
   OceanSwell *r = row->record;
   if (!r) return;
-  osmira::SwellParams p;
-  row->read_back(&p, &r->height, &r->wave_length, &r->direction, &r->long_width, &r->trans_width,
-                 &r->reference_time);
-  const osmira::SwellParams &o = r->params;
+  const osmira::SwellParams o = r->params;
+  row->read_back(*r);
+  const osmira::SwellParams &p = r->params;
   r->change_flags = OCEAN_RESET_PARAMETERS;
   if (p.lattice_size != o.lattice_size || p.lattice_spacing != o.lattice_spacing)
     r->change_flags |= OCEAN_REBUILD;
-  r->params = p;
 }
 
 void read_back_into_record(ReflectorRow *row) {
   OceanReflector *r = row->record;
   if (!r) return;
-  row->read_back(&r->xpos, &r->ypos, &r->angle);
+  row->read_back(*r);
   r->change_flags = OCEAN_REBUILD;
 }

@@ -13,6 +13,7 @@
 #include "panels/choice_row.h"
 #include "panels/group_row.h"
 #include "panels/number_row.h"
+#include "panels/row_spec.h"
 #include "panels/text_row.h"
 #include "panels/value_control.h"
 #include "plugins/ocean/ocean_kinds.h"
@@ -39,8 +40,8 @@ enum OceanPanelCommand : uint32_t {
 // 79 characters).
 const int kOceanNameLimit = 79;
 
-// What the four families share: the name field, the Clone/Remove menu, the
-// child rows and the owned value copies.
+// What the four families share: the name field, the Clone/Remove menu and
+// the child rows, one per field, declared by each family as a table.
 class OceanRecordRow : public GroupRow {
  public:
   OceanRecordRow(Control *grid, const char *clone_text, const char *remove_text,
@@ -64,17 +65,19 @@ class OceanRecordRow : public GroupRow {
   void lattice_size_chosen() { lattice_kept_ = false; }
 
  protected:
-  // A child row with the label and the control beside it.
-  void add_field(const char *label, RowControl *control);
-  ValueControl *value_field(const char *label, const char *units, double vertical_step,
-                            bool degrees = false);
-  BoundDoubleRow *double_field(const char *label, const char *units, double vertical_step);
-  ChoiceRow *lattice_field(const char *const *sizes, int count);
+  // The child rows from the family's table, under this row.
+  template <class Family, size_t N>
+  void add_fields(Family &family, const RowSpec<Family> (&specs)[N]) {
+    build_field_rows(family, this, parent(), specs, this, &fields_, &controls_);
+  }
+  // The "Lattice size" choice's entries, with item data 0 up.
+  void fill_lattice_choice(ChoiceRow *choice, const char *const *sizes, int count);
   // The row's label and name field show the name.
   void show_name(const char *name);
-  // The copy of the value is attached to the control (the older copy goes).
-  static void take_copy(ParamValue *&mine, const ParamValue *source, ValueControl *control);
-  static void give_copy(OwnedValue &slot, const ParamValue *mine);
+  // The row's copy of a value, attached to the control (the older copy
+  // goes), and a copy of the row's copy into a record's slot.
+  static void take_copy(OwnedValue &mine, const OwnedValue &source, ValueControl *control);
+  static void give_copy(OwnedValue &slot, const OwnedValue &mine);
   // A stored lattice size the choice cannot show (a wake's default 1536, a
   // ripple's 401) is shown as the choice's first entry. It goes back as it
   // was unless the user picks a size, so OK without an edit never changes
@@ -89,7 +92,6 @@ class OceanRecordRow : public GroupRow {
   TextRow *name_row_;
   std::vector<GroupRow *> fields_;
   std::vector<RowControl *> controls_;
-  std::vector<ParamValue **> owned_;
 
  private:
   NamedItemList *menu_;
@@ -97,6 +99,9 @@ class OceanRecordRow : public GroupRow {
   bool lattice_kept_ = false;
 };
 
+// Each family fills its row from a record (after the panel set the row's
+// label to the record's name) and reads it back into one: the parameter
+// record and copies of the row's values.
 class WakeRow : public OceanRecordRow {
  public:
   explicit WakeRow(Control *grid);
@@ -104,20 +109,19 @@ class WakeRow : public OceanRecordRow {
   void on_value_changed(const void *variable) override;
 
   using OceanRecordRow::fill;  // the label's own drawing
-  void fill(const osmira::WakeParams &params, const ParamValue *x_start, const ParamValue *y_start,
-            const ParamValue *t_start, const ParamValue *boat_depth,
-            const ParamValue *boat_direction);
-  void read_back(osmira::WakeParams *out, OwnedValue *x_start, OwnedValue *y_start,
-                 OwnedValue *t_start, OwnedValue *boat_depth, OwnedValue *boat_direction) const;
+  void fill(const OceanWake &record);
+  void read_back(OceanWake &out) const;
 
   OceanWake *record = nullptr;
   osmira::WakeParams params;
 
  private:
-  ParamValue *x_start_ = nullptr, *y_start_ = nullptr, *t_start_ = nullptr, *depth_ = nullptr,
-             *direction_ = nullptr;
-  ChoiceRow *lattice_;
-  ValueControl *x_, *y_, *t_, *depth_control_, *direction_control_;
+  OwnedValue x_start_, y_start_, t_start_, depth_, direction_;
+  ChoiceRow *lattice_ = nullptr;
+  BoundDoubleRow *spacing_ = nullptr, *length_ = nullptr, *width_ = nullptr, *speed_ = nullptr,
+                 *damping_ = nullptr;
+  ValueControl *x_ = nullptr, *y_ = nullptr, *t_ = nullptr, *depth_control_ = nullptr,
+               *direction_control_ = nullptr;
 };
 
 class RippleRow : public OceanRecordRow {
@@ -127,20 +131,18 @@ class RippleRow : public OceanRecordRow {
   void on_value_changed(const void *variable) override;
 
   using OceanRecordRow::fill;  // the label's own drawing
-  void fill(const osmira::RippleParams &params, const ParamValue *x_impact,
-            const ParamValue *y_impact, const ParamValue *impact_time,
-            const ParamValue *expansion_rate, const ParamValue *linear_rescale);
-  void read_back(osmira::RippleParams *out, OwnedValue *x_impact, OwnedValue *y_impact,
-                 OwnedValue *impact_time, OwnedValue *expansion_rate,
-                 OwnedValue *linear_rescale) const;
+  void fill(const OceanRipple &record);
+  void read_back(OceanRipple &out) const;
 
   OceanRipple *record = nullptr;
   osmira::RippleParams params;
 
  private:
-  ParamValue *x_ = nullptr, *y_ = nullptr, *time_ = nullptr, *rate_ = nullptr, *rescale_ = nullptr;
-  ChoiceRow *lattice_;
-  ValueControl *x_control_, *y_control_, *time_control_, *rate_control_, *rescale_control_;
+  OwnedValue x_, y_, time_, rate_, rescale_;
+  ChoiceRow *lattice_ = nullptr;
+  BoundDoubleRow *spacing_ = nullptr, *radius_ = nullptr, *velocity_ = nullptr;
+  ValueControl *x_control_ = nullptr, *y_control_ = nullptr, *time_control_ = nullptr,
+               *rate_control_ = nullptr, *rescale_control_ = nullptr;
 };
 
 class SwellRow : public OceanRecordRow {
@@ -150,23 +152,20 @@ class SwellRow : public OceanRecordRow {
   void on_value_changed(const void *variable) override;
 
   using OceanRecordRow::fill;  // the label's own drawing
-  void fill(const osmira::SwellParams &params, const ParamValue *height,
-            const ParamValue *wave_length, const ParamValue *direction,
-            const ParamValue *long_width, const ParamValue *trans_width,
-            const ParamValue *reference_time);
-  void read_back(osmira::SwellParams *out, OwnedValue *height, OwnedValue *wave_length,
-                 OwnedValue *direction, OwnedValue *long_width, OwnedValue *trans_width,
-                 OwnedValue *reference_time) const;
+  void fill(const OceanSwell &record);
+  void read_back(OceanSwell &out) const;
 
   OceanSwell *record = nullptr;
   osmira::SwellParams params;
 
  private:
-  ParamValue *height_ = nullptr, *length_ = nullptr, *direction_ = nullptr, *long_ = nullptr,
-             *trans_ = nullptr, *time_ = nullptr;
-  ChoiceRow *lattice_;
-  ValueControl *height_control_, *length_control_, *direction_control_, *long_control_,
-      *trans_control_, *time_control_;
+  OwnedValue height_, length_, direction_, long_, trans_, time_;
+  ChoiceRow *lattice_ = nullptr;
+  BoundDoubleRow *spacing_ = nullptr;
+  BoundIntRow *seed_ = nullptr;
+  ValueControl *height_control_ = nullptr, *length_control_ = nullptr,
+               *direction_control_ = nullptr, *long_control_ = nullptr, *trans_control_ = nullptr,
+               *time_control_ = nullptr;
 };
 
 class ReflectorRow : public OceanRecordRow {
@@ -175,14 +174,14 @@ class ReflectorRow : public OceanRecordRow {
   ~ReflectorRow() override;
 
   using OceanRecordRow::fill;  // the label's own drawing
-  void fill(const ParamValue *xpos, const ParamValue *ypos, const ParamValue *angle);
-  void read_back(OwnedValue *xpos, OwnedValue *ypos, OwnedValue *angle) const;
+  void fill(const OceanReflector &record);
+  void read_back(OceanReflector &out) const;
 
   OceanReflector *record = nullptr;
 
  private:
-  ParamValue *x_ = nullptr, *y_ = nullptr, *angle_ = nullptr;
-  ValueControl *x_control_, *y_control_, *angle_control_;
+  OwnedValue x_, y_, angle_;
+  ValueControl *x_control_ = nullptr, *y_control_ = nullptr, *angle_control_ = nullptr;
 };
 
 // Reading back at OK: the row's copies go into its record, with the change
@@ -209,14 +208,8 @@ struct OceanRowKind<OceanWakeKind> {
   static constexpr uint32_t add_command = CMD_ADD_WAKE;
   static constexpr uint32_t remove_command = CMD_REMOVE_WAKE;
   static constexpr uint32_t rename_command = CMD_RENAME_WAKE;
-  static void fill(WakeRow *row, const OceanWake *r) {
-    row->fill(r->params, r->x_start.get(), r->y_start.get(), r->t_start.get(), r->boat_depth.get(),
-              r->boat_direction.get());
-  }
-  static void read(const WakeRow *row, OceanWake *r) {
-    row->read_back(&r->params, &r->x_start, &r->y_start, &r->t_start, &r->boat_depth,
-                   &r->boat_direction);
-  }
+  static void fill(WakeRow *row, const OceanWake *r) { row->fill(*r); }
+  static void read(const WakeRow *row, OceanWake *r) { row->read_back(*r); }
 };
 
 template <>
@@ -228,14 +221,8 @@ struct OceanRowKind<OceanRippleKind> {
   static constexpr uint32_t add_command = CMD_ADD_RIPPLE;
   static constexpr uint32_t remove_command = CMD_REMOVE_RIPPLE;
   static constexpr uint32_t rename_command = CMD_RENAME_RIPPLE;
-  static void fill(RippleRow *row, const OceanRipple *r) {
-    row->fill(r->params, r->x_impact_location.get(), r->y_impact_location.get(),
-              r->impact_time.get(), r->expansion_rate.get(), r->linear_rescale.get());
-  }
-  static void read(const RippleRow *row, OceanRipple *r) {
-    row->read_back(&r->params, &r->x_impact_location, &r->y_impact_location, &r->impact_time,
-                   &r->expansion_rate, &r->linear_rescale);
-  }
+  static void fill(RippleRow *row, const OceanRipple *r) { row->fill(*r); }
+  static void read(const RippleRow *row, OceanRipple *r) { row->read_back(*r); }
 };
 
 template <>
@@ -247,14 +234,8 @@ struct OceanRowKind<OceanSwellKind> {
   static constexpr uint32_t add_command = CMD_ADD_SWELL;
   static constexpr uint32_t remove_command = CMD_REMOVE_SWELL;
   static constexpr uint32_t rename_command = CMD_RENAME_SWELL;
-  static void fill(SwellRow *row, const OceanSwell *r) {
-    row->fill(r->params, r->height.get(), r->wave_length.get(), r->direction.get(),
-              r->long_width.get(), r->trans_width.get(), r->reference_time.get());
-  }
-  static void read(const SwellRow *row, OceanSwell *r) {
-    row->read_back(&r->params, &r->height, &r->wave_length, &r->direction, &r->long_width,
-                   &r->trans_width, &r->reference_time);
-  }
+  static void fill(SwellRow *row, const OceanSwell *r) { row->fill(*r); }
+  static void read(const SwellRow *row, OceanSwell *r) { row->read_back(*r); }
 };
 
 template <>
@@ -266,10 +247,6 @@ struct OceanRowKind<OceanReflectorKind> {
   static constexpr uint32_t add_command = CMD_ADD_REFLECTOR;
   static constexpr uint32_t remove_command = CMD_REMOVE_REFLECTOR;
   static constexpr uint32_t rename_command = CMD_RENAME_REFLECTOR;
-  static void fill(ReflectorRow *row, const OceanReflector *r) {
-    row->fill(r->xpos.get(), r->ypos.get(), r->angle.get());
-  }
-  static void read(const ReflectorRow *row, OceanReflector *r) {
-    row->read_back(&r->xpos, &r->ypos, &r->angle);
-  }
+  static void fill(ReflectorRow *row, const OceanReflector *r) { row->fill(*r); }
+  static void read(const ReflectorRow *row, OceanReflector *r) { row->read_back(*r); }
 };

@@ -20,12 +20,18 @@
 #include "panels/text_row.h"
 #include "panels/toggle_row.h"
 #include "panels/value_control.h"
+#include "toolkit/tree_sheet_grid.h"
 
 // A number range; each end clamps or not.
 struct Range {
   double low = 0, high = 0;
   bool clamp_low = false, clamp_high = false;
 };
+
+// None given (all zero): the control keeps its own range.
+constexpr bool range_given(const Range &r) {
+  return r.low != 0 || r.high != 0 || r.clamp_low || r.clamp_high;
+}
 
 // Both ends clamp.
 constexpr Range clamped(double low, double high) { return Range{low, high, true, true}; }
@@ -143,6 +149,20 @@ struct RowSpec {
     s.order = when;
     return s;
   }
+  // The same row with its value shown in other units (a value row).
+  constexpr RowSpec shown_in(const char *units) const {
+    RowSpec s = *this;
+    s.display_units = units;
+    return s;
+  }
+  // The same row as an outline child of the row above it (tree sheets):
+  // a group row with the caption, the control (its parent the group row)
+  // in its value cell.
+  constexpr RowSpec child() const {
+    RowSpec s = *this;
+    s.nested = true;
+    return s;
+  }
 
   const char *caption = nullptr;
   RowSlot<Owner> control;  // none: the caption (or group) alone
@@ -154,6 +174,8 @@ struct RowSpec {
   GroupRow *Owner::*group = nullptr;
   GroupRow *Owner::*keep_group = nullptr;
   RowOrder order = RowOrder::in_place;
+  const char *display_units = nullptr;  // value rows only; none: as the units
+  bool nested = false;                  // see child()
 };
 
 // A colour triple (red, green, blue, each 0 to 1) edited by a colour row,
@@ -173,6 +195,14 @@ class ColourTriple {
 // Applies a spec's range, units and drag step to a freshly made control.
 void configure_row(RowControl *row, RowKind kind, const Range &range, const char *units,
                    double drag);
+
+// The same from the spec, with its display units.
+template <class Owner>
+void configure_row(RowControl *row, const RowSpec<Owner> &spec) {
+  configure_row(row, spec.control.kind, spec.range, spec.units, spec.drag);
+  if (spec.display_units && spec.control.kind == RowKind::value)
+    static_cast<ValueControl *>(row)->set_display_units(spec.display_units);
+}
 
 // The rows of the table in the order they are made (see RowOrder).
 template <class Owner, size_t N>
@@ -197,7 +227,7 @@ void build_group_rows(Owner &owner, GroupRow *page, Control *grid, const RowSpec
     const RowSpec<Owner> &s = specs[order[k]];
     if (!s.control.make) continue;
     controls[order[k]] = s.control.make(owner, grid);
-    configure_row(controls[order[k]], s.control.kind, s.range, s.units, s.drag);
+    configure_row(controls[order[k]], s);
   }
   for (size_t i = 0; i < N; ++i) {
     GroupRow *g = new GroupRow(grid);
@@ -207,5 +237,83 @@ void build_group_rows(Owner &owner, GroupRow *page, Control *grid, const RowSpec
     GroupRow *under = specs[i].group ? owner.*specs[i].group : page;
     under->add_child(g);
     groups->push_back(g);
+  }
+}
+
+// Builds the rows of a tree sheet: first every control of a top-level row
+// (parent: the grid) in build order, the value rows listened to by
+// `listener`; then per top-level row, in table order, a caption label (not
+// selectable) in column 0 and its control in column 1 of the next grid row;
+// then each child row (see RowSpec::child) under the caption of the
+// top-level row above it. The captions are appended to `captions` and the
+// controls to `controls`, both of top-level rows in table order.
+template <class Owner, size_t N>
+void build_tree_rows(Owner &owner, TreeSheetGrid *grid, const RowSpec<Owner> (&specs)[N],
+                     Control *listener, std::vector<TreeLabel *> *captions,
+                     std::vector<RowControl *> *controls) {
+  RowControl *made[N] = {};
+  size_t order[N];
+  row_build_order(specs, order);
+  for (size_t k = 0; k < N; ++k) {
+    const RowSpec<Owner> &s = specs[order[k]];
+    if (!s.control.make || s.nested) continue;
+    RowControl *row = s.control.make(owner, grid);
+    configure_row(row, s);
+    if (s.control.kind == RowKind::value || s.control.kind == RowKind::on_off)
+      row->set_listener(listener);
+    made[order[k]] = row;
+  }
+  std::vector<TreeLabel *> labels(N, nullptr);
+  int32_t grid_row = 0;
+  for (size_t i = 0; i < N; ++i) {
+    if (specs[i].nested) continue;
+    TreeLabel *label = labels[i] = new TreeLabel(grid);
+    label->set_text(specs[i].caption);
+    label->set_selectable(0);
+    grid->set_cell(grid_row, 0, label);
+    if (made[i]) grid->set_cell(grid_row, 1, made[i]);
+    ++grid_row;
+    captions->push_back(label);
+    controls->push_back(made[i]);
+  }
+  TreeLabel *above = nullptr;
+  for (size_t i = 0; i < N; ++i) {
+    const RowSpec<Owner> &s = specs[i];
+    if (!s.nested) {
+      above = labels[i];
+      continue;
+    }
+    GroupRow *group = new GroupRow(grid);
+    group->set_text(s.caption);
+    if (s.control.make) {
+      RowControl *row = s.control.make(owner, group);
+      configure_row(row, s);
+      group->set_caption_cell(row);
+    }
+    if (above) above->add_child(group);
+  }
+}
+
+// Builds the field rows of an outline group one by one, in table order:
+// the control (parent: the grid; a value row listened to by `listener`),
+// then a group row captioned with the caption that carries it, added under
+// `page`. The group rows and the controls are appended in table order.
+template <class Owner, size_t N>
+void build_field_rows(Owner &owner, GroupRow *page, Control *grid, const RowSpec<Owner> (&specs)[N],
+                      Control *listener, std::vector<GroupRow *> *groups,
+                      std::vector<RowControl *> *controls) {
+  for (const RowSpec<Owner> &s : specs) {
+    RowControl *row = s.control.make ? s.control.make(owner, grid) : nullptr;
+    if (row) {
+      configure_row(row, s);
+      if (s.control.kind == RowKind::value || s.control.kind == RowKind::on_off)
+        row->set_listener(listener);
+    }
+    GroupRow *group = new GroupRow(grid);
+    group->set_text(s.caption);
+    if (row) group->set_caption_cell(row);
+    page->add_child(group);
+    groups->push_back(group);
+    controls->push_back(row);
   }
 }

@@ -6,11 +6,6 @@ ParamValue *new_constant_value(double constant) {
   return value;
 }
 
-void replace_value(OwnedValue &value, ParamValue *replacement) {
-  if (!replacement || replacement == value.get()) return;
-  value.reset(replacement);
-}
-
 namespace {
 HostItemID used_items[2] = {HOST_ITEM_NONE, HOST_ITEM_NONE};
 }

@@ -41,10 +41,6 @@ class SettingValue {
 // A new value holding a constant.
 ParamValue *new_constant_value(double constant);
 
-// Takes the replacement (and its ownership) in the value's place, freeing
-// the old one; none (or the value itself) keeps it.
-void replace_value(OwnedValue &value, ParamValue *replacement);
-
 // The list of the one item an instance uses and none, in one buffer that
 // every call rewrites.
 const HostItemID *single_item_list(HostItemID item);

@@ -406,13 +406,14 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
   OceanOpticsParams optics;
   if (optics_in) optics = *optics_in;
   // The wind-sea record at time 0, from copies of the instance's values.
-  osmira::PrimaryWaveParams w = ocean.primary;
-  w.wind_speed = value_of(ocean.wind_speed.get(), 0.0);
-  double wind_degrees = value_of(ocean.wind_direction.get(), 0.0);
-  w.glassy_scale = value_of(ocean.glassiness.get(), 0.0);
-  w.linear_rescale = value_of(ocean.linear_rescale.get(), 0.0);
-  w.reference_time = value_of(ocean.reference_time.get(), 0.0);
-  const osmira::PGOceanEnvironment &env = ocean.environment;
+  const OceanSettings &settings = ocean.settings;
+  osmira::PrimaryWaveParams w = settings.primary;
+  w.wind_speed = value_of(settings.wind_speed.get(), 0.0);
+  double wind_degrees = value_of(settings.wind_direction.get(), 0.0);
+  w.glassy_scale = value_of(settings.glassiness.get(), 0.0);
+  w.linear_rescale = value_of(settings.linear_rescale.get(), 0.0);
+  w.reference_time = value_of(settings.reference_time.get(), 0.0);
+  const osmira::PGOceanEnvironment &env = settings.environment;
 
   std::fprintf(scene, "number_of_times 1\n");
   std::fprintf(scene, "time  x   y   z   theta  phi  chi\n");
@@ -446,7 +447,7 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
 
   int disturbances = 0;
   for_each_ocean_kind(
-      [&](auto kind) { disturbances += static_cast<int>(decltype(kind)::list(ocean).size()); });
+      [&](auto kind) { disturbances += static_cast<int>(decltype(kind)::list(settings).size()); });
   std::fprintf(file, "number_disturbances %d\n", disturbances);
   if (disturbances > 0) std::fprintf(file, "render_disturbances flat\n");
   // Reflecting lines, ripples, swells, then wakes; each record at time 0,
@@ -455,7 +456,7 @@ void write_ocean_object(ExportContext &context, std::FILE *scene,
   for_each_ocean_kind_by([](auto kind) { return decltype(kind)::export_rank; },
                          [&](auto kind) {
                            using Kind = decltype(kind);
-                           const auto &list = Kind::list(ocean);
+                           const auto &list = Kind::list(settings);
                            for (size_t i = 0; i < list.size(); ++i) {
                              typename Kind::Record copy(*list[i]);
                              copy.update(0.0, nullptr);

@@ -9,31 +9,32 @@ namespace {
 struct ValueKey {
   const char *key;      // the record that follows the line
   const char *old_key;  // an older block's constant on the line
-  OceanBlockValue value;
+  SettingValue OceanSettings::*value;
 };
 
 // In the scene's order; the preset form writes the distance cutoff first.
-const ValueKey kValueKeys[] = {{"wind_speed2", "wind_speed", OCEAN_WIND_SPEED},
-                               {"distancecutoff", nullptr, OCEAN_DISTANCE_CUTOFF},
-                               {"wind_direction2", "wind_direction", OCEAN_WIND_DIRECTION},
-                               {"glassy_scale2", "glassy_scale", OCEAN_GLASSINESS},
-                               {"linear_rescale2", "linear_rescale", OCEAN_LINEAR_RESCALE},
-                               {"reference_time2", "reference_time", OCEAN_REFERENCE_TIME}};
+const ValueKey kValueKeys[] = {
+    {"wind_speed2", "wind_speed", &OceanSettings::wind_speed},
+    {"distancecutoff", nullptr, &OceanSettings::distance_cutoff},
+    {"wind_direction2", "wind_direction", &OceanSettings::wind_direction},
+    {"glassy_scale2", "glassy_scale", &OceanSettings::glassiness},
+    {"linear_rescale2", "linear_rescale", &OceanSettings::linear_rescale},
+    {"reference_time2", "reference_time", &OceanSettings::reference_time}};
 
-void write_value(const SaveState &state, const ValueKey &key, const OceanBlockFields &fields,
+void write_value(const SaveState &state, const ValueKey &key, const OceanSettings &settings,
                  OceanBlockForm form) {
   if (form == OceanBlockForm::kScene)
     save_fixed_line(&state, "%s 0", key.key);
   else
     save_fixed_line(&state, "%s", key.key);
-  const OwnedValue *slot = fields.values[key.value];
+  const SettingValue &slot = settings.*key.value;
   ParamValue fallback;
-  write_param_value(&state, slot && *slot ? slot->get() : &fallback);
+  write_param_value(&state, slot ? slot.get() : &fallback);
 }
 
 // The value that a read goes into: in the preset form a fresh one with the
 // old one's limits, which replaces it.
-ParamValue *value_to_read(OwnedValue &slot, OceanBlockForm form) {
+ParamValue *value_to_read(SettingValue &slot, OceanBlockForm form) {
   if (form == OceanBlockForm::kScene && slot) return slot.get();
   ParamValue *value = slot ? new ParamValue(*slot) : new ParamValue();
   value->set_source_type(PARAM_CONSTANT);
@@ -50,11 +51,11 @@ struct HeaderKey {
   double *real;
 };
 
-std::vector<HeaderKey> header_keys(const OceanBlockFields &f) {
-  osmira::PGOceanEnvironment &e = *f.environment;
-  osmira::PrimaryWaveParams &p = *f.primary;
-  return {{"disabled", f.disabled, nullptr},
-          {"worldcoords", f.world_coordinates, nullptr},
+std::vector<HeaderKey> header_keys(OceanSettings &s) {
+  osmira::PGOceanEnvironment &e = s.environment;
+  osmira::PrimaryWaveParams &p = s.primary;
+  return {{"disabled", &s.disabled, nullptr},
+          {"worldcoords", &s.world_coordinates, nullptr},
           {"surface_type_flag", &e.surface_type_flag, nullptr},
           {"radius_of_surface", nullptr, &e.radius_of_surface},
           {"time_periodic_flag", &e.time_periodic_flag, nullptr},
@@ -67,24 +68,25 @@ std::vector<HeaderKey> header_keys(const OceanBlockFields &f) {
           {"random_seed_large", &p.random_seed_large, nullptr}};
 }
 
-void write_values(const SaveState &state, const OceanBlockFields &fields, OceanBlockForm form) {
-  if (form == OceanBlockForm::kPreset) write_value(state, kValueKeys[1], fields, form);
+void write_values(const SaveState &state, const OceanSettings &settings, OceanBlockForm form) {
+  if (form == OceanBlockForm::kPreset) write_value(state, kValueKeys[1], settings, form);
   for (const ValueKey &key : kValueKeys)
-    if (form == OceanBlockForm::kScene || key.value != OCEAN_DISTANCE_CUTOFF)
-      write_value(state, key, fields, form);
+    if (form == OceanBlockForm::kScene || key.value != &OceanSettings::distance_cutoff)
+      write_value(state, key, settings, form);
 }
 
 }  // namespace
 
-void write_ocean_header(const SaveState &state, const OceanBlockFields &fields,
+void write_ocean_header(const SaveState &state, const OceanSettings &settings,
                         OceanBlockForm form) {
   save_fixed_line(&state, "Osmira Ocean");
-  const std::vector<HeaderKey> keys = header_keys(fields);
+  // The keys point into the settings, which are only read here.
+  const std::vector<HeaderKey> keys = header_keys(const_cast<OceanSettings &>(settings));
   for (size_t i = 0; i < keys.size(); ++i) {
     const HeaderKey &k = keys[i];
     const char *end = i + 1 == keys.size() ? " ;" : "";
     if (!k.key)
-      write_values(state, fields, form);
+      write_values(state, settings, form);
     else if (k.integer)
       save_fixed_line(&state, "%s %d%s", k.key, *k.integer, end);
     else
@@ -94,8 +96,7 @@ void write_ocean_header(const SaveState &state, const OceanBlockFields &fields,
 
 void write_ocean_block_end(const SaveState &state) { save_fixed_line(&state, "EndOsmiraOcean"); }
 
-bool read_ocean_header(const LoadState &state, const OceanBlockFields &fields,
-                       OceanBlockForm form) {
+bool read_ocean_header(const LoadState &state, OceanSettings &settings, OceanBlockForm form) {
   if (form == OceanBlockForm::kPreset) {
     char text[kFixedLineBytes];
     bool found = false;
@@ -103,7 +104,7 @@ bool read_ocean_header(const LoadState &state, const OceanBlockFields &fields,
       found = std::strcmp(text, "Osmira Ocean") == 0;
     if (!found) return false;
   }
-  const std::vector<HeaderKey> keys = header_keys(fields);
+  const std::vector<HeaderKey> keys = header_keys(settings);
   SettingsLine line;
   while (read_settings_line(&state, line)) {
     bool numbered = false;
@@ -120,7 +121,7 @@ bool read_ocean_header(const LoadState &state, const OceanBlockFields &fields,
       }
     if (!numbered)
       for (const ValueKey &key : kValueKeys) {
-        OwnedValue &slot = *fields.values[key.value];
+        SettingValue &slot = settings.*key.value;
         if (line.is(key.key)) {
           read_param_value(&state, value_to_read(slot, form));
           break;

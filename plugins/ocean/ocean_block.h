@@ -8,45 +8,25 @@
 // - reading skips to the "Osmira Ocean" line, and each value read replaces
 //   the old one whole (its limits kept, its source a constant first).
 // What the panel hands in is its own copy, so its "lattice_size" is the
-// "Wave complexity" index and its wind direction value is in degrees, as
-// the instance's is.
+// "Wave complexity" index; its wind direction value is in degrees, as the
+// instance's is.
 #pragma once
 
 #include <cstring>
+#include <memory>
 
-#include "engine/ocean_params.h"
 #include "foundation/param_value.h"
 #include "foundation/settings_io.h"
 #include "plugins/ocean/ocean_kinds.h"
+#include "plugins/ocean/ocean_settings.h"
 #include "plugins/plugin_values.h"
 #include "sdk/host_states.h"
 
 enum class OceanBlockForm { kScene, kPreset };
 
-// The six animatable values of the header, in the holders' order.
-enum OceanBlockValue {
-  OCEAN_WIND_SPEED,
-  OCEAN_WIND_DIRECTION,
-  OCEAN_GLASSINESS,
-  OCEAN_LINEAR_RESCALE,
-  OCEAN_REFERENCE_TIME,
-  OCEAN_DISTANCE_CUTOFF,
-  OCEAN_VALUE_COUNT
-};
-
-// Where the header's fields live in the holder being written or read.
-struct OceanBlockFields {
-  int *disabled = nullptr;
-  int *world_coordinates = nullptr;
-  osmira::PGOceanEnvironment *environment = nullptr;
-  osmira::PrimaryWaveParams *primary = nullptr;
-  OwnedValue *values[OCEAN_VALUE_COUNT] = {};
-};
-
 // "Osmira Ocean" and the header, up to the ";" line. A missing value is
 // written as a default one.
-void write_ocean_header(const SaveState &state, const OceanBlockFields &fields,
-                        OceanBlockForm form);
+void write_ocean_header(const SaveState &state, const OceanSettings &settings, OceanBlockForm form);
 
 // One record with its keyword line.
 template <class R>
@@ -60,12 +40,12 @@ void write_ocean_block_end(const SaveState &state);
 // The header: a key without its number leaves its field as it is, an
 // older block's key sets its value's constant. False when the data ended
 // before the ";" line (the preset form: or before "Osmira Ocean").
-bool read_ocean_header(const LoadState &state, const OceanBlockFields &fields, OceanBlockForm form);
+bool read_ocean_header(const LoadState &state, OceanSettings &settings, OceanBlockForm form);
 
 // The records after the header, up to "EndOsmiraOcean" or the end of the
 // data: each keyword line makes a record of its kind with its defaults,
-// which reads its block and goes to take(Kind{}, record), the taker's from
-// then on. Other lines are skipped.
+// which reads its block and goes to take(Kind{}, record) (a unique_ptr),
+// the taker's from then on. Other lines are skipped.
 template <class Take>
 void read_ocean_records(const LoadState &state, Take &&take) {
   char text[kFixedLineBytes];
@@ -74,9 +54,9 @@ void read_ocean_records(const LoadState &state, Take &&take) {
     for_each_ocean_kind([&](auto kind) {
       using Kind = decltype(kind);
       if (std::strcmp(text, Kind::keyword) != 0) return;
-      auto *record = new typename Kind::Record();
+      auto record = std::make_unique<typename Kind::Record>();
       record->load(state);
-      take(kind, record);
+      take(kind, std::move(record));
     });
   }
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "foundation/host_globals.h"
 #include "foundation/settings_io.h"
@@ -23,57 +24,30 @@ PtrList ocean_displacement_instances;
 
 namespace {
 
-template <class T>
-bool holds(const std::vector<T *> &list, const T *record) {
-  return std::find(list.begin(), list.end(), record) != list.end();
-}
+// The records of one kind that an edited copy of the settings no longer
+// holds, but the surface does.
+template <class Kind>
+using LeavingRecords = std::vector<typename Kind::Record *>;
 
-template <class T>
-void drop(std::vector<T *> &list, const T *record) {
-  list.erase(std::remove(list.begin(), list.end(), record), list.end());
-}
-
-// Deletes every removed record that the panel no longer lists; one that the
-// instance lists leaves the engine (leave) and the list first.
-template <class T, class Leave>
-void remove_records(const std::vector<T *> &removed, const std::vector<T *> &listed,
-                    std::vector<T *> &mine, Leave leave) {
-  for (T *record : removed) {
-    if (holds(listed, record)) continue;
-    if (holds(mine, record)) {
-      leave(record);
-      drop(mine, record);
-    }
-    delete record;
+template <class Kind>
+LeavingRecords<Kind> leaving_records(const OceanRecordList<Kind> &mine,
+                                     const OceanRecordList<Kind> &edited) {
+  // Each edited record stands for at most one of mine.
+  std::vector<bool> matched(edited.size(), false);
+  LeavingRecords<Kind> leaving;
+  for (auto *record : mine) {
+    if (!Kind::known(*record)) continue;
+    bool found = false;
+    for (size_t i = 0; i < edited.size() && !found; ++i)
+      if (!matched[i] && Kind::same_element(*record, *edited[i])) matched[i] = found = true;
+    if (!found) leaving.push_back(record);
   }
-}
-
-// Known records are rebuilt or reset by their flags; new ones (and listed
-// ones whose engine add failed earlier) are added. A record is listed once,
-// whatever its id.
-template <class Kind, class R>
-void apply_records(osmira::PGOceanSurface &surface, const std::vector<R *> &theirs,
-                   std::vector<R *> &mine) {
-  for (R *record : theirs) {
-    const bool listed = holds(mine, record);
-    if (!listed) mine.push_back(record);
-    Kind::apply(surface, *record, listed && Kind::known(*record));
-    record->change_flags = 0;
-  }
+  return leaving;
 }
 
 }  // namespace
 
 OceanDisplacementInstance::OceanDisplacementInstance(HostItemID item) : DisplacementInstance(item) {
-  environment.radius_of_surface = 1.0;
-  environment.time_period = 0.0;
-  primary.lattice_size = 128;
-  wind_speed.reset(new_constant_value(primary.wind_speed));
-  wind_direction.reset(new_constant_value(primary.wind_direction));
-  glassiness.reset(new_constant_value(primary.glassy_scale));
-  linear_rescale.reset(new_constant_value(primary.linear_rescale));
-  reference_time.reset(new_constant_value(primary.reference_time));
-  distance_cutoff.reset(new_constant_value(10000.0));
   ocean_displacement_instances.append(this);
 }
 
@@ -89,59 +63,59 @@ OceanDisplacementInstance::~OceanDisplacementInstance() {
 void OceanDisplacementInstance::remove_all_records() {
   for_each_ocean_kind_for_engine([this](auto kind) {
     using Kind = decltype(kind);
-    for (auto *record : Kind::list(*this)) {
-      if (ready_) Kind::remove(*surface_, *record);
-      delete record;
-    }
-    Kind::list(*this).clear();
+    if (ready_)
+      for (auto *record : Kind::list(settings)) Kind::remove(*surface_, *record);
+    Kind::list(settings).clear();
   });
 }
 
 void OceanDisplacementInstance::copy(const DisplacementInstance &base) {
   const OceanDisplacementInstance &source = static_cast<const OceanDisplacementInstance &>(base);
   if (&source == this) return;
-  environment = source.environment;
-  primary = source.primary;
-  world_coordinates = source.world_coordinates;
-  disabled = source.disabled;
-  replace_value(wind_speed, new ParamValue(*source.wind_speed));
-  replace_value(wind_direction, new ParamValue(*source.wind_direction));
-  replace_value(glassiness, new ParamValue(*source.glassiness));
-  replace_value(linear_rescale, new ParamValue(*source.linear_rescale));
-  replace_value(reference_time, new ParamValue(*source.reference_time));
-  replace_value(distance_cutoff, new ParamValue(*source.distance_cutoff));
+  const OceanSettings &from = source.settings;
+  settings.environment = from.environment;
+  settings.primary = from.primary;
+  settings.world_coordinates = from.world_coordinates;
+  settings.disabled = from.disabled;
+  settings.wind_speed = from.wind_speed;
+  settings.wind_direction = from.wind_direction;
+  settings.glassiness = from.glassiness;
+  settings.linear_rescale = from.linear_rescale;
+  settings.reference_time = from.reference_time;
+  settings.distance_cutoff = from.distance_cutoff;
+  // The source's records join this instance's, new to its surface.
   for_each_ocean_kind([&](auto kind) {
     using Kind = decltype(kind);
-    for (const auto *record : Kind::list(source))
-      Kind::list(*this).push_back(new typename Kind::Record(*record));
+    Kind::list(settings).append_copies(Kind::list(from));
   });
 }
 
 void OceanDisplacementInstance::evaluate_parameters(double time) {
-  primary.wind_speed = wind_speed->value_at(time);
-  primary.wind_direction = ocean_radians(wind_direction->value_at(time));
-  primary.glassy_scale = glassiness->value_at(time);
-  primary.linear_rescale = linear_rescale->value_at(time);
-  primary.reference_time = reference_time->value_at(time);
-  distance_cutoff->value_at(time);
+  OceanSettings &s = settings;
+  s.primary.wind_speed = s.wind_speed->value_at(time);
+  s.primary.wind_direction = ocean_radians(s.wind_direction->value_at(time));
+  s.primary.glassy_scale = s.glassiness->value_at(time);
+  s.primary.linear_rescale = s.linear_rescale->value_at(time);
+  s.primary.reference_time = s.reference_time->value_at(time);
+  s.distance_cutoff->value_at(time);
 }
 
 void OceanDisplacementInstance::build_surface() {
-  surface_.reset(new (std::nothrow) PGOceanSurface(environment));
+  surface_.reset(new (std::nothrow) PGOceanSurface(settings.environment));
   if (!surface_) return;
-  ready_ = surface_->allocate_primary_waves(&primary);
+  ready_ = surface_->allocate_primary_waves(&settings.primary);
   if (!ready_) {
     surface_.reset();
     return;
   }
   for_each_ocean_kind_for_engine([this](auto kind) {
     using Kind = decltype(kind);
-    for (auto *record : Kind::list(*this)) Kind::add(*surface_, *record);
+    for (auto *record : Kind::list(settings)) Kind::add(*surface_, *record);
   });
 }
 
 void OceanDisplacementInstance::new_time(int frame, double time) {
-  if (disabled) return;
+  if (settings.disabled) return;
   if (time == last_time_ && frame == last_frame_) return;
   if (host_item_info) {
     HostItemID camera = host_item_info->first(HOST_ITEM_CAMERA, HOST_ITEM_NONE);
@@ -150,11 +124,11 @@ void OceanDisplacementInstance::new_time(int frame, double time) {
   if (!ready_) build_surface();
   if (ready_) {
     evaluate_parameters(time);
-    surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
-                                            &primary.glassy_scale, &primary.linear_rescale,
-                                            &primary.reference_time);
+    PrimaryWaveParams &p = settings.primary;
+    surface_->reset_primary_wave_parameters(&p.wind_direction, &p.wind_speed, &p.glassy_scale,
+                                            &p.linear_rescale, &p.reference_time);
     for_each_ocean_kind_for_engine([&](auto kind) {
-      for (auto *record : decltype(kind)::list(*this)) record->update(time, surface_.get());
+      for (auto *record : decltype(kind)::list(settings)) record->update(time, surface_.get());
     });
     surface_->evolve_to_time(&time);
   }
@@ -163,11 +137,11 @@ void OceanDisplacementInstance::new_time(int frame, double time) {
 }
 
 void OceanDisplacementInstance::evaluate(HostDisplacementAccess *access) {
-  if (disabled || !ready_) return;
+  if (settings.disabled || !ready_) return;
   double *p = access->source;
   double dx = p[0] - camera_position_[0], dy = p[1] - camera_position_[1],
          dz = p[2] - camera_position_[2];
-  double cutoff = distance_cutoff->constant();
+  double cutoff = settings.distance_cutoff->constant();
   if (!(cutoff * cutoff > dx * dx + dy * dy + dz * dz)) return;
   double x = p[2], y = -p[0];
   p[1] += surface_->get_height(&x, &y);
@@ -216,11 +190,18 @@ void OceanDisplacementInstance::options() {
   if (option_panel_openers.ocean) option_panel_openers.ocean(*this);
 }
 
-// The panel's fixed fields reach the built surface: its environment and
-// lattices when they changed, the primary waves, and every record by its
-// change flags.
-void OceanDisplacementInstance::apply_to_surface(OceanOptionsResult &result) {
-  const PGOceanEnvironment &e = result.environment;
+// The edited settings reach the built surface: its environment and
+// lattices when they changed, the primary waves, every record by its change
+// flags, and the records the edit dropped leave it.
+void OceanDisplacementInstance::apply_to_surface(OceanSettings &edited) {
+  OceanKindSet<LeavingRecords> leaving;
+  for_each_ocean_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    leaving.of<Kind>() = leaving_records(Kind::list(settings), Kind::list(edited));
+  });
+
+  const PGOceanEnvironment &e = edited.environment;
+  PGOceanEnvironment &environment = settings.environment;
   if (e.surface_type_flag != environment.surface_type_flag ||
       e.radius_of_surface != environment.radius_of_surface ||
       e.time_periodic_flag != environment.time_periodic_flag ||
@@ -228,18 +209,19 @@ void OceanDisplacementInstance::apply_to_surface(OceanOptionsResult &result) {
     environment = e;
     surface_->set_environment(&environment);
   }
-  const PrimaryWaveParams &p = result.primary;
+  const PrimaryWaveParams &p = edited.primary;
+  PrimaryWaveParams &primary = settings.primary;
   if (p.lattice_size != primary.lattice_size ||
       p.small_lattice_spacing != primary.small_lattice_spacing ||
       p.large_lattice_spacing != primary.large_lattice_spacing ||
       p.random_seed_small != primary.random_seed_small ||
       p.random_seed_large != primary.random_seed_large)
     surface_->reallocate_primary_waves(&p);
-  primary.wind_speed = wind_speed->constant();
-  primary.wind_direction = ocean_radians(wind_direction->constant());
-  primary.glassy_scale = glassiness->constant();
-  primary.linear_rescale = linear_rescale->constant();
-  primary.reference_time = reference_time->constant();
+  primary.wind_speed = edited.wind_speed->constant();
+  primary.wind_direction = ocean_radians(edited.wind_direction->constant());
+  primary.glassy_scale = edited.glassiness->constant();
+  primary.linear_rescale = edited.linear_rescale->constant();
+  primary.reference_time = edited.reference_time->constant();
   surface_->reset_primary_wave_parameters(&primary.wind_direction, &primary.wind_speed,
                                           &primary.glassy_scale, &primary.linear_rescale,
                                           &primary.reference_time);
@@ -247,94 +229,46 @@ void OceanDisplacementInstance::apply_to_surface(OceanOptionsResult &result) {
   surface_->evolve_to_time(&one);
 
   // Wakes, ripples, swells, then the reflecting lines, as the panel lists
-  // its headers.
+  // its headers. A record the surface knows carries that in the copy.
   for_each_ocean_kind_by([](auto kind) { return decltype(kind)::panel_rank; },
                          [&](auto kind) {
                            using Kind = decltype(kind);
-                           apply_records<Kind>(*surface_, Kind::list(result), Kind::list(*this));
+                           for (auto *record : Kind::list(edited))
+                             Kind::apply(*surface_, *record, Kind::known(*record));
                          });
-}
-
-void OceanDisplacementInstance::apply_options(OceanOptionsResult &result) {
-  replace_value(wind_speed, result.wind_speed);
-  replace_value(wind_direction, result.wind_direction);
-  replace_value(glassiness, result.glassiness);
-  replace_value(linear_rescale, result.linear_rescale);
-  replace_value(reference_time, result.reference_time);
-  replace_value(distance_cutoff, result.distance_cutoff);
-  result.wind_speed = result.wind_direction = result.glassiness = nullptr;
-  result.linear_rescale = result.reference_time = result.distance_cutoff = nullptr;
-  world_coordinates = result.world_coordinates;
-  disabled = result.disabled;
-
-  if (ready_) {
-    apply_to_surface(result);
-  } else {
-    // Nothing is built yet: the environment and the lists become the
-    // panel's, and the engine is built from them at the next new_time.
-    // Records that the panel dropped from its lists are the instance's to
-    // delete; removed ones are deleted below.
-    environment = result.environment;
-    auto refill = [](auto &mine, auto &theirs, auto &removed) {
-      for (auto *record : mine)
-        if (!holds(theirs, record) && !holds(removed, record)) delete record;
-      mine = theirs;
-    };
-    for_each_ocean_kind([&](auto kind) {
-      using Kind = decltype(kind);
-      refill(Kind::list(*this), Kind::list(result), Kind::removed(result));
-    });
-  }
-
-  // Removed records: taken out of the engine and deleted. A removed record
-  // that is still in the panel's lists stays.
-  PGOceanSurface *surface = ready_ ? surface_.get() : nullptr;
   for_each_ocean_kind_for_engine([&](auto kind) {
     using Kind = decltype(kind);
-    remove_records(Kind::removed(result), Kind::list(result), Kind::list(*this),
-                   [surface](auto *record) {
-                     if (surface) Kind::remove(*surface, *record);
-                   });
+    for (auto *record : leaving.of<Kind>()) Kind::remove(*surface_, *record);
   });
-  for_each_ocean_kind([&](auto kind) {
-    using Kind = decltype(kind);
-    Kind::list(result).clear();
-    Kind::removed(result).clear();
-  });
+}
 
-  primary = result.primary;
+void OceanDisplacementInstance::apply_options(OceanSettings edited) {
+  if (ready_) apply_to_surface(edited);
+  // Nothing built: the engine is built from the settings at the next
+  // new_time.
+  settings = std::move(edited);
+  for_each_ocean_kind([&](auto kind) {
+    for (auto *record : decltype(kind)::list(settings)) record->change_flags = 0;
+  });
   last_time_ = -1.0;
   last_frame_ = -1;
 }
 
 // ---- settings ----
 
-OceanBlockFields OceanDisplacementInstance::block_fields() {
-  OceanBlockFields fields;
-  fields.disabled = &disabled;
-  fields.world_coordinates = &world_coordinates;
-  fields.environment = &environment;
-  fields.primary = &primary;
-  fields.values[OCEAN_WIND_SPEED] = &wind_speed;
-  fields.values[OCEAN_WIND_DIRECTION] = &wind_direction;
-  fields.values[OCEAN_GLASSINESS] = &glassiness;
-  fields.values[OCEAN_LINEAR_RESCALE] = &linear_rescale;
-  fields.values[OCEAN_REFERENCE_TIME] = &reference_time;
-  fields.values[OCEAN_DISTANCE_CUTOFF] = &distance_cutoff;
-  return fields;
-}
-
 void OceanDisplacementInstance::save(const SaveState &state) {
-  write_ocean_header(state, block_fields(), OceanBlockForm::kScene);
+  write_ocean_header(state, settings, OceanBlockForm::kScene);
   for_each_ocean_kind([&](auto kind) {
     using Kind = decltype(kind);
-    for (const auto *record : Kind::list(*this)) write_ocean_record(state, Kind::keyword, *record);
+    for (const auto *record : Kind::list(settings))
+      write_ocean_record(state, Kind::keyword, *record);
   });
   write_ocean_block_end(state);
 }
 
 void OceanDisplacementInstance::load(const LoadState &state) {
-  if (!read_ocean_header(state, block_fields(), OceanBlockForm::kScene)) return;
-  read_ocean_records(
-      state, [this](auto kind, auto *record) { decltype(kind)::list(*this).push_back(record); });
+  if (!read_ocean_header(state, settings, OceanBlockForm::kScene)) return;
+  read_ocean_records(state, [this](auto kind, auto record) {
+    decltype(kind)::list(settings).push_back(std::move(record));
+  });
 }

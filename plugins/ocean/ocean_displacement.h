@@ -9,35 +9,20 @@
 #pragma once
 
 #include <memory>
-#include <vector>
 
 #include "engine/ocean_params.h"
 #include "engine/ocean_surface.h"
 #include "foundation/instance_bases.h"
-#include "foundation/param_value.h"
 #include "foundation/ptr_list.h"
 #include "plugins/ocean/ocean_block.h"
 #include "plugins/ocean/ocean_kinds.h"
 #include "plugins/ocean/ocean_records.h"
-#include "plugins/plugin_values.h"
+#include "plugins/ocean/ocean_settings.h"
 
 class OceanDisplacementInstance;
 
 // Every live ocean displacement instance, in creation order.
 extern PtrList ocean_displacement_instances;
-
-// What the option panel hands back on OK: its copies of the settings, and
-// the record lists as the user left them (records the instance already
-// holds and new ones), with the records the user removed. Applying it makes
-// the instance the owner of every record and value named here.
-struct OceanOptionsResult : OceanRecordChanges {
-  osmira::PGOceanEnvironment environment;
-  osmira::PrimaryWaveParams primary;
-  ParamValue *wind_speed = nullptr, *wind_direction = nullptr, *glassiness = nullptr,
-             *linear_rescale = nullptr, *reference_time = nullptr, *distance_cutoff = nullptr;
-  int world_coordinates = 1;
-  int disabled = 0;
-};
 
 class OceanDisplacementInstance : public DisplacementInstance {
  public:
@@ -50,17 +35,21 @@ class OceanDisplacementInstance : public DisplacementInstance {
   void save(const SaveState &state) override;
   void load(const LoadState &state) override;
   void new_time(int frame, double time) override;
-  int flags() override { return world_coordinates ? 1 : 0; }
+  int flags() override { return settings.world_coordinates ? 1 : 0; }
   void evaluate(HostDisplacementAccess *access) override;
   const char *describe() override { return "KV Halcyra Ocean Displacement"; }
   const HostItemID *use_items() override;
   void change_id(const HostItemID *id_pairs) override;
   // Opens the option panel (see plugins/option_panels.h); on OK it hands
-  // its result to apply_options.
+  // its edited copy of the settings to apply_options.
   void options() override;
 
-  // Takes the result of the option panel's OK (see OceanOptionsResult).
-  void apply_options(OceanOptionsResult &result);
+  // Takes the option panel's edited copy of the settings on OK, whole. A
+  // built surface takes the changes at once: its environment and lattices
+  // when they changed, the primary waves, every record by its change flags
+  // (a record the surface does not hold yet is added), and the records the
+  // copy no longer holds leave it. The next new_time runs in any case.
+  void apply_options(OceanSettings edited);
 
   // Evaluates the six values at the time and copies five of them into the
   // primary-wave record (the direction in radians).
@@ -79,22 +68,13 @@ class OceanDisplacementInstance : public DisplacementInstance {
   const osmira::PGOceanSurface *surface() const { return surface_.get(); }
   const double *camera_position() const { return camera_position_; }
 
-  osmira::PGOceanEnvironment environment;
-  osmira::PrimaryWaveParams primary;
-  OwnedValue wind_speed, wind_direction, glassiness, linear_rescale, reference_time,
-      distance_cutoff;
-  std::vector<OceanSwell *> swells;
-  std::vector<OceanRipple *> ripples;
-  std::vector<OceanWake *> wakes;
-  std::vector<OceanReflector *> reflectors;
-  int disabled = 0;
-  int world_coordinates = 1;
+  // What the instance saves and its panel edits a copy of; once the
+  // surface is built, its records hold their elements' ids there.
+  OceanSettings settings;
 
  private:
-  // Where the settings block's header fields live in the instance.
-  OceanBlockFields block_fields();
   void build_surface();
-  void apply_to_surface(OceanOptionsResult &result);
+  void apply_to_surface(OceanSettings &edited);
   void remove_all_records();
 
   std::unique_ptr<osmira::PGOceanSurface> surface_;

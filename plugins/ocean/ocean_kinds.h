@@ -1,35 +1,21 @@
 // The kinds of disturbance an ocean displacement holds, as one table: per
 // kind its record type, its keyword in the settings block, the list that
-// holds its records (in the instance, the option result and the panel), and
-// what the engine does with a record of the kind (add when the surface is
-// built, apply the panel's edits by the change flags, remove).
+// holds its records in the settings (plugins/ocean/ocean_settings.h), what
+// the engine does with a record of the kind (add when the surface is built,
+// apply the panel's edits by the change flags, remove) and what the engine
+// knows of a record (which a copy of the settings for editing carries).
 //
 // for_each_ocean_kind visits the kinds in the block's order (wakes, swells,
 // ripples, reflecting lines); the panel, the exporter and the engine keep
-// their own orders as ranks in the table. A new kind is one more entry here, its
-// record type and its row type (panels/ocean_record_rows.h).
+// their own orders as ranks in the table. A new kind is one more entry here
+// (and in OceanKinds below), its record type, its list in the settings, its
+// row type (panels/ocean_record_rows.h) and its exporter's writer.
 #pragma once
 
-#include <vector>
+#include <tuple>
 
 #include "engine/ocean_surface.h"
 #include "plugins/ocean/ocean_records.h"
-
-// The lists of the four kinds, by the names every holder uses.
-struct OceanRecordLists {
-  std::vector<OceanWake *> wakes;
-  std::vector<OceanSwell *> swells;
-  std::vector<OceanRipple *> ripples;
-  std::vector<OceanReflector *> reflectors;
-};
-
-// The lists with, per kind, the records an option panel removed.
-struct OceanRecordChanges : OceanRecordLists {
-  std::vector<OceanWake *> removed_wakes;
-  std::vector<OceanSwell *> removed_swells;
-  std::vector<OceanRipple *> removed_ripples;
-  std::vector<OceanReflector *> removed_reflectors;
-};
 
 namespace ocean_kind_detail {
 
@@ -58,11 +44,14 @@ struct OceanWakeKind {
   static auto &list(Holder &h) {
     return h.wakes;
   }
-  template <class Holder>
-  static auto &removed(Holder &h) {
-    return h.removed_wakes;
-  }
   static bool known(const OceanWake &r) { return r.element_id != 0; }
+  // The surface's element of the record (the same in both when non-zero).
+  static bool same_element(const OceanWake &a, const OceanWake &b) {
+    return a.element_id != 0 && a.element_id == b.element_id;
+  }
+  static void carry_engine_state(const OceanWake &from, OceanWake &to) {
+    to.element_id = from.element_id;
+  }
   static void add(osmira::PGOceanSurface &s, OceanWake &r) {
     r.element_id = s.add_new_wake(&r.params);
   }
@@ -91,11 +80,14 @@ struct OceanSwellKind {
   static auto &list(Holder &h) {
     return h.swells;
   }
-  template <class Holder>
-  static auto &removed(Holder &h) {
-    return h.removed_swells;
-  }
   static bool known(const OceanSwell &r) { return r.element_id != 0; }
+  // The surface's element of the record (the same in both when non-zero).
+  static bool same_element(const OceanSwell &a, const OceanSwell &b) {
+    return a.element_id != 0 && a.element_id == b.element_id;
+  }
+  static void carry_engine_state(const OceanSwell &from, OceanSwell &to) {
+    to.element_id = from.element_id;
+  }
   static void add(osmira::PGOceanSurface &s, OceanSwell &r) {
     r.element_id = s.add_new_swell(&r.params);
   }
@@ -125,11 +117,14 @@ struct OceanRippleKind {
   static auto &list(Holder &h) {
     return h.ripples;
   }
-  template <class Holder>
-  static auto &removed(Holder &h) {
-    return h.removed_ripples;
-  }
   static bool known(const OceanRipple &r) { return r.element_id != 0; }
+  // The surface's element of the record (the same in both when non-zero).
+  static bool same_element(const OceanRipple &a, const OceanRipple &b) {
+    return a.element_id != 0 && a.element_id == b.element_id;
+  }
+  static void carry_engine_state(const OceanRipple &from, OceanRipple &to) {
+    to.element_id = from.element_id;
+  }
   static void add(osmira::PGOceanSurface &s, OceanRipple &r) {
     r.element_id = s.add_new_ripple(&r.params);
   }
@@ -161,11 +156,16 @@ struct OceanReflectorKind {
   static auto &list(Holder &h) {
     return h.reflectors;
   }
-  template <class Holder>
-  static auto &removed(Holder &h) {
-    return h.removed_reflectors;
-  }
   static bool known(const OceanReflector &r) { return r.registered != 0; }
+  // The surface knows a line by its exact place and angle.
+  static bool same_element(const OceanReflector &a, const OceanReflector &b) {
+    return a.registered && b.registered && a.line[0] == b.line[0] && a.line[1] == b.line[1] &&
+           a.line[2] == b.line[2];
+  }
+  static void carry_engine_state(const OceanReflector &from, OceanReflector &to) {
+    to.registered = from.registered;
+    for (int k = 0; k < 3; ++k) to.line[k] = from.line[k];
+  }
   // The line as it stands (the last update's, or none yet).
   static void add(osmira::PGOceanSurface &s, OceanReflector &r) {
     s.add_reflecting_line(&r.line[0], &r.line[1], &r.line[2]);
@@ -184,16 +184,38 @@ struct OceanReflectorKind {
   }
 };
 
+// Every kind, in the block's order.
+using OceanKinds = std::tuple<OceanWakeKind, OceanSwellKind, OceanRippleKind, OceanReflectorKind>;
+
+const int kOceanKindCount = static_cast<int>(std::tuple_size<OceanKinds>::value);
+
 // Calls visit(Kind{}) for every kind, in the block's order.
 template <class Visit>
 constexpr void for_each_ocean_kind(Visit &&visit) {
-  visit(OceanWakeKind{});
-  visit(OceanSwellKind{});
-  visit(OceanRippleKind{});
-  visit(OceanReflectorKind{});
+  std::apply([&](auto... kinds) { (visit(kinds), ...); }, OceanKinds{});
 }
 
-const int kOceanKindCount = 4;
+namespace ocean_kind_detail {
+template <template <class> class T, class Kinds>
+struct EachKind;
+template <template <class> class T, class... Kinds>
+struct EachKind<T, std::tuple<Kinds...>> {
+  using type = std::tuple<T<Kinds>...>;
+};
+}  // namespace ocean_kind_detail
+
+// One T<Kind> per kind, found by the kind.
+template <template <class> class T>
+class OceanKindSet {
+ public:
+  template <class Kind>
+  T<Kind> &of() {
+    return std::get<T<Kind>>(items_);
+  }
+
+ private:
+  typename ocean_kind_detail::EachKind<T, OceanKinds>::type items_;
+};
 
 // Calls visit(Kind{}) for every kind in the order of the rank that rank
 // gives (e.g. [](auto k) { return decltype(k)::export_rank; }).

@@ -1,7 +1,6 @@
 #include "plugins/ocean/ocean_records.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -127,17 +126,9 @@ NamedKey value_key(const char *key, const OwnedValue &owned) {
 
 // ---- common ----
 
-OceanRecord::OceanRecord(const OceanRecord &other) { set_name(other.name_); }
-
-OceanRecord::~OceanRecord() { delete[] name_; }
-
 void OceanRecord::set_name(const char *name) {
-  delete[] name_;
-  name_ = nullptr;
-  if (!name) return;
-  size_t length = std::strlen(name);
-  name_ = new char[length + 1];
-  std::memcpy(name_, name, length + 1);
+  named_ = name != nullptr;
+  name_.assign(name ? name : "");
 }
 
 // ---- swell ----

@@ -11,6 +11,8 @@
 // write_engine_form before an element is added, rebuilt or reset.
 #pragma once
 
+#include <string>
+
 #include "engine/numeric_constants.h"
 #include "engine/ocean_params.h"
 #include "engine/ocean_surface.h"
@@ -30,17 +32,19 @@ enum { OCEAN_REBUILD = 1, OCEAN_RESET_PARAMETERS = 2 };
 class OceanRecord {
  public:
   OceanRecord() = default;
-  OceanRecord(const OceanRecord &other);
+  // A copy has the name, and change flags 0.
+  OceanRecord(const OceanRecord &other) : name_(other.name_), named_(other.named_) {}
   OceanRecord &operator=(const OceanRecord &) = delete;
-  ~OceanRecord();
 
-  const char *name() const { return name_; }
+  const char *name() const { return named_ ? name_.c_str() : nullptr; }
+  // None (a null name) takes the name away.
   void set_name(const char *name);
 
   int change_flags = 0;
 
  private:
-  char *name_ = nullptr;
+  std::string name_;
+  bool named_ = false;
 };
 
 class OceanSwell : public OceanRecord {

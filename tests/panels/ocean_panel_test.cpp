@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -32,32 +33,38 @@ void make_envelope(ParamValue *value) {
 }
 
 template <class R>
-R *named(const char *name) {
-  R *r = new R();
+std::unique_ptr<R> named(const char *name) {
+  auto r = std::make_unique<R>();
   r->set_name(name);
   return r;
+}
+
+// The panel's end as the opener sees it: OK hands the edited copy to the
+// instance, a cancel drops it.
+void finish(OceanDisplacementPanel &panel, OceanDisplacementInstance &ocean, bool ok) {
+  if (ok) ocean.apply_options(panel.settings());
 }
 
 // An ocean with records of every kind, in sizes the panel shows as they
 // are (so that a session without edits changes nothing).
 void fill_ocean(OceanDisplacementInstance &o) {
-  o.wakes.push_back(named<OceanWake>("Wake01"));
-  o.wakes.back()->params.lattice_size = 256;
-  o.wakes.push_back(named<OceanWake>("Ferry"));
-  o.wakes.back()->params.lattice_size = 512;
-  o.wakes.back()->params.boat_speed = 8.5;
-  o.swells.push_back(named<OceanSwell>("Swell01"));
-  o.swells.push_back(named<OceanSwell>("Long swell"));
-  o.swells.back()->params.lattice_size = 256;
-  o.ripples.push_back(named<OceanRipple>("Drop"));
-  o.ripples.back()->params.lattice_size = 256;
-  o.reflectors.push_back(named<OceanReflector>("Pier"));
-  o.reflectors.back()->angle->set_constant(30);
-  o.wind_speed->set_constant(11.0);
-  make_envelope(o.glassiness.get());
-  o.primary.lattice_size = 512;
-  o.disabled = 1;
-  o.world_coordinates = 0;
+  o.settings.wakes.push_back(named<OceanWake>("Wake01"));
+  o.settings.wakes.back()->params.lattice_size = 256;
+  o.settings.wakes.push_back(named<OceanWake>("Ferry"));
+  o.settings.wakes.back()->params.lattice_size = 512;
+  o.settings.wakes.back()->params.boat_speed = 8.5;
+  o.settings.swells.push_back(named<OceanSwell>("Swell01"));
+  o.settings.swells.push_back(named<OceanSwell>("Long swell"));
+  o.settings.swells.back()->params.lattice_size = 256;
+  o.settings.ripples.push_back(named<OceanRipple>("Drop"));
+  o.settings.ripples.back()->params.lattice_size = 256;
+  o.settings.reflectors.push_back(named<OceanReflector>("Pier"));
+  o.settings.reflectors.back()->angle->set_constant(30);
+  o.settings.wind_speed->set_constant(11.0);
+  make_envelope(o.settings.glassiness.get());
+  o.settings.primary.lattice_size = 512;
+  o.settings.disabled = 1;
+  o.settings.world_coordinates = 0;
 }
 
 std::string temp_folder() {
@@ -118,21 +125,20 @@ TEST_F(OceanPanelTest, AScriptedSessionChangesExactlyWhatTheUserDidAndACancelNot
     OceanDisplacementInstance ocean(HOST_ITEM_NONE);
     fill_ocean(ocean);
     const std::vector<std::string> before = block_of(ocean);
-    OceanSwell *kept_swell = ocean.swells[1];
     {
       OceanDisplacementPanel panel(test_global_lookup);
-      panel.fill_from(ocean);
+      panel.edit(ocean.settings);
       stage(panel, {});  // laid out and painted once
       // Remove the first swell (its menu's second entry; queued until the
       // menu has closed).
       OceanRecordRow *swell = panel.rows_of(OceanDisplacementPanel::KIND_SWELL)[0];
       stage(panel, menu_entry(panel, swell, 1));
-      ASSERT_EQ(panel.swells().size(), 1u);
-      EXPECT_EQ(panel.removed_swells().size(), 1u) << "the instance's record waits for the result";
+      ASSERT_EQ(panel.edited().swells.size(), 1u);
+      EXPECT_EQ(ocean.settings.swells.size(), 2u) << "the instance's record waits for the result";
       // Add a ripple from the header's menu.
       stage(panel, menu_entry(panel, panel.header(OceanDisplacementPanel::KIND_RIPPLE), 0));
-      ASSERT_EQ(panel.ripples().size(), 2u);
-      EXPECT_STREQ(panel.ripples()[1]->name(), "Ripple01");
+      ASSERT_EQ(panel.edited().ripples.size(), 2u);
+      EXPECT_STREQ(panel.edited().ripples[1]->name(), "Ripple01");
       // Edit the second wake: "Lattice size" to "1024".
       OceanRecordRow *wake = panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[1];
       panel.grid()->expand(wake);
@@ -140,25 +146,24 @@ TEST_F(OceanPanelTest, AScriptedSessionChangesExactlyWhatTheUserDidAndACancelNot
       at(panel, lattice);
       const int32_t result = stage(panel, choose_entry(lattice->popup(), 2), ok);
       EXPECT_EQ(panel_accepted(result), ok);
-      panel.finish(ocean, ok);
+      finish(panel, ocean, ok);
     }
     std::vector<std::string> after = block_of(ocean);
     if (!ok) {
       EXPECT_EQ(after, before);
-      EXPECT_EQ(ocean.swells.size(), 2u);
+      EXPECT_EQ(ocean.settings.swells.size(), 2u);
       continue;
     }
     // The same changes made by hand.
     OceanDisplacementInstance expected(HOST_ITEM_NONE);
     fill_ocean(expected);
-    expected.wakes[1]->params.lattice_size = 1024;
-    delete expected.swells[0];
-    expected.swells.erase(expected.swells.begin());
-    expected.ripples.push_back(named<OceanRipple>("Ripple01"));
-    expected.ripples.back()->params.lattice_size = 128;
+    expected.settings.wakes[1]->params.lattice_size = 1024;
+    expected.settings.swells.erase(expected.settings.swells[0]);
+    expected.settings.ripples.push_back(named<OceanRipple>("Ripple01"));
+    expected.settings.ripples.back()->params.lattice_size = 128;
     EXPECT_EQ(after, block_of(expected));
-    ASSERT_EQ(ocean.swells.size(), 1u);
-    EXPECT_EQ(ocean.swells[0], kept_swell);
+    ASSERT_EQ(ocean.settings.swells.size(), 1u);
+    EXPECT_STREQ(ocean.settings.swells[0]->name(), "Long swell");
   }
 }
 
@@ -172,14 +177,14 @@ TEST_F(OceanPanelTest, RecordsTheInstanceListsSurviveRemovalLoadingAndPastingUnt
     const std::vector<std::string> before = block_of(ocean);
     {
       OceanDisplacementPanel panel(test_global_lookup);
-      panel.fill_from(ocean);
+      panel.edit(ocean.settings);
       if (how == 0) panel.clear_all_rows();
       if (how == 1) panel.load_preset("/nonexistent/preset.hcr");
       if (how == 2) panel.paste_clicked();
       for (int kind = 0; kind < 4; ++kind) EXPECT_TRUE(panel.rows_of(kind).empty());
-      EXPECT_EQ(panel.removed_wakes().size(), 2u);
-      EXPECT_EQ(panel.removed_reflectors().size(), 1u);
-      panel.finish(ocean, false);
+      EXPECT_TRUE(panel.edited().wakes.empty() && panel.edited().reflectors.empty());
+      EXPECT_EQ(ocean.settings.wakes.size(), 2u);
+      finish(panel, ocean, false);
     }
     EXPECT_EQ(block_of(ocean), before);
   }
@@ -188,45 +193,51 @@ TEST_F(OceanPanelTest, RecordsTheInstanceListsSurviveRemovalLoadingAndPastingUnt
   fill_ocean(ocean);
   {
     OceanDisplacementPanel panel(test_global_lookup);
-    panel.fill_from(ocean);
+    panel.edit(ocean.settings);
     panel.clear_all_rows();
     panel.on_ok();
-    panel.finish(ocean, true);
+    finish(panel, ocean, true);
   }
-  EXPECT_TRUE(ocean.wakes.empty() && ocean.swells.empty() && ocean.ripples.empty() &&
-              ocean.reflectors.empty());
+  EXPECT_TRUE(ocean.settings.wakes.empty() && ocean.settings.swells.empty() &&
+              ocean.settings.ripples.empty() && ocean.settings.reflectors.empty());
 }
 
 TEST_F(OceanPanelTest, ABuiltOceanTakesTheRemovedRecordsOutOfItsEngineOnOkOnly) {
   for (bool ok : {false, true}) {
     SCOPED_TRACE(ok ? "OK" : "cancel");
     OceanDisplacementInstance ocean(HOST_ITEM_NONE);
-    ocean.primary.lattice_size = 128;
-    ocean.swells.push_back(named<OceanSwell>("Swell01"));
-    ocean.swells.back()->params.lattice_size = 128;
-    ocean.ripples.push_back(named<OceanRipple>("Drop"));
-    ocean.ripples.back()->params.lattice_size = 128;
+    ocean.settings.primary.lattice_size = 128;
+    ocean.settings.swells.push_back(named<OceanSwell>("Swell01"));
+    ocean.settings.swells.back()->params.lattice_size = 128;
+    ocean.settings.ripples.push_back(named<OceanRipple>("Drop"));
+    ocean.settings.ripples.back()->params.lattice_size = 128;
     ocean.new_time(0, 0.0);
     ASSERT_TRUE(ocean.ready());
-    ASSERT_NE(ocean.swells[0]->element_id, 0);
+    int32_t swell_id = ocean.settings.swells[0]->element_id;
+    const int32_t ripple_id = ocean.settings.ripples[0]->element_id;
+    ASSERT_NE(swell_id, 0);
     const std::vector<std::string> before = block_of(ocean);
     {
       OceanDisplacementPanel panel(test_global_lookup);
-      panel.fill_from(ocean);
+      panel.edit(ocean.settings);
       panel.remove_record(panel.rows_of(OceanDisplacementPanel::KIND_SWELL)[0]);
       panel.add_record(CMD_ADD_WAKE, nullptr);
-      ASSERT_EQ(panel.removed_swells().size(), 1u);
+      ASSERT_TRUE(panel.edited().swells.empty());
       if (ok) panel.on_ok();
-      panel.finish(ocean, ok);
+      finish(panel, ocean, ok);
     }
     if (ok) {
-      EXPECT_TRUE(ocean.swells.empty());
-      ASSERT_EQ(ocean.wakes.size(), 1u);
-      EXPECT_NE(ocean.wakes[0]->element_id, 0) << "the new wake joined the engine";
+      EXPECT_TRUE(ocean.settings.swells.empty());
+      ASSERT_EQ(ocean.settings.wakes.size(), 1u);
+      EXPECT_NE(ocean.settings.wakes[0]->element_id, 0) << "the new wake joined the engine";
+      EXPECT_EQ(ocean.settings.ripples[0]->element_id, ripple_id) << "the ripple stays as it was";
+      osmira::PGOceanSurfaceElement *element = nullptr;
+      auto *surface = const_cast<osmira::PGOceanSurface *>(ocean.surface());
+      EXPECT_EQ(surface->get_bare_pointer(&swell_id, &element), 0) << "the swell left the engine";
       ocean.new_time(1, 1.0 / 30);
     } else {
       EXPECT_EQ(block_of(ocean), before);
-      EXPECT_EQ(ocean.swells.size(), 1u);
+      EXPECT_EQ(ocean.settings.swells.size(), 1u);
     }
   }
 }
@@ -239,17 +250,17 @@ TEST_F(OceanPanelTest, PresetsAndTheClipboardReproduceWhatTheySavedWithTheRowsEd
     // An edit in a row, not confirmed by OK, is what Save writes.
     OceanDisplacementInstance edited(HOST_ITEM_NONE);
     fill_ocean(edited);
-    edited.swells[1]->params.lattice_size = 1024;
+    edited.settings.swells[1]->params.lattice_size = 1024;
     test_host().file_answers = {preset()};
     {
       OceanDisplacementPanel panel(test_global_lookup);
-      panel.fill_from(source);
+      panel.edit(source.settings);
       stage(panel, {});
       static_cast<SwellRow *>(panel.rows_of(OceanDisplacementPanel::KIND_SWELL)[1])
           ->params.lattice_size = 3;
       LabelButton *button = panel.button(clipboard ? "Copy" : "Save");
       stage(panel, click_on(button));
-      panel.finish(source, false);
+      finish(panel, source, false);
     }
     if (!clipboard) {
       ASSERT_EQ(test_host().file_requests.size(), 1u);
@@ -260,19 +271,23 @@ TEST_F(OceanPanelTest, PresetsAndTheClipboardReproduceWhatTheySavedWithTheRowsEd
     OceanDisplacementInstance fresh(HOST_ITEM_NONE);
     {
       OceanDisplacementPanel panel(test_global_lookup);
-      panel.fill_from(fresh);
+      panel.edit(fresh.settings);
       stage(panel, {});
       for (int i = 0; i < 2; ++i) {
         test_host().file_answers = {preset()};
         stage(panel, click_on(panel.button(clipboard ? "Paste" : "Load")));
       }
-      EXPECT_EQ(panel.value(OceanDisplacementPanel::VALUE_GLASSINESS)->envelope()->key_count(), 2);
+      EXPECT_EQ(panel.edited().glassiness->envelope()->key_count(), 2);
       // The toggles show what was loaded.
-      EXPECT_STREQ(static_cast<ToggleRow *>(panel.setting(0))->button()->label1.text(), "On");
-      EXPECT_STREQ(static_cast<ToggleRow *>(panel.setting(1))->button()->label1.text(), "Off");
-      EXPECT_EQ(static_cast<ChoiceRow *>(panel.setting(2))->popup()->selection(), 2);  // "512"
+      EXPECT_STREQ(static_cast<ToggleRow *>(panel.setting("Disabled"))->button()->label1.text(),
+                   "On");
+      EXPECT_STREQ(
+          static_cast<ToggleRow *>(panel.setting("World coordinates"))->button()->label1.text(),
+          "Off");
+      EXPECT_EQ(static_cast<ChoiceRow *>(panel.setting("Wave complexity"))->popup()->selection(),
+                2);  // "512"
       stage(panel, {}, true);
-      panel.finish(fresh, true);
+      finish(panel, fresh, true);
     }
     EXPECT_EQ(block_of(fresh), block_of(edited));
     if (!clipboard) {
@@ -325,15 +340,15 @@ TEST_F(OceanPanelTest, APresetIsTheInstancesBlockApartFromTheListedDifferences) 
       {"every kind of record, an envelope", fill_ocean, 2},
       {"a round looping sea",
        [](OceanDisplacementInstance &o) {
-         o.primary.lattice_size = 1024;
-         o.primary.random_seed_small = 17;
-         o.environment.surface_type_flag = 1;
-         o.environment.radius_of_surface = 6400.5;
-         o.environment.time_periodic_flag = 1;
-         o.environment.time_period = 12.25;
-         o.distance_cutoff->set_constant(250.0);
-         make_envelope(o.wind_direction.get());
-         o.wakes.push_back(named<OceanWake>("Tug"));
+         o.settings.primary.lattice_size = 1024;
+         o.settings.primary.random_seed_small = 17;
+         o.settings.environment.surface_type_flag = 1;
+         o.settings.environment.radius_of_surface = 6400.5;
+         o.settings.environment.time_periodic_flag = 1;
+         o.settings.environment.time_period = 12.25;
+         o.settings.distance_cutoff->set_constant(250.0);
+         make_envelope(o.settings.wind_direction.get());
+         o.settings.wakes.push_back(named<OceanWake>("Tug"));
        },
        3},
   };
@@ -343,9 +358,9 @@ TEST_F(OceanPanelTest, APresetIsTheInstancesBlockApartFromTheListedDifferences) 
     c.make(ocean);
     {
       OceanDisplacementPanel panel(test_global_lookup);
-      panel.fill_from(ocean);
+      panel.edit(ocean.settings);
       panel.save_preset(preset().c_str());
-      panel.finish(ocean, false);
+      finish(panel, ocean, false);
     }
     EXPECT_EQ(file_lines(preset()), as_preset(block_of(ocean), c.complexity));
   }
@@ -377,52 +392,53 @@ TEST_F(OceanPanelTest, ACutOrForeignPresetLoadsWhatItCanAndEnds) {
     }
     OceanDisplacementInstance ocean(HOST_ITEM_NONE);
     OceanDisplacementPanel panel(test_global_lookup);
-    panel.fill_from(ocean);
+    panel.edit(ocean.settings);
     panel.load_preset(preset().c_str());
-    EXPECT_EQ(panel.get_disabled(), c.disabled);
-    EXPECT_EQ(panel.wakes().size(), c.wakes);
+    EXPECT_EQ(panel.edited().disabled, c.disabled);
+    EXPECT_EQ(panel.edited().wakes.size(), c.wakes);
     EXPECT_EQ(panel.rows_of(OceanDisplacementPanel::KIND_WAKE).size(), c.wakes);
-    panel.finish(ocean, false);
+    finish(panel, ocean, false);
   }
 }
 
 TEST_F(OceanPanelTest, NamesStayUniqueWithinEachKindAndBounded) {
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
-  ocean.wakes.push_back(named<OceanWake>("Wake01"));
-  ocean.wakes.push_back(named<OceanWake>("Wake03"));
-  ocean.ripples.push_back(named<OceanRipple>("R"));
-  ocean.ripples.push_back(named<OceanRipple>("R1"));
-  ocean.ripples.push_back(named<OceanRipple>("Other"));
-  ocean.swells.push_back(named<OceanSwell>("Wake02"));
+  ocean.settings.wakes.push_back(named<OceanWake>("Wake01"));
+  ocean.settings.wakes.push_back(named<OceanWake>("Wake03"));
+  ocean.settings.ripples.push_back(named<OceanRipple>("R"));
+  ocean.settings.ripples.push_back(named<OceanRipple>("R1"));
+  ocean.settings.ripples.push_back(named<OceanRipple>("Other"));
+  ocean.settings.swells.push_back(named<OceanSwell>("Wake02"));
   OceanDisplacementPanel panel(test_global_lookup);
-  panel.fill_from(ocean);
+  panel.edit(ocean.settings);
   panel.add_record(CMD_ADD_WAKE, nullptr);
   panel.add_record(CMD_ADD_WAKE, nullptr);
-  EXPECT_STREQ(panel.wakes()[2]->name(), "Wake02") << "a swell's name does not count";
-  EXPECT_STREQ(panel.wakes()[3]->name(), "Wake04");
+  EXPECT_STREQ(panel.edited().wakes[2]->name(), "Wake02") << "a swell's name does not count";
+  EXPECT_STREQ(panel.edited().wakes[3]->name(), "Wake04");
 
   OceanRecordRow *other = panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[2];
   other->set_text("R");
   panel.rename_record(other);
   EXPECT_STREQ(other->text(), "R2");
-  EXPECT_STREQ(panel.ripples()[2]->name(), "R2");
+  EXPECT_STREQ(panel.edited().ripples[2]->name(), "R2");
 
   const std::string long_name(5000, 'n');
   panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[0]->set_text(long_name.c_str());
   panel.rename_record(panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[0]);
-  EXPECT_LE(std::strlen(panel.ripples()[0]->name()), size_t(kOceanNameLimit));
-  // A cancel gives the instance's records their names back.
-  panel.finish(ocean, false);
-  EXPECT_STREQ(ocean.ripples[2]->name(), "Other");
-  EXPECT_EQ(ocean.wakes.size(), 2u);
+  EXPECT_LE(std::strlen(panel.edited().ripples[0]->name()), size_t(kOceanNameLimit));
+  // A cancel leaves the instance's records their names.
+  finish(panel, ocean, false);
+  EXPECT_STREQ(ocean.settings.ripples[2]->name(), "Other");
+  EXPECT_EQ(ocean.settings.wakes.size(), 2u);
 }
 
 TEST_F(OceanPanelTest, TypingANameAnotherRecordHasGivesTheNextFreeNumber) {
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
-  for (const char *name : {"R", "R1", "Other"}) ocean.ripples.push_back(named<OceanRipple>(name));
+  for (const char *name : {"R", "R1", "Other"})
+    ocean.settings.ripples.push_back(named<OceanRipple>(name));
   {
     OceanDisplacementPanel panel(test_global_lookup);
-    panel.fill_from(ocean);
+    panel.edit(ocean.settings);
     stage(panel, {});
     OceanRecordRow *other = panel.rows_of(OceanDisplacementPanel::KIND_RIPPLE)[2];
     TreeLabel *header = panel.header(OceanDisplacementPanel::KIND_RIPPLE);
@@ -432,19 +448,19 @@ TEST_F(OceanPanelTest, TypingANameAnotherRecordHasGivesTheNextFreeNumber) {
     stage(panel, script + click_on(header), true);
     EXPECT_STREQ(other->text(), "R2");
     EXPECT_STREQ(other->name_row()->edit()->text(), "R2");
-    panel.finish(ocean, true);
+    finish(panel, ocean, true);
   }
-  EXPECT_STREQ(ocean.ripples[2]->name(), "R2");
+  EXPECT_STREQ(ocean.settings.ripples[2]->name(), "R2");
 }
 
 TEST_F(OceanPanelTest, AnEnvelopeValueOpensTheEnvelopeEditorOnItsOwnEnvelope) {
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   fill_ocean(ocean);
-  make_envelope(ocean.wakes[0]->boat_depth.get());
+  make_envelope(ocean.settings.wakes[0]->boat_depth.get());
   OceanDisplacementPanel panel(test_global_lookup);
-  panel.fill_from(ocean);
+  panel.edit(ocean.settings);
   WakeRow *wake = static_cast<WakeRow *>(panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[0]);
-  ValueControl *glassiness = static_cast<ValueControl *>(panel.setting(8));
+  ValueControl *glassiness = static_cast<ValueControl *>(panel.setting("Glassiness"));
   ValueControl *depth = static_cast<ValueControl *>(wake->control("Boat depth"));
   ASSERT_NE(depth, nullptr);
   for (ValueControl *control : {glassiness, depth}) {
@@ -456,16 +472,16 @@ TEST_F(OceanPanelTest, AnEnvelopeValueOpensTheEnvelopeEditorOnItsOwnEnvelope) {
     EXPECT_EQ(standin_panel_at(before)->title, "Envelope Editor");
     EXPECT_EQ(control->param_value()->envelope()->key_count(), 2);
   }
-  EXPECT_NE(panel.value(OceanDisplacementPanel::VALUE_GLASSINESS), ocean.glassiness.get())
+  EXPECT_NE(panel.edited().glassiness.get(), ocean.settings.glassiness.get())
       << "the panel edits its own copy";
-  panel.finish(ocean, false);
+  finish(panel, ocean, false);
 }
 
 TEST_F(OceanPanelTest, AboutAndHelpOpenFromTheirButtons) {
   os_standin_reset();
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   OceanDisplacementPanel panel(test_global_lookup);
-  panel.fill_from(ocean);
+  panel.edit(ocean.settings);
   stage(panel, {});
   StandinPanel *host = standin_panel(panel.host_panel());
   const size_t before = standin_panel_count();
@@ -479,7 +495,7 @@ TEST_F(OceanPanelTest, AboutAndHelpOpenFromTheirButtons) {
   stage(panel, click_on(panel.button("Help")));
   EXPECT_EQ(os_shell_opens().size(), 1u) << "the help file is asked for";
   EXPECT_EQ(host->attribute_23, 0);
-  panel.finish(ocean, false);
+  finish(panel, ocean, false);
   os_standin_reset();
 }
 
@@ -487,23 +503,23 @@ TEST_F(OceanPanelTest, GoldenPanelWithAWakeOpen) {
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   fill_ocean(ocean);
   OceanDisplacementPanel panel(test_global_lookup);
-  panel.fill_from(ocean);
+  panel.edit(ocean.settings);
   stage(panel, {});
   OceanRecordRow *wake = panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[1];
   panel.grid()->expand(wake);
   at(panel, wake->field_rows().back());
   stage(panel, {});
   EXPECT_EQ(compare_panel_golden(*standin_panel(panel.host_panel()), "ocean_panel_wake"), "");
-  panel.finish(ocean, false);
+  finish(panel, ocean, false);
 }
 
 TEST_F(OceanPanelTest, OkReadsTheRowsBackWithTheirChangeFlagsAndAClone) {
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   fill_ocean(ocean);
-  OceanSwell *seeded = ocean.swells[0];
-  OceanSwell *resized = ocean.swells[1];
   OceanDisplacementPanel panel(test_global_lookup);
-  panel.fill_from(ocean);
+  panel.edit(ocean.settings);
+  OceanSwell *seeded = panel.edited().swells[0];
+  OceanSwell *resized = panel.edited().swells[1];
   auto swells = panel.rows_of(OceanDisplacementPanel::KIND_SWELL);
   static_cast<SwellRow *>(swells[0])->params.random_seed = 99;
   static_cast<SwellRow *>(swells[1])->params.lattice_size = 3;  // "1024", not yet confirmed
@@ -514,13 +530,13 @@ TEST_F(OceanPanelTest, OkReadsTheRowsBackWithTheirChangeFlagsAndAClone) {
   EXPECT_EQ(seeded->params.random_seed, 99);
   EXPECT_EQ(resized->change_flags, OCEAN_REBUILD | OCEAN_RESET_PARAMETERS);
   EXPECT_EQ(resized->params.lattice_size, 1024);
-  EXPECT_EQ(panel.swells()[2]->params.lattice_size, 1024) << "the clone took the row's edit";
-  EXPECT_EQ(panel.wakes()[2]->params.lattice_size, 256);
-  EXPECT_EQ(ocean.wakes[0]->change_flags, OCEAN_RESET_PARAMETERS);
-  EXPECT_EQ(ocean.reflectors[0]->change_flags, OCEAN_REBUILD);
-  panel.finish(ocean, true);
-  EXPECT_EQ(ocean.swells.size(), 3u);
-  EXPECT_EQ(ocean.wakes.size(), 3u);
+  EXPECT_EQ(panel.edited().swells[2]->params.lattice_size, 1024) << "the clone took the row's edit";
+  EXPECT_EQ(panel.edited().wakes[2]->params.lattice_size, 256);
+  EXPECT_EQ(panel.edited().wakes[0]->change_flags, OCEAN_RESET_PARAMETERS);
+  EXPECT_EQ(panel.edited().reflectors[0]->change_flags, OCEAN_REBUILD);
+  finish(panel, ocean, true);
+  EXPECT_EQ(ocean.settings.swells.size(), 3u);
+  EXPECT_EQ(ocean.settings.wakes.size(), 3u);
 }
 
 }  // namespace
@@ -530,17 +546,17 @@ TEST_F(OceanPanelTest, OkReadsTheRowsBackWithTheirChangeFlagsAndAClone) {
 // written as picked.
 TEST_F(OceanPanelTest, OkWithoutAnEditKeepsALatticeSizeTheChoiceCannotShow) {
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
-  ocean.wakes.push_back(named<OceanWake>("Liner"));
-  ocean.wakes.back()->params.lattice_size = 1536;
-  ocean.wakes.push_back(named<OceanWake>("Tug"));
-  ocean.wakes.back()->params.lattice_size = 1536;
-  ocean.ripples.push_back(named<OceanRipple>("Splash"));
-  ocean.ripples.back()->params.lattice_size = 401;
-  ocean.swells.push_back(named<OceanSwell>("Odd swell"));
-  ocean.swells.back()->params.lattice_size = 2048;
+  ocean.settings.wakes.push_back(named<OceanWake>("Liner"));
+  ocean.settings.wakes.back()->params.lattice_size = 1536;
+  ocean.settings.wakes.push_back(named<OceanWake>("Tug"));
+  ocean.settings.wakes.back()->params.lattice_size = 1536;
+  ocean.settings.ripples.push_back(named<OceanRipple>("Splash"));
+  ocean.settings.ripples.back()->params.lattice_size = 401;
+  ocean.settings.swells.push_back(named<OceanSwell>("Odd swell"));
+  ocean.settings.swells.back()->params.lattice_size = 2048;
   {
     OceanDisplacementPanel panel(test_global_lookup);
-    panel.fill_from(ocean);
+    panel.edit(ocean.settings);
     stage(panel, {});
     // Pick "512" for the second wake.
     OceanRecordRow *tug = panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[1];
@@ -548,10 +564,10 @@ TEST_F(OceanPanelTest, OkWithoutAnEditKeepsALatticeSizeTheChoiceCannotShow) {
     ChoiceRow *lattice = static_cast<ChoiceRow *>(tug->control("Lattice size"));
     at(panel, lattice);
     EXPECT_TRUE(panel_accepted(stage(panel, choose_entry(lattice->popup(), 1), true)));
-    panel.finish(ocean, true);
+    finish(panel, ocean, true);
   }
-  EXPECT_EQ(ocean.wakes[0]->params.lattice_size, 1536);
-  EXPECT_EQ(ocean.wakes[1]->params.lattice_size, 512);
-  EXPECT_EQ(ocean.ripples[0]->params.lattice_size, 401);
-  EXPECT_EQ(ocean.swells[0]->params.lattice_size, 2048);
+  EXPECT_EQ(ocean.settings.wakes[0]->params.lattice_size, 1536);
+  EXPECT_EQ(ocean.settings.wakes[1]->params.lattice_size, 512);
+  EXPECT_EQ(ocean.settings.ripples[0]->params.lattice_size, 401);
+  EXPECT_EQ(ocean.settings.swells[0]->params.lattice_size, 2048);
 }

@@ -151,7 +151,7 @@ TEST_F(OptionPanelsTest, FloatwiseTogglesSavesItsMotionAndCancelKeepsTheBlock) {
   buoy.id = scene_item_id(buoy.kind, 0);
   host.scene.items.push_back(buoy);
   std::unique_ptr<OceanDisplacementInstance> ocean(new OceanDisplacementInstance(HOST_ITEM_NONE));
-  ocean->primary.lattice_size = 32;
+  ocean->settings.primary.lattice_size = 32;
   FloatwiseInstance floatwise(host.item_id(host.scene.items.back()));
   const std::vector<std::string> before = block(floatwise);
 

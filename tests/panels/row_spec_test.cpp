@@ -9,6 +9,7 @@
 #include "panels/row_spec.h"
 #include "panels/sheet_panel.h"
 #include "tests/panels/panel_fixture.h"
+#include "toolkit/tree_sheet_grid.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ class SampleSheet : public SheetPanel {
         Spec("Low end", slot<&SampleSheet::low_>(), at_least(0, 100), nullptr, 0.01)
             .made(RowOrder::early),
         {"Pick", slot<&SampleSheet::choice_>()},
+        {"Open", slot<&SampleSheet::open_>(), {}, nullptr, 0.01},
     };
     build_rows(*this, rows, false);
   }
@@ -35,6 +37,7 @@ class SampleSheet : public SheetPanel {
   BoundDoubleRow *both_ = nullptr;
   BoundDoubleRow *low_ = nullptr;
   ChoiceRow *choice_ = nullptr;
+  BoundDoubleRow *open_ = nullptr;  // no range: the row's own
 };
 
 // The grid's children in the order they were made (the order Tab walks).
@@ -59,7 +62,8 @@ TEST_F(RowSpecTest, SheetRowsSitBesideTheirCaptionsInTableOrderAndAreMadeInTheAs
   SheetGrid *grid = sheet.grid();
   const std::vector<std::pair<std::string, Control *>> expected = {
       {"Level", sheet.values_[1]}, {"Switch", sheet.values_[0]}, {"Tint", sheet.colour_},
-      {"Both ends", sheet.both_},  {"Low end", sheet.low_},      {"Pick", sheet.choice_}};
+      {"Both ends", sheet.both_},  {"Low end", sheet.low_},      {"Pick", sheet.choice_},
+      {"Open", sheet.open_}};
   ASSERT_EQ(grid->row_count(), int32_t(expected.size()));
   for (size_t r = 0; r < expected.size(); ++r) {
     SCOPED_TRACE(expected[r].first);
@@ -68,8 +72,9 @@ TEST_F(RowSpecTest, SheetRowsSitBesideTheirCaptionsInTableOrderAndAreMadeInTheAs
     EXPECT_EQ(grid->cell(int(r), 1), expected[r].second);
   }
   // Early rows first, late ones last, the others in table order.
-  const std::vector<Control *> order = {sheet.low_,  sheet.values_[1], sheet.values_[0],
-                                        sheet.both_, sheet.choice_,    sheet.colour_};
+  const std::vector<Control *> order = {sheet.low_,   sheet.values_[1], sheet.values_[0],
+                                        sheet.both_,  sheet.choice_,    sheet.open_,
+                                        sheet.colour_};
   EXPECT_EQ(made_order(grid), order);
   // The panel hears the value rows; the other rows keep the grid.
   EXPECT_EQ(sheet.values_[0]->listener(), &sheet);
@@ -83,10 +88,11 @@ TEST_F(RowSpecTest, RangesClampOnlyTheEndsTheyName) {
     BoundDoubleRow *SampleSheet::*row;
     double typed, kept;
   } cases[] = {
-      {&SampleSheet::both_, 150, 100},  // both ends clamp
-      {&SampleSheet::both_, -150, -100},
-      {&SampleSheet::low_, -5, 0},    // the low end clamps
-      {&SampleSheet::low_, 150, 42},  // beyond the open end: refused
+      {&SampleSheet::both_, 150, 100},                                 // both ends clamp
+      {&SampleSheet::both_, -150, -100}, {&SampleSheet::low_, -5, 0},  // the low end clamps
+      {&SampleSheet::low_, 150, 42},      // beyond the open end: refused
+      {&SampleSheet::open_, -1e6, -1e6},  // no range given: the row's own
+      {&SampleSheet::open_, 1e6, 1e6},
   };
   for (const Case &c : cases) {
     double value = 42;
@@ -96,6 +102,60 @@ TEST_F(RowSpecTest, RangesClampOnlyTheEndsTheyName) {
     row->commit();
     EXPECT_EQ(value, c.kept) << "typed " << c.typed;
   }
+}
+
+// A tree sheet: captions in column 0 beside their controls, child rows
+// under the caption of the row above them, carrying their own control.
+struct SampleTree {
+  explicit SampleTree(TreeSheetGrid *grid) {
+    using Spec = RowSpec<SampleTree>;
+    static const Spec rows[] = {
+        {"Angle", slot<&SampleTree::angle_>(), {}, "deg", 0.1},
+        Spec("Shown angle", slot<&SampleTree::shown_>(), {}, "deg", 0.1).shown_in("deg"),
+        Spec("Curved", slot<&SampleTree::curved_>()).made(RowOrder::early),
+        Spec("Radius", slot<&SampleTree::radius_>(), clamped(1, 100), "m", 1.0).child(),
+    };
+    build_tree_rows(*this, grid, rows, grid, &captions, &controls);
+  }
+  ValueControl *angle_ = nullptr, *shown_ = nullptr;
+  ToggleRow *curved_ = nullptr;
+  BoundDoubleRow *radius_ = nullptr;
+  std::vector<TreeLabel *> captions;
+  std::vector<RowControl *> controls;
+};
+
+TEST_F(RowSpecTest, TreeRowsPutChildRowsUnderTheCaptionAbove) {
+  using Spec = RowSpec<SampleTree>;
+  TreeSheetGrid grid(nullptr);
+  grid.add_column(200);
+  grid.add_column(50);
+  SampleTree tree(&grid);
+  ASSERT_EQ(tree.captions.size(), 3u) << "a child row takes no grid row";
+  const char *const captions[] = {"Angle", "Shown angle", "Curved"};
+  const std::vector<RowControl *> controls = {tree.angle_, tree.shown_, tree.curved_};
+  EXPECT_EQ(tree.controls, controls);
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(grid.cell(r, 0), tree.captions[r]);
+    EXPECT_STREQ(tree.captions[r]->text(), captions[r]);
+    EXPECT_EQ(grid.cell(r, 1), controls[r]);
+  }
+  TreeLabel *child = tree.captions[2]->first_outline_child();
+  ASSERT_NE(child, nullptr);
+  EXPECT_STREQ(child->text(), "Radius");
+  EXPECT_EQ(tree.radius_->parent(), child);
+  EXPECT_EQ(tree.captions[0]->first_outline_child(), nullptr);
+  // The range clamps the child's number; shown_in sets the value row's
+  // display units, and only those.
+  double radius = 5;
+  tree.radius_->bind(&radius);
+  tree.radius_->field()->set_value(500);
+  tree.radius_->commit();
+  EXPECT_EQ(radius, 100);
+  Spec shown = Spec("Shown", slot<&SampleTree::shown_>(), {}, "m", 0.1).shown_in("mm");
+  ValueControl *row = new ValueControl(&grid);  // the grid's
+  configure_row(row, shown);
+  EXPECT_STREQ(row->field()->base_units(), "m");
+  EXPECT_STREQ(row->field()->display_units(), "mm");
 }
 
 TEST_F(RowSpecTest, SlotsRecordTheFamilyOfTheirMember) {

@@ -68,9 +68,9 @@ class FloatwiseTest : public ::testing::Test {
 
   std::unique_ptr<OceanDisplacementInstance> make_ocean() {
     std::unique_ptr<OceanDisplacementInstance> ocean(new OceanDisplacementInstance(HOST_ITEM_NONE));
-    ocean->primary.lattice_size = 32;
-    ocean->primary.small_lattice_spacing = 0.5;
-    ocean->primary.large_lattice_spacing = 4.0;
+    ocean->settings.primary.lattice_size = 32;
+    ocean->settings.primary.small_lattice_spacing = 0.5;
+    ocean->settings.primary.large_lattice_spacing = 4.0;
     return ocean;
   }
   HostItemMotionAccess access(int frame) {
@@ -100,7 +100,7 @@ TEST_F(FloatwiseTest, WithoutAnOceanTheItemKeepsItsMotion) {
 
 TEST_F(FloatwiseTest, OnAFlatSeaTheItemStaysAtHeightZero) {
   auto ocean = make_ocean();
-  ocean->linear_rescale->set_constant(0.0);
+  ocean->settings.linear_rescale->set_constant(0.0);
   FloatwiseInstance floatwise(scene.id(buoy_));
   floatwise.settings.basesize->set_constant(3.0);
   HostItemMotionAccess a = access(15);
@@ -115,7 +115,7 @@ TEST_F(FloatwiseTest, OnAFlatSeaTheItemStaysAtHeightZero) {
 TEST_F(FloatwiseTest, EvaluateUsesTheFirstOceanAndSwitchesByItsValues) {
   auto first = make_ocean();
   auto second = make_ocean();
-  second->linear_rescale->set_constant(0.0);
+  second->settings.linear_rescale->set_constant(0.0);
   FloatwiseInstance floatwise(scene.id(buoy_));
   floatwise.settings.basesize->set_constant(2.0);
   floatwise.settings.changeposition->set_constant(0.0);

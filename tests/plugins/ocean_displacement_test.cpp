@@ -25,7 +25,7 @@ class OceanTest : public ::testing::Test {
   std::unique_ptr<OceanDisplacementInstance> make_ocean() {
     std::unique_ptr<OceanDisplacementInstance> ocean(
         new OceanDisplacementInstance(scene.id(object_)));
-    ocean->primary.lattice_size = 32;
+    ocean->settings.primary.lattice_size = 32;
     return ocean;
   }
 
@@ -41,7 +41,7 @@ class OceanTest : public ::testing::Test {
 
 TEST_F(OceanTest, EvaluateLiftsPointsInsideTheCutoffByTheEngineHeightAtZMinusX) {
   auto ocean = make_ocean();
-  ocean->distance_cutoff->set_constant(50.0);
+  ocean->settings.distance_cutoff->set_constant(50.0);
   HostDisplacementAccess access = {};
   access.source[0] = 4;
   ocean->evaluate(&access);  // not built yet: nothing moves
@@ -74,18 +74,15 @@ TEST_F(OceanTest, NewTimeRunsOnceForAFrameAndTimeAndAgainAfterOptions) {
   auto ocean = make_ocean();
   ocean->new_time(3, 0.1);
   double first = engine_height(*ocean, 2, 5);
-  ocean->linear_rescale->set_constant(3.0);
+  ocean->settings.linear_rescale->set_constant(3.0);
   ocean->new_time(3, 0.1);  // same frame and time: nothing is recomputed
   EXPECT_EQ(engine_height(*ocean, 2, 5), first);
   ocean->new_time(4, 0.1);  // another frame at the same time recomputes
   EXPECT_NEAR(engine_height(*ocean, 2, 5), 3.0 * first, 1e-6 * std::fabs(first) + 1e-12);
 
-  OceanOptionsResult result;
-  result.primary = ocean->primary;
-  result.environment = ocean->environment;
-  result.linear_rescale = new ParamValue(*ocean->linear_rescale);
-  result.linear_rescale->set_constant(1.0);
-  ocean->apply_options(result);
+  OceanSettings edited = ocean->settings;
+  edited.linear_rescale->set_constant(1.0);
+  ocean->apply_options(std::move(edited));
   ocean->new_time(4, 0.1);  // unchanged frame and time, but after options
   EXPECT_NEAR(engine_height(*ocean, 2, 5), first, 1e-6 * std::fabs(first) + 1e-12);
 }
@@ -105,7 +102,7 @@ TEST_F(OceanTest, DisabledInstanceNeitherUpdatesNorDisplacesButStillAnswersQueri
 
   ocean->new_time(1, 0.5);
   double height = engine_height(*ocean, 3, 4);
-  ocean->disabled = 1;
+  ocean->settings.disabled = 1;
   ocean->new_time(2, 0.9);
   EXPECT_EQ(engine_height(*ocean, 3, 4), height);
   HostDisplacementAccess a = {{0, 0, 0}, {3, 0, 4}};
@@ -136,11 +133,10 @@ TEST_F(OceanTest, DisabledInstanceNeitherUpdatesNorDisplacesButStillAnswersQueri
 
 TEST_F(OceanTest, RipplePlacedAtHostXZPeaksThere) {
   auto ocean = make_ocean();
-  ocean->linear_rescale->set_constant(0.0);  // no wind sea
-  OceanRipple *ripple = new OceanRipple();
+  ocean->settings.linear_rescale->set_constant(0.0);  // no wind sea
+  OceanRipple *ripple = ocean->settings.ripples.push_back(std::make_unique<OceanRipple>());
   ripple->x_impact_location->set_constant(-6.0);
   ripple->y_impact_location->set_constant(12.0);
-  ocean->ripples.push_back(ripple);
   ocean->new_time(1, 0.05);
   ASSERT_NE(ripple->element_id, 0);
   EXPECT_EQ(ripple->params.x_impact_location, -6.0);  // the update form keeps host axes
@@ -156,15 +152,14 @@ TEST_F(OceanTest, RipplePlacedAtHostXZPeaksThere) {
 
 TEST_F(OceanTest, ReflectorUpdatesReplaceTheirLineAndSwellsKeepDegreesInTheUpdateForm) {
   auto ocean = make_ocean();
-  OceanReflector *reflector = new OceanReflector();
+  OceanReflector *reflector =
+      ocean->settings.reflectors.push_back(std::make_unique<OceanReflector>());
   reflector->xpos->set_constant(2.0);
   reflector->ypos->set_constant(7.0);
   reflector->angle->set_constant(90.0);
-  ocean->reflectors.push_back(reflector);
-  OceanSwell *swell = new OceanSwell();
+  OceanSwell *swell = ocean->settings.swells.push_back(std::make_unique<OceanSwell>());
   swell->params.lattice_size = 32;
   swell->direction->set_constant(90.0);
-  ocean->swells.push_back(swell);
   ocean->new_time(1, 0.0);
   ocean->new_time(2, 0.0);
   osmira::PGGridMulti *grid = nullptr;
@@ -181,33 +176,33 @@ TEST_F(OceanTest, ReflectorUpdatesReplaceTheirLineAndSwellsKeepDegreesInTheUpdat
 
 TEST_F(OceanTest, CopyGivesNewRecordsAndItsOwnSurface) {
   auto source = make_ocean();
-  source->wind_speed->set_constant(11.0);
-  source->world_coordinates = 0;
-  source->swells.push_back(new OceanSwell());
-  source->swells.back()->params.lattice_size = 32;
-  source->swells.back()->set_name("Swell");
-  source->wakes.push_back(new OceanWake());
-  source->wakes.back()->params.lattice_size = 32;
+  source->settings.wind_speed->set_constant(11.0);
+  source->settings.world_coordinates = 0;
+  source->settings.swells.push_back(std::make_unique<OceanSwell>());
+  source->settings.swells.back()->params.lattice_size = 32;
+  source->settings.swells.back()->set_name("Swell");
+  source->settings.wakes.push_back(std::make_unique<OceanWake>());
+  source->settings.wakes.back()->params.lattice_size = 32;
   source->new_time(1, 0.0);
-  source->swells.back()->change_flags = 3;
-  ASSERT_NE(source->swells.back()->element_id, 0);
+  source->settings.swells.back()->change_flags = 3;
+  ASSERT_NE(source->settings.swells.back()->element_id, 0);
 
   auto copy = make_ocean();
   copy->copy(*source);
-  EXPECT_EQ(copy->wind_speed->constant(), 11.0);
-  EXPECT_NE(copy->wind_speed, source->wind_speed);
+  EXPECT_EQ(copy->settings.wind_speed->constant(), 11.0);
+  EXPECT_NE(copy->settings.wind_speed.get(), source->settings.wind_speed.get());
   EXPECT_EQ(copy->flags(), 0);
-  ASSERT_EQ(copy->swells.size(), 1u);
-  EXPECT_NE(copy->swells[0], source->swells[0]);
-  EXPECT_STREQ(copy->swells[0]->name(), "Swell");
-  EXPECT_EQ(copy->swells[0]->element_id, 0);
-  EXPECT_EQ(copy->swells[0]->change_flags, 0);
+  ASSERT_EQ(copy->settings.swells.size(), 1u);
+  EXPECT_NE(copy->settings.swells[0], source->settings.swells[0]);
+  EXPECT_STREQ(copy->settings.swells[0]->name(), "Swell");
+  EXPECT_EQ(copy->settings.swells[0]->element_id, 0);
+  EXPECT_EQ(copy->settings.swells[0]->change_flags, 0);
   EXPECT_FALSE(copy->ready());
   copy->new_time(1, 0.0);
   EXPECT_TRUE(copy->ready());
   EXPECT_NE(copy->surface(), source->surface());
-  EXPECT_NE(copy->swells[0]->element_id, 0);
-  EXPECT_EQ(source->swells[0]->change_flags, 3);  // the source is not touched
+  EXPECT_NE(copy->settings.swells[0]->element_id, 0);
+  EXPECT_EQ(source->settings.swells[0]->change_flags, 3);  // the source is not touched
 }
 
 TEST_F(OceanTest, RegistryListsLiveInstancesInCreationOrder) {
@@ -221,80 +216,85 @@ TEST_F(OceanTest, RegistryListsLiveInstancesInCreationOrder) {
   EXPECT_EQ(ocean_displacement_instances.at(before), b.get());
 }
 
-// Options applied to a built ocean: new records are added, known ones are
-// rebuilt or reset by their flags, removed ones leave the engine.
+// Options applied to a built ocean: the edited copy's new records are
+// added, known ones are rebuilt or reset by their flags, and the records the
+// copy no longer holds leave the engine.
 TEST_F(OceanTest, OptionsOnABuiltOceanPushRecordsByTheirFlags) {
   auto ocean = make_ocean();
-  OceanWake *kept = new OceanWake();
-  kept->params.lattice_size = 32;
-  OceanWake *gone = new OceanWake();
-  gone->params.lattice_size = 32;
-  OceanSwell *failed = new OceanSwell();
-  failed->params.lattice_size = 0;  // the engine refuses it
-  ocean->wakes = {kept, gone};
-  ocean->swells = {failed};
+  OceanSettings &mine = ocean->settings;
+  for (int i = 0; i < 2; ++i)
+    mine.wakes.push_back(std::make_unique<OceanWake>())->params.lattice_size = 32;
+  mine.swells.push_back(std::make_unique<OceanSwell>())->params.lattice_size = 0;  // refused
+  // Two reflecting lines in one place, and one elsewhere.
+  for (double x : {3.0, 3.0, 9.0})
+    mine.reflectors.push_back(std::make_unique<OceanReflector>())->xpos->set_constant(x);
   ocean->new_time(1, 0.0);
-  ASSERT_NE(kept->element_id, 0);
-  ASSERT_EQ(failed->element_id, 0);
-  int kept_id = kept->element_id;
+  const int kept_id = mine.wakes[0]->element_id, gone_id = mine.wakes[1]->element_id;
+  ASSERT_NE(kept_id, 0);
+  ASSERT_NE(gone_id, 0);
+  ASSERT_EQ(mine.swells[0]->element_id, 0);
+  osmira::PGGridMulti *grid = nullptr;
+  const_cast<PGOceanSurface *>(ocean->surface())->get_grid(&grid);
+  ASSERT_EQ(grid->line_count, 3);
 
-  OceanOptionsResult result;
-  result.primary = ocean->primary;
-  result.environment = ocean->environment;
+  OceanSettings edited = ocean->settings;
+  OceanWake *kept = edited.wakes[0];
+  EXPECT_EQ(kept->element_id, kept_id) << "the copy carries what the engine knows";
   kept->boat_direction->set_constant(45.0);
   kept->change_flags = OCEAN_RESET_PARAMETERS;
-  OceanRipple *added = new OceanRipple();
+  edited.wakes.erase(edited.wakes[1]);
+  OceanRipple *added = edited.ripples.push_back(std::make_unique<OceanRipple>());
   added->params.lattice_size = 33;
   added->x_impact_location->set_constant(1.0);
   added->y_impact_location->set_constant(2.0);
+  OceanSwell *failed = edited.swells[0];
   failed->params.lattice_size = 32;  // a rebuild made it valid
-  result.wakes = {kept};
-  result.ripples = {added};
-  result.swells = {failed};
-  result.removed_wakes = {gone};
-  ocean->apply_options(result);
+  edited.reflectors.erase(edited.reflectors[1]);
+  edited.reflectors[1]->xpos->set_constant(5.0);
+  edited.reflectors[1]->change_flags = OCEAN_REBUILD;
+  ocean->apply_options(std::move(edited));
 
-  ASSERT_EQ(ocean->wakes.size(), 1u);
-  EXPECT_EQ(ocean->wakes[0], kept);
+  ASSERT_EQ(mine.wakes.size(), 1u);
+  EXPECT_EQ(mine.wakes[0], kept);
   EXPECT_EQ(kept->element_id, kept_id);
   EXPECT_EQ(kept->change_flags, 0);
   EXPECT_EQ(kept->params.boat_direction, 45 * 3.1415926535 / 180);  // engine form
-  ASSERT_EQ(ocean->ripples.size(), 1u);
+  ASSERT_EQ(mine.ripples.size(), 1u);
   EXPECT_GT(added->element_id, kept_id);
   EXPECT_EQ(added->params.x_impact_location, 2.0);
   EXPECT_EQ(added->params.y_impact_location, -1.0);
-  ASSERT_EQ(ocean->swells.size(), 1u);  // listed once, now known to the engine
+  ASSERT_EQ(mine.swells.size(), 1u);  // listed once, now known to the engine
   EXPECT_NE(failed->element_id, 0);
   osmira::PGOceanSurfaceElement *element = nullptr;
-  int32_t id = kept_id + 1;  // the removed wake's id
+  int32_t id = gone_id;
   EXPECT_EQ(const_cast<PGOceanSurface *>(ocean->surface())->get_bare_pointer(&id, &element), 0);
+  // One of the two lines in one place left; the moved one is where it went.
+  ASSERT_EQ(grid->line_count, 2);
+  EXPECT_EQ(mine.reflectors[1]->line[1], -5.0);
+  ocean->new_time(2, 0.0);
+  EXPECT_EQ(grid->line_count, 2);
 }
 
-TEST_F(OceanTest, OptionsBeforeTheFirstBuildReplaceTheLists) {
+TEST_F(OceanTest, OptionsBeforeTheFirstBuildReplaceTheSettings) {
   auto ocean = make_ocean();
-  OceanSwell *old_swell = new OceanSwell();
-  ocean->swells = {old_swell};
-  OceanOptionsResult result;
-  result.primary = ocean->primary;
-  result.primary.random_seed_small = 77;
-  result.environment = ocean->environment;
-  result.environment.time_periodic_flag = 1;
-  result.environment.time_period = 40.0;
-  result.distance_cutoff = new ParamValue();
-  result.distance_cutoff->set_constant(123.0);
-  result.disabled = 1;
-  OceanReflector *line = new OceanReflector();
-  result.reflectors = {line};
-  ocean->apply_options(result);  // the old swell is no longer listed: deleted
-  EXPECT_TRUE(ocean->swells.empty());
-  ASSERT_EQ(ocean->reflectors.size(), 1u);
-  EXPECT_EQ(ocean->reflectors[0], line);
-  EXPECT_EQ(ocean->primary.random_seed_small, 77);
-  EXPECT_EQ(ocean->environment.time_periodic_flag, 1);  // kept for the first build
-  EXPECT_EQ(ocean->environment.time_period, 40.0);
-  EXPECT_EQ(ocean->distance_cutoff->constant(), 123.0);
-  EXPECT_EQ(ocean->disabled, 1);
-  EXPECT_EQ(result.distance_cutoff, nullptr);  // now the instance's
+  ocean->settings.swells.push_back(std::make_unique<OceanSwell>());
+  OceanSettings edited = ocean->settings;
+  edited.swells.clear();
+  edited.primary.random_seed_small = 77;
+  edited.environment.time_periodic_flag = 1;
+  edited.environment.time_period = 40.0;
+  edited.distance_cutoff->set_constant(123.0);
+  edited.disabled = 1;
+  OceanReflector *line = edited.reflectors.push_back(std::make_unique<OceanReflector>());
+  ocean->apply_options(std::move(edited));
+  EXPECT_TRUE(ocean->settings.swells.empty());
+  ASSERT_EQ(ocean->settings.reflectors.size(), 1u);
+  EXPECT_EQ(ocean->settings.reflectors[0], line);
+  EXPECT_EQ(ocean->settings.primary.random_seed_small, 77);
+  EXPECT_EQ(ocean->settings.environment.time_periodic_flag, 1);  // kept for the first build
+  EXPECT_EQ(ocean->settings.environment.time_period, 40.0);
+  EXPECT_EQ(ocean->settings.distance_cutoff->constant(), 123.0);
+  EXPECT_EQ(ocean->settings.disabled, 1);
 }
 
 TEST_F(OceanTest, UseItemsAndChangeId) {

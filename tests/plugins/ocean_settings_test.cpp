@@ -13,29 +13,35 @@
 
 namespace {
 
+// The list takes the record made with new.
+template <class R>
+std::unique_ptr<R> adopt(R *record) {
+  return std::unique_ptr<R>(record);
+}
+
 // An instance with every kind of record and non-default values, one of them
 // an envelope.
 std::unique_ptr<OceanDisplacementInstance> full_instance() {
   std::unique_ptr<OceanDisplacementInstance> ocean(new OceanDisplacementInstance(HOST_ITEM_NONE));
-  ocean->disabled = 1;
-  ocean->world_coordinates = 0;
-  ocean->environment.surface_type_flag = 1;
-  ocean->environment.radius_of_surface = 6371000.0;
-  ocean->environment.time_periodic_flag = 1;
-  ocean->environment.time_period = 12.5;
-  ocean->primary.lattice_size = 512;
-  ocean->primary.small_lattice_spacing = 0.05;
-  ocean->primary.random_seed_small = 123456789;
-  ocean->primary.random_seed_large = -987654321;
-  ocean->wind_speed->set_constant(9.25);
-  ocean->distance_cutoff->set_source_type(PARAM_ENVELOPE);
-  Envelope *envelope = ocean->distance_cutoff->envelope();
+  ocean->settings.disabled = 1;
+  ocean->settings.world_coordinates = 0;
+  ocean->settings.environment.surface_type_flag = 1;
+  ocean->settings.environment.radius_of_surface = 6371000.0;
+  ocean->settings.environment.time_periodic_flag = 1;
+  ocean->settings.environment.time_period = 12.5;
+  ocean->settings.primary.lattice_size = 512;
+  ocean->settings.primary.small_lattice_spacing = 0.05;
+  ocean->settings.primary.random_seed_small = 123456789;
+  ocean->settings.primary.random_seed_large = -987654321;
+  ocean->settings.wind_speed->set_constant(9.25);
+  ocean->settings.distance_cutoff->set_source_type(PARAM_ENVELOPE);
+  Envelope *envelope = ocean->settings.distance_cutoff->envelope();
   EnvelopeKey *key = new EnvelopeKey(1);
   key->time = 2.0;
   key->values[0] = 300.0;
   envelope->insert_key(key);
-  ocean->wind_direction->set_constant(33.0);
-  ocean->reference_time->set_constant(-4.0);
+  ocean->settings.wind_direction->set_constant(33.0);
+  ocean->settings.reference_time->set_constant(-4.0);
   OceanWake *wake = new OceanWake();
   wake->set_name("Ferry");
   wake->params.boat_speed = 7.5;
@@ -52,10 +58,11 @@ std::unique_ptr<OceanDisplacementInstance> full_instance() {
   OceanReflector *reflector = new OceanReflector();
   reflector->set_name("Pier");
   reflector->angle->set_constant(45.0);
-  ocean->wakes = {wake};
-  ocean->swells = {swell, new OceanSwell(*swell)};
-  ocean->ripples = {ripple};
-  ocean->reflectors = {reflector};
+  ocean->settings.wakes.push_back(adopt(wake));
+  ocean->settings.swells.push_back(adopt(swell));
+  ocean->settings.swells.push_back(std::make_unique<OceanSwell>(*swell));
+  ocean->settings.ripples.push_back(adopt(ripple));
+  ocean->settings.reflectors.push_back(adopt(reflector));
   return ocean;
 }
 
@@ -77,12 +84,12 @@ TEST(OceanSettings, BothEncodingsReproduceTheBlockExactly) {
   OceanDisplacementInstance from_text(HOST_ITEM_NONE);
   from_text.load(in.load_state());
   EXPECT_EQ(text_of(from_text), text);
-  EXPECT_EQ(from_text.primary.random_seed_small, 123456789);
-  EXPECT_EQ(from_text.primary.random_seed_large, -987654321);
-  ASSERT_EQ(from_text.swells.size(), 2u);
-  EXPECT_EQ(from_text.swells[1]->params.random_seed, 2000000001);
-  EXPECT_EQ(from_text.distance_cutoff->source_type(), PARAM_ENVELOPE);
-  EXPECT_EQ(from_text.wakes[0]->boat_direction->constant(), 120.0);
+  EXPECT_EQ(from_text.settings.primary.random_seed_small, 123456789);
+  EXPECT_EQ(from_text.settings.primary.random_seed_large, -987654321);
+  ASSERT_EQ(from_text.settings.swells.size(), 2u);
+  EXPECT_EQ(from_text.settings.swells[1]->params.random_seed, 2000000001);
+  EXPECT_EQ(from_text.settings.distance_cutoff->source_type(), PARAM_ENVELOPE);
+  EXPECT_EQ(from_text.settings.wakes[0]->boat_direction->constant(), 120.0);
 
   BinaryStateBuffer bytes;
   ocean->save(bytes.save_state());
@@ -128,16 +135,16 @@ TEST(OceanSettings, OlderBlocksLoadTheirNamedKeys) {
   TextStateBuffer in(old);
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   ocean.load(in.load_state());
-  EXPECT_EQ(ocean.primary.lattice_size, 256);
-  EXPECT_EQ(ocean.primary.random_seed_small, 4567);
-  EXPECT_EQ(ocean.primary.random_seed_large, 99);
-  EXPECT_EQ(ocean.wind_speed->constant(), 8.5);
-  EXPECT_EQ(ocean.wind_direction->constant(), 1.0);  // no conversion
-  EXPECT_EQ(ocean.glassiness->constant(), 0.25);
-  EXPECT_EQ(ocean.linear_rescale->constant(), 2.0);
-  EXPECT_EQ(ocean.reference_time->constant(), 3.0);
-  ASSERT_EQ(ocean.wakes.size(), 1u);
-  OceanWake &wake = *ocean.wakes[0];
+  EXPECT_EQ(ocean.settings.primary.lattice_size, 256);
+  EXPECT_EQ(ocean.settings.primary.random_seed_small, 4567);
+  EXPECT_EQ(ocean.settings.primary.random_seed_large, 99);
+  EXPECT_EQ(ocean.settings.wind_speed->constant(), 8.5);
+  EXPECT_EQ(ocean.settings.wind_direction->constant(), 1.0);  // no conversion
+  EXPECT_EQ(ocean.settings.glassiness->constant(), 0.25);
+  EXPECT_EQ(ocean.settings.linear_rescale->constant(), 2.0);
+  EXPECT_EQ(ocean.settings.reference_time->constant(), 3.0);
+  ASSERT_EQ(ocean.settings.wakes.size(), 1u);
+  OceanWake &wake = *ocean.settings.wakes[0];
   EXPECT_STREQ(wake.name(), "Old boat");
   EXPECT_EQ(wake.params.lattice_size, 64);
   EXPECT_EQ(wake.params.boat_speed, 4.0);
@@ -145,16 +152,16 @@ TEST(OceanSettings, OlderBlocksLoadTheirNamedKeys) {
   EXPECT_DOUBLE_EQ(wake.params.boat_direction, 180 / 3.1415926535);
   EXPECT_EQ(wake.x_start->constant(), 5.0);
   EXPECT_EQ(wake.params.x_start, 5.0);
-  ASSERT_EQ(ocean.swells.size(), 1u);
-  EXPECT_EQ(ocean.swells[0]->height->constant(), 2.0);
-  EXPECT_EQ(ocean.swells[0]->direction->constant(), 30.0);
-  EXPECT_EQ(ocean.swells[0]->params.random_seed, 17);
-  ASSERT_EQ(ocean.ripples.size(), 1u);
-  EXPECT_EQ(ocean.ripples[0]->x_impact_location->constant(), 3.0);
-  EXPECT_EQ(ocean.ripples[0]->params.periodicity_flag, 1);
-  ASSERT_EQ(ocean.reflectors.size(), 1u);
-  EXPECT_DOUBLE_EQ(ocean.reflectors[0]->angle->constant(), 0.5 * 180 / 3.1415926535);
-  EXPECT_EQ(ocean.reflectors[0]->xpos->constant(), 4.0);
+  ASSERT_EQ(ocean.settings.swells.size(), 1u);
+  EXPECT_EQ(ocean.settings.swells[0]->height->constant(), 2.0);
+  EXPECT_EQ(ocean.settings.swells[0]->direction->constant(), 30.0);
+  EXPECT_EQ(ocean.settings.swells[0]->params.random_seed, 17);
+  ASSERT_EQ(ocean.settings.ripples.size(), 1u);
+  EXPECT_EQ(ocean.settings.ripples[0]->x_impact_location->constant(), 3.0);
+  EXPECT_EQ(ocean.settings.ripples[0]->params.periodicity_flag, 1);
+  ASSERT_EQ(ocean.settings.reflectors.size(), 1u);
+  EXPECT_DOUBLE_EQ(ocean.settings.reflectors[0]->angle->constant(), 0.5 * 180 / 3.1415926535);
+  EXPECT_EQ(ocean.settings.reflectors[0]->xpos->constant(), 4.0);
 }
 
 TEST(OceanSettings, TagZeroEndsARecordAndAnUnknownTagSkipsNothing) {
@@ -165,31 +172,31 @@ TEST(OceanSettings, TagZeroEndsARecordAndAnUnknownTagSkipsNothing) {
   TextStateBuffer in(lines);
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   ocean.load(in.load_state());
-  ASSERT_EQ(ocean.swells.size(), 1u);
+  ASSERT_EQ(ocean.settings.swells.size(), 1u);
   // Tag 77 reads nothing; " 3" is then a tag whose value is 12; " 0" ends.
-  EXPECT_EQ(ocean.swells[0]->params.random_seed, 12);
+  EXPECT_EQ(ocean.settings.swells[0]->params.random_seed, 12);
 }
 
 TEST(OceanSettings, LongNamesAndHugeRealsStayReadable) {
   PluginHost host;
   OceanDisplacementInstance ocean(HOST_ITEM_NONE);
   std::string long_name(120, 'w');
-  ocean.swells.push_back(new OceanSwell());
-  ocean.swells[0]->set_name(long_name.c_str());
-  ocean.reflectors.push_back(new OceanReflector());
-  ocean.reflectors[0]->set_name(long_name.c_str());
-  ocean.environment.radius_of_surface = 1e35;
-  ocean.environment.time_period = -3e300;
+  ocean.settings.swells.push_back(std::make_unique<OceanSwell>());
+  ocean.settings.swells[0]->set_name(long_name.c_str());
+  ocean.settings.reflectors.push_back(std::make_unique<OceanReflector>());
+  ocean.settings.reflectors[0]->set_name(long_name.c_str());
+  ocean.settings.environment.radius_of_surface = 1e35;
+  ocean.settings.environment.time_period = -3e300;
   for (const std::string &line : text_of(ocean)) EXPECT_LT(line.size(), 80u) << line;
   for (bool binary : {false, true}) {
     OceanDisplacementInstance back(HOST_ITEM_NONE);
     round_trip(ocean, back, binary);
-    ASSERT_EQ(back.swells.size(), 1u) << binary;
-    ASSERT_EQ(back.reflectors.size(), 1u) << binary;
-    EXPECT_EQ(std::string(back.swells[0]->name()), long_name.substr(0, 79));
-    EXPECT_EQ(std::string(back.reflectors[0]->name()), long_name.substr(0, 79));
-    EXPECT_EQ(back.environment.radius_of_surface, double(float(1e35)));
-    EXPECT_LT(back.environment.time_period, -1e38);  // beyond single precision
+    ASSERT_EQ(back.settings.swells.size(), 1u) << binary;
+    ASSERT_EQ(back.settings.reflectors.size(), 1u) << binary;
+    EXPECT_EQ(std::string(back.settings.swells[0]->name()), long_name.substr(0, 79));
+    EXPECT_EQ(std::string(back.settings.reflectors[0]->name()), long_name.substr(0, 79));
+    EXPECT_EQ(back.settings.environment.radius_of_surface, double(float(1e35)));
+    EXPECT_LT(back.settings.environment.time_period, -1e38);  // beyond single precision
   }
 }
 
@@ -203,7 +210,7 @@ TEST(OceanSettings, TruncatedBlocksLoadWhatTheyHave) {
     OceanDisplacementInstance back(HOST_ITEM_NONE);
     back.load(in.load_state());
     if (n > 11) {
-      EXPECT_EQ(back.wind_speed->constant(), 9.25) << n;
+      EXPECT_EQ(back.settings.wind_speed->constant(), 9.25) << n;
     }
   }
   BinaryStateBuffer bytes;
@@ -215,7 +222,7 @@ TEST(OceanSettings, TruncatedBlocksLoadWhatTheyHave) {
     s.write(s.data, reinterpret_cast<const char *>(all.data()), static_cast<int>(n));
     OceanDisplacementInstance back(HOST_ITEM_NONE);
     back.load(cut.load_state());
-    EXPECT_LE(back.swells.size(), 2u);
+    EXPECT_LE(back.settings.swells.size(), 2u);
   }
   // Garbage in place of tags and values.
   std::vector<std::string> garbled = {"Osmira Ocean", "lattice_size x",
@@ -226,8 +233,8 @@ TEST(OceanSettings, TruncatedBlocksLoadWhatTheyHave) {
   TextStateBuffer in(garbled);
   OceanDisplacementInstance back(HOST_ITEM_NONE);
   back.load(in.load_state());
-  EXPECT_EQ(back.primary.lattice_size, 128);
-  EXPECT_EQ(back.primary.random_seed_large, 5);
+  EXPECT_EQ(back.settings.primary.lattice_size, 128);
+  EXPECT_EQ(back.settings.primary.random_seed_large, 5);
 }
 
 }  // namespace
@@ -242,30 +249,23 @@ TEST(OceanSettings, BothFormsOfTheHeaderReadTheSameKeysIntoTheirOwnValues) {
     const bool preset = form == OceanBlockForm::kPreset;
     SCOPED_TRACE(preset ? "preset" : "scene");
     OceanDisplacementInstance ocean(HOST_ITEM_NONE);
-    ocean.disabled = 1;
-    ocean.environment.time_period = 4.0;
-    ocean.reference_time->set_source_type(PARAM_ENVELOPE);
-    const ParamValue *speed = ocean.wind_speed.get(), *time = ocean.reference_time.get();
+    ocean.settings.disabled = 1;
+    ocean.settings.environment.time_period = 4.0;
+    ocean.settings.reference_time->set_source_type(PARAM_ENVELOPE);
+    const ParamValue *speed = ocean.settings.wind_speed.get(),
+                     *time = ocean.settings.reference_time.get();
     TextStateBuffer in({"junk before the block", "Osmira Ocean", "disabled", "time_period",
                         "worldcoords 0", "wind_speed 6.5", "reference_time", "lattice_size 3 ;",
                         "EndOsmiraOcean"});
-    OceanBlockFields fields;
-    fields.disabled = &ocean.disabled;
-    fields.world_coordinates = &ocean.world_coordinates;
-    fields.environment = &ocean.environment;
-    fields.primary = &ocean.primary;
-    OwnedValue *values[] = {&ocean.wind_speed,     &ocean.wind_direction, &ocean.glassiness,
-                            &ocean.linear_rescale, &ocean.reference_time, &ocean.distance_cutoff};
-    std::copy(std::begin(values), std::end(values), fields.values);
-    EXPECT_TRUE(read_ocean_header(in.load_state(), fields, form));
-    EXPECT_EQ(ocean.disabled, 1);
-    EXPECT_EQ(ocean.environment.time_period, 4.0);
-    EXPECT_EQ(ocean.world_coordinates, 0);
-    EXPECT_EQ(ocean.primary.lattice_size, 3);
-    EXPECT_EQ(ocean.wind_speed->constant(), 6.5);
-    EXPECT_EQ(ocean.wind_speed.get() == speed, !preset);
+    EXPECT_TRUE(read_ocean_header(in.load_state(), ocean.settings, form));
+    EXPECT_EQ(ocean.settings.disabled, 1);
+    EXPECT_EQ(ocean.settings.environment.time_period, 4.0);
+    EXPECT_EQ(ocean.settings.world_coordinates, 0);
+    EXPECT_EQ(ocean.settings.primary.lattice_size, 3);
+    EXPECT_EQ(ocean.settings.wind_speed->constant(), 6.5);
+    EXPECT_EQ(ocean.settings.wind_speed.get() == speed, !preset);
     // "reference_time" without a number touches nothing, in either form.
-    EXPECT_EQ(ocean.reference_time.get(), time);
-    EXPECT_NE(ocean.reference_time->envelope(), nullptr);
+    EXPECT_EQ(ocean.settings.reference_time.get(), time);
+    EXPECT_NE(ocean.settings.reference_time->envelope(), nullptr);
   }
 }

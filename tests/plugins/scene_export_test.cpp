@@ -25,6 +25,12 @@ using osmira::PGOceanSurface;
 
 namespace {
 
+// The list takes the record made with new.
+template <class R>
+std::unique_ptr<R> adopt(R *record) {
+  return std::unique_ptr<R>(record);
+}
+
 class Folder {
  public:
   Folder() {
@@ -88,8 +94,8 @@ class ExportTest : public ::testing::Test {
   std::unique_ptr<OceanDisplacementInstance> make_ocean() {
     std::unique_ptr<OceanDisplacementInstance> ocean(
         new OceanDisplacementInstance(scene.id(object_)));
-    ocean->primary.lattice_size = 32;
-    ocean->wind_direction->set_constant(20.0);
+    ocean->settings.primary.lattice_size = 32;
+    ocean->settings.wind_direction->set_constant(20.0);
     return ocean;
   }
 
@@ -135,10 +141,10 @@ TEST_F(ExportTest, ExportLeavesTheLiveOceanAsItWasAndWritesTheWindInDegrees) {
   wall->set_name("Wall");
   wall->xpos->set_constant(10.0);
   wall->angle->set_constant(30.0);
-  ocean->swells.push_back(swell);
-  ocean->ripples.push_back(ripple);
-  ocean->wakes.push_back(wake);
-  ocean->reflectors.push_back(wall);
+  ocean->settings.swells.push_back(adopt(swell));
+  ocean->settings.ripples.push_back(adopt(ripple));
+  ocean->settings.wakes.push_back(adopt(wake));
+  ocean->settings.reflectors.push_back(adopt(wall));
   ocean->new_time(5, 5.0 / 30);
   ASSERT_TRUE(ocean->ready());
 
@@ -149,7 +155,7 @@ TEST_F(ExportTest, ExportLeavesTheLiveOceanAsItWasAndWritesTheWindInDegrees) {
   std::vector<double> heights;
   for (double x : {-3.0, 0.5, 7.25})
     for (double z : {-2.0, 1.5, 11.0}) heights.push_back(height(x, z));
-  osmira::PrimaryWaveParams primary = ocean->primary;
+  osmira::PrimaryWaveParams primary = ocean->settings.primary;
   osmira::SwellParams swell_params = swell->params;
   osmira::RippleParams ripple_params = ripple->params;
   osmira::WakeParams wake_params = wake->params;
@@ -164,7 +170,7 @@ TEST_F(ExportTest, ExportLeavesTheLiveOceanAsItWasAndWritesTheWindInDegrees) {
   for (double x : {-3.0, 0.5, 7.25})
     for (double z : {-2.0, 1.5, 11.0}) after.push_back(height(x, z));
   EXPECT_EQ(after, heights);
-  EXPECT_EQ(std::memcmp(&primary, &ocean->primary, sizeof primary), 0);
+  EXPECT_EQ(std::memcmp(&primary, &ocean->settings.primary, sizeof primary), 0);
   EXPECT_EQ(std::memcmp(&swell_params, &swell->params, sizeof swell_params), 0);
   EXPECT_EQ(std::memcmp(&ripple_params, &ripple->params, sizeof ripple_params), 0);
   EXPECT_EQ(std::memcmp(&wake_params, &wake->params, sizeof wake_params), 0);
@@ -309,10 +315,10 @@ TEST_F(ExportTest, FileNamesFromRecordAndCloudNamesStayInTheFolderAndNeverCollid
   for (const std::string &name : hostile) {
     OceanRipple *ripple = new OceanRipple();
     ripple->set_name(name.c_str());
-    ocean->ripples.push_back(ripple);
+    ocean->settings.ripples.push_back(adopt(ripple));
     OceanWake *wake = new OceanWake();
     wake->set_name(name.c_str());
-    ocean->wakes.push_back(wake);
+    ocean->settings.wakes.push_back(adopt(wake));
   }
   Folder folder;
   ASSERT_EQ(run(folder.path() + "/scene.dat"), 0);
