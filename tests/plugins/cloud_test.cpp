@@ -286,6 +286,34 @@ TEST_F(CloudTest, AirHazeIsAppliedAroundTheClouds) {
   EXPECT_EQ(at_camera.rgba, before.rgba);
 }
 
+// A surface behind a cloud gets the haze between the cloud's far side and
+// itself, not that of the ray's whole length again.
+TEST_F(CloudTest, TheHazeBehindACloudRunsOnlyToTheSurface) {
+  AirFilterInstance air;
+  air.set_sun_light(scene.id(light));
+  air.init();
+  air.new_time(1, 0.0);
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  start(filter);
+  const double origin[3] = {0, 0, -10}, along[3] = {0, 0, 1}, far_side[3] = {0, 0, 1};
+  double front_S[3] = {0, 0, 0}, front[3];
+  ASSERT_TRUE(air.haze_along_ray(origin, along, 9.0, front_S, front));
+  for (double distance : {11.001, 11.5, 20.0}) {
+    // The colour behind goes through the haze behind, the cloud and the
+    // haze in front: its weight is the three transmittances.
+    double dark[3] = {0, 0, 0}, light_colour[3] = {1, 1, 1};
+    double t_dark[3] = {1, 1, 1}, t_light[3] = {1, 1, 1};
+    ASSERT_EQ(filter.trace_ray(origin, along, distance, dark, t_dark), 1);
+    ASSERT_EQ(filter.trace_ray(origin, along, distance, light_colour, t_light), 1);
+    double behind_S[3] = {0, 0, 0}, behind[3];
+    ASSERT_TRUE(air.haze_along_ray(far_side, along, distance - 11.0, behind_S, behind));
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(light_colour[c] - dark[c], behind[c] * t_dark[c] * front[c], 1e-9)
+          << "distance " << distance << " channel " << c;
+  }
+}
+
 TEST_F(CloudTest, CloudFollowsItsParentFromFrameToFrame) {
   const size_t parent = scene.add(SceneItemKind::Object, "Carrier");  // a null: no points
   scene.host.scene.items[parent].channels[0].keys = {{0.0, 0.0}, {1.0, 5.0}};
