@@ -156,7 +156,7 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
     control->set_listener(this);
   }
   ValueControl *cutoff = value_controls_[VALUE_DISTANCE_CUTOFF];
-  cutoff->set_range(0, 10000000, true, false);
+  cutoff->set_range(at_least(0, 10000000));
   cutoff->set_units("m");
   cutoff->set_drag_steps(0, 1.0);
   value_controls_[VALUE_WIND_SPEED]->set_units("m/s");
@@ -164,7 +164,7 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
   value_controls_[VALUE_WIND_DIRECTION]->set_units("deg");
   value_controls_[VALUE_WIND_DIRECTION]->set_display_units("deg");
   value_controls_[VALUE_WIND_DIRECTION]->set_drag_steps(0, 0.1);
-  value_controls_[VALUE_GLASSINESS]->set_range(0, 1000, true, true);
+  value_controls_[VALUE_GLASSINESS]->set_range(clamped(0, 1000));
   value_controls_[VALUE_GLASSINESS]->set_units("m");
   value_controls_[VALUE_GLASSINESS]->set_drag_steps(0, 0.01);
   value_controls_[VALUE_LINEAR_RESCALE]->set_drag_steps(0, 0.01);
@@ -215,7 +215,7 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
   radius->set_text("Surface radius");
   radius_row_ = new BoundDoubleRow(radius);
   radius_row_->set_units("m");
-  radius_row_->set_range(1.0, 10000000, true, true);
+  radius_row_->set_range(clamped(1.0, 10000000));
   radius_row_->set_drag_steps(0, 1.0);
   radius->set_caption_cell(radius_row_);
   row_labels[13]->add_child(radius);
@@ -223,7 +223,7 @@ OceanDisplacementPanel::OceanDisplacementPanel(HostGlobalFunc lookup) : Panel(lo
   period->set_text("Loop period");
   period_row_ = new BoundDoubleRow(period);
   period_row_->set_units("s");
-  period_row_->set_range(0, 10000000, true, true);
+  period_row_->set_range(clamped(0, 10000000));
   period_row_->set_drag_steps(0, 1.0);
   period->set_caption_cell(period_row_);
   row_labels[14]->add_child(period);

@@ -304,7 +304,7 @@ SwellRow::SwellRow(Control *grid)
   static const char *const sizes[] = {"128", "256", "512", "1024"};
   lattice_ = lattice_field(sizes, 4);
   BoundDoubleRow *spacing = double_field("Lattice spacing", "m", 0.01);
-  spacing->set_range(0.01, 1000000, true, true);
+  spacing->set_range(clamped(0.01, 1000000));
   spacing->bind(&params.lattice_spacing);
   height_control_ = value_field("Height", "m", 0.01);
   length_control_ = value_field("Wavelength", "m", 0.01);

@@ -8,14 +8,14 @@ void configure_row(RowControl *row, RowKind kind, const Range &range, const char
     ValueControl *v = static_cast<ValueControl *>(row);
     v->set_numeric(kind == RowKind::value);
     if (kind == RowKind::on_off) return;
-    v->set_range(range.low, range.high, range.clamp_low, range.clamp_high);
+    if (range.bounded()) v->set_range(range);
     if (units) v->set_units(units);
     v->set_drag_steps(0, drag);
     return;
   }
   if (kind == RowKind::number || kind == RowKind::integer) {
     NumberRow *n = static_cast<NumberRow *>(row);
-    n->set_range(range.low, range.high, range.clamp_low, range.clamp_high);
+    if (range.bounded()) n->set_range(range);
     if (units) n->set_units(units);
     n->set_drag_steps(0, drag);
   }

@@ -16,21 +16,11 @@
 #include "panels/colour_row.h"
 #include "panels/file_row.h"
 #include "panels/group_row.h"
+#include "panels/number_range.h"
 #include "panels/number_row.h"
 #include "panels/text_row.h"
 #include "panels/toggle_row.h"
 #include "panels/value_control.h"
-
-// A number range; each end clamps or not.
-struct Range {
-  double low = 0, high = 0;
-  bool clamp_low = false, clamp_high = false;
-};
-
-// Both ends clamp.
-constexpr Range clamped(double low, double high) { return Range{low, high, true, true}; }
-// The low end clamps; the high end only bounds the arrows and dragging.
-constexpr Range at_least(double low, double high) { return Range{low, high, true, false}; }
 
 // The row families a spec can make.
 enum class RowKind {
@@ -146,7 +136,7 @@ struct RowSpec {
 
   const char *caption = nullptr;
   RowSlot<Owner> control;  // none: the caption (or group) alone
-  Range range;             // numeric rows only
+  Range range;             // numeric rows only; the default: none
   const char *units = nullptr;
   double drag = 0;  // per pixel, vertical; horizontal dragging is off
   // The group row the row sits under (outline pages; none: the page), and

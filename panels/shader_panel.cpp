@@ -38,7 +38,7 @@ void repack_bytes(int &packed, const unsigned char rgb[3]) {
 BoundDoubleRow *double_row(Control *grid, bool ranged, double low, double high, const char *units,
                            double drag) {
   BoundDoubleRow *row = new BoundDoubleRow(grid);
-  if (ranged) row->set_range(low, high, true, true);
+  if (ranged) row->set_range(clamped(low, high));
   if (units) row->set_units(units);
   row->set_drag_steps(0, drag);
   return row;
@@ -49,7 +49,7 @@ ValueControl *new_value_control(Control *grid, Control *listener, bool numeric, 
   ValueControl *v = new ValueControl(grid);
   v->set_numeric(numeric);
   if (numeric) {
-    if (ranged) v->set_range(low, high, true, true);
+    if (ranged) v->set_range(clamped(low, high));
     if (units) v->set_units(units);
     v->set_drag_steps(0, drag);
   }
@@ -223,7 +223,7 @@ OceanShaderPanel::OceanShaderPanel(HostGlobalFunc lookup)
   for (int i = 0; i < 3; ++i)
     values_rows_[i] = new_value_control(tree_, this, false, false, 0, 0, nullptr, 0);
   recursion_row_ = new BoundIntRow(tree_);
-  recursion_row_->set_range(0, 1000, true, true);
+  recursion_row_->set_range(clamped(0, 1000));
   recursion_row_->set_drag_steps(0, 1.0);
   values_rows_[4] = new_value_control(tree_, this, true, true, -1.0, 99999999.0, "m", 0.01);
   values_rows_[5] = new_value_control(tree_, this, true, true, 0, 100, "%", 0.5);
