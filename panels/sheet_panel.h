@@ -62,7 +62,7 @@ class SheetPanel : public Panel {
       const RowSpec<Owner> &s = specs[order[k]];
       if (!s.control.make) continue;
       RowControl *row = s.control.make(owner, grid_);
-      configure_row(row, s.control.kind, s.range, s.units, s.drag);
+      configure_row(row, s.control.kind, s.range, s.units, s.display_units, s.drag);
       if (s.control.kind == RowKind::value || s.control.kind == RowKind::on_off)
         row->set_listener(this);
       place(static_cast<int32_t>(order[k]), row);
