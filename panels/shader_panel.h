@@ -89,8 +89,6 @@ class OceanShaderPanel : public SheetPanel {
   // listed, in their rows' order.
   OceanShaderSettings settings() const;
   HostImageID selected_image() const;
-  // The panel's own bumps, as its rows edit them.
-  const SettingList<OceanBump> &bumps() const { return settings_.bumps; }
 
   void rename(BumpRow *row);
   BumpRow *add_bump(BumpRow *source);
@@ -115,7 +113,6 @@ class OceanShaderPanel : public SheetPanel {
   AddItemButton *bumps_group() const { return bumps_group_; }
   // The control of the row of that caption (the bumps' rows aside).
   RowControl *row(const char *caption) const { return row_with_caption(groups_, caption); }
-  ValueControl *hidden_switch_row() const { return hidden_switch_row_; }
   ChoiceRow *texture_row() const { return texture_row_; }
 
   static Rect default_rect;
