@@ -6,6 +6,7 @@
 
 #include "foundation/item_tracker.h"
 #include "foundation/param_value.h"
+#include "panels/number_range.h"
 #include "panels/row_control.h"
 #include "toolkit/label_button.h"
 #include "toolkit/popup_choice.h"
@@ -26,9 +27,9 @@ class ValueControl : public RowControl {
   void set_numeric(bool numeric);
   void set_units(const char *text);
   void set_display_units(const char *text);
-  // Either order.  The value's own limits narrow this range when a value
-  // is shown; a panel's range is kept where it is the narrower.
-  void set_range(double first, double second, bool clamp_low, bool clamp_high);
+  // The ends in either order.  The value's own limits narrow this range
+  // when a value is shown; a panel's range is kept where it is the narrower.
+  void set_range(const Range &range);
   void set_drag_steps(double horizontal, double vertical);
   void attach(ParamValue *value);
   void get_param_value(ParamValue **out) const { *out = bound_; }

@@ -195,7 +195,7 @@ TEST_F(RowsTest, NumberRowsStoreTheirFieldTruncatingIntsTowardZero) {
   EXPECT_EQ(changes(), std::vector<EventArg>{arg(&depth)});
 
   // A clamping range, and the arrow's vertical drag raises the value.
-  doubles->set_range(10.0, 0.0, true, true);
+  doubles->set_range(clamped(10.0, 0.0));  // either order
   doubles->set_drag_steps(0.0, 0.5);
   doubles->bind(&depth);
   EXPECT_DOUBLE_EQ(doubles->field()->value(), 10.0);

@@ -268,7 +268,7 @@ TEST_F(ValueControlTest, EveryStoredValueIsShownOnAttach) {
 }
 
 TEST_F(ValueControlTest, APanelsRangeHoldsWhereTheValuesOwnLimitsAreWider) {
-  control->set_range(10000000.0, 0.0, true, true);
+  control->set_range(clamped(10000000.0, 0.0));
   struct Case {
     double minimum, maximum;
     double low, high;
