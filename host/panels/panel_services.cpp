@@ -12,6 +12,7 @@
 #include "host/panels/panel_font.h"
 #include "host/panels/panel_services_gl.h"
 #include "host/platform/message_loop.h"
+#include "host/platform/output_file.h"
 #include "sdk/win_messages.h"
 
 namespace {
@@ -1035,15 +1036,25 @@ uint32_t standin_palette_rgba(int index) {
 }
 
 bool standin_write_png(const StandinPanel *panel, const std::string &path) {
-  if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) return false;
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  std::string error;
+  return standin_write_png(panel, path, error);
+}
+
+bool standin_write_png(const StandinPanel *panel, const std::string &path, std::string &error) {
+  if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) {
+    error = "cannot write " + path + ": the panel has no picture";
+    return false;
+  }
+  OutputFile output(path);
+  if (!output.open(error)) return false;
+  FILE *f = output.stream();
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, standin_png_error,
+                                            standin_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    std::remove(path.c_str());
+    // The output's destructor drops what was written.
+    error = png_failure(path, f);
     return false;
   }
   png_init_io(png, f);
@@ -1056,5 +1067,5 @@ bool standin_write_png(const StandinPanel *panel, const std::string &path) {
         png, const_cast<png_bytep>(&panel->raster[size_t(y) * size_t(panel->raster_width) * 4]));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return output.commit(error);
 }

@@ -149,5 +149,7 @@ uint32_t standin_palette_rgba(int index);
 // built without it or no display could be made: they are then drawn as
 // plain boxes).
 bool standin_opengl_available();
-// Writes a panel's raster as PNG; false on failure.
+// Writes a panel's raster as PNG; false on failure (with a one-line reason
+// in error).
 bool standin_write_png(const StandinPanel *panel, const std::string &path);
+bool standin_write_png(const StandinPanel *panel, const std::string &path, std::string &error);

@@ -9,7 +9,7 @@
 
 #include "host/platform/win32/thread_shim.h"
 
-#include "host/platform/replace_file.h"
+#include "host/platform/output_file.h"
 #include "host/render/row_bands.h"
 #include "host/render/vector3.h"
 
@@ -214,13 +214,11 @@ bool write_png(const std::string &path, int width, int height,
     error = "no image to write to " + path;
     return false;
   }
-  std::string temporary = path + ".partial";
-  std::FILE *file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  OutputFile output(path);
+  if (!output.open(error)) return false;
+  std::FILE *file = output.stream();
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, standin_png_error,
+                                            standin_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   volatile bool ok = png && info;
   if (ok && setjmp(png_jmpbuf(png)))
@@ -235,11 +233,10 @@ bool write_png(const std::string &path, int width, int height,
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok || !replace_file(temporary, path)) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + path;
+  if (!ok) {
+    // The output's destructor drops what was written.
+    error = png_failure(path, file);
     return false;
   }
-  return true;
+  return output.commit(error);
 }
