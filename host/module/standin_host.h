@@ -91,9 +91,10 @@ class StandinHost {
   // request made.
   std::vector<std::string> file_answers;
   std::vector<std::string> file_requests;
-  // The files of the command's run: an answer naming one of them is
+  // The files of the command's run: an answer naming one of its inputs is
   // refused, and the answer to a "Save..." request becomes an output of
-  // the run (its folder must exist). None: answers are handed out as given.
+  // the run (refused when it names another output or has no folder to go
+  // to). None: answers are handed out as given.
   RunFiles *run_files = nullptr;
 
   HostItemID item_id(const SceneItem &item) const;
