@@ -292,7 +292,8 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
       for (const ScenePluginBlock &b : host.scene.plugins) bodies.push_back(b.body);
       bodies[plugin - 1] = output.lines();
       relocate_scene_files(host.scene, out_path);
-      if (!write_text_file(out_path, scene_text_with_blocks(host.scene, bodies), error)) {
+      // Every other line as it was read, with its own line end.
+      if (!write_file_bytes(out_path, scene_bytes_with_blocks(host.scene, bodies), error)) {
         err << "osmira-host: " << error << "\n";
         code = 1;
       }
