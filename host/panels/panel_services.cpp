@@ -1040,21 +1040,13 @@ bool standin_write_png(const StandinPanel *panel, const std::string &path) {
   return standin_write_png(panel, path, error);
 }
 
-bool standin_write_png(const StandinPanel *panel, const std::string &path, std::string &error) {
-  if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) {
-    error = "cannot write " + path + ": the panel has no picture";
-    return false;
-  }
-  OutputFile output(path);
-  if (!output.open(error)) return false;
-  FILE *f = output.stream();
+// Encodes the panel's raster into the stream; false when libpng gave up.
+static bool encode_panel_png(const StandinPanel *panel, FILE *f) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, standin_png_error,
                                             standin_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    // The output's destructor drops what was written.
-    error = png_failure(path, f);
     return false;
   }
   png_init_io(png, f);
@@ -1067,5 +1059,21 @@ bool standin_write_png(const StandinPanel *panel, const std::string &path, std::
         png, const_cast<png_bytep>(&panel->raster[size_t(y) * size_t(panel->raster_width) * 4]));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+bool standin_write_png(const StandinPanel *panel, const std::string &path, std::string &error) {
+  if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) {
+    error = "cannot write " + path + ": the panel has no picture";
+    return false;
+  }
+  // Written beside and put in place once whole; the output's destructor
+  // drops what a failed write left.
+  OutputFile output(path);
+  if (!output.open(error)) return false;
+  if (!encode_panel_png(panel, output.stream())) {
+    error = png_failure(path, output.stream());
+    return false;
+  }
   return output.commit(error);
 }

@@ -208,15 +208,10 @@ void render_frame(const RenderScene &scene, const RenderCamera &camera,
       progress);
 }
 
-bool write_png(const std::string &path, int width, int height,
-               const std::vector<unsigned char> &rgb, std::string &error) {
-  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) {
-    error = "no image to write to " + path;
-    return false;
-  }
-  OutputFile output(path);
-  if (!output.open(error)) return false;
-  std::FILE *file = output.stream();
+// Encodes the picture into the stream; false when libpng gave up (a write
+// that failed, say).
+static bool encode_png(std::FILE *file, int width, int height,
+                       const std::vector<unsigned char> &rgb) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, standin_png_error,
                                             standin_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -233,9 +228,21 @@ bool write_png(const std::string &path, int width, int height,
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  if (!ok) {
-    // The output's destructor drops what was written.
-    error = png_failure(path, file);
+  return ok;
+}
+
+bool write_png(const std::string &path, int width, int height,
+               const std::vector<unsigned char> &rgb, std::string &error) {
+  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) {
+    error = "no image to write to " + path;
+    return false;
+  }
+  // Written beside and put in place once whole; the output's destructor
+  // drops what a failed write left.
+  OutputFile output(path);
+  if (!output.open(error)) return false;
+  if (!encode_png(output.stream(), width, height, rgb)) {
+    error = png_failure(path, output.stream());
     return false;
   }
   return output.commit(error);
