@@ -139,6 +139,28 @@ TEST(OutputSafety, TheFileRequesterRefusesTheRunsFiles) {
   }
 }
 
+// An output that is a link writes the file the link names, and the link
+// stays a link; a link to an input is refused as the input.
+TEST(OutputSafety, ALinkIsFollowedToTheFileItNames) {
+  RunInputs in;
+  const std::string target = in.folder.file("target.lws"), link = in.folder.file("link.lws");
+  write_file(target, "old");
+  ASSERT_EQ(symlink("target.lws", link.c_str()), 0);
+  CommandRun r = module_command::run(in.module.c_str(), {"resave", in.scene, link});
+  ASSERT_EQ(r.code, 0) << r.err;
+  struct stat status;
+  ASSERT_EQ(lstat(link.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(read_file(target).rfind("LWSC\n3\n", 0), 0u);
+  ASSERT_EQ(symlink("s.lws", in.folder.file("scene_link.lws").c_str()), 0);
+  const std::string scene_text = read_file(in.scene);
+  r = module_command::run(in.module.c_str(),
+                          {"resave", in.scene, in.folder.file("scene_link.lws")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is the scene"), std::string::npos) << r.err;
+  EXPECT_EQ(read_file(in.scene), scene_text);
+}
+
 // Runs a shell script as root in a private mount namespace (so that its
 // mounts and device nodes vanish with it); false when that cannot be done
 // here.
@@ -233,6 +255,18 @@ TEST(OutputSafety, AFullDiskLeavesNothingBehindAndSaysSoInOneLine) {
     EXPECT_EQ(output.compare(at + line.size() + 4, expected.size(), expected), 0)
         << output.substr(at, 300);
   }
+  // The exporter writes its files itself: the stand-in only sees that it
+  // reported the failure.
+  const std::string exporter =
+      "generic " + in.scene + " KV_HalcyraExport --answer " + disk + "/e.dat";
+  ASSERT_TRUE(run_in_private_namespace(
+      "cd " + in.folder.path() + "\nmkdir -p " + disk + " && mount -t tmpfs -o size=32k tmpfs " +
+          disk + " || exit 99\ndd if=/dev/zero of=" + disk +
+          "/filler bs=1k count=40 2>/dev/null\n" + host + exporter +
+          " >/dev/null 2>err.txt; echo \"exit $?\"; cat err.txt\n",
+      output));
+  EXPECT_EQ(output.rfind("exit 1\n", 0), 0u) << output;
+  EXPECT_NE(output.find("Halcyra export incomplete"), std::string::npos) << output;
 }
 
 }  // namespace
