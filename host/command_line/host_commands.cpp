@@ -195,8 +195,9 @@ const std::vector<CommandSpec> &host_command_specs() {
        run_generic_command,
        "Activates the module's generic (LayoutGeneric) server on the scene at the frame\n"
        "(by default its first). The host's file requester answers --answer PATH (without\n"
-       "it the request is cancelled). The module's generic servers: KV_HalcyraExport,\n"
-       "the scene exporter, which writes the engine's input files beside PATH.",
+       "it the request is cancelled). A SERVER the module has not is refused with the\n"
+       "list of those it has (here KV_HalcyraExport, the scene exporter, which writes\n"
+       "the engine's input files beside PATH).",
        "build/host/osmira-host generic examples/ocean.lws KV_HalcyraExport --answer "
        "build/ocean.dat"},
       kOptionsCommandSpec,
@@ -222,8 +223,9 @@ int run_host_command(int argc, char **argv, CommandContext &context) {
   }
   const std::vector<CommandSpec> &commands = host_command_specs();
   if (help || (!words.empty() && words[0] == "help")) {
-    // "help COMMAND" (or "COMMAND --help") explains one command.
+    // "help COMMAND" (or "COMMAND ... --help") explains one command.
     size_t named = !words.empty() && words[0] == "help" ? 1 : 0;
+    if (help && words.size() > named + 1) words.resize(named + 1);
     if (words.size() > named + 1)
       return usage_error(context.err,
                          "unexpected argument '" + words[named + 1] + "' (help takes one command)");

@@ -196,6 +196,7 @@ TEST(CommandLine, HelpPrintsTheUsageOfEveryCommand) {
               std::string::npos)
         << r.out;
     EXPECT_EQ(run({spec.name, "--help"}).out, r.out);
+    EXPECT_EQ(run({spec.name, "any", "--help", "words"}).out, r.out);
   }
 }
 
