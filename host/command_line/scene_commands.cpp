@@ -267,13 +267,6 @@ bool png_name(const std::string &path) {
   return extension == "png";
 }
 
-bool check_output_path(const std::string &path, const std::vector<std::string> &inputs,
-                       std::string &reason) {
-  RunFiles files;
-  for (const std::string &input : inputs) files.add_input(input, "an input");
-  return files.claim_output(path, "the command", reason);
-}
-
 bool scene_read_options(const ParsedCommand &command, SceneReadOptions &options,
                         std::string &reason) {
   if (!command.has("--content")) return true;

@@ -23,12 +23,6 @@ bool frame_path(const std::string &pattern, int frame, std::string &path);
 // case) or has no extension at all (a device, say).
 bool png_name(const std::string &path);
 
-// Checks that an output can be written without harm before any work: it
-// is not a folder, not the same file as any of the inputs, and its folder
-// exists and can be written in. On failure returns false with a reason.
-bool check_output_path(const std::string &path, const std::vector<std::string> &inputs,
-                       std::string &reason);
-
 // The reading options a command gives: its --content DIR. False with a
 // reason when DIR is no folder.
 bool scene_read_options(const ParsedCommand &command, SceneReadOptions &options,
