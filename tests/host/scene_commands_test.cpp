@@ -377,13 +377,11 @@ TEST(SceneCommands, HostWrittenScenesLoadRenderAndResaveAsTheyAre) {
       EXPECT_EQ(resave.err, "");
       EXPECT_EQ(file_text(resaved), file_text(path)) << binary;
     }
-    // Over itself: the scene is replaced whole by the same bytes.
-    mkdir(folder.file("objects").c_str(), 0755);
-    write_file(folder.file("objects/ocean_grid.lwo"),
-               file_text(scenes + "/objects/ocean_grid.lwo"));
+    // Never over itself: the scene stays as it was.
     write_file(folder.file(name), file_text(path));
     CommandRun again = run({"resave", folder.file(name), folder.file(name)});
-    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("is the scene"), std::string::npos) << again.err;
     EXPECT_EQ(file_text(folder.file(name)), file_text(path));
   }
 }

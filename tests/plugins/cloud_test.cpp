@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -777,8 +779,10 @@ TEST_F(ParticleTest, ABadHeaderIsRefusedBeforeTheRestIsRead) {
   void (*const old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
   const size_t total = size_t(1) << 20;
   size_t written = 0;
+  std::atomic<bool> opened(false);
   std::thread writer([&] {
     int fd = ::open(path.c_str(), O_WRONLY);
+    opened = true;
     if (fd < 0) return;
     std::vector<unsigned char> bytes(total, 'x');  // no "HPRT0001" header
     while (written < total) {
@@ -790,9 +794,12 @@ TEST_F(ParticleTest, ABadHeaderIsRefusedBeforeTheRestIsRead) {
   });
   int32_t info[2];
   EXPECT_EQ(standin_particle_services()->ops->open("pipe.hprt", info), 0);
-  // Should the player not have opened the pipe at all, the writer's open
-  // still returns (and its writes then fail) instead of waiting for ever.
+  // Should the player not have opened the pipe at all (a name that is no
+  // plain file is refused unopened), the writer's open still returns (and
+  // its writes then fail) instead of waiting for ever: a reader is held
+  // open until the writer's open has returned.
   const int unblock = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  while (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (unblock >= 0) ::close(unblock);
   writer.join();
   EXPECT_LT(written, total);
