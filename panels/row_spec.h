@@ -158,7 +158,8 @@ struct RowSpec {
 
 // A colour triple (red, green, blue, each 0 to 1) edited by a colour row,
 // which works on it packed: each byte trunc(value x 255) held to 0-255,
-// alpha byte 0. Reading back gives byte / 255.
+// alpha byte 0. Reading back gives the triple as it was bound while the
+// row keeps its colour, and byte / 255 once another colour is picked.
 class ColourTriple {
  public:
   // Packs the triple and binds the row to the packed colour.
@@ -168,6 +169,7 @@ class ColourTriple {
 
  private:
   int packed_ = 0;
+  double bound_[3] = {0, 0, 0};
 };
 
 // Applies a spec's range, units and drag step to a freshly made control.
