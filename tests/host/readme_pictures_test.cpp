@@ -24,6 +24,21 @@ using module_command::run;
 
 const std::string kExamples = OSMIRA_EXAMPLES_DIR;
 
+// A full-size render takes minutes under the sanitizers, and shows nothing
+// there that the small renders of every example (ProgramRuns) do not; the
+// normal build compares the pictures.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The names of the examples/NAME.png pictures README.md shows, in order.
 std::vector<std::string> readme_pictures() {
   const std::string readme = read_file(kExamples + "/../README.md");
@@ -72,7 +87,8 @@ class ReadmePicture : public ::testing::TestWithParam<std::string> {};
 
 // The render is the same bytes on one platform; the bound only allows for
 // another compiler's rounding (a level or two, on a few pixels).
-TEST_P(ReadmePicture, IsWhatTheExampleRendersToday) {
+TEST_P(ReadmePicture, MatchesTheExampleToday) {
+  if (kSanitized) GTEST_SKIP() << "compared in the normal build";
   const std::string name = GetParam();
   ScratchFolder scratch;
   const std::string out = scratch.file(name + ".png");
