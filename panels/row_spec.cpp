@@ -26,6 +26,7 @@ void configure_row(RowControl *row, RowKind kind, const Range &range, const char
 }
 
 void ColourTriple::bind(const double rgb[3], ColourRow *row) {
+  for (int c = 0; c < 3; ++c) bound_[c] = rgb[c];
   packed_ = static_cast<int>(pack_unit_colour(rgb));
   row_ = row;
   row->bind(&packed_);
@@ -38,6 +39,7 @@ void ColourTriple::bind(const unsigned char rgb[3], ColourRow *row) {
 }
 
 void ColourTriple::read(double rgb[3]) const {
+  for (int c = 0; c < 3; ++c) rgb[c] = bound_[c];
   unpack_unit_colour(static_cast<uint32_t>(packed_), rgb);
 }
 

@@ -167,7 +167,9 @@ struct RowSpec {
 
 // A colour triple edited by a colour row, which works on it packed (alpha
 // byte 0): red, green and blue each 0 to 1, packed as trunc(value x 255)
-// held to 0-255 and read back as byte / 255; or three bytes, as they are.
+// held to 0-255, or three bytes, as they are. Reading back gives the
+// triple as it was bound while the row keeps its colour, and byte / 255
+// once another colour is picked.
 class ColourTriple {
  public:
   // Packs the triple and binds the row to the packed colour.
@@ -183,6 +185,7 @@ class ColourTriple {
  private:
   int packed_ = 0;
   ColourRow *row_ = nullptr;
+  double bound_[3] = {0, 0, 0};
 };
 
 // Applies a spec's range, units and drag step to a freshly made control.

@@ -93,7 +93,7 @@ class ExampleSurface {
     surface_.reset_swell_parameters(&swell_, &height, &length, &lw, &tw, &sdir, &sref);
     double rx = 12, ry = 5, rt = -3, rate = 1, rr = 3;  // host (-5, 12) in engine axes
     surface_.reset_ripple_parameters(&ripple_, &rx, &ry, &rt, &rate, &rr);
-    double wx = 32, wy = 100, wt = -15, wdir = 90 * kPi / 180, depth = 3.0;
+    double wx = 32, wy = 100, wt = -15, wdir = 90 * kPi / 180, depth = 6.0;
     surface_.reset_wake_parameters(&wake_, &wx, &wy, &wt, &wdir, &depth);
     surface_.evolve_to_time(&t);
   }

@@ -256,23 +256,25 @@ TEST_F(RowSpecTest, ShaderRowsSitInTheTreeOrUnderTheirGroupsAndAreMadeInTableOrd
   EXPECT_STREQ(field("Texture rotation")->display_units(), "deg");
 }
 
-TEST_F(RowSpecTest, ColourTriplePacksTruncatedBytesHeldToRangeAndReadsThemBack) {
+TEST_F(RowSpecTest, ColourTriplePacksTruncatedBytesHeldToRangeAndKeepsAnUnpickedColour) {
   SampleSheet sheet(test_global_lookup);
   struct Case {
     double in[3];
     uint32_t packed;
-    double out[3];
   } cases[] = {
-      {{1.0, 0.5, 0.0}, 0x007FFFu, {1.0, 127 / 255.0, 0.0}},
-      {{1.5, -0.2, 0.999}, 0xFE00FFu, {1.0, 0.0, 254 / 255.0}},  // beyond 0-1 stays a byte
+      {{1.0, 0.5, 0.0}, 0x007FFFu},
+      {{1.5, -0.2, 0.999}, 0xFE00FFu},  // beyond 0-1 stays a byte
+      {{0.008, 0.1, 0.45}, 0x721902u},  // between steps
   };
   for (const Case &c : cases) {
     ColourTriple triple;
     triple.bind(c.in, sheet.colour_);
     EXPECT_EQ(static_cast<uint32_t>(triple.packed()), c.packed);
-    double back[3];
+    // Nobody picked a colour: the triple reads back as it was bound, not as
+    // its bytes, whatever the caller's array held.
+    double back[3] = {7, 7, 7};
     triple.read(back);
-    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(back[i], c.out[i]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], c.in[i]) << i;
   }
 }
 

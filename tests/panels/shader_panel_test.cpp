@@ -106,13 +106,10 @@ TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
   std::vector<size_t> changed;
   for (size_t i = 0; i < after.size(); ++i)
     if (after[i] != before[i]) changed.push_back(i);
-  // Tag 1, the wave scale, and nothing else.
-  // Tag 1, the wave scale, and the upwelling colour, which comes back
-  // through its bytes (0.1 is byte 25): tags 5, 6 and 7.
-  ASSERT_EQ(changed.size(), 4u);
-  const char *tags[4] = {" 1", " 5", " 6", " 7"};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(before[changed[k] - 1], tags[k]);
-  for (int k = 1; k < 4; ++k) EXPECT_EQ(after[changed[k]], " 0.098039");
+  // Tag 1, the wave scale, and nothing else: the upwelling colour (0.1,
+  // between bytes 25 and 26) was not picked and stays as it was.
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(before[changed[0] - 1], " 1");
   EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "shader_panel"), "");
 }
 
@@ -244,6 +241,8 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
     OceanShaderSettings own_settings = with_bumps({"Own"});
     own_settings.optics_params = osmira::OceanOpticsParams();
     own_settings.visibility_range->set_constant(3.0);
+    // A colour of its own, so that the preset's bytes are a change.
+    for (int c = 0; c < 3; ++c) own_settings.optics_params.upwelling_colour[c] = 0.5;
     other.edit(own_settings);
     host.file_answers = {preset};
     if (paste)
@@ -378,7 +377,8 @@ TEST_F(ShaderPanelTest, PresetIsTheShadersBlockApartFromItsListedDifferences) {
       {"defaults",
        [](OceanShaderInstance &) {},
        {" 25", " 25.000000", " 25.000000"},
-       {" 0.098039", " 0.098039", " 0.098039"}},
+       // The pasted bytes are the 0.1 it already shows, so 0.1 stays.
+       {" 0.100000", " 0.100000", " 0.100000"}},
       {"every field",
        edit_every_field,
        {" 51", " 102.000000", " 204.000000"},
