@@ -144,8 +144,10 @@ const std::vector<CommandSpec> &host_command_specs() {
         {"--size", "WxH"},
         {"--aa", "N"},
         {"--threads", "N"},
+        {"--rays", "own|embree"},
         {"-o", "OUT.png"}},
-       "[--frame N | --frames A-B] [--size WxH] [--aa N] [--threads N] -o OUT.png",
+       "[--frame N | --frames A-B] [--size WxH] [--aa N] [--threads N] [--rays own|embree] "
+       "-o OUT.png",
        run_render_command},
       {"points",
        {"SCENE"},

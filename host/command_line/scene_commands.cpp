@@ -109,6 +109,7 @@ struct RenderRequest {
   int width = 0, height = 0;  // 0: the scene's frame size
   int threads = 0;            // 0: every core
   int aa = 0;                 // 0: the scene's antialiasing
+  RayQueries rays = default_ray_queries();
 };
 
 bool parse_render(const ParsedCommand &command, RenderRequest &request, std::string &reason) {
@@ -132,6 +133,18 @@ bool parse_render(const ParsedCommand &command, RenderRequest &request, std::str
   if (command.has("--aa") &&
       !parse_count_option("--aa", command.value("--aa"), 1, 16, request.aa, reason))
     return false;
+  if (command.has("--rays")) {
+    const std::string &rays = command.value("--rays");
+    if (rays == "own") {
+      request.rays = RayQueries::own;
+    } else if (rays == "embree" && embree_available()) {
+      request.rays = RayQueries::embree;
+    } else {
+      reason = rays == "embree" ? "--rays embree: this build has no Embree"
+                                : "--rays " + rays + ": 'own' or 'embree'";
+      return false;
+    }
+  }
   return parse_frames(command, request.frames, reason);
 }
 
@@ -168,6 +181,7 @@ int run_render(const RenderRequest &request, SceneJob &job, const CommandContext
     scene.frame_width = request.width;
     scene.frame_height = request.height;
   }
+  set_default_ray_queries(request.rays);
   FrameRunner runner(host, job.module);
   if (request.threads > 0) runner.settings.threads = request.threads;
   if (!runner.start(error)) return run_error(context.err, error);

@@ -1,152 +1,455 @@
 #include "host/render/bvh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <thread>
+
+#include "host/platform/win32/thread_shim.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
-const uint32_t kLeafSize = 4;
+
+const int kBins = 16;
+// A range this small is built by one thread as a whole.
+const uint32_t kTaskSize = 4096;
+// Beyond this depth ranges are halved at the median, which bounds the
+// tree's depth whatever the triangles.
+const int kSahDepth = 48;
+const float kInf = std::numeric_limits<float>::infinity();
+// How far outside its edges (in its barycentric coordinates) a triangle
+// still takes a hit: a little more than the rounding of the coordinates, so
+// that a ray along an edge the triangles share meets one of them and is not
+// lost between the two.
+const float kEdge = 1e-5f;
+
+struct Box {
+  float lo[3] = {kInf, kInf, kInf};
+  float hi[3] = {-kInf, -kInf, -kInf};
+  void grow(const float l[3], const float h[3]) {
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], l[k]);
+      hi[k] = std::max(hi[k], h[k]);
+    }
+  }
+  void grow(const Box &b) { grow(b.lo, b.hi); }
+  float area() const {
+    float d[3];
+    for (int k = 0; k < 3; ++k) d[k] = std::max(hi[k] - lo[k], 0.0f);
+    return d[0] * d[1] + d[1] * d[2] + d[2] * d[0];
+  }
+};
+
+struct Prim {
+  Box box;
+  float centre[3];
+};
+
+// A node of the binary tree the four-wide one is made from. Its children
+// are given as (tree, node) pairs: the top of the tree and each range built
+// on its own are separate trees.
+struct BinNode {
+  Box box;
+  uint32_t first = 0, count = 0;  // a leaf's triangles (count > 0)
+  int32_t child_tree[2] = {-1, -1};
+  int32_t child[2] = {-1, -1};
+  bool leaf() const { return child[0] < 0; }
+};
+
+struct Ref {
+  int32_t tree, node;
+};
+
+// Runs work(i) for every i below count on up to `threads` threads, each
+// taking the next index from a shared counter.
+template <class Work>
+void parallel_for(int threads, size_t count, const Work &work) {
+  size_t used = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), count);
+  if (used <= 1) {
+    for (size_t i = 0; i < count; ++i) work(i);
+    return;
+  }
+  std::atomic<size_t> next(0);
+  auto run = [&] {
+    for (size_t i; (i = next++) < count;) work(i);
+  };
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < used; ++t) pool.emplace_back(run);
+  run();
+  for (std::thread &thread : pool) thread.join();
 }
 
+class Builder {
+ public:
+  Builder(const std::vector<Prim> &prims, std::vector<uint32_t> &order)
+      : prims_(prims), order_(order) {}
+
+  // Splits the range of node `index` of `tree` (its first and count set),
+  // making it a leaf or giving it two children at the ends of `tree`;
+  // returns false for a leaf.
+  bool split(std::vector<BinNode> &tree, int32_t index, int depth) {
+    BinNode &node = tree[index];
+    uint32_t first = node.first, count = node.count;
+    Box centres;
+    node.box = Box();
+    for (uint32_t i = first; i < first + count; ++i) {
+      const Prim &p = prims_[order_[i]];
+      node.box.grow(p.box);
+      centres.grow(p.centre, p.centre);
+    }
+    if (count <= 1) return false;
+    int axis = -1;
+    uint32_t split_bin = 0;
+    float best = kInf;
+    for (int k = 0; k < 3; ++k) {
+      float extent = centres.hi[k] - centres.lo[k];
+      if (!(extent > 0)) continue;
+      float scale = kBins / extent;
+      Box bins[kBins];
+      uint32_t counts[kBins] = {};
+      for (uint32_t i = first; i < first + count; ++i) {
+        const Prim &p = prims_[order_[i]];
+        int b = bin_of(p.centre[k], centres.lo[k], scale);
+        bins[b].grow(p.box);
+        ++counts[b];
+      }
+      // The cost of each split from the right, then from the left.
+      float right_cost[kBins];
+      Box right;
+      uint32_t right_count = 0;
+      for (int b = kBins - 1; b > 0; --b) {
+        right.grow(bins[b]);
+        right_count += counts[b];
+        right_cost[b] = right.area() * right_count;
+      }
+      Box left;
+      uint32_t left_count = 0;
+      for (int b = 0; b + 1 < kBins; ++b) {
+        left.grow(bins[b]);
+        left_count += counts[b];
+        if (left_count == 0 || left_count == count) continue;
+        float cost = left.area() * left_count + right_cost[b + 1];
+        if (cost < best) {
+          best = cost;
+          axis = k;
+          split_bin = static_cast<uint32_t>(b + 1);
+        }
+      }
+    }
+    float area = node.box.area();
+    bool median = depth >= kSahDepth || axis < 0;
+    if (!median && count <= TriangleBvh::kMaxLeaf && area * count <= area + best) return false;
+    if (median && count <= TriangleBvh::kMaxLeaf) return false;
+    uint32_t half;
+    if (median) {
+      // Halves at the median centroid of the widest axis (or as they lie
+      // when the centroids coincide).
+      half = count / 2;
+      int widest = 0;
+      for (int k = 1; k < 3; ++k)
+        if (centres.hi[k] - centres.lo[k] > centres.hi[widest] - centres.lo[widest]) widest = k;
+      if (centres.hi[widest] > centres.lo[widest])
+        std::nth_element(order_.begin() + first, order_.begin() + first + half,
+                         order_.begin() + first + count, [&](uint32_t a, uint32_t b) {
+                           float ca = prims_[a].centre[widest], cb = prims_[b].centre[widest];
+                           return ca < cb || (ca == cb && a < b);
+                         });
+    } else {
+      float lo = centres.lo[axis], scale = kBins / (centres.hi[axis] - centres.lo[axis]);
+      auto middle =
+          std::partition(order_.begin() + first, order_.begin() + first + count, [&](uint32_t p) {
+            return static_cast<uint32_t>(bin_of(prims_[p].centre[axis], lo, scale)) < split_bin;
+          });
+      half = static_cast<uint32_t>(middle - (order_.begin() + first));
+    }
+    int32_t left = static_cast<int32_t>(tree.size());
+    tree.resize(tree.size() + 2);
+    BinNode &parent = tree[index];  // the resize may have moved it
+    tree[left].first = first;
+    tree[left].count = half;
+    tree[left + 1].first = first + half;
+    tree[left + 1].count = count - half;
+    parent.child[0] = left;
+    parent.child[1] = left + 1;
+    return true;
+  }
+
+  // Builds the whole range of node 0 of `tree`.
+  void build_all(std::vector<BinNode> &tree, int32_t self, int depth_offset) {
+    struct Pending {
+      int32_t node;
+      int depth;
+    };
+    std::vector<Pending> stack = {{0, depth_offset}};
+    while (!stack.empty()) {
+      Pending p = stack.back();
+      stack.pop_back();
+      if (!split(tree, p.node, p.depth)) continue;
+      const BinNode &n = tree[p.node];
+      tree[p.node].child_tree[0] = tree[p.node].child_tree[1] = self;
+      stack.push_back({n.child[1], p.depth + 1});
+      stack.push_back({n.child[0], p.depth + 1});
+    }
+  }
+
+ private:
+  static int bin_of(float c, float lo, float scale) {
+    int b = static_cast<int>((c - lo) * scale);
+    return b < 0 ? 0 : (b >= kBins ? kBins - 1 : b);
+  }
+
+  const std::vector<Prim> &prims_;
+  std::vector<uint32_t> &order_;
+};
+
+// Turns the binary tree into four-wide nodes: each node takes its two
+// children, and opens the inner child of the largest surface area until it
+// has four.
+class Collapser {
+ public:
+  Collapser(const std::vector<std::vector<BinNode>> &trees, std::vector<TriangleBvh::Node> &out)
+      : trees_(trees), out_(out) {}
+
+  const BinNode &at(Ref r) const { return trees_[r.tree][r.node]; }
+
+  uint32_t reference(Ref r) {
+    const BinNode &n = at(r);
+    if (n.leaf()) return TriangleBvh::kLeaf | (n.first << TriangleBvh::kCountBits) | (n.count - 1);
+    return emit(r);
+  }
+
+ private:
+  uint32_t emit(Ref r) {
+    uint32_t index = static_cast<uint32_t>(out_.size());
+    out_.emplace_back();
+    Ref children[4];
+    int count = 0;
+    const BinNode &n = at(r);
+    for (int c = 0; c < 2; ++c) children[count++] = {n.child_tree[c], n.child[c]};
+    while (count < 4) {
+      int open = -1;
+      float largest = -1;
+      for (int c = 0; c < count; ++c) {
+        const BinNode &child = at(children[c]);
+        if (!child.leaf() && child.box.area() > largest) {
+          largest = child.box.area();
+          open = c;
+        }
+      }
+      if (open < 0) break;
+      const BinNode &opened = at(children[open]);
+      Ref a = {opened.child_tree[0], opened.child[0]}, b = {opened.child_tree[1], opened.child[1]};
+      for (int c = count; c > open + 1; --c) children[c] = children[c - 1];
+      children[open] = a;
+      children[open + 1] = b;
+      ++count;
+    }
+    uint32_t refs[4];
+    for (int c = 0; c < count; ++c) refs[c] = reference(children[c]);
+    TriangleBvh::Node &node = out_[index];
+    for (int c = 0; c < 4; ++c) {
+      for (int k = 0; k < 3; ++k) {
+        node.lo[k][c] = c < count ? at(children[c]).box.lo[k] : kInf;
+        node.hi[k][c] = c < count ? at(children[c]).box.hi[k] : -kInf;
+      }
+      node.child[c] = c < count ? refs[c] : 0;
+    }
+    node.count = static_cast<uint32_t>(count);
+    return index;
+  }
+
+  const std::vector<std::vector<BinNode>> &trees_;
+  std::vector<TriangleBvh::Node> &out_;
+};
+
+}  // namespace
+
 void TriangleBvh::build(const std::vector<std::array<float, 3>> &points,
-                        const std::vector<uint32_t> &triangles) {
+                        const std::vector<uint32_t> &triangles, int threads) {
   nodes_.clear();
   tris_.clear();
   ids_.clear();
+  root_ = 0;
+  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   size_t count = triangles.size() / 3;
-  std::vector<std::array<float, 3>> centroids;
-  std::vector<std::array<float, 6>> bounds;
+  std::vector<Prim> prims;
   std::vector<uint32_t> kept;
-  centroids.reserve(count);
-  bounds.reserve(count);
+  prims.reserve(count);
   kept.reserve(count);
-  for (size_t i = 0; i < count; ++i) {
+  for (size_t i = 0; i < count && kept.size() < kMaxTriangles; ++i) {
     uint32_t a = triangles[3 * i], b = triangles[3 * i + 1], c = triangles[3 * i + 2];
     if (a >= points.size() || b >= points.size() || c >= points.size()) continue;
-    std::array<float, 6> box;
-    std::array<float, 3> centre;
+    Prim p;
     bool finite = true;
     for (int k = 0; k < 3; ++k) {
       float x = points[a][k], y = points[b][k], z = points[c][k];
       if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) finite = false;
-      box[k] = std::min(x, std::min(y, z));
-      box[3 + k] = std::max(x, std::max(y, z));
-      centre[k] = 0.5f * (box[k] + box[3 + k]);
+      p.box.lo[k] = std::min(x, std::min(y, z));
+      p.box.hi[k] = std::max(x, std::max(y, z));
+      p.centre[k] = 0.5f * (p.box.lo[k] + p.box.hi[k]);
     }
     if (!finite) continue;
-    centroids.push_back(centre);
-    bounds.push_back(box);
+    prims.push_back(p);
     kept.push_back(static_cast<uint32_t>(i));
   }
   if (kept.empty()) return;
   std::vector<uint32_t> order(kept.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  nodes_.reserve(2 * kept.size() / kLeafSize + 1);
-  build_node(0, static_cast<uint32_t>(order.size()), order, centroids, bounds);
+  Builder builder(prims, order);
+
+  // The top of the tree, level by level, each level's ranges side by side,
+  // down to ranges of at most kTaskSize triangles; those are built as
+  // whole trees of their own, side by side. Which ranges are split where
+  // depends only on the triangles, so the tree is the same on any number
+  // of threads.
+  std::vector<std::vector<BinNode>> trees(1);
+  std::vector<BinNode> &top = trees[0];
+  top.emplace_back();
+  top[0].first = 0;
+  top[0].count = static_cast<uint32_t>(order.size());
+  std::vector<int32_t> level = {0}, tasks;
+  for (int depth = 0; !level.empty(); ++depth) {
+    std::vector<int32_t> large;
+    for (int32_t node : level) (top[node].count > kTaskSize ? large : tasks).push_back(node);
+    // Each range splits into children of its own: made here, one pair
+    // after another in level order, so that the splits (on many threads)
+    // only fill them in.
+    std::vector<std::vector<BinNode>> parts(large.size());
+    std::vector<char> split(large.size(), 0);
+    parallel_for(threads, large.size(), [&](size_t i) {
+      parts[i] = {top[large[i]]};
+      split[i] = builder.split(parts[i], 0, depth);
+    });
+    std::vector<int32_t> next;
+    for (size_t i = 0; i < large.size(); ++i) {
+      BinNode &node = top[large[i]];
+      node = parts[i][0];
+      if (!split[i]) continue;
+      for (int c = 0; c < 2; ++c) {
+        int32_t child = static_cast<int32_t>(top.size());
+        top.push_back(parts[i][1 + c]);
+        top[large[i]].child[c] = child;
+        top[large[i]].child_tree[c] = 0;
+        next.push_back(child);
+      }
+    }
+    level.swap(next);
+  }
+  // The ranges built whole: each node of the top that is still to be
+  // built becomes the root of a tree of its own.
+  std::vector<int> depths(tasks.size(), 0);
+  {
+    std::vector<int> node_depth(top.size(), 0);
+    for (size_t i = 0; i < top.size(); ++i)
+      if (!top[i].leaf())
+        for (int c = 0; c < 2; ++c) node_depth[top[i].child[c]] = node_depth[i] + 1;
+    for (size_t i = 0; i < tasks.size(); ++i) depths[i] = node_depth[tasks[i]];
+  }
+  trees.resize(1 + tasks.size());
+  for (size_t i = 0; i < tasks.size(); ++i) trees[1 + i] = {trees[0][tasks[i]]};
+  parallel_for(threads, tasks.size(), [&](size_t i) {
+    builder.build_all(trees[1 + i], static_cast<int32_t>(1 + i), depths[i]);
+  });
+  // The top's node of each such range hands on to its tree's root.
+  for (size_t i = 0; i < tasks.size(); ++i) {
+    BinNode &at_top = trees[0][tasks[i]];
+    const BinNode &root = trees[1 + i][0];
+    at_top.box = root.box;
+    if (root.leaf()) continue;
+    for (int c = 0; c < 2; ++c) {
+      at_top.child_tree[c] = static_cast<int32_t>(1 + i);
+      at_top.child[c] = root.child[c];
+    }
+  }
+
+  const BinNode &root = trees[0][0];
+  for (int k = 0; k < 3; ++k) {
+    lo_[k] = root.box.lo[k];
+    hi_[k] = root.box.hi[k];
+  }
+  nodes_.reserve(order.size() / 2 + 1);
+  Collapser collapse(trees, nodes_);
+  root_ = collapse.reference({0, 0});
+
   tris_.resize(order.size());
   ids_.resize(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    uint32_t source = kept[order[i]];
-    const std::array<float, 3> &a = points[triangles[3 * source]];
-    const std::array<float, 3> &b = points[triangles[3 * source + 1]];
-    const std::array<float, 3> &c = points[triangles[3 * source + 2]];
-    Tri &t = tris_[i];
-    for (int k = 0; k < 3; ++k) {
-      t.p0[k] = a[k];
-      t.e1[k] = b[k] - a[k];
-      t.e2[k] = c[k] - a[k];
+  parallel_for(threads, (order.size() + 65535) / 65536, [&](size_t chunk) {
+    size_t end = std::min(order.size(), (chunk + 1) * 65536);
+    for (size_t i = chunk * 65536; i < end; ++i) {
+      uint32_t source = kept[order[i]];
+      const std::array<float, 3> &a = points[triangles[3 * source]];
+      const std::array<float, 3> &b = points[triangles[3 * source + 1]];
+      const std::array<float, 3> &c = points[triangles[3 * source + 2]];
+      Tri &t = tris_[i];
+      for (int k = 0; k < 3; ++k) {
+        t.p0[k] = a[k];
+        t.e1[k] = b[k] - a[k];
+        t.e2[k] = c[k] - a[k];
+      }
+      ids_[i] = source;
     }
-    ids_[i] = source;
-  }
-}
-
-uint32_t TriangleBvh::build_node(uint32_t first, uint32_t count, std::vector<uint32_t> &order,
-                                 const std::vector<std::array<float, 3>> &centroids,
-                                 const std::vector<std::array<float, 6>> &bounds) {
-  uint32_t index = static_cast<uint32_t>(nodes_.size());
-  nodes_.emplace_back();
-  Node node;
-  float clo[3], chi[3];
-  for (int k = 0; k < 3; ++k) {
-    node.lo[k] = clo[k] = std::numeric_limits<float>::max();
-    node.hi[k] = chi[k] = -std::numeric_limits<float>::max();
-  }
-  for (uint32_t i = first; i < first + count; ++i) {
-    const std::array<float, 6> &b = bounds[order[i]];
-    const std::array<float, 3> &c = centroids[order[i]];
-    for (int k = 0; k < 3; ++k) {
-      node.lo[k] = std::min(node.lo[k], b[k]);
-      node.hi[k] = std::max(node.hi[k], b[3 + k]);
-      clo[k] = std::min(clo[k], c[k]);
-      chi[k] = std::max(chi[k], c[k]);
-    }
-  }
-  int axis = 0;
-  for (int k = 1; k < 3; ++k)
-    if (chi[k] - clo[k] > chi[axis] - clo[axis]) axis = k;
-  if (count <= kLeafSize || !(chi[axis] > clo[axis])) {
-    node.first = first;
-    node.count = count;
-    nodes_[index] = node;
-    return index;
-  }
-  uint32_t half = count / 2;
-  std::nth_element(order.begin() + first, order.begin() + first + half,
-                   order.begin() + first + count,
-                   [&](uint32_t a, uint32_t b) { return centroids[a][axis] < centroids[b][axis]; });
-  build_node(first, half, order, centroids, bounds);  // the left child follows its parent
-  uint32_t right = build_node(first + half, count - half, order, centroids, bounds);
-  node.first = right;
-  node.count = 0;
-  nodes_[index] = node;
-  return index;
+  });
 }
 
 bool TriangleBvh::intersect(const float origin[3], const float direction[3], float t_min,
                             float t_max, BvhHit &hit) const {
-  if (nodes_.empty()) return false;
+  if (tris_.empty()) return false;
   float inverse[3];
   for (int k = 0; k < 3; ++k)
-    inverse[k] = direction[k] != 0
-                     ? 1.0f / direction[k]
-                     : std::copysign(std::numeric_limits<float>::infinity(), direction[k]);
-  auto box_entry = [&](const Node &n, float limit) {
-    float t0 = t_min, t1 = limit;
+    inverse[k] = direction[k] != 0 ? 1.0f / direction[k] : std::copysign(kInf, direction[k]);
+  // The slab test: the entry distance into a box, or infinity for a miss.
+  // A NaN (zero direction on a face) keeps the interval as it is.
+  {
+    float t0 = t_min, t1 = t_max;
     for (int k = 0; k < 3; ++k) {
-      float a = (n.lo[k] - origin[k]) * inverse[k];
-      float b = (n.hi[k] - origin[k]) * inverse[k];
+      float a = (lo_[k] - origin[k]) * inverse[k];
+      float b = (hi_[k] - origin[k]) * inverse[k];
       if (a > b) std::swap(a, b);
-      // A NaN (zero direction on a face) keeps the interval as it is.
       t0 = a > t0 ? a : t0;
       t1 = b < t1 ? b : t1;
     }
-    return t0 <= t1 ? t0 : std::numeric_limits<float>::infinity();
-  };
+    if (!(t0 <= t1)) return false;
+  }
   bool found = false;
   float best = t_max;
-  uint32_t stack[64];
+  struct Entry {
+    uint32_t ref;
+    float t;
+  };
+  Entry stack[kStackSize];
   int top = 0;
-  stack[top++] = 0;
+  stack[top++] = {root_, t_min};
+#if defined(__SSE2__)
+  const __m128 o[3] = {_mm_set1_ps(origin[0]), _mm_set1_ps(origin[1]), _mm_set1_ps(origin[2])};
+  const __m128 inv[3] = {_mm_set1_ps(inverse[0]), _mm_set1_ps(inverse[1]), _mm_set1_ps(inverse[2])};
+  const __m128 near = _mm_set1_ps(t_min);
+#endif
   while (top > 0) {
-    const Node &n = nodes_[stack[--top]];
-    if (box_entry(n, best) == std::numeric_limits<float>::infinity()) continue;
-    if (n.count > 0) {
-      for (uint32_t i = n.first; i < n.first + n.count; ++i) {
+    Entry e = stack[--top];
+    if (e.t > best) continue;
+    if (e.ref & kLeaf) {
+      uint32_t first = (e.ref & ~kLeaf) >> kCountBits, n = (e.ref & (kMaxLeaf - 1)) + 1;
+      for (uint32_t i = first; i < first + n; ++i) {
         const Tri &t = tris_[i];
         float p[3] = {direction[1] * t.e2[2] - direction[2] * t.e2[1],
                       direction[2] * t.e2[0] - direction[0] * t.e2[2],
                       direction[0] * t.e2[1] - direction[1] * t.e2[0]};
         float det = t.e1[0] * p[0] + t.e1[1] * p[1] + t.e1[2] * p[2];
         if (std::fabs(det) < 1e-20f) continue;
-        float inv = 1.0f / det;
+        float inv_det = 1.0f / det;
         float s[3] = {origin[0] - t.p0[0], origin[1] - t.p0[1], origin[2] - t.p0[2]};
-        float u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv;
-        if (u < 0 || u > 1) continue;
+        float u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv_det;
+        if (u < -kEdge || u > 1 + kEdge) continue;
         float q[3] = {s[1] * t.e1[2] - s[2] * t.e1[1], s[2] * t.e1[0] - s[0] * t.e1[2],
                       s[0] * t.e1[1] - s[1] * t.e1[0]};
-        float v = (direction[0] * q[0] + direction[1] * q[1] + direction[2] * q[2]) * inv;
-        if (v < 0 || u + v > 1) continue;
-        float d = (t.e2[0] * q[0] + t.e2[1] * q[1] + t.e2[2] * q[2]) * inv;
+        float v = (direction[0] * q[0] + direction[1] * q[1] + direction[2] * q[2]) * inv_det;
+        if (v < -kEdge || u + v > 1 + kEdge) continue;
+        float d = (t.e2[0] * q[0] + t.e2[1] * q[1] + t.e2[2] * q[2]) * inv_det;
         if (d > t_min && d < best) {
           best = d;
           hit.t = d;
@@ -158,17 +461,55 @@ bool TriangleBvh::intersect(const float origin[3], const float direction[3], flo
       }
       continue;
     }
-    uint32_t left = static_cast<uint32_t>(&n - nodes_.data()) + 1, right = n.first;
-    float tl = box_entry(nodes_[left], best), tr = box_entry(nodes_[right], best);
-    if (top + 2 > 64) continue;  // deeper than any tree this builder makes
-    // The nearer child is visited first.
-    if (tl <= tr) {
-      if (tr != std::numeric_limits<float>::infinity()) stack[top++] = right;
-      if (tl != std::numeric_limits<float>::infinity()) stack[top++] = left;
-    } else {
-      if (tl != std::numeric_limits<float>::infinity()) stack[top++] = left;
-      if (tr != std::numeric_limits<float>::infinity()) stack[top++] = right;
+    const Node &node = nodes_[e.ref];
+    // Each child's box is tested once, here; what is pushed carries its
+    // entry distance.
+    float entry[4];
+    int mask;
+#if defined(__SSE2__)
+    {
+      __m128 t0 = near, t1 = _mm_set1_ps(best);
+      for (int k = 0; k < 3; ++k) {
+        __m128 a = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.lo[k]), o[k]), inv[k]);
+        __m128 b = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(node.hi[k]), o[k]), inv[k]);
+        __m128 lo = _mm_min_ps(b, a), hi = _mm_max_ps(a, b);
+        t0 = _mm_max_ps(lo, t0);
+        t1 = _mm_min_ps(hi, t1);
+      }
+      _mm_storeu_ps(entry, t0);
+      mask = _mm_movemask_ps(_mm_cmple_ps(t0, t1));
     }
+#else
+    mask = 0;
+    for (int c = 0; c < 4; ++c) {
+      float t0 = t_min, t1 = best;
+      for (int k = 0; k < 3; ++k) {
+        float a = (node.lo[k][c] - origin[k]) * inverse[k];
+        float b = (node.hi[k][c] - origin[k]) * inverse[k];
+        if (a > b) std::swap(a, b);
+        t0 = a > t0 ? a : t0;
+        t1 = b < t1 ? b : t1;
+      }
+      entry[c] = t0;
+      if (t0 <= t1) mask |= 1 << c;
+    }
+#endif
+    mask &= (1 << node.count) - 1;
+    // The nearest child is pushed last, to be taken first.
+    Entry hits[4];
+    int n = 0;
+    for (int c = 0; c < 4; ++c) {
+      if (!(mask & (1 << c))) continue;
+      Entry h = {node.child[c], entry[c]};
+      int j = n++;
+      while (j > 0 && hits[j - 1].t < h.t) {
+        hits[j] = hits[j - 1];
+        --j;
+      }
+      hits[j] = h;
+    }
+    if (top + n > kStackSize) continue;  // deeper than any tree this builder makes
+    for (int j = 0; j < n; ++j) stack[top++] = hits[j];
   }
   return found;
 }
