@@ -353,6 +353,30 @@ void BM_RaysOldMedianSplit(benchmark::State &state) {
 }
 BENCHMARK(BM_RaysOldMedianSplit)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Building over the ocean-like scene: the own hierarchy on one thread and
+// on every core, the old one, and Embree.
+void BM_BuildOceanLike(benchmark::State &state) {
+  const OceanLike &s = ocean_like();
+  for (auto _ : state) {
+    if (state.range(0) == 2) {
+      MedianSplitBvh bvh;
+      bvh.build(s.points, s.triangles);
+      benchmark::DoNotOptimize(bvh.node_count());
+    } else if (state.range(0) == 3) {
+      RayScene scene;
+      scene.build(s.points, s.triangles, RayQueries::embree);
+      benchmark::DoNotOptimize(scene.triangle_count());
+    } else {
+      TriangleBvh bvh;
+      bvh.build(s.points, s.triangles, state.range(0) == 0 ? 1 : 0);
+      benchmark::DoNotOptimize(bvh.node_count());
+    }
+  }
+  const char *labels[] = {"own, one thread", "own, every core", "old", "Embree"};
+  state.SetLabel(labels[state.range(0)]);
+}
+BENCHMARK(BM_BuildOceanLike)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Building over a million-point grid: the own hierarchy on one thread and
 // on every core (the same tree), the old one, and Embree.
 std::vector<std::array<float, 3>> grid_points;

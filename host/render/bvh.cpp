@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 #include "host/platform/win32/thread_shim.h"
@@ -29,13 +32,20 @@ const float kInf = std::numeric_limits<float>::infinity();
 const float kEdge = 1e-5f;
 
 struct Box {
-  float lo[3] = {kInf, kInf, kInf};
-  float hi[3] = {-kInf, -kInf, -kInf};
-  void grow(const float l[3], const float h[3]) {
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], l[k]);
-      hi[k] = std::max(hi[k], h[k]);
+  // The fourth lane is unused (and kept finite).
+  float lo[4] = {kInf, kInf, kInf, 0};
+  float hi[4] = {-kInf, -kInf, -kInf, 0};
+  // Grows the box over the corners l and h (four floats each).
+  void grow(const float l[4], const float h[4]) {
+#if defined(__SSE2__)
+    _mm_storeu_ps(lo, _mm_min_ps(_mm_loadu_ps(lo), _mm_loadu_ps(l)));
+    _mm_storeu_ps(hi, _mm_max_ps(_mm_loadu_ps(hi), _mm_loadu_ps(h)));
+#else
+    for (int k = 0; k < 4; ++k) {
+      lo[k] = l[k] < lo[k] ? l[k] : lo[k];
+      hi[k] = h[k] > hi[k] ? h[k] : hi[k];
     }
+#endif
   }
   void grow(const Box &b) { grow(b.lo, b.hi); }
   float area() const {
@@ -47,14 +57,15 @@ struct Box {
 
 struct Prim {
   Box box;
-  float centre[3];
+  float centre[4];
+  uint32_t id;  // the triangle's place among those kept
 };
 
 // A node of the binary tree the four-wide one is made from. Its children
 // are given as (tree, node) pairs: the top of the tree and each range built
 // on its own are separate trees.
 struct BinNode {
-  Box box;
+  Box box, centres;
   uint32_t first = 0, count = 0;  // a leaf's triangles (count > 0)
   int32_t child_tree[2] = {-1, -1};
   int32_t child[2] = {-1, -1};
@@ -65,79 +76,175 @@ struct Ref {
   int32_t tree, node;
 };
 
-// Runs work(i) for every i below count on up to `threads` threads, each
-// taking the next index from a shared counter.
-template <class Work>
-void parallel_for(int threads, size_t count, const Work &work) {
-  size_t used = std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), count);
-  if (used <= 1) {
-    for (size_t i = 0; i < count; ++i) work(i);
-    return;
+// The build's threads, started once: run() hands out the indices of a job
+// one by one from a shared counter to them and to the calling thread, and
+// returns when every index is done.
+class Workers {
+ public:
+  explicit Workers(int threads) {
+    for (int t = 1; t < threads; ++t) pool_.emplace_back([this] { serve(); });
   }
-  std::atomic<size_t> next(0);
-  auto run = [&] {
-    for (size_t i; (i = next++) < count;) work(i);
-  };
-  std::vector<std::thread> pool;
-  for (size_t t = 1; t < used; ++t) pool.emplace_back(run);
-  run();
-  for (std::thread &thread : pool) thread.join();
-}
+  ~Workers() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread &thread : pool_) thread.join();
+  }
+  Workers(const Workers &) = delete;
+  Workers &operator=(const Workers &) = delete;
+
+  int threads() const { return static_cast<int>(pool_.size()) + 1; }
+
+  template <class Work>
+  void run(size_t count, const Work &work) {
+    if (pool_.empty() || count <= 1) {
+      for (size_t i = 0; i < count; ++i) work(i);
+      return;
+    }
+    const std::function<void(size_t)> job = work;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      job_ = &job;
+      count_ = count;
+      next_ = 0;
+      busy_ = static_cast<int>(pool_.size());
+      ++generation_;
+    }
+    wake_.notify_all();
+    take(job, count);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_ == 0; });
+    job_ = nullptr;
+  }
+
+ private:
+  void take(const std::function<void(size_t)> &job, size_t count) {
+    for (size_t i; (i = next_++) < count;) job(i);
+  }
+  void serve() {
+    unsigned seen = 0;
+    for (;;) {
+      const std::function<void(size_t)> *job;
+      size_t count;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
+        if (stop_) return;
+        seen = generation_;
+        job = job_;
+        count = count_;
+      }
+      take(*job, count);
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (--busy_ == 0) done_.notify_all();
+    }
+  }
+
+  std::vector<std::thread> pool_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(size_t)> *job_ = nullptr;
+  size_t count_ = 0;
+  std::atomic<size_t> next_{0};
+  int busy_ = 0;
+  unsigned generation_ = 0;
+  bool stop_ = false;
+};
 
 class Builder {
  public:
-  Builder(const std::vector<Prim> &prims, std::vector<uint32_t> &order)
-      : prims_(prims), order_(order) {}
+  // The ranges are ranges of `prims`, which the splits reorder.
+  Builder(std::vector<Prim> &prims, Workers &workers) : prims_(prims), workers_(workers) {}
 
-  // Splits the range of node `index` of `tree` (its first and count set),
-  // making it a leaf or giving it two children at the ends of `tree`;
-  // returns false for a leaf.
-  bool split(std::vector<BinNode> &tree, int32_t index, int depth) {
-    BinNode &node = tree[index];
-    uint32_t first = node.first, count = node.count;
-    Box centres;
-    node.box = Box();
-    for (uint32_t i = first; i < first + count; ++i) {
-      const Prim &p = prims_[order_[i]];
-      node.box.grow(p.box);
-      centres.grow(p.centre, p.centre);
+  // The box and the centroids' box of a range, on up to `threads` threads
+  // (chunks of a fixed size, so the same whatever the count).
+  void bounds(uint32_t first, uint32_t count, Box &box, Box &centres, int threads) const {
+    size_t chunks = (count + kChunk - 1) / kChunk;
+    std::vector<Box> boxes(2 * chunks);
+    for_each(threads, chunks, [&](size_t c) {
+      uint32_t begin = first + static_cast<uint32_t>(c * kChunk);
+      uint32_t end = std::min(first + count, begin + kChunk);
+      for (uint32_t i = begin; i < end; ++i) {
+        const Prim &p = prims_[i];
+        boxes[2 * c].grow(p.box);
+        boxes[2 * c + 1].grow(p.centre, p.centre);
+      }
+    });
+    box = centres = Box();
+    for (size_t c = 0; c < chunks; ++c) {
+      box.grow(boxes[2 * c]);
+      centres.grow(boxes[2 * c + 1]);
     }
+  }
+
+  // Splits the range of node `index` of `tree` (its first, count, box and
+  // centroids' box set), making it a leaf or giving it two children at the
+  // ends of `tree`; returns false for a leaf. The triangles are binned on
+  // up to `threads` threads.
+  bool split(std::vector<BinNode> &tree, int32_t index, int depth, int threads) {
+    const BinNode node = tree[index];
+    uint32_t first = node.first, count = node.count;
     if (count <= 1) return false;
+    const Box &centres = node.centres;
+    float scale[3];
+    bool any = false;
+    // Binned along the centroids' widest axis only.
+    int widest = 0;
+    for (int k = 1; k < 3; ++k)
+      if (centres.hi[k] - centres.lo[k] > centres.hi[widest] - centres.lo[widest]) widest = k;
+    for (int k = 0; k < 3; ++k) {
+      float extent = centres.hi[k] - centres.lo[k];
+      scale[k] = k == widest && extent > 0 ? kBins / extent : 0;
+      any = any || scale[k] > 0;
+    }
     int axis = -1;
     uint32_t split_bin = 0;
     float best = kInf;
-    for (int k = 0; k < 3; ++k) {
-      float extent = centres.hi[k] - centres.lo[k];
-      if (!(extent > 0)) continue;
-      float scale = kBins / extent;
-      Box bins[kBins];
-      uint32_t counts[kBins] = {};
-      for (uint32_t i = first; i < first + count; ++i) {
-        const Prim &p = prims_[order_[i]];
-        int b = bin_of(p.centre[k], centres.lo[k], scale);
-        bins[b].grow(p.box);
-        ++counts[b];
+    Bins bins;
+    if (any) {
+      // Every axis binned in one pass, chunk by chunk; the chunks' bins are
+      // merged by bounds and counts, which any order gives alike.
+      size_t chunks = (count + kChunk - 1) / kChunk;
+      if (chunks == 1 || threads <= 1) {
+        bin(first, count, centres, scale, bins);
+      } else {
+        std::vector<Bins> parts(chunks);
+        for_each(threads, chunks, [&](size_t c) {
+          uint32_t begin = first + static_cast<uint32_t>(c * kChunk);
+          bin(begin, std::min(first + count - begin, kChunk), centres, scale, parts[c]);
+        });
+        for (const Bins &part : parts)
+          for (int k = 0; k < 3; ++k)
+            for (int b = 0; b < kBins; ++b) {
+              bins.box[k][b].grow(part.box[k][b]);
+              bins.count[k][b] += part.count[k][b];
+            }
       }
-      // The cost of each split from the right, then from the left.
-      float right_cost[kBins];
-      Box right;
-      uint32_t right_count = 0;
-      for (int b = kBins - 1; b > 0; --b) {
-        right.grow(bins[b]);
-        right_count += counts[b];
-        right_cost[b] = right.area() * right_count;
-      }
-      Box left;
-      uint32_t left_count = 0;
-      for (int b = 0; b + 1 < kBins; ++b) {
-        left.grow(bins[b]);
-        left_count += counts[b];
-        if (left_count == 0 || left_count == count) continue;
-        float cost = left.area() * left_count + right_cost[b + 1];
-        if (cost < best) {
-          best = cost;
-          axis = k;
-          split_bin = static_cast<uint32_t>(b + 1);
+      for (int k = 0; k < 3; ++k) {
+        if (!(scale[k] > 0)) continue;
+        // The cost of each split from the right, then from the left.
+        float right_cost[kBins];
+        Box right;
+        uint32_t right_count = 0;
+        for (int b = kBins - 1; b > 0; --b) {
+          right.grow(bins.box[k][b]);
+          right_count += bins.count[k][b];
+          right_cost[b] = right.area() * right_count;
+        }
+        Box left;
+        uint32_t left_count = 0;
+        for (int b = 0; b + 1 < kBins; ++b) {
+          left.grow(bins.box[k][b]);
+          left_count += bins.count[k][b];
+          if (left_count == 0 || left_count == count) continue;
+          float cost = left.area() * left_count + right_cost[b + 1];
+          if (cost < best) {
+            best = cost;
+            axis = k;
+            split_bin = static_cast<uint32_t>(b + 1);
+          }
         }
       }
     }
@@ -146,6 +253,7 @@ class Builder {
     if (!median && count <= TriangleBvh::kMaxLeaf && area * count <= area + best) return false;
     if (median && count <= TriangleBvh::kMaxLeaf) return false;
     uint32_t half;
+    BinNode children[2];
     if (median) {
       // Halves at the median centroid of the widest axis (or as they lie
       // when the centroids coincide).
@@ -154,32 +262,41 @@ class Builder {
       for (int k = 1; k < 3; ++k)
         if (centres.hi[k] - centres.lo[k] > centres.hi[widest] - centres.lo[widest]) widest = k;
       if (centres.hi[widest] > centres.lo[widest])
-        std::nth_element(order_.begin() + first, order_.begin() + first + half,
-                         order_.begin() + first + count, [&](uint32_t a, uint32_t b) {
-                           float ca = prims_[a].centre[widest], cb = prims_[b].centre[widest];
-                           return ca < cb || (ca == cb && a < b);
+        std::nth_element(prims_.begin() + first, prims_.begin() + first + half,
+                         prims_.begin() + first + count, [&](const Prim &a, const Prim &b) {
+                           float ca = a.centre[widest], cb = b.centre[widest];
+                           return ca < cb || (ca == cb && a.id < b.id);
                          });
+      bounds(first, half, children[0].box, children[0].centres, threads);
+      bounds(first + half, count - half, children[1].box, children[1].centres, threads);
     } else {
-      float lo = centres.lo[axis], scale = kBins / (centres.hi[axis] - centres.lo[axis]);
-      auto middle =
-          std::partition(order_.begin() + first, order_.begin() + first + count, [&](uint32_t p) {
-            return static_cast<uint32_t>(bin_of(prims_[p].centre[axis], lo, scale)) < split_bin;
+      float lo = centres.lo[axis], at = scale[axis];
+      auto middle = std::partition(
+          prims_.begin() + first, prims_.begin() + first + count, [&](const Prim &p) {
+            return static_cast<uint32_t>(bin_of(p.centre[axis], lo, at)) < split_bin;
           });
-      half = static_cast<uint32_t>(middle - (order_.begin() + first));
+      half = static_cast<uint32_t>(middle - (prims_.begin() + first));
+      for (uint32_t b = 0; b < static_cast<uint32_t>(kBins); ++b)
+        children[b < split_bin ? 0 : 1].box.grow(bins.box[axis][b]);
+      for (int c = 0; c < 2; ++c) {
+        uint32_t begin = c == 0 ? first : first + half, end = c == 0 ? first + half : first + count;
+        for (uint32_t i = begin; i < end; ++i)
+          children[c].centres.grow(prims_[i].centre, prims_[i].centre);
+      }
     }
+    children[0].first = first;
+    children[0].count = half;
+    children[1].first = first + half;
+    children[1].count = count - half;
     int32_t left = static_cast<int32_t>(tree.size());
-    tree.resize(tree.size() + 2);
-    BinNode &parent = tree[index];  // the resize may have moved it
-    tree[left].first = first;
-    tree[left].count = half;
-    tree[left + 1].first = first + half;
-    tree[left + 1].count = count - half;
-    parent.child[0] = left;
-    parent.child[1] = left + 1;
+    tree.push_back(children[0]);
+    tree.push_back(children[1]);
+    tree[index].child[0] = left;
+    tree[index].child[1] = left + 1;
     return true;
   }
 
-  // Builds the whole range of node 0 of `tree`.
+  // Builds the whole range of node 0 of `tree` on this thread.
   void build_all(std::vector<BinNode> &tree, int32_t self, int depth_offset) {
     struct Pending {
       int32_t node;
@@ -189,22 +306,51 @@ class Builder {
     while (!stack.empty()) {
       Pending p = stack.back();
       stack.pop_back();
-      if (!split(tree, p.node, p.depth)) continue;
-      const BinNode &n = tree[p.node];
-      tree[p.node].child_tree[0] = tree[p.node].child_tree[1] = self;
+      if (!split(tree, p.node, p.depth, 1)) continue;
+      BinNode &n = tree[p.node];
+      n.child_tree[0] = n.child_tree[1] = self;
       stack.push_back({n.child[1], p.depth + 1});
       stack.push_back({n.child[0], p.depth + 1});
     }
   }
 
  private:
+  static const uint32_t kChunk = 16384;
+
+  // Work on the build's threads, or on this one alone.
+  template <class Work>
+  void for_each(int threads, size_t count, const Work &work) const {
+    if (threads > 1) {
+      workers_.run(count, work);
+    } else {
+      for (size_t i = 0; i < count; ++i) work(i);
+    }
+  }
+  struct Bins {
+    Box box[3][kBins];
+    uint32_t count[3][kBins] = {};
+  };
+
   static int bin_of(float c, float lo, float scale) {
     int b = static_cast<int>((c - lo) * scale);
     return b < 0 ? 0 : (b >= kBins ? kBins - 1 : b);
   }
 
-  const std::vector<Prim> &prims_;
-  std::vector<uint32_t> &order_;
+  void bin(uint32_t first, uint32_t count, const Box &centres, const float scale[3],
+           Bins &out) const {
+    for (uint32_t i = first; i < first + count; ++i) {
+      const Prim &p = prims_[i];
+      for (int k = 0; k < 3; ++k) {
+        if (!(scale[k] > 0)) continue;
+        int b = bin_of(p.centre[k], centres.lo[k], scale[k]);
+        out.box[k][b].grow(p.box);
+        ++out.count[k][b];
+      }
+    }
+  }
+
+  std::vector<Prim> &prims_;
+  Workers &workers_;
 };
 
 // Turns the binary tree into four-wide nodes: each node takes its two
@@ -293,14 +439,19 @@ void TriangleBvh::build(const std::vector<std::array<float, 3>> &points,
       p.box.hi[k] = std::max(x, std::max(y, z));
       p.centre[k] = 0.5f * (p.box.lo[k] + p.box.hi[k]);
     }
+    p.box.lo[3] = p.box.hi[3] = p.centre[3] = 0;
     if (!finite) continue;
+    p.id = static_cast<uint32_t>(prims.size());
     prims.push_back(p);
     kept.push_back(static_cast<uint32_t>(i));
   }
   if (kept.empty()) return;
-  std::vector<uint32_t> order(kept.size());
-  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  Builder builder(prims, order);
+  // A thread for every 8192 triangles at most: a small scene is not worth
+  // more.
+  threads =
+      static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), 1 + prims.size() / 8192));
+  Workers workers(threads);
+  Builder builder(prims, workers);
 
   // The top of the tree, level by level, each level's ranges side by side,
   // down to ranges of at most kTaskSize triangles; those are built as
@@ -311,20 +462,26 @@ void TriangleBvh::build(const std::vector<std::array<float, 3>> &points,
   std::vector<BinNode> &top = trees[0];
   top.emplace_back();
   top[0].first = 0;
-  top[0].count = static_cast<uint32_t>(order.size());
+  top[0].count = static_cast<uint32_t>(prims.size());
+  builder.bounds(0, top[0].count, top[0].box, top[0].centres, threads);
   std::vector<int32_t> level = {0}, tasks;
   for (int depth = 0; !level.empty(); ++depth) {
     std::vector<int32_t> large;
     for (int32_t node : level) (top[node].count > kTaskSize ? large : tasks).push_back(node);
-    // Each range splits into children of its own: made here, one pair
-    // after another in level order, so that the splits (on many threads)
-    // only fill them in.
+    // Each range splits into children of its own, which are then added
+    // one pair after another in level order. Few ranges are split one
+    // after another, each binned on every thread; many side by side.
     std::vector<std::vector<BinNode>> parts(large.size());
     std::vector<char> split(large.size(), 0);
-    parallel_for(threads, large.size(), [&](size_t i) {
+    auto split_one = [&](size_t i, int binning) {
       parts[i] = {top[large[i]]};
-      split[i] = builder.split(parts[i], 0, depth);
-    });
+      split[i] = builder.split(parts[i], 0, depth, binning);
+    };
+    if (large.size() * 2 < static_cast<size_t>(threads)) {
+      for (size_t i = 0; i < large.size(); ++i) split_one(i, threads);
+    } else {
+      workers.run(large.size(), [&](size_t i) { split_one(i, 1); });
+    }
     std::vector<int32_t> next;
     for (size_t i = 0; i < large.size(); ++i) {
       BinNode &node = top[large[i]];
@@ -352,14 +509,13 @@ void TriangleBvh::build(const std::vector<std::array<float, 3>> &points,
   }
   trees.resize(1 + tasks.size());
   for (size_t i = 0; i < tasks.size(); ++i) trees[1 + i] = {trees[0][tasks[i]]};
-  parallel_for(threads, tasks.size(), [&](size_t i) {
+  workers.run(tasks.size(), [&](size_t i) {
     builder.build_all(trees[1 + i], static_cast<int32_t>(1 + i), depths[i]);
   });
   // The top's node of each such range hands on to its tree's root.
   for (size_t i = 0; i < tasks.size(); ++i) {
     BinNode &at_top = trees[0][tasks[i]];
     const BinNode &root = trees[1 + i][0];
-    at_top.box = root.box;
     if (root.leaf()) continue;
     for (int c = 0; c < 2; ++c) {
       at_top.child_tree[c] = static_cast<int32_t>(1 + i);
@@ -372,16 +528,16 @@ void TriangleBvh::build(const std::vector<std::array<float, 3>> &points,
     lo_[k] = root.box.lo[k];
     hi_[k] = root.box.hi[k];
   }
-  nodes_.reserve(order.size() / 2 + 1);
+  nodes_.reserve(prims.size() / 2 + 1);
   Collapser collapse(trees, nodes_);
   root_ = collapse.reference({0, 0});
 
-  tris_.resize(order.size());
-  ids_.resize(order.size());
-  parallel_for(threads, (order.size() + 65535) / 65536, [&](size_t chunk) {
-    size_t end = std::min(order.size(), (chunk + 1) * 65536);
+  tris_.resize(prims.size());
+  ids_.resize(prims.size());
+  workers.run((prims.size() + 65535) / 65536, [&](size_t chunk) {
+    size_t end = std::min(prims.size(), (chunk + 1) * 65536);
     for (size_t i = chunk * 65536; i < end; ++i) {
-      uint32_t source = kept[order[i]];
+      uint32_t source = kept[prims[i].id];
       const std::array<float, 3> &a = points[triangles[3 * source]];
       const std::array<float, 3> &b = points[triangles[3 * source + 1]];
       const std::array<float, 3> &c = points[triangles[3 * source + 2]];
@@ -423,15 +579,19 @@ bool TriangleBvh::intersect(const float origin[3], const float direction[3], flo
   };
   Entry stack[kStackSize];
   int top = 0;
-  stack[top++] = {root_, t_min};
+  // The entry at hand; the nearest child hit goes on without a push.
+  Entry e = {root_, t_min};
 #if defined(__SSE2__)
   const __m128 o[3] = {_mm_set1_ps(origin[0]), _mm_set1_ps(origin[1]), _mm_set1_ps(origin[2])};
   const __m128 inv[3] = {_mm_set1_ps(inverse[0]), _mm_set1_ps(inverse[1]), _mm_set1_ps(inverse[2])};
   const __m128 near = _mm_set1_ps(t_min);
 #endif
-  while (top > 0) {
-    Entry e = stack[--top];
-    if (e.t > best) continue;
+  for (;;) {
+    if (e.t > best) {
+      if (top == 0) break;
+      e = stack[--top];
+      continue;
+    }
     if (e.ref & kLeaf) {
       uint32_t first = (e.ref & ~kLeaf) >> kCountBits, n = (e.ref & (kMaxLeaf - 1)) + 1;
       for (uint32_t i = first; i < first + n; ++i) {
@@ -459,6 +619,8 @@ bool TriangleBvh::intersect(const float origin[3], const float direction[3], flo
           found = true;
         }
       }
+      if (top == 0) break;
+      e = stack[--top];
       continue;
     }
     const Node &node = nodes_[e.ref];
@@ -508,8 +670,13 @@ bool TriangleBvh::intersect(const float origin[3], const float direction[3], flo
       }
       hits[j] = h;
     }
-    if (top + n > kStackSize) continue;  // deeper than any tree this builder makes
-    for (int j = 0; j < n; ++j) stack[top++] = hits[j];
+    if (n == 0 || top + n > kStackSize) {  // (deeper than any tree this builder makes)
+      if (top == 0) break;
+      e = stack[--top];
+      continue;
+    }
+    for (int j = 0; j + 1 < n; ++j) stack[top++] = hits[j];
+    e = hits[n - 1];
   }
   return found;
 }
