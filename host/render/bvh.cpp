@@ -25,11 +25,6 @@ const uint32_t kTaskSize = 4096;
 // tree's depth whatever the triangles.
 const int kSahDepth = 48;
 const float kInf = std::numeric_limits<float>::infinity();
-// How far outside its edges (in its barycentric coordinates) a triangle
-// still takes a hit: a little more than the rounding of the coordinates, so
-// that a ray along an edge the triangles share meets one of them and is not
-// lost between the two.
-const float kEdge = 1e-5f;
 
 struct Box {
   // The fourth lane is unused (and kept finite).
@@ -541,15 +536,46 @@ void TriangleBvh::build(const std::vector<std::array<float, 3>> &points,
       const std::array<float, 3> &a = points[triangles[3 * source]];
       const std::array<float, 3> &b = points[triangles[3 * source + 1]];
       const std::array<float, 3> &c = points[triangles[3 * source + 2]];
-      Tri &t = tris_[i];
-      for (int k = 0; k < 3; ++k) {
-        t.p0[k] = a[k];
-        t.e1[k] = b[k] - a[k];
-        t.e2[k] = c[k] - a[k];
-      }
+      tris_[i] = make_triangle(a, b, c);
       ids_[i] = source;
     }
   });
+}
+
+bool TriangleBvh::hit_triangle(const Tri &t, const float origin[3], const float direction[3],
+                               float &distance, float &u, float &v) {
+  // How far outside its edges (in its barycentric coordinates) a triangle
+  // still takes a hit: a little more than the rounding of the coordinates,
+  // so that a ray along an edge the triangles share meets one of them and
+  // is not lost between the two.
+  const float edge = 1e-5f;
+  float p[3] = {direction[1] * t.e2[2] - direction[2] * t.e2[1],
+                direction[2] * t.e2[0] - direction[0] * t.e2[2],
+                direction[0] * t.e2[1] - direction[1] * t.e2[0]};
+  float det = t.e1[0] * p[0] + t.e1[1] * p[1] + t.e1[2] * p[2];
+  if (std::fabs(det) < 1e-20f) return false;
+  float inv_det = 1.0f / det;
+  float s[3] = {origin[0] - t.p0[0], origin[1] - t.p0[1], origin[2] - t.p0[2]};
+  u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv_det;
+  if (u < -edge || u > 1 + edge) return false;
+  float q[3] = {s[1] * t.e1[2] - s[2] * t.e1[1], s[2] * t.e1[0] - s[0] * t.e1[2],
+                s[0] * t.e1[1] - s[1] * t.e1[0]};
+  v = (direction[0] * q[0] + direction[1] * q[1] + direction[2] * q[2]) * inv_det;
+  if (v < -edge || u + v > 1 + edge) return false;
+  distance = (t.e2[0] * q[0] + t.e2[1] * q[1] + t.e2[2] * q[2]) * inv_det;
+  return true;
+}
+
+TriangleBvh::Tri TriangleBvh::make_triangle(const std::array<float, 3> &a,
+                                            const std::array<float, 3> &b,
+                                            const std::array<float, 3> &c) {
+  Tri t;
+  for (int k = 0; k < 3; ++k) {
+    t.p0[k] = a[k];
+    t.e1[k] = b[k] - a[k];
+    t.e2[k] = c[k] - a[k];
+  }
+  return t;
 }
 
 bool TriangleBvh::intersect(const float origin[3], const float direction[3], float t_min,
@@ -595,21 +621,8 @@ bool TriangleBvh::intersect(const float origin[3], const float direction[3], flo
     if (e.ref & kLeaf) {
       uint32_t first = (e.ref & ~kLeaf) >> kCountBits, n = (e.ref & (kMaxLeaf - 1)) + 1;
       for (uint32_t i = first; i < first + n; ++i) {
-        const Tri &t = tris_[i];
-        float p[3] = {direction[1] * t.e2[2] - direction[2] * t.e2[1],
-                      direction[2] * t.e2[0] - direction[0] * t.e2[2],
-                      direction[0] * t.e2[1] - direction[1] * t.e2[0]};
-        float det = t.e1[0] * p[0] + t.e1[1] * p[1] + t.e1[2] * p[2];
-        if (std::fabs(det) < 1e-20f) continue;
-        float inv_det = 1.0f / det;
-        float s[3] = {origin[0] - t.p0[0], origin[1] - t.p0[1], origin[2] - t.p0[2]};
-        float u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) * inv_det;
-        if (u < -kEdge || u > 1 + kEdge) continue;
-        float q[3] = {s[1] * t.e1[2] - s[2] * t.e1[1], s[2] * t.e1[0] - s[0] * t.e1[2],
-                      s[0] * t.e1[1] - s[1] * t.e1[0]};
-        float v = (direction[0] * q[0] + direction[1] * q[1] + direction[2] * q[2]) * inv_det;
-        if (v < -kEdge || u + v > 1 + kEdge) continue;
-        float d = (t.e2[0] * q[0] + t.e2[1] * q[1] + t.e2[2] * q[2]) * inv_det;
+        float d, u, v;
+        if (!hit_triangle(tris_[i], origin, direction, d, u, v)) continue;
         if (d > t_min && d < best) {
           best = d;
           hit.t = d;

@@ -42,6 +42,19 @@ class TriangleBvh {
   static const int kStackSize = 256;
 
   // Four children's boxes, axis by axis; unused slots hold an empty box.
+  // A triangle as the test takes it: a corner and the edges to the other
+  // two.
+  struct Tri {
+    float p0[3], e1[3], e2[3];
+  };
+  static Tri make_triangle(const std::array<float, 3> &a, const std::array<float, 3> &b,
+                           const std::array<float, 3> &c);
+  // Where a ray meets the triangle's plane (its distance, and the
+  // barycentric coordinates of corners 1 and 2), when that is inside the
+  // triangle; false otherwise.
+  static bool hit_triangle(const Tri &t, const float origin[3], const float direction[3],
+                           float &distance, float &u, float &v);
+
   struct Node {
     float lo[3][4];
     float hi[3][4];
@@ -51,10 +64,6 @@ class TriangleBvh {
   };
 
  private:
-  struct Tri {
-    float p0[3], e1[3], e2[3];
-  };
-
   std::vector<Node> nodes_;
   std::vector<Tri> tris_;
   std::vector<uint32_t> ids_;                    // the caller's index of each stored triangle

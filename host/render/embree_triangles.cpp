@@ -65,8 +65,13 @@ bool EmbreeTriangles::build(const std::vector<std::array<float, 3>> &points,
       return false;
     }
     if (!points.empty()) std::memcpy(vertices, points.data(), points.size() * 3 * sizeof(float));
-    for (size_t i = 0; i < kept.size(); ++i)
-      for (int c = 0; c < 3; ++c) indices[3 * i + c] = triangles[3 * kept[i] + c];
+    tris_.resize(kept.size());
+    for (size_t i = 0; i < kept.size(); ++i) {
+      const uint32_t *corner = &triangles[3 * kept[i]];
+      for (int c = 0; c < 3; ++c) indices[3 * i + c] = corner[c];
+      tris_[i] =
+          TriangleBvh::make_triangle(points[corner[0]], points[corner[1]], points[corner[2]]);
+    }
     rtcCommitGeometry(geometry);
     rtcAttachGeometry(scene, geometry);
     rtcReleaseGeometry(geometry);
@@ -96,10 +101,17 @@ bool EmbreeTriangles::intersect(const float origin[3], const float direction[3],
   query.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
   rtcIntersect1(static_cast<RTCScene>(scene_), &context, &query);
   if (query.hit.geomID == RTC_INVALID_GEOMETRY_ID) return false;
-  hit.t = query.ray.tfar;
-  hit.u = query.hit.u;
-  hit.v = query.hit.v;
   hit.triangle = ids_[query.hit.primID];
+  float t, u, v;
+  if (TriangleBvh::hit_triangle(tris_[query.hit.primID], origin, direction, t, u, v)) {
+    hit.t = t;
+    hit.u = u;
+    hit.v = v;
+  } else {
+    hit.t = query.ray.tfar;
+    hit.u = query.hit.u;
+    hit.v = query.hit.v;
+  }
   return true;
 }
 

@@ -27,11 +27,15 @@ class EmbreeTriangles {
              const std::vector<uint32_t> &triangles, const std::vector<uint32_t> &kept);
 
   // The nearest hit with t in [t_min, t_max], with the caller's index of
-  // its triangle.
+  // its triangle. The distance and barycentric coordinates are the own
+  // hierarchy's test of that triangle (Embree's where that test misses
+  // it), so that wherever the two meet the same triangle they give the
+  // same bytes.
   bool intersect(const float origin[3], const float direction[3], float t_min, float t_max,
                  BvhHit &hit) const;
 
  private:
   void *scene_ = nullptr;  // an RTCScene
   std::vector<uint32_t> ids_;
+  std::vector<TriangleBvh::Tri> tris_;
 };
