@@ -416,7 +416,6 @@ void TriangleBvh::build(const std::vector<std::array<float, 3>> &points,
   tris_.clear();
   ids_.clear();
   root_ = 0;
-  if (threads <= 0) threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   size_t count = triangles.size() / 3;
   std::vector<Prim> prims;
   std::vector<uint32_t> kept;
@@ -442,9 +441,13 @@ void TriangleBvh::build(const std::vector<std::array<float, 3>> &points,
   }
   if (kept.empty()) return;
   // A thread for every 8192 triangles at most: a small scene is not worth
-  // more.
-  threads =
-      static_cast<int>(std::min<size_t>(static_cast<size_t>(threads), 1 + prims.size() / 8192));
+  // more (nor asking for the core count).
+  size_t most = 1 + prims.size() / 8192;
+  if (threads <= 0 && most > 1) {
+    static const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    threads = static_cast<int>(cores);
+  }
+  threads = static_cast<int>(std::min<size_t>(static_cast<size_t>(std::max(threads, 1)), most));
   Workers workers(threads);
   Builder builder(prims, workers);
 

@@ -220,15 +220,19 @@ TEST(RayQueries, TheOwnTreeIsTheSameOnAnyThreadCountAndAgreesWithEmbree) {
   EXPECT_GT(hits, 3000);
 
   if (!embree_available()) GTEST_SKIP() << "this build has no Embree";
-  RayScene embree;
+  RayScene embree, again;
   embree.build(sea.points, sea.triangles, RayQueries::embree);
+  again.build(sea.points, sea.triangles, RayQueries::embree);
   EXPECT_EQ(embree.triangle_count(), kept);
   int other_triangle = 0;
   for (const auto &r : rays) {
-    BvhHit a, b;
+    BvhHit a, b, c;
     bool found = own.intersect(&r[0], &r[3], r[6], 1e30f, a);
     ASSERT_EQ(found, embree.intersect(&r[0], &r[3], r[6], 1e30f, b));
     if (!found) continue;
+    // Embree's own threads build the same scene each time.
+    ASSERT_TRUE(again.intersect(&r[0], &r[3], r[6], 1e30f, c));
+    EXPECT_EQ(std::memcmp(&b, &c, sizeof b), 0);
     // To the rounding of the distance and of the origin's coordinates.
     EXPECT_NEAR(a.t, b.t, 1e-5f * a.t + 4e-6f);
     if (a.triangle != b.triangle) {
@@ -237,8 +241,8 @@ TEST(RayQueries, TheOwnTreeIsTheSameOnAnyThreadCountAndAgreesWithEmbree) {
       for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[k] + a.t * r[3 + k], r[k] + b.t * r[3 + k], 1e-4f);
       continue;
     }
-    EXPECT_NEAR(a.u, b.u, 1e-4f);
-    EXPECT_NEAR(a.v, b.v, 1e-4f);
+    // The same triangle: the same bytes.
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0);
   }
   EXPECT_LT(other_triangle, 10);
 }
