@@ -310,7 +310,7 @@ class Builder {
   }
 
  private:
-  static const uint32_t kChunk = 16384;
+  static constexpr uint32_t kChunk = 16384;
 
   // Work on the build's threads, or on this one alone.
   template <class Work>

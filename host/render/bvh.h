@@ -33,13 +33,13 @@ class TriangleBvh {
 
   // A reference to a child: a node's index, or (with kLeaf set) a leaf's
   // first triangle shifted by kCountBits and its triangle count less one.
-  static const uint32_t kLeaf = 0x80000000u;
-  static const int kCountBits = 3;
-  static const uint32_t kMaxLeaf = 1u << kCountBits;
+  static constexpr uint32_t kLeaf = 0x80000000u;
+  static constexpr int kCountBits = 3;
+  static constexpr uint32_t kMaxLeaf = 1u << kCountBits;
   // The most triangles a tree holds (the leaf references' range).
-  static const uint32_t kMaxTriangles = 1u << (31 - kCountBits);
+  static constexpr uint32_t kMaxTriangles = 1u << (31 - kCountBits);
   // Deeper than any tree the builder makes (its depth is bounded).
-  static const int kStackSize = 256;
+  static constexpr int kStackSize = 256;
 
   // Four children's boxes, axis by axis; unused slots hold an empty box.
   // A triangle as the test takes it: a corner and the edges to the other
