@@ -247,6 +247,41 @@ TEST(RayQueries, TheOwnTreeIsTheSameOnAnyThreadCountAndAgreesWithEmbree) {
   EXPECT_LT(other_triangle, 10);
 }
 
+// Rays aimed steeply from above at every corner of the sea and the middle
+// of every edge: each meets the sea (none slips between the triangles that share
+// the spot), on either kind of query.
+TEST(RayQueries, NoRayAimedAtASharedEdgeOrCornerIsLost) {
+  Sea sea;
+  std::vector<RayQueries> kinds = {RayQueries::own};
+  if (embree_available()) kinds.push_back(RayQueries::embree);
+  const int n = 97;
+  for (RayQueries kind : kinds) {
+    RayScene scene;
+    scene.build(sea.points, sea.triangles, kind);
+    int lost = 0, aimed = 0;
+    for (int row = 1; row + 1 < n; ++row)
+      for (int col = 1; col + 1 < n; ++col) {
+        const std::array<float, 3> &a = sea.points[row * n + col];
+        const std::array<float, 3> *others[] = {&a, &sea.points[row * n + col + 1],
+                                                &sea.points[(row + 1) * n + col],
+                                                &sea.points[(row + 1) * n + col + 1]};
+        for (const std::array<float, 3> *b : others) {
+          // Steeper than the waves, so that no ray only grazes a crest.
+          float at[3], o[3], d[3] = {-0.3f, -3, -0.2f};
+          for (int k = 0; k < 3; ++k) {
+            at[k] = 0.5f * (a[k] + (*b)[k]);
+            o[k] = at[k] - d[k];
+          }
+          unit(d, d);
+          BvhHit hit;
+          ++aimed;
+          if (!scene.intersect(o, d, 1e-4f, 1e30f, hit)) ++lost;
+        }
+      }
+    EXPECT_EQ(lost, 0) << (kind == RayQueries::own ? "own" : "embree") << ", of " << aimed;
+  }
+}
+
 TEST(TriangleBvh, StaysShallowOnCoincidentAndGeometricallySpacedTriangles) {
   Points points;
   std::vector<uint32_t> triangles;
