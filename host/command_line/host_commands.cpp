@@ -161,14 +161,17 @@ const std::vector<CommandSpec> &host_command_specs() {
         {"--size", "WxH"},
         {"--aa", "N"},
         {"--threads", "N"},
+        {"--rays", "own|embree"},
         {"--content", "DIR"},
         {"-o", "OUT.png"}},
-       "[--frame N | --frames A-B] [--size WxH] [--aa N] [--threads N] [--content DIR] -o OUT.png",
+       "[--frame N | --frames A-B] [--size WxH] [--aa N] [--threads N] [--rays own|embree] "
+       "[--content DIR] -o OUT.png",
        run_render_command,
        "Renders frames of the scene (by default its first) and writes each as a PNG.\n"
        "'%d' in OUT numbers the frames, '%04d' with four digits; more than one frame\n"
        "needs one. --size sets the frame size, --aa N the N x N samples a pixel,\n"
-       "--threads the threads (by default every core). Files the scene names are\n"
+       "--threads the threads (by default every core), --rays the ray queries (Embree\n"
+       "where the build has it, else our own hierarchy). Files the scene names are\n"
        "looked for in its folder, the folders above it, then --content DIR.",
        "build/host/osmira-host render examples/ocean.lws --frames 1-2 --size 320x180 -o "
        "build/ocean_%04d.png"},

@@ -112,6 +112,7 @@ struct RenderRequest {
   int width = 0, height = 0;  // 0: the scene's frame size
   int threads = 0;            // 0: every core
   int aa = 0;                 // 0: the scene's antialiasing
+  RayQueries rays = default_ray_queries();
 };
 
 bool parse_render(const ParsedCommand &command, RenderRequest &request, std::string &reason) {
@@ -140,6 +141,18 @@ bool parse_render(const ParsedCommand &command, RenderRequest &request, std::str
   if (command.has("--aa") &&
       !parse_count_option("--aa", command.value("--aa"), 1, 16, request.aa, reason))
     return false;
+  if (command.has("--rays")) {
+    const std::string &rays = command.value("--rays");
+    if (rays == "own") {
+      request.rays = RayQueries::own;
+    } else if (rays == "embree" && embree_available()) {
+      request.rays = RayQueries::embree;
+    } else {
+      reason = rays == "embree" ? "--rays embree: this build has no Embree"
+                                : "--rays " + rays + ": 'own' or 'embree'";
+      return false;
+    }
+  }
   if (!parse_frames(command, request.frames, reason)) return false;
   if (request.frames.first != request.frames.last && request.out.find('%') == std::string::npos) {
     reason = "-o " + request.out + ": " + request.frames.option +
@@ -183,6 +196,7 @@ int run_render(const RenderRequest &request, SceneJob &job, RunFiles &files,
     scene.frame_width = request.width;
     scene.frame_height = request.height;
   }
+  set_default_ray_queries(request.rays);
   FrameRunner runner(host, job.module);
   if (request.threads > 0) runner.settings.threads = request.threads;
   if (!runner.start(error)) return run_error(context.err, error);

@@ -158,7 +158,7 @@ void RenderScene::build(const std::vector<RenderMesh> &meshes) {
     }
   }
   for (auto &n : normals_) normalise(n.data());
-  bvh_.build(points_, triangles_);
+  rays_.build(points_, triangles_);
 }
 
 void RenderScene::surface_at(const BvhHit &hit, float normal[3], float face[3],

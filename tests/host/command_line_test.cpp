@@ -182,7 +182,7 @@ TEST(CommandLine, HelpPrintsTheUsageOfEveryCommand) {
       EXPECT_NE(r.out.find("osmira-host [--module PATH] " + spec.name), std::string::npos)
           << spec.name;
     EXPECT_NE(r.out.find("render SCENE [--frame N | --frames A-B] [--size WxH] [--aa N] [--threads "
-                         "N] [--content DIR] -o OUT.png\n"),
+                         "N] [--rays own|embree] [--content DIR] -o OUT.png\n"),
               std::string::npos)
         << r.out;
   }
