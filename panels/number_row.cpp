@@ -87,6 +87,10 @@ void BoundDoubleRow::bind(double *variable) {
   refresh();
 }
 
+BoundIntRow::BoundIntRow(Control *parent) : NumberRow(parent) {
+  field()->set_number_flags(field()->number_flags() | NUMBER_INTEGER);
+}
+
 void BoundIntRow::refresh() { show_bound(bound_ != nullptr, bound_ ? double(*bound_) : 0.0); }
 
 void BoundIntRow::commit() {

@@ -47,7 +47,8 @@ class BoundDoubleRow : public NumberRow {
 
 class BoundIntRow : public NumberRow {
  public:
-  explicit BoundIntRow(Control *parent) : NumberRow(parent) {}
+  // Its field holds whole numbers only, so it shows what the row stores.
+  explicit BoundIntRow(Control *parent);
 
   void refresh() override;
   // The field's value truncated toward zero.

@@ -32,4 +32,5 @@ class SpinnerField : public Control {
   UnitNumberField field_;
   ArrowDragButton arrow_;
   Point arrow_press_{0, 0};  // where the arrow was last pressed, in its own coordinates
+  double step_rest_ = 0;     // the fraction of a whole-number step not yet applied
 };
