@@ -47,7 +47,8 @@ class BoundDoubleRow : public NumberRow {
 
 class BoundIntRow : public NumberRow {
  public:
-  // Its field holds whole numbers only, so it shows what the row stores.
+  // Its field shows the whole number the row stores; its arrow steps by
+  // whole numbers.
   explicit BoundIntRow(Control *parent);
 
   void refresh() override;

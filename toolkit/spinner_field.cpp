@@ -37,9 +37,9 @@ void SpinnerField::step(int32_t dx, int32_t dy) {
   }
   double delta = dx * horizontal_step - dy * vertical_step;
   if (delta == 0.0) return;
-  if (field_.number_flags() & NUMBER_INTEGER) {
-    // A whole-number field takes whole steps: the fraction of a slow drag
-    // is kept for the next step (and dropped when the drag turns back).
+  if (whole_steps || (field_.number_flags() & NUMBER_INTEGER)) {
+    // Whole steps: the fraction of a slow drag is kept for the next step
+    // (and dropped when the drag turns back).
     if ((step_rest_ < 0) != (delta < 0)) step_rest_ = 0;
     const double total = step_rest_ + delta;
     delta = std::trunc(total);

@@ -24,6 +24,9 @@ class SpinnerField : public Control {
   // step of a click or repeat.
   double vertical_step = 0.0;
   double horizontal_step = 0.0;
+  // Steps change the value by whole numbers only (for a field that holds
+  // an integer); so does a field that takes integers only.
+  bool whole_steps = false;
 
  private:
   void layout(const Size &size);

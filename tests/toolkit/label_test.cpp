@@ -51,7 +51,7 @@ TEST_F(LabelTest, OnlyLabelsInACellPaintAndLongTextsEndInDots) {
   fits->set_text("Height");
   grid->set_cell(0, 0, fits);
   TreeLabel *cut = new TreeLabel(grid);
-  cut->set_text("Wave direction spread");  // 126 wide: 120 - 10 - 16 + 1 leave 95
+  cut->set_text("Wave direction spread");  // 126 wide: 120 - 10 - 16 - 1 leave 93
   grid->set_cell(0, 1, cut);
   LabelBox *empty = new LabelBox(grid);
   grid->set_cell(1, 0, empty);
