@@ -673,6 +673,7 @@ struct DrawnShape {
   bool is_text;
   int x, y, w, h;
   std::string text;
+  int colour;
   bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
   bool covers(const DrawnShape &o) const {
     return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
@@ -694,11 +695,11 @@ std::vector<DrawnShape> drawn_shapes(const StandinPanel *p, size_t from) {
       std::string text = line.substr(open + 1, close - open - 1);
       if (text.empty()) continue;
       const int width = int(text.size()) * kFontCellWidth;
-      out.push_back(DrawnShape{i, true, x, y, width, kFontCellHeight, std::move(text)});
+      out.push_back(DrawnShape{i, true, x, y, width, kFontCellHeight, std::move(text), colour});
     } else if (line.compare(0, 4, "box ") == 0 &&
                std::sscanf(line.c_str(), "box %d %d %d %d %d", &colour, &x, &y, &w, &h) == 5 &&
                w > 0 && h > 0) {
-      out.push_back(DrawnShape{i, false, x, y, w, h, std::string()});
+      out.push_back(DrawnShape{i, false, x, y, w, h, std::string(), colour});
     }
   }
   return out;
@@ -712,18 +713,35 @@ bool shows_caption(const std::string &drawn, const std::string &caption) {
   return caption.compare(0, n - 3, drawn, 0, n - 3) == 0 && caption.size() > n - 3;
 }
 
-// The texts still on the panel: those no later box painted over, one per
-// place, in reading order.
-std::vector<const DrawnShape *> visible_texts(const std::vector<DrawnShape> &shapes) {
+// Whether every pixel of the text's ink still shows in its colour (so
+// nothing was painted over it since); a text without ink never shows.
+bool ink_shows(const StandinPanel *p, const DrawnShape &t) {
+  const uint32_t c = standin_palette_rgba(t.colour);
+  bool any = false;
+  for (size_t i = 0; i < t.text.size(); ++i) {
+    const uint8_t *g = font_glyph(static_cast<unsigned char>(t.text[i]));
+    for (int row = 0; row < kFontGlyphRows; ++row)
+      for (int col = 0; col < 5; ++col) {
+        if (!(g[row] & (0x10 >> col))) continue;
+        const int px = t.x + int(i) * kFontCellWidth + col, py = t.y + row;
+        if (px < 0 || py < 0 || px >= p->raster_width || py >= p->raster_height) continue;
+        if (p->pixel(px, py) != c) return false;
+        any = true;
+      }
+  }
+  return any;
+}
+
+// The texts still on the panel, one per place, in reading order.
+std::vector<const DrawnShape *> visible_texts(const StandinPanel *p,
+                                              const std::vector<DrawnShape> &shapes) {
   std::vector<const DrawnShape *> out;
-  for (size_t i = 0; i < shapes.size(); ++i) {
-    const DrawnShape &t = shapes[i];
-    if (!t.is_text) continue;
-    bool covered = false;
-    for (size_t j = i + 1; j < shapes.size() && !covered; ++j)
-      covered = (!shapes[j].is_text && shapes[j].covers(t)) ||
-                (shapes[j].is_text && shapes[j].x == t.x && shapes[j].y == t.y);
-    if (!covered) out.push_back(&t);
+  for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
+    const DrawnShape &t = *it;
+    if (!t.is_text || !ink_shows(p, t)) continue;
+    bool again = false;  // the same text drawn there later (a repaint)
+    for (const DrawnShape *o : out) again = again || (o->x == t.x && o->y == t.y);
+    if (!again) out.push_back(&t);
   }
   std::stable_sort(out.begin(), out.end(), [](const DrawnShape *a, const DrawnShape *b) {
     return a->y != b->y ? a->y < b->y : a->x < b->x;
@@ -754,7 +772,7 @@ bool caption_control_point(StandinPanel *p, const std::string &caption, bool cap
       return true;
     }
   const std::vector<DrawnShape> shapes = drawn_shapes(p, 0);
-  const std::vector<const DrawnShape *> texts = visible_texts(shapes);
+  const std::vector<const DrawnShape *> texts = visible_texts(p, shapes);
   const DrawnShape *found = nullptr;
   for (const DrawnShape *t : texts)
     if (shows_caption(t->text, caption)) {
