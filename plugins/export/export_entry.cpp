@@ -110,15 +110,15 @@ int scene_export_activate(int32_t, HostGlobalFunc global, void *, void *) {
   write_scene_file(context, scene, base.c_str(), gather_export_sources());
   context.close(scene, full);
   // A file that could not be written leaves none of the export behind;
-  // one that could not be put in place (after others were) leaves the
+  // one that could not be put in place after others were leaves the
   // export incomplete.
-  const bool written_whole = context.failed.empty();
   if (context.finish()) {
     tell(messages, 0, "Halcyra data exported to", full);
   } else {
-    std::string why = std::string(written_whole ? "Halcyra export incomplete"
-                                                : "Halcyra export failed, nothing was written") +
-                      ": this file " + context.failure;
+    std::string why =
+        std::string(context.put_in_place > 0 ? "Halcyra export incomplete"
+                                             : "Halcyra export failed, nothing was written") +
+        ": this file " + context.failure;
     tell(messages, 1, why.c_str(), context.failed.front().c_str());
   }
   return 0;

@@ -311,8 +311,10 @@ bool ExportContext::finish() {
     const Written &file = written[i];
     if (file.temporary.empty()) continue;
     if (placed &&
-        MoveFileExA(file.temporary.c_str(), file.target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0)
+        MoveFileExA(file.temporary.c_str(), file.target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+      ++put_in_place;
       continue;
+    }
     if (placed) fail(file.target, "could not take the place of the file there");
     placed = false;
     std::remove(file.temporary.c_str());

@@ -89,6 +89,8 @@ struct ExportContext {
     std::string target, temporary;
   };
   std::vector<Written> written;
+  // How many of them finish put in their targets' places.
+  int put_in_place = 0;
 
   // The scene's own files (its scene file, objects and images), compared
   // as paths: no file of the export may take the place of one.
