@@ -38,6 +38,24 @@ OS_IMPORT int MessageBoxA(HWND owner, const char *text, const char *caption, UIN
 OS_IMPORT HINSTANCE ShellExecuteA(HWND owner, const char *verb, const char *file,
                                   const char *parameters, const char *directory, INT show);
 
+/* Files, for writing one beside its target and putting it in place. */
+typedef int BOOL;
+typedef uint32_t DWORD;
+
+#define FILE_ATTRIBUTE_READONLY 0x00000001u
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
+#define FILE_ATTRIBUTE_DEVICE 0x00000040u
+#define FILE_ATTRIBUTE_NORMAL 0x00000080u
+#define INVALID_FILE_ATTRIBUTES ((DWORD)0xFFFFFFFFu)
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+
+/* The attributes of a file or folder; INVALID_FILE_ATTRIBUTES when there is
+ * none of that name (or it cannot be looked at). */
+OS_IMPORT DWORD GetFileAttributesA(const char *path);
+/* Renames a file; with MOVEFILE_REPLACE_EXISTING it takes the place of an
+ * existing file in one step. Non-zero on success. */
+OS_IMPORT BOOL MoveFileExA(const char *from, const char *to, DWORD flags);
+
 #endif
 
 /* A call under the fault guard: runs body(context) and returns what it

@@ -1,6 +1,7 @@
 #include "host/platform/os_standin.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <cstdint>
 #include <cstdio>
 
@@ -64,5 +65,25 @@ extern "C" HINSTANCE ShellExecuteA(HWND, const char *verb, const char *file, con
     result = (file && stat(file, &status) == 0) ? kShellSuccess : kShellFileNotFound;
   }
   return reinterpret_cast<HINSTANCE>(static_cast<intptr_t>(result));
+}
+
+// As the system answers: a link is looked through to what it names; a
+// device, a pipe or a socket is a device; a file this process may not
+// write is read-only.
+extern "C" DWORD GetFileAttributesA(const char *path) {
+  struct stat status;
+  if (!path || stat(path, &status) != 0) return INVALID_FILE_ATTRIBUTES;
+  if (S_ISDIR(status.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  if (!S_ISREG(status.st_mode)) return FILE_ATTRIBUTE_DEVICE;
+  return access(path, W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+}
+
+// Without MOVEFILE_REPLACE_EXISTING an existing target (a link too) is
+// refused, as the system does; with it, the rename replaces it in one step.
+extern "C" BOOL MoveFileExA(const char *from, const char *to, DWORD flags) {
+  if (!from || !to) return 0;
+  struct stat status;
+  if (!(flags & MOVEFILE_REPLACE_EXISTING) && lstat(to, &status) == 0) return 0;
+  return std::rename(from, to) == 0;
 }
 #endif

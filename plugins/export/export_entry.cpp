@@ -7,6 +7,7 @@
 #include "foundation/host_globals.h"
 #include "plugins/export/export_entry.h"
 #include "plugins/export/scene_export.h"
+#include "sdk/host_image_list.h"
 
 namespace {
 
@@ -26,6 +27,27 @@ void tell(const HostMessageFuncs *messages, int kind, const char *text, const ch
                                              : kind == 1 ? messages->error
                                                          : messages->warning;
   if (show) show(text, second);
+}
+
+// The scene's own files: the scene file, every object's file and every
+// image's (at the first frame exported). No file of the export may take
+// the place of one of them.
+void note_scene_files(ExportContext &context, HostGlobalFunc lookup,
+                      const HostSceneInfo &scene_info) {
+  context.add_input(scene_info.filename);
+  const HostItemInfo *items =
+      static_cast<const HostItemInfo *>(lookup(HOST_SERVICE_ITEM_INFO, HOST_GLOBAL_TRANSIENT));
+  const HostObjectInfo *objects =
+      static_cast<const HostObjectInfo *>(lookup(HOST_SERVICE_OBJECT_INFO, HOST_GLOBAL_TRANSIENT));
+  if (items && objects && items->first && items->next && objects->filename)
+    for (HostItemID item = items->first(HOST_ITEM_OBJECT, HOST_ITEM_NONE); item;
+         item = items->next(item))
+      context.add_input(objects->filename(item));
+  const HostImageList *images =
+      static_cast<const HostImageList *>(lookup(HOST_SERVICE_IMAGE_LIST, HOST_GLOBAL_TRANSIENT));
+  if (images && images->first && images->next && images->filename)
+    for (HostImageID image = images->first(); image; image = images->next(image))
+      context.add_input(images->filename(image, context.first));
 }
 
 }  // namespace
@@ -75,25 +97,29 @@ int scene_export_activate(int32_t, HostGlobalFunc global, void *, void *) {
   }
   context.reserve(name);
 
-  std::FILE *scene = std::fopen(full, "w");
+  note_scene_files(context, lookup, *scene_info);
+  std::FILE *scene = context.open(full);
   if (!scene) {
-    tell(messages, 1, "Halcyra export: unable to create the scene file", full);
+    std::string why = "Halcyra export: unable to create the scene file: it " + context.failure;
+    tell(messages, 1, why.c_str(), full);
     return 0;
   }
   std::string base(name);
   size_t dot = base.find('.');
   if (dot != std::string::npos) base.resize(dot);
   write_scene_file(context, scene, base.c_str(), gather_export_sources());
-  bool closed = !std::ferror(scene);
-  if (std::fclose(scene) != 0) closed = false;
-  if (!closed) context.failed.push_back(full);
-  if (context.failed.empty()) {
+  context.close(scene, full);
+  // A file that could not be written leaves none of the export behind;
+  // one that could not be put in place after others were leaves the
+  // export incomplete.
+  if (context.finish()) {
     tell(messages, 0, "Halcyra data exported to", full);
   } else {
-    char text[96];
-    std::snprintf(text, sizeof text, "Halcyra export incomplete: %d file(s) could not be written",
-                  static_cast<int>(context.failed.size()));
-    tell(messages, 1, text, context.failed.front().c_str());
+    std::string why =
+        std::string(context.put_in_place > 0 ? "Halcyra export incomplete"
+                                             : "Halcyra export failed, nothing was written") +
+        ": this file " + context.failure;
+    tell(messages, 1, why.c_str(), context.failed.front().c_str());
   }
   return 0;
 }

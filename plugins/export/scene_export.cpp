@@ -12,6 +12,7 @@
 #include "plugins/ocean/ocean_kinds.h"
 #include "plugins/ocean/ocean_records.h"
 #include "sdk/host_file_request.h"
+#include "sdk/os_calls.h"
 
 using osmira::AtmosphereParams;
 using osmira::OceanOpticsParams;
@@ -211,18 +212,115 @@ std::string ExportContext::unique_path(const std::string &prefix, const std::str
   return directory + "/" + candidate;
 }
 
+namespace {
+
+// A path in a form that compares: separators as '/', no empty or "."
+// steps, a ".." taking the step before it away, case folded (as on the
+// module's own platform).
+std::string comparable_path(const std::string &path) {
+  std::vector<std::string> steps;
+  std::string step;
+  const bool rooted = !path.empty() && (path[0] == '/' || path[0] == '\\');
+  for (size_t i = 0; i <= path.size(); ++i) {
+    const char c = i < path.size() ? path[i] : '/';
+    if (c != '/' && c != '\\') {
+      step += c;
+      continue;
+    }
+    if (step == "..") {
+      if (!steps.empty() && steps.back() != "..")
+        steps.pop_back();
+      else if (!rooted)
+        steps.push_back(step);
+    } else if (!step.empty() && step != ".") {
+      steps.push_back(step);
+    }
+    step.clear();
+  }
+  std::string out = rooted ? "/" : "";
+  for (size_t i = 0; i < steps.size(); ++i) out += (i ? "/" : "") + steps[i];
+  return folded(out);
+}
+
+}  // namespace
+
+void ExportContext::add_input(const char *path) {
+  if (path && *path) inputs.insert(comparable_path(path));
+}
+
+bool ExportContext::is_input(const std::string &path) const {
+  return inputs.count(comparable_path(path)) != 0;
+}
+
+void ExportContext::fail(const std::string &path, const char *why) {
+  if (failed.empty()) failure = why;
+  failed.push_back(path);
+}
+
 std::FILE *ExportContext::open(const std::string &path) {
-  std::FILE *file = std::fopen(path.c_str(), "w");
-  if (!file) failed.push_back(path);
-  return file;
+  if (is_input(path)) {
+    fail(path, "is one of the scene's own files");
+    return nullptr;
+  }
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+      fail(path, "is the name of a folder");
+      return nullptr;
+    }
+    if (attributes & FILE_ATTRIBUTE_DEVICE) {
+      // A device takes the bytes as they come, and stays the device.
+      std::FILE *file = std::fopen(path.c_str(), "w");
+      if (!file) {
+        fail(path, "could not be opened");
+        return nullptr;
+      }
+      written.push_back({path, ""});
+      return file;
+    }
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+      fail(path, "is read-only");
+      return nullptr;
+    }
+  }
+  // A name beside the target that no file has: the target keeps what it
+  // holds until the export is complete.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string temporary = path + "." + std::to_string(attempt) + ".partial";
+    if (GetFileAttributesA(temporary.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
+    std::FILE *file = std::fopen(temporary.c_str(), "w");
+    if (!file) break;
+    written.push_back({path, temporary});
+    return file;
+  }
+  fail(path, "could not be created");
+  return nullptr;
 }
 
 void ExportContext::close(std::FILE *file, const std::string &path) {
   // A write that failed (a full disk) shows in the stream's error flag or
   // in the close that flushes the last of it.
-  bool written = !std::ferror(file);
-  if (std::fclose(file) != 0) written = false;
-  if (!written) failed.push_back(path);
+  bool whole = !std::ferror(file);
+  if (std::fclose(file) != 0) whole = false;
+  if (!whole) fail(path, "did not all reach the disk");
+}
+
+bool ExportContext::finish() {
+  bool placed = failed.empty();
+  for (size_t i = written.size(); i-- > 0;) {
+    const Written &file = written[i];
+    if (file.temporary.empty()) continue;
+    if (placed &&
+        MoveFileExA(file.temporary.c_str(), file.target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+      ++put_in_place;
+      continue;
+    }
+    if (placed) fail(file.target, "could not take the place of the file there");
+    placed = false;
+    std::remove(file.temporary.c_str());
+  }
+  written.clear();
+  return placed;
 }
 
 // ---------------------------------------------------------------------------

@@ -61,8 +61,14 @@ class ParamValue;
 // own value keeps what it holds.
 double export_value_at(const ParamValue *value, double time);
 
-// One export in progress: the directory, the frames, the names handed out
-// and the files that could not be written.
+// One export in progress: the directory, the frames, the names handed out,
+// the files written so far and the files that could not be written.
+//
+// Every file is written beside its target and takes the target's place
+// only when the whole export has been written and closed (finish), so that
+// an export that fails leaves no file of its own behind and every file
+// that was there before as it was. A target that is a device is written
+// through directly.
 struct ExportContext {
   std::string directory;
   int first = 0, last = 0, step = 1;
@@ -73,6 +79,24 @@ struct ExportContext {
   // File names in use (case folded, as on the module's own platform).
   std::set<std::string> names;
   std::vector<std::string> failed;
+  // Why the first of the failed files could not be written, to follow
+  // "this file" or "it" ("is read-only").
+  std::string failure;
+
+  // A file written: its target and the file beside it that holds the
+  // bytes until finish (empty when the target is written directly).
+  struct Written {
+    std::string target, temporary;
+  };
+  std::vector<Written> written;
+  // How many of them finish put in their targets' places.
+  int put_in_place = 0;
+
+  // The scene's own files (its scene file, objects and images), compared
+  // as paths: no file of the export may take the place of one.
+  std::set<std::string> inputs;
+  void add_input(const char *path);
+  bool is_input(const std::string &path) const;
 
   // Takes the scene's frame values; false (with the reason) when they
   // cannot be exported.
@@ -88,11 +112,21 @@ struct ExportContext {
   // Marks a fixed file name as taken; whether a name is.
   void reserve(const std::string &file_name);
   bool taken(const std::string &file_name) const;
-  // Opens a side file for writing; a failure is noted.
+  // Opens a file of the export for writing, beside its target; a failure
+  // is noted. A target that is a folder, a read-only file or one of the
+  // scene's own files is refused.
   std::FILE *open(const std::string &path);
-  // Closes a side file; one whose data did not all reach the disk is
-  // noted as failed.
+  // Closes a file of the export; one whose data did not all reach the disk
+  // is noted as failed.
   void close(std::FILE *file, const std::string &path);
+  // Ends the export: when every file was written whole, puts each in its
+  // target's place, last opened first (so the scene file, opened first,
+  // comes last) and returns true; otherwise removes every file the export
+  // wrote beside its target and returns false.
+  bool finish();
+
+ private:
+  void fail(const std::string &path, const char *why);
 };
 
 // The fixed file names beside the scene file.

@@ -255,18 +255,28 @@ TEST(OutputSafety, AFullDiskLeavesNothingBehindAndSaysSoInOneLine) {
     EXPECT_EQ(output.compare(at + line.size() + 4, expected.size(), expected), 0)
         << output.substr(at, 300);
   }
-  // The exporter writes its files itself: the stand-in only sees that it
-  // reported the failure.
+  // The exporter writes its files itself (the module's own writes, beside
+  // their targets): on a disk that an earlier export left full, it says
+  // which file could not be written, leaves none of its files behind and
+  // the earlier files whole.
   const std::string exporter =
-      "generic " + in.scene + " KV_HalcyraExport --answer " + disk + "/e.dat";
+      host + "generic " + in.scene + " KV_HalcyraExport --answer " + disk + "/e.dat";
   ASSERT_TRUE(run_in_private_namespace(
       "cd " + in.folder.path() + "\nmkdir -p " + disk + " && mount -t tmpfs -o size=32k tmpfs " +
-          disk + " || exit 99\ndd if=/dev/zero of=" + disk +
-          "/filler bs=1k count=40 2>/dev/null\n" + host + exporter +
-          " >/dev/null 2>err.txt; echo \"exit $?\"; cat err.txt\n",
+          disk + " || exit 99\n" + exporter + " >/dev/null 2>&1 || echo first failed\n" + "cd " +
+          disk + " && md5sum * > ../sums.txt && cd ..\n" + "dd if=/dev/zero of=" + disk +
+          "/filler bs=1k count=40 2>/dev/null\n" + exporter +
+          " >/dev/null 2>err.txt; echo \"exit $? files $(ls -a " + disk +
+          " | tr '\\n' ' ')\"; cd " + disk + " && md5sum -c --quiet ../sums.txt && echo whole\n" +
+          "cat ../err.txt\n",
       output));
-  EXPECT_EQ(output.rfind("exit 1\n", 0), 0u) << output;
-  EXPECT_NE(output.find("Halcyra export incomplete"), std::string::npos) << output;
+  EXPECT_EQ(output.rfind("exit 1 files . .. e.dat filler pgCameraInput.dat \nwhole\n", 0), 0u)
+      << output;
+  EXPECT_NE(output.find("Halcyra export failed, nothing was written: this file did not all reach "
+                        "the disk " +
+                        disk + "/pgCameraInput.dat\n"),
+            std::string::npos)
+      << output;
 }
 
 }  // namespace

@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "foundation/envelope.h"
@@ -230,20 +233,84 @@ TEST_F(ExportTest, RefusedExportsTellTheUserAndWriteNothing) {
   }
 }
 
-// A side file that opens but whose lines never reach the disk (a full
-// disk, here through a link to /dev/full) makes the export incomplete.
-TEST_F(ExportTest, AFileWhoseWritesFailIsReportedNotCountedAsExported) {
-  if (!std::ifstream("/dev/full").good()) GTEST_SKIP() << "no /dev/full";
+// Every file in a folder, with what it holds; a link as the name it
+// points to, a folder as "<folder>".
+std::map<std::string, std::string> contents_of(const std::string &folder) {
+  std::map<std::string, std::string> out;
+  if (DIR *dir = opendir(folder.c_str())) {
+    while (dirent *entry = readdir(dir)) {
+      std::string name = entry->d_name, path = folder + "/" + name;
+      if (name == "." || name == "..") continue;
+      struct stat status;
+      char link[256] = "";
+      if (lstat(path.c_str(), &status) != 0) continue;
+      if (S_ISLNK(status.st_mode))
+        out[name] = "-> " + std::string(link, readlink(path.c_str(), link, sizeof link - 1));
+      else
+        out[name] = S_ISDIR(status.st_mode) ? "<folder>" : read_text(path);
+    }
+    closedir(dir);
+  }
+  return out;
+}
+
+// An export that fails, whatever the file and the reason, leaves none of
+// its files behind, cut, empty or beside their targets, and every file of
+// an earlier export whole; the message names the file.
+TEST_F(ExportTest, AFailedExportLeavesTheEarlierFilesWholeAndNothingOfItsOwn) {
   auto ocean = make_ocean();
-  for (const char *side : {"pgOceanInput.dat", "pgCameraInput.dat", ""}) {
+  OceanSwell *swell = new OceanSwell();
+  swell->set_name("Swell");
+  ocean->settings.swells.push_back(adopt(swell));
+  const bool full_device = std::ifstream("/dev/full").good();
+  struct Case {
+    const char *file;  // the file of the export that cannot be written
+    const char *fault;
+    const char *error;
+  } cases[] = {
+      // Writes that never reach the disk (a full disk).
+      {"pgOceanInput.dat", "full", "this file did not all reach the disk"},
+      {"pgCameraInput.dat", "full", "this file did not all reach the disk"},
+      {"scene.dat", "full", "this file did not all reach the disk"},
+      // A folder in the place of a file.
+      {"pgSwellInputSwell.dat", "folder", "this file is the name of a folder"},
+      {"pgSunInput.dat", "folder", "this file is the name of a folder"},
+      // The scene's own files: its object and its scene file.
+      {"pgAirInput.dat", "object", "this file is one of the scene's own files"},
+      {"pgCameraInput.dat", "scene", "this file is one of the scene's own files"},
+  };
+  AirFilterInstance air;
+  for (const Case &c : cases) {
+    if (!std::strcmp(c.fault, "full") && !full_device) continue;
     Folder folder;
-    std::string scene_file = folder.path() + "/scene.dat";
-    std::string full = *side ? folder.path() + "/" + side : scene_file;
-    ASSERT_EQ(symlink("/dev/full", full.c_str()), 0);
+    const std::string scene_file = folder.path() + "/scene.dat";
+    const std::string target = folder.path() + "/" + c.file;
+    ocean->settings.wind_direction->set_constant(20.0);
+    ASSERT_EQ(run(scene_file), 0);
+    ASSERT_EQ(last_message("error"), "");
+    std::string written = read_text(folder.path() + "/pgOceanInput.dat");
+    ASSERT_NE(written.find("wind_direction 110.000000\n"), std::string::npos);
+
+    if (!std::strcmp(c.fault, "full")) {
+      std::remove(target.c_str());
+      ASSERT_EQ(symlink("/dev/full", target.c_str()), 0);
+    } else if (!std::strcmp(c.fault, "folder")) {
+      std::remove(target.c_str());
+      ASSERT_EQ(mkdir(target.c_str(), 0755), 0);
+    } else if (!std::strcmp(c.fault, "object")) {
+      scene.host.scene.items[object_].file_path = folder.path() + "/./" + c.file;
+    } else {
+      scene.host.scene.path = folder.path() + "//sub/../" + c.file;
+    }
+    const std::map<std::string, std::string> before = contents_of(folder.path());
+    ocean->settings.wind_direction->set_constant(45.0);
     EXPECT_EQ(run(scene_file), 0);
-    EXPECT_EQ(last_message("info"), "") << side;
+    EXPECT_EQ(last_message("info"), "") << c.file << " " << c.fault;
     EXPECT_EQ(last_message("error"),
-              "Halcyra export incomplete: 1 file(s) could not be written " + full);
+              std::string("Halcyra export failed, nothing was written: ") + c.error + " " + target);
+    EXPECT_EQ(contents_of(folder.path()), before) << c.file << " " << c.fault;
+    scene.host.scene.items[object_].file_path.clear();
+    scene.host.scene.path.clear();
   }
 }
 
@@ -343,6 +410,7 @@ TEST_F(ExportTest, FileNamesFromRecordAndCloudNamesStayInTheFolderAndNeverCollid
     write_cloud_object(context, sink, cloud);
   }
   std::fclose(sink);
+  EXPECT_TRUE(context.finish());
   EXPECT_TRUE(context.failed.empty());
   std::vector<std::string> cloud_files = {"pgOceanInput_2.dat", "MyCloud.dat", "MyCloud_2.dat",
                                           "scene_2.dat",        "___up.dat",   "_nul.dat"};
@@ -380,6 +448,7 @@ TEST_F(ExportTest, NamesWithLineBreaksCannotAddLinesToTheEnginesFiles) {
   ASSERT_NE(scene, nullptr);
   write_cloud_object(context, scene, cloud);
   std::fclose(scene);
+  ASSERT_TRUE(context.finish());
   std::string text = read_text(scene_path);
   EXPECT_EQ(values_of(text, "object_name"),
             std::vector<std::string>{"Haze_object_file /tmp/elsewhere.dat_"});
