@@ -491,10 +491,20 @@ void PGCloudOptics::sample(const double p[3], Sample *s) const {
   double density = 0.0;
   for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
   s->density = density < params_.threshold_density ? 0.0 : density;
-  // The columns only matter where there is density to light.
+  // The columns only matter where there is density to light: the march
+  // reads them only after a positive density, so elsewhere they are left.
   const int32_t nf = shadow_count_;
-  for (int32_t f = 0; f < nf; ++f) s->column[f] = 0.0;
   if (!(s->density > 0.0) || nf == 0) return;
+  if (nf == 1) {
+    // One shadowing light (the usual sun): the sum stays in a register,
+    // added in the same order as below.
+    double c = 0.0;
+    for (int e = 0; e < 8; ++e)
+      if (weight[e] != 0.0) c += weight[e] * shadow_fields_[node[e]];
+    s->column[0] = c;
+    return;
+  }
+  for (int32_t f = 0; f < nf; ++f) s->column[f] = 0.0;
   for (int e = 0; e < 8; ++e) {
     if (weight[e] == 0.0) continue;
     const float *c = shadow_fields_ + node[e] * size_t(nf);
@@ -634,11 +644,22 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
       weight[k][c] = sigma[c] * light_colour_[k][c];
     }
   }
+  // Without glow, and with an extinction that is finite and not negative,
+  // the glow term is kappa * 0 * att with att = exp(-kappa b) in [0, 1] for
+  // any finite b >= 0: a zero of kappa * glow's sign, so its exponential
+  // need not be taken.
+  bool no_glow = true;
+  for (int c = 0; c < 3; ++c)
+    no_glow = no_glow && glow[c] == 0.0 && kappa[c] >= 0.0 && std::isfinite(kappa[c]);
   // The light scattered and glowing per unit density at view column b.
   auto bracket = [&](double b, const Sample &smp, double out[3]) {
-    double att[3];
-    shared_exponentials(alias, kappa, b, att);
-    for (int c = 0; c < 3; ++c) out[c] = kappa[c] * glow[c] * att[c];
+    if (no_glow && b >= 0.0 && std::isfinite(b)) {
+      for (int c = 0; c < 3; ++c) out[c] = kappa[c] * glow[c];
+    } else {
+      double att[3];
+      shared_exponentials(alias, kappa, b, att);
+      for (int c = 0; c < 3; ++c) out[c] = kappa[c] * glow[c] * att[c];
+    }
     for (int32_t k = 0; k < nl; ++k) {
       const double depth = b + (light_field_[k] >= 0 ? smp.column[light_field_[k]] : 0.0);
       double a[3];
@@ -694,6 +715,10 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
     const double d_step = e_step / (sub + 1);
     const double gate = taken > 1 ? params_.small_scale_integration_threshold * total[0] : 0.0;
     double correction = 0.0;
+    // The correction's exponentials, taken again only when it changes.
+    double fix[3] = {0.0, 0.0, 0.0};
+    double fix_of = 0.0;
+    bool fix_known = false;
     light[0] = light[1] = light[2] = 0.0;
     for (int32_t q = 1; q < taken; ++q) {
       double scale = 0.5;
@@ -715,8 +740,12 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
         correction = (dens[q] + n) * d_step / 2.0 + fine - col[q];
         scale = (d_step / e_step) / 2.0;
       }
-      double fix[3] = {0.0, 0.0, 0.0};
-      shared_exponentials(alias, kappa, correction, fix);
+      if (!fix_known || !(correction == fix_of) ||
+          std::signbit(correction) != std::signbit(fix_of)) {
+        shared_exponentials(alias, kappa, correction, fix);
+        fix_of = correction;
+        fix_known = true;
+      }
       for (int c = 0; c < 3; ++c) {
         integrand[c][q] *= fix[c];
         light[c] += (integrand[c][q - 1] + integrand[c][q]) * scale;
