@@ -156,6 +156,8 @@ PGCloudOptics::PGCloudOptics(const CloudOpticsParams *params)
       shadow_count_(0),
       light_count_(0),
       next_id_(1),
+      empty_blocks_(nullptr),
+      blocks_{0, 0, 0},
       density_at_step_(nullptr),
       density_integral_at_step_(nullptr),
       integrand_value_{nullptr, nullptr, nullptr} {
@@ -171,6 +173,8 @@ PGCloudOptics::PGCloudOptics(const CloudOpticsParams *params)
 PGCloudOptics::~PGCloudOptics() { release_render_data(); }
 
 void PGCloudOptics::release_render_data() {
+  delete[] empty_blocks_;
+  empty_blocks_ = nullptr;
   delete[] shadow_fields_;
   shadow_fields_ = nullptr;
   shadow_count_ = 0;
@@ -316,7 +320,38 @@ int32_t PGCloudOptics::initialize_cloud_for_render() {
       return 0;
     }
   }
+  build_empty_blocks();
   return 1;
+}
+
+// Most of a cloud's box is clear air: a sample whose cell lies in a block
+// with no density anywhere reads none of the grid. Without room for the
+// flags every sample reads the grid, with the same result.
+void PGCloudOptics::build_empty_blocks() {
+  const int32_t block = 1 << kBlockShift;
+  size_t count = 1;
+  for (int a = 0; a < 3; ++a) {
+    blocks_[a] = (n_[a] - 1 + block - 1) / block;
+    count *= size_t(blocks_[a]);
+  }
+  empty_blocks_ = new (std::nothrow) unsigned char[count];
+  if (!empty_blocks_) return;
+  const size_t sx = size_t(n_[1]) * size_t(n_[2]), sy = size_t(n_[2]);
+  size_t b = 0;
+  for (int32_t bi = 0; bi < blocks_[0]; ++bi)
+    for (int32_t bj = 0; bj < blocks_[1]; ++bj)
+      for (int32_t bk = 0; bk < blocks_[2]; ++bk, ++b) {
+        bool empty = true;
+        const int32_t i_end = std::min(bi * block + block, n_[0] - 1);
+        const int32_t j_end = std::min(bj * block + block, n_[1] - 1);
+        const int32_t k_end = std::min(bk * block + block, n_[2] - 1);
+        for (int32_t i = bi * block; empty && i <= i_end; ++i)
+          for (int32_t j = bj * block; empty && j <= j_end; ++j) {
+            const float *row = lwc_ + size_t(i) * sx + size_t(j) * sy;
+            for (int32_t k = bk * block; empty && k <= k_end; ++k) empty = row[k] == 0.0f;
+          }
+        empty_blocks_[b] = empty ? 1 : 0;
+      }
 }
 
 void PGCloudOptics::build_shadow_field(const double toward_light[3], float *field) const {
@@ -467,6 +502,8 @@ void PGCloudOptics::sweep_z(const double toward[3], double weight, float *field)
 void PGCloudOptics::sample(const double p[3], Sample *s) const {
   size_t offset[2][3];
   double w[2][3];
+  int cell[3];
+  bool whole = true;
   const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
   for (int a = 0; a < 3; ++a) {
     const double u = p[a] * inv_spacing_[a];
@@ -477,6 +514,20 @@ void PGCloudOptics::sample(const double p[3], Sample *s) const {
     offset[1][a] = in1 ? size_t(i0 + 1) * stride[a] : 0;
     w[0][a] = in0 ? 1.0 - f : 0.0;
     w[1][a] = in1 ? f : 0.0;
+    cell[a] = i0;
+    whole = whole && in0 && in1 && f >= 0.0;
+  }
+  // Eight zero corners with finite weights sum to +0, below any threshold
+  // or not: the density is 0 and the columns are not read.
+  if (whole && empty_blocks_) {
+    const size_t b =
+        (size_t(cell[0] >> kBlockShift) * size_t(blocks_[1]) + size_t(cell[1] >> kBlockShift)) *
+            size_t(blocks_[2]) +
+        size_t(cell[2] >> kBlockShift);
+    if (empty_blocks_[b]) {
+      s->density = 0.0;
+      return;
+    }
   }
   size_t node[8];
   double weight[8];
@@ -511,6 +562,28 @@ void PGCloudOptics::sample(const double p[3], Sample *s) const {
     const double we = weight[e];
     for (int32_t f = 0; f < nf; ++f) s->column[f] += we * c[f];
   }
+}
+
+// Asks for the grid lines a later sample at p reads, so that the work
+// between two samples hides their wait. It changes nothing that is read.
+void PGCloudOptics::prefetch(const double p[3]) const {
+#if defined(__GNUC__)
+  int cell[3];
+  for (int a = 0; a < 3; ++a) {
+    const int i0 = floor_index(p[a] * inv_spacing_[a]);
+    if (!(i0 >= 0 && i0 + 1 < n_[a])) return;
+    cell[a] = i0;
+  }
+  const size_t sx = size_t(n_[1]) * size_t(n_[2]), sy = size_t(n_[2]);
+  const size_t base = size_t(cell[0]) * sx + size_t(cell[1]) * sy + size_t(cell[2]);
+  const size_t corner[4] = {base, base + sy, base + sx, base + sx + sy};
+  for (size_t c : corner) {
+    __builtin_prefetch(lwc_ + c);
+    if (shadow_count_ > 0) __builtin_prefetch(shadow_fields_ + c * size_t(shadow_count_));
+  }
+#else
+  (void)p;
+#endif
 }
 
 int32_t PGCloudOptics::clip_ray_to_box(const double *x, const double *y, const double *z,
@@ -689,6 +762,9 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
   for (int32_t e = 1; e < m_steps; ++e) {
     const double t = e * e_step;
     const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
+    const double t_next = (e + 1) * e_step;
+    const double p_next[3] = {p0[0] + t_next * d[0], p0[1] + t_next * d[1], p0[2] + t_next * d[2]};
+    prefetch(p_next);
     sample(p, &smp);
     const double n = smp.density;
     column += (previous + n) * e_step / 2.0;
@@ -728,6 +804,12 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
         for (int32_t r = 1; r <= sub; ++r) {
           const double t = (q - 1) * e_step + r * d_step;
           const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
+          if (r < sub) {
+            const double t_next = (q - 1) * e_step + (r + 1) * d_step;
+            const double p_next[3] = {p0[0] + t_next * d[0], p0[1] + t_next * d[1],
+                                      p0[2] + t_next * d[2]};
+            prefetch(p_next);
+          }
           sample(p, &smp);
           n = smp.density;
           fine += (n_prev + n) * d_step / 2.0;
