@@ -706,6 +706,7 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
   // Per light: the phase toward the eye and the scattering weight.
   const int32_t nl = light_count_;
   double phase[LIGHT_ROOM][3], weight[LIGHT_ROOM][3];
+  int phase_alias[LIGHT_ROOM][3];
   for (int32_t k = 0; k < nl; ++k) {
     const double mu =
         -(light_dir_[k][0] * d[0] + light_dir_[k][1] * d[1] + light_dir_[k][2] * d[2]);
@@ -716,6 +717,9 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
       phase[k][c] = p;
       weight[k][c] = sigma[c] * light_colour_[k][c];
     }
+    // Channels of one scattering and phase blend their phase alike.
+    for (int c = 0; c < 3; ++c)
+      phase_alias[k][c] = alias[c] != c && phase[k][c] == phase[k][alias[c]] ? alias[c] : c;
   }
   // Without glow, and with an extinction that is finite and not negative,
   // the glow term is kappa * 0 * att with att = exp(-kappa b) in [0, 1] for
@@ -735,10 +739,12 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
     }
     for (int32_t k = 0; k < nl; ++k) {
       const double depth = b + (light_field_[k] >= 0 ? smp.column[light_field_[k]] : 0.0);
-      double a[3];
+      double a[3], blended[3];
       shared_exponentials(alias, kappa, depth, a);
       for (int c = 0; c < 3; ++c)
-        out[c] += weight[k][c] * blended_phase(phase[k][c], sigma[c] * depth) * a[c];
+        blended[c] = phase_alias[k][c] == c ? blended_phase(phase[k][c], sigma[c] * depth)
+                                            : blended[phase_alias[k][c]];
+      for (int c = 0; c < 3; ++c) out[c] += weight[k][c] * blended[c] * a[c];
     }
   };
 
