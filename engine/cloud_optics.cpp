@@ -273,11 +273,12 @@ int32_t PGCloudOptics::initialize_cloud_for_render() {
   if (shadowing > 0) {
     const char *refused =
         "PGCloudOptics::initialize_cloud_for_render unable to allocate cloud shadow field ";
-    if (nodes > size_t(-1) / sizeof(float) / size_t(shadowing)) {
+    const size_t per_node = size_t(shadowing) + 1;
+    if (nodes > size_t(-1) / sizeof(float) / per_node) {
       no_op(refused, 0, 0);
       return 0;
     }
-    shadow_fields_ = new (std::nothrow) float[nodes * size_t(shadowing)];
+    shadow_fields_ = new (std::nothrow) float[nodes * per_node];
     std::unique_ptr<float[]> scratch(new (std::nothrow) float[nodes]);
     if (!shadow_fields_ || !scratch) {
       no_op(refused, 0, 0);
@@ -294,10 +295,13 @@ int32_t PGCloudOptics::initialize_cloud_for_render() {
       if (len > 0.0)
         for (double &v : toward) v /= len;
       build_shadow_field(toward, scratch.get());
-      float *out = shadow_fields_ + f;
-      for (size_t e = 0; e < nodes; ++e) out[e * size_t(shadowing)] = scratch[e];
+      float *out = shadow_fields_ + 1 + f;
+      for (size_t e = 0; e < nodes; ++e) out[e * per_node] = scratch[e];
       no_op("done making shadow field for light ", k, 0);
     }
+    // Each node's density sits before its columns, so that a sample reads
+    // one run of memory a node.
+    for (size_t e = 0; e < nodes; ++e) shadow_fields_[e * per_node] = lwc_[e];
   }
   struct {
     double **buffer;
@@ -539,26 +543,35 @@ void PGCloudOptics::sample(const double p[3], Sample *s) const {
         weight[n] = w[x][0] * w[y][1] * w[z][2];
         ++n;
       }
+  const int32_t nf = shadow_count_;
+  if (nf == 0) {
+    double density = 0.0;
+    for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
+    s->density = density < params_.threshold_density ? 0.0 : density;
+    return;
+  }
+  // The nodes' densities, each followed by its shadow columns.
+  const size_t per_node = size_t(nf) + 1;
+  const float *grid = shadow_fields_;
   double density = 0.0;
-  for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
+  for (int e = 0; e < 8; ++e) density += weight[e] * grid[node[e] * per_node];
   s->density = density < params_.threshold_density ? 0.0 : density;
   // The columns only matter where there is density to light: the march
   // reads them only after a positive density, so elsewhere they are left.
-  const int32_t nf = shadow_count_;
-  if (!(s->density > 0.0) || nf == 0) return;
+  if (!(s->density > 0.0)) return;
   if (nf == 1) {
     // One shadowing light (the usual sun): the sum stays in a register,
     // added in the same order as below.
     double c = 0.0;
     for (int e = 0; e < 8; ++e)
-      if (weight[e] != 0.0) c += weight[e] * shadow_fields_[node[e]];
+      if (weight[e] != 0.0) c += weight[e] * grid[node[e] * 2 + 1];
     s->column[0] = c;
     return;
   }
   for (int32_t f = 0; f < nf; ++f) s->column[f] = 0.0;
   for (int e = 0; e < 8; ++e) {
     if (weight[e] == 0.0) continue;
-    const float *c = shadow_fields_ + node[e] * size_t(nf);
+    const float *c = grid + node[e] * per_node + 1;
     const double we = weight[e];
     for (int32_t f = 0; f < nf; ++f) s->column[f] += we * c[f];
   }
@@ -577,10 +590,9 @@ void PGCloudOptics::prefetch(const double p[3]) const {
   const size_t sx = size_t(n_[1]) * size_t(n_[2]), sy = size_t(n_[2]);
   const size_t base = size_t(cell[0]) * sx + size_t(cell[1]) * sy + size_t(cell[2]);
   const size_t corner[4] = {base, base + sy, base + sx, base + sx + sy};
-  for (size_t c : corner) {
-    __builtin_prefetch(lwc_ + c);
-    if (shadow_count_ > 0) __builtin_prefetch(shadow_fields_ + c * size_t(shadow_count_));
-  }
+  const float *grid = shadow_count_ > 0 ? shadow_fields_ : lwc_;
+  const size_t per_node = size_t(shadow_count_) + 1;
+  for (size_t c : corner) __builtin_prefetch(grid + c * per_node);
 #else
   (void)p;
 #endif

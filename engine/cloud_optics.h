@@ -119,8 +119,9 @@ class PGCloudOptics {
   double inv_spacing_[3];
   double spacing_[3];
   const float *lwc_;
-  // Shadow columns of the shadowing lights, interleaved per node (element
-  // node * shadow_count_ + field) so that one look-up reads every light.
+  // With shadowing lights, each node's density followed by the shadow
+  // columns of every shadowing light (element node * (shadow_count_ + 1),
+  // then field f at + 1 + f), so that one look-up reads them all.
   float *shadow_fields_;
   int32_t shadow_count_;
   int32_t light_count_;
