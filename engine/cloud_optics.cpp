@@ -626,6 +626,37 @@ int32_t PGCloudOptics::clip_ray_to_box(const double *x, const double *y, const d
     }
     return found;
   };
+  // Most rays pass far from the box: one slab test against the box grown
+  // by 2 % tells them apart. Rounding in the exact test below stays far
+  // inside that margin for any start within a billion box sizes, so a ray
+  // found to miss here is one it finds no entry for either.
+  bool near = true, misses = false;
+  for (int a = 0; a < 3; ++a)
+    near = near && size[a] > 0.0 && std::isfinite(size[a]) && std::isfinite(d[a]) &&
+           std::fabs(p[a]) <= 1e9 * size[a];
+  if (near) {
+    double lo = 0.0, hi = HUGE_VAL;
+    for (int a = 0; a < 3; ++a) {
+      const double h = 0.51 * size[a];
+      if (d[a] == 0.0) {
+        misses = misses || std::fabs(p[a]) > h;
+        continue;
+      }
+      double t1 = (-h - p[a]) / d[a], t2 = (h - p[a]) / d[a];
+      if (t1 > t2) std::swap(t1, t2);
+      lo = std::max(lo, t1);
+      hi = std::min(hi, t2);
+    }
+    misses = misses || lo > hi;
+  }
+  if (misses) {
+    *ex = p[0];
+    *ey = p[1];
+    *ez = p[2];
+    *t_in = 0.0;
+    *length = 0.0;
+    return 0;
+  }
   double entry[3] = {p[0], p[1], p[2]};
   double t = 0.0;
   if (!inside(p)) {

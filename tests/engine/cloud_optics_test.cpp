@@ -274,6 +274,11 @@ TEST(CloudOptics, ClipRayToBox) {
       {{-3, 2, 0}, {1, 0, 0}, 0, 0, 0},                      // passes beside
       {{0, 0, 5}, {0, 0, -1}, 1, 5 - 0.99999, 2 * 0.99999},  // from above
       {{-3, -5, 0}, {M_SQRT1_2, M_SQRT1_2, 0}, 0, 0, 0},     // passes the corner
+      // Grazing a face: within its tolerance, just beyond it, well beyond.
+      {{-3, 0.500002, 0}, {1, 0, 0}, 1, 3 - 0.99999, 2 * 0.99999},
+      {{-3, 0.5075, 0}, {1, 0, 0}, 0, 0, 0},
+      {{-3, 0.55, 0}, {1, 0, 0}, 0, 0, 0},
+      {{-1e5, 0, 0.99}, {1, 0, 0}, 1, 1e5 - 0.99999, 2 * 0.99999},  // from far off
   };
   for (const Case &k : cases) {
     double e[3], t_in = -1, length = -1;
