@@ -1,6 +1,7 @@
 // The clouds where their time goes: one covered pixel of a 128^3 cloud lit
-// by one and by four lights, the shadow-field refresh of a 128^3 cloud per
-// light, and the mask of a 1,000-polygon object on a 128^3 grid.
+// by one and by four lights, every pixel of a frame over a 64^3 cloud, the
+// shadow-field refresh of a 128^3 cloud per light, and the mask of a
+// 1,000-polygon object on a 128^3 grid.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -84,6 +85,32 @@ void BM_CoveredCloudPixel128(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_CoveredCloudPixel128)->Arg(1)->Arg(4)->Unit(benchmark::kMicrosecond);
+
+// Every pixel of a 64 x 64 frame over a 64^3 cloud lit by one light: rays
+// that cross the box in every direction, as a frame's reflected rays do,
+// rather than one ray whose grid lines stay in cache.
+void BM_CloudFrame64(benchmark::State &state) {
+  Scene scene(1);
+  CloudFilterInstance filter;
+  std::unique_ptr<CloudLayer> layer = cloud(scene, 1);
+  layer->density_dims.nx = layer->density_dims.ny = layer->density_dims.nz = 64;
+  filter.layers.push_back(std::move(layer));
+  filter.init();
+  filter.new_time(1, 0.0);
+  HostPixelAccess access = {};
+  access.get_bytes = OnePixel::bytes;
+  access.get_floats = OnePixel::depth;
+  access.set_rgba = OnePixel::rgba;
+  for (auto _ : state)
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) {
+        access.sx = x;
+        access.sy = y;
+        filter.process(&access);
+      }
+  state.SetItemsProcessed(state.iterations() * 64 * 64);
+}
+BENCHMARK(BM_CloudFrame64)->Unit(benchmark::kMillisecond);
 
 void BM_ShadowFieldRefresh128(benchmark::State &state) {
   const int lights = static_cast<int>(state.range(0));

@@ -156,6 +156,8 @@ PGCloudOptics::PGCloudOptics(const CloudOpticsParams *params)
       shadow_count_(0),
       light_count_(0),
       next_id_(1),
+      empty_blocks_(nullptr),
+      blocks_{0, 0, 0},
       density_at_step_(nullptr),
       density_integral_at_step_(nullptr),
       integrand_value_{nullptr, nullptr, nullptr} {
@@ -171,6 +173,8 @@ PGCloudOptics::PGCloudOptics(const CloudOpticsParams *params)
 PGCloudOptics::~PGCloudOptics() { release_render_data(); }
 
 void PGCloudOptics::release_render_data() {
+  delete[] empty_blocks_;
+  empty_blocks_ = nullptr;
   delete[] shadow_fields_;
   shadow_fields_ = nullptr;
   shadow_count_ = 0;
@@ -269,11 +273,12 @@ int32_t PGCloudOptics::initialize_cloud_for_render() {
   if (shadowing > 0) {
     const char *refused =
         "PGCloudOptics::initialize_cloud_for_render unable to allocate cloud shadow field ";
-    if (nodes > size_t(-1) / sizeof(float) / size_t(shadowing)) {
+    const size_t per_node = size_t(shadowing) + 1;
+    if (nodes > size_t(-1) / sizeof(float) / per_node) {
       no_op(refused, 0, 0);
       return 0;
     }
-    shadow_fields_ = new (std::nothrow) float[nodes * size_t(shadowing)];
+    shadow_fields_ = new (std::nothrow) float[nodes * per_node];
     std::unique_ptr<float[]> scratch(new (std::nothrow) float[nodes]);
     if (!shadow_fields_ || !scratch) {
       no_op(refused, 0, 0);
@@ -290,10 +295,13 @@ int32_t PGCloudOptics::initialize_cloud_for_render() {
       if (len > 0.0)
         for (double &v : toward) v /= len;
       build_shadow_field(toward, scratch.get());
-      float *out = shadow_fields_ + f;
-      for (size_t e = 0; e < nodes; ++e) out[e * size_t(shadowing)] = scratch[e];
+      float *out = shadow_fields_ + 1 + f;
+      for (size_t e = 0; e < nodes; ++e) out[e * per_node] = scratch[e];
       no_op("done making shadow field for light ", k, 0);
     }
+    // Each node's density sits before its columns, so that a sample reads
+    // one run of memory a node.
+    for (size_t e = 0; e < nodes; ++e) shadow_fields_[e * per_node] = lwc_[e];
   }
   struct {
     double **buffer;
@@ -316,7 +324,38 @@ int32_t PGCloudOptics::initialize_cloud_for_render() {
       return 0;
     }
   }
+  build_empty_blocks();
   return 1;
+}
+
+// Most of a cloud's box is clear air: a sample whose cell lies in a block
+// with no density anywhere reads none of the grid. Without room for the
+// flags every sample reads the grid, with the same result.
+void PGCloudOptics::build_empty_blocks() {
+  const int32_t block = 1 << kBlockShift;
+  size_t count = 1;
+  for (int a = 0; a < 3; ++a) {
+    blocks_[a] = (n_[a] - 1 + block - 1) / block;
+    count *= size_t(blocks_[a]);
+  }
+  empty_blocks_ = new (std::nothrow) unsigned char[count];
+  if (!empty_blocks_) return;
+  const size_t sx = size_t(n_[1]) * size_t(n_[2]), sy = size_t(n_[2]);
+  size_t b = 0;
+  for (int32_t bi = 0; bi < blocks_[0]; ++bi)
+    for (int32_t bj = 0; bj < blocks_[1]; ++bj)
+      for (int32_t bk = 0; bk < blocks_[2]; ++bk, ++b) {
+        bool empty = true;
+        const int32_t i_end = std::min(bi * block + block, n_[0] - 1);
+        const int32_t j_end = std::min(bj * block + block, n_[1] - 1);
+        const int32_t k_end = std::min(bk * block + block, n_[2] - 1);
+        for (int32_t i = bi * block; empty && i <= i_end; ++i)
+          for (int32_t j = bj * block; empty && j <= j_end; ++j) {
+            const float *row = lwc_ + size_t(i) * sx + size_t(j) * sy;
+            for (int32_t k = bk * block; empty && k <= k_end; ++k) empty = row[k] == 0.0f;
+          }
+        empty_blocks_[b] = empty ? 1 : 0;
+      }
 }
 
 void PGCloudOptics::build_shadow_field(const double toward_light[3], float *field) const {
@@ -467,6 +506,8 @@ void PGCloudOptics::sweep_z(const double toward[3], double weight, float *field)
 void PGCloudOptics::sample(const double p[3], Sample *s) const {
   size_t offset[2][3];
   double w[2][3];
+  int cell[3];
+  bool whole = true;
   const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
   for (int a = 0; a < 3; ++a) {
     const double u = p[a] * inv_spacing_[a];
@@ -477,6 +518,20 @@ void PGCloudOptics::sample(const double p[3], Sample *s) const {
     offset[1][a] = in1 ? size_t(i0 + 1) * stride[a] : 0;
     w[0][a] = in0 ? 1.0 - f : 0.0;
     w[1][a] = in1 ? f : 0.0;
+    cell[a] = i0;
+    whole = whole && in0 && in1 && f >= 0.0;
+  }
+  // Eight zero corners with finite weights sum to +0, below any threshold
+  // or not: the density is 0 and the columns are not read.
+  if (whole && empty_blocks_) {
+    const size_t b =
+        (size_t(cell[0] >> kBlockShift) * size_t(blocks_[1]) + size_t(cell[1] >> kBlockShift)) *
+            size_t(blocks_[2]) +
+        size_t(cell[2] >> kBlockShift);
+    if (empty_blocks_[b]) {
+      s->density = 0.0;
+      return;
+    }
   }
   size_t node[8];
   double weight[8];
@@ -488,19 +543,59 @@ void PGCloudOptics::sample(const double p[3], Sample *s) const {
         weight[n] = w[x][0] * w[y][1] * w[z][2];
         ++n;
       }
-  double density = 0.0;
-  for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
-  s->density = density < params_.threshold_density ? 0.0 : density;
-  // The columns only matter where there is density to light.
   const int32_t nf = shadow_count_;
+  if (nf == 0) {
+    double density = 0.0;
+    for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
+    s->density = density < params_.threshold_density ? 0.0 : density;
+    return;
+  }
+  // The nodes' densities, each followed by its shadow columns.
+  const size_t per_node = size_t(nf) + 1;
+  const float *grid = shadow_fields_;
+  double density = 0.0;
+  for (int e = 0; e < 8; ++e) density += weight[e] * grid[node[e] * per_node];
+  s->density = density < params_.threshold_density ? 0.0 : density;
+  // The columns only matter where there is density to light: the march
+  // reads them only after a positive density, so elsewhere they are left.
+  if (!(s->density > 0.0)) return;
+  if (nf == 1) {
+    // One shadowing light (the usual sun): the sum stays in a register,
+    // added in the same order as below.
+    double c = 0.0;
+    for (int e = 0; e < 8; ++e)
+      if (weight[e] != 0.0) c += weight[e] * grid[node[e] * 2 + 1];
+    s->column[0] = c;
+    return;
+  }
   for (int32_t f = 0; f < nf; ++f) s->column[f] = 0.0;
-  if (!(s->density > 0.0) || nf == 0) return;
   for (int e = 0; e < 8; ++e) {
     if (weight[e] == 0.0) continue;
-    const float *c = shadow_fields_ + node[e] * size_t(nf);
+    const float *c = grid + node[e] * per_node + 1;
     const double we = weight[e];
     for (int32_t f = 0; f < nf; ++f) s->column[f] += we * c[f];
   }
+}
+
+// Asks for the grid lines a later sample at p reads, so that the work
+// between two samples hides their wait. It changes nothing that is read.
+void PGCloudOptics::prefetch(const double p[3]) const {
+#if defined(__GNUC__)
+  int cell[3];
+  for (int a = 0; a < 3; ++a) {
+    const int i0 = floor_index(p[a] * inv_spacing_[a]);
+    if (!(i0 >= 0 && i0 + 1 < n_[a])) return;
+    cell[a] = i0;
+  }
+  const size_t sx = size_t(n_[1]) * size_t(n_[2]), sy = size_t(n_[2]);
+  const size_t base = size_t(cell[0]) * sx + size_t(cell[1]) * sy + size_t(cell[2]);
+  const size_t corner[4] = {base, base + sy, base + sx, base + sx + sy};
+  const float *grid = shadow_count_ > 0 ? shadow_fields_ : lwc_;
+  const size_t per_node = size_t(shadow_count_) + 1;
+  for (size_t c : corner) __builtin_prefetch(grid + c * per_node);
+#else
+  (void)p;
+#endif
 }
 
 int32_t PGCloudOptics::clip_ray_to_box(const double *x, const double *y, const double *z,
@@ -531,6 +626,37 @@ int32_t PGCloudOptics::clip_ray_to_box(const double *x, const double *y, const d
     }
     return found;
   };
+  // Most rays pass far from the box: one slab test against the box grown
+  // by 2 % tells them apart. Rounding in the exact test below stays far
+  // inside that margin for any start within a billion box sizes, so a ray
+  // found to miss here is one it finds no entry for either.
+  bool near = true, misses = false;
+  for (int a = 0; a < 3; ++a)
+    near = near && size[a] > 0.0 && std::isfinite(size[a]) && std::isfinite(d[a]) &&
+           std::fabs(p[a]) <= 1e9 * size[a];
+  if (near) {
+    double lo = 0.0, hi = HUGE_VAL;
+    for (int a = 0; a < 3; ++a) {
+      const double h = 0.51 * size[a];
+      if (d[a] == 0.0) {
+        misses = misses || std::fabs(p[a]) > h;
+        continue;
+      }
+      double t1 = (-h - p[a]) / d[a], t2 = (h - p[a]) / d[a];
+      if (t1 > t2) std::swap(t1, t2);
+      lo = std::max(lo, t1);
+      hi = std::min(hi, t2);
+    }
+    misses = misses || lo > hi;
+  }
+  if (misses) {
+    *ex = p[0];
+    *ey = p[1];
+    *ez = p[2];
+    *t_in = 0.0;
+    *length = 0.0;
+    return 0;
+  }
   double entry[3] = {p[0], p[1], p[2]};
   double t = 0.0;
   if (!inside(p)) {
@@ -623,6 +749,7 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
   // Per light: the phase toward the eye and the scattering weight.
   const int32_t nl = light_count_;
   double phase[LIGHT_ROOM][3], weight[LIGHT_ROOM][3];
+  int phase_alias[LIGHT_ROOM][3];
   for (int32_t k = 0; k < nl; ++k) {
     const double mu =
         -(light_dir_[k][0] * d[0] + light_dir_[k][1] * d[1] + light_dir_[k][2] * d[2]);
@@ -633,18 +760,34 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
       phase[k][c] = p;
       weight[k][c] = sigma[c] * light_colour_[k][c];
     }
+    // Channels of one scattering and phase blend their phase alike.
+    for (int c = 0; c < 3; ++c)
+      phase_alias[k][c] = alias[c] != c && phase[k][c] == phase[k][alias[c]] ? alias[c] : c;
   }
+  // Without glow, and with an extinction that is finite and not negative,
+  // the glow term is kappa * 0 * att with att = exp(-kappa b) in [0, 1] for
+  // any finite b >= 0: a zero of kappa * glow's sign, so its exponential
+  // need not be taken.
+  bool no_glow = true;
+  for (int c = 0; c < 3; ++c)
+    no_glow = no_glow && glow[c] == 0.0 && kappa[c] >= 0.0 && std::isfinite(kappa[c]);
   // The light scattered and glowing per unit density at view column b.
   auto bracket = [&](double b, const Sample &smp, double out[3]) {
-    double att[3];
-    shared_exponentials(alias, kappa, b, att);
-    for (int c = 0; c < 3; ++c) out[c] = kappa[c] * glow[c] * att[c];
+    if (no_glow && b >= 0.0 && std::isfinite(b)) {
+      for (int c = 0; c < 3; ++c) out[c] = kappa[c] * glow[c];
+    } else {
+      double att[3];
+      shared_exponentials(alias, kappa, b, att);
+      for (int c = 0; c < 3; ++c) out[c] = kappa[c] * glow[c] * att[c];
+    }
     for (int32_t k = 0; k < nl; ++k) {
       const double depth = b + (light_field_[k] >= 0 ? smp.column[light_field_[k]] : 0.0);
-      double a[3];
+      double a[3], blended[3];
       shared_exponentials(alias, kappa, depth, a);
       for (int c = 0; c < 3; ++c)
-        out[c] += weight[k][c] * blended_phase(phase[k][c], sigma[c] * depth) * a[c];
+        blended[c] = phase_alias[k][c] == c ? blended_phase(phase[k][c], sigma[c] * depth)
+                                            : blended[phase_alias[k][c]];
+      for (int c = 0; c < 3; ++c) out[c] += weight[k][c] * blended[c] * a[c];
     }
   };
 
@@ -668,6 +811,9 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
   for (int32_t e = 1; e < m_steps; ++e) {
     const double t = e * e_step;
     const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
+    const double t_next = (e + 1) * e_step;
+    const double p_next[3] = {p0[0] + t_next * d[0], p0[1] + t_next * d[1], p0[2] + t_next * d[2]};
+    prefetch(p_next);
     sample(p, &smp);
     const double n = smp.density;
     column += (previous + n) * e_step / 2.0;
@@ -694,6 +840,10 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
     const double d_step = e_step / (sub + 1);
     const double gate = taken > 1 ? params_.small_scale_integration_threshold * total[0] : 0.0;
     double correction = 0.0;
+    // The correction's exponentials, taken again only when it changes.
+    double fix[3] = {0.0, 0.0, 0.0};
+    double fix_of = 0.0;
+    bool fix_known = false;
     light[0] = light[1] = light[2] = 0.0;
     for (int32_t q = 1; q < taken; ++q) {
       double scale = 0.5;
@@ -703,6 +853,12 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
         for (int32_t r = 1; r <= sub; ++r) {
           const double t = (q - 1) * e_step + r * d_step;
           const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
+          if (r < sub) {
+            const double t_next = (q - 1) * e_step + (r + 1) * d_step;
+            const double p_next[3] = {p0[0] + t_next * d[0], p0[1] + t_next * d[1],
+                                      p0[2] + t_next * d[2]};
+            prefetch(p_next);
+          }
           sample(p, &smp);
           n = smp.density;
           fine += (n_prev + n) * d_step / 2.0;
@@ -715,8 +871,12 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
         correction = (dens[q] + n) * d_step / 2.0 + fine - col[q];
         scale = (d_step / e_step) / 2.0;
       }
-      double fix[3] = {0.0, 0.0, 0.0};
-      shared_exponentials(alias, kappa, correction, fix);
+      if (!fix_known || !(correction == fix_of) ||
+          std::signbit(correction) != std::signbit(fix_of)) {
+        shared_exponentials(alias, kappa, correction, fix);
+        fix_of = correction;
+        fix_known = true;
+      }
       for (int c = 0; c < 3; ++c) {
         integrand[c][q] *= fix[c];
         light[c] += (integrand[c][q - 1] + integrand[c][q]) * scale;

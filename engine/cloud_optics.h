@@ -104,7 +104,9 @@ class PGCloudOptics {
   void build_shadow_field(const double toward_light[3], float *field) const;
   void sweep(int axis, const double toward_light[3], double weight, float *field) const;
   void sweep_z(const double toward_light[3], double weight, float *field) const;
+  void build_empty_blocks();
   void sample(const double p[3], Sample *s) const;
+  void prefetch(const double p[3]) const;
   int32_t integrate(const double p_in[3], const double d_in[3], double s, double out_light[3],
                     double out_trans[3], double *dens, double *col,
                     double *const integrand[3]) const;
@@ -117,8 +119,9 @@ class PGCloudOptics {
   double inv_spacing_[3];
   double spacing_[3];
   const float *lwc_;
-  // Shadow columns of the shadowing lights, interleaved per node (element
-  // node * shadow_count_ + field) so that one look-up reads every light.
+  // With shadowing lights, each node's density followed by the shadow
+  // columns of every shadowing light (element node * (shadow_count_ + 1),
+  // then field f at + 1 + f), so that one look-up reads them all.
   float *shadow_fields_;
   int32_t shadow_count_;
   int32_t light_count_;
@@ -128,6 +131,11 @@ class PGCloudOptics {
   int32_t light_id_[LIGHT_ROOM];
   int32_t light_shadow_[LIGHT_ROOM];
   int32_t light_field_[LIGHT_ROOM];  // shadow field of the light, or -1
+  // One flag per block of 4 x 4 x 4 cells, set where every node of the
+  // block (its far faces included) holds no density; null without room.
+  enum { kBlockShift = 2 };
+  unsigned char *empty_blocks_;
+  int32_t blocks_[3];
   double *density_at_step_;
   double *density_integral_at_step_;
   double *integrand_value_[3];

@@ -274,6 +274,11 @@ TEST(CloudOptics, ClipRayToBox) {
       {{-3, 2, 0}, {1, 0, 0}, 0, 0, 0},                      // passes beside
       {{0, 0, 5}, {0, 0, -1}, 1, 5 - 0.99999, 2 * 0.99999},  // from above
       {{-3, -5, 0}, {M_SQRT1_2, M_SQRT1_2, 0}, 0, 0, 0},     // passes the corner
+      // Grazing a face: within its tolerance, just beyond it, well beyond.
+      {{-3, 0.500002, 0}, {1, 0, 0}, 1, 3 - 0.99999, 2 * 0.99999},
+      {{-3, 0.5075, 0}, {1, 0, 0}, 0, 0, 0},
+      {{-3, 0.55, 0}, {1, 0, 0}, 0, 0, 0},
+      {{-1e5, 0, 0.99}, {1, 0, 0}, 1, 1e5 - 0.99999, 2 * 0.99999},  // from far off
   };
   for (const Case &k : cases) {
     double e[3], t_in = -1, length = -1;
@@ -316,4 +321,37 @@ TEST(CloudOptics, LightsAreCountedAndAdjusted) {
   osmira_test::DiagnosticCapture capture;
   EXPECT_EQ(o.adjust_directional_light(&unknown, &dx, &dy, &dz, &c, &c, &c, &shadow), 0);
   EXPECT_EQ(capture.texts().size(), 3u);  // not found, requested id, one current id
+}
+
+// A single dense node at (8, 8, 8) of a 17^3 grid lies on the far faces of
+// the cells just below it. Rays along z through cells on either side of it
+// (mirrored in x and y, the light straight down) see the same density and
+// shadow columns, so the same light; one shadowing light gives exactly what
+// two of half its colour give.
+TEST(CloudOptics, IsolatedNodeIsSeenFromEveryCellAroundIt) {
+  const int n = 17;
+  std::vector<float> lwc(size_t(n) * n * n, 0.0f);
+  lwc[(size_t(8) * n + 8) * n + 8] = 50.0f;
+  CloudOpticsParams params;
+  params.nx = params.ny = params.nz = n;
+  params.lx = params.ly = params.lz = 4.0;  // spacing 0.25, exact in binary
+  params.lwc_values = lwc.data();
+  params.self_shadow = 1;
+  for (double &v : params.visibility) v = 1.0;
+  const double d[3] = {0.0, 0.0, 1.0};
+  double first = 0.0;
+  for (int lights : {1, 2}) {
+    PGCloudOptics optics(&params);
+    for (int k = 0; k < lights; ++k) add_light(optics, 0.0, 0.0, -1.0, 1.0 / lights, 1);
+    ASSERT_EQ(optics.initialize_cloud_for_render(), 1);
+    for (double side : {-0.125, 0.125}) {  // grid index 7.5 or 8.5 in x and y
+      const double p[3] = {side, side, -2.0};
+      RayResult r = integrate(optics, p, d, 4.0);
+      ASSERT_EQ(r.ok, 1);
+      EXPECT_LT(r.trans[0], 1.0) << lights << " " << side;
+      EXPECT_GT(r.light[0], 0.0) << lights << " " << side;
+      if (first == 0.0) first = r.light[0];
+      EXPECT_EQ(r.light[0], first) << lights << " " << side;
+    }
+  }
 }
