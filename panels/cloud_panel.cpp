@@ -392,9 +392,10 @@ void CloudPanel::rename(CloudPage *page) {
       }
     }
   }
+  // The name is part of the page's copy: OK hands it over, a cancel drops
+  // it with every other edit.
   page->set_text(name.c_str());
   page->set_cloud_name(name);
-  if (renames_to_ && page->layer() >= 0) renames_to_->rename_cloud(page->layer(), name);
 }
 
 CloudPage *CloudPanel::add_cloud(CloudPage *source) {
@@ -442,7 +443,6 @@ int32_t CloudPanel::on_event(uint32_t type, EventArg a, EventArg b) {
 void open_cloud_panel(CloudFilterInstance &instance) {
   CloudPanel panel(host_global_func);
   panel.edit(instance.settings());
-  panel.rename_at_once(&instance);
   if (!panel_accepted(panel.run())) return;
   instance.apply_options(panel.settings());
 }

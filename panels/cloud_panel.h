@@ -164,10 +164,7 @@ class CloudPanel : public SheetPanel {
   // The pages' edited copies in outline order: the given clouds still
   // listed, then the added ones.
   CloudFilterSettings settings() const;
-  // Renames of the given clouds reach this instance at once, so that they
-  // survive a cancel (none: only the pages take them).
-  void rename_at_once(CloudFilterInstance *instance) { renames_to_ = instance; }
-
+  // A rename changes the page's copy only, as every other edit does.
   void rename(CloudPage *page);
   CloudPage *add_cloud(CloudPage *source);
   void remove_cloud(CloudPage *page);
@@ -182,7 +179,6 @@ class CloudPanel : public SheetPanel {
 
   TreeSheetGrid *tree_ = nullptr;
   AddItemButton *add_button_ = nullptr;
-  CloudFilterInstance *renames_to_ = nullptr;
 };
 
 void open_cloud_panel(CloudFilterInstance &instance);

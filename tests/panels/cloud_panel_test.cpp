@@ -1,5 +1,5 @@
-// The cloud panel: its pages edit copies that only OK stores, renames apply
-// at once and stay unique, clouds are added, cloned and removed through
+// The cloud panel: its pages edit copies that only OK stores, renames
+// included, names stay unique, clouds are added, cloned and removed through
 // their menus, and "Generate LWC file" writes a density file a cloud reads.
 #include <cstdio>
 #include <fstream>
@@ -41,7 +41,6 @@ class CloudPanelTest : public OptionPanelTest {
   // The panel on a copy of the instance's settings, as the opener makes it.
   static void open_on(CloudPanel &panel, CloudFilterInstance &clouds) {
     panel.edit(clouds.settings());
-    panel.rename_at_once(&clouds);
   }
   // Lays out a panel on the instance's clouds and runs it with no input.
   static void lay_out(CloudPanel &panel) {
@@ -192,22 +191,25 @@ TEST_F(CloudPanelTest, AddedCloudsTakeTheFirstFreeNumberAndRenamesStayUniqueAndB
   for (const Case &c : cases) {
     first->set_text(c.wanted);
     panel.rename(first);
-    EXPECT_EQ(clouds.layers[0]->name, c.got) << c.wanted;  // applied at once
-    EXPECT_EQ(first->cloud_name(), c.got);
+    EXPECT_EQ(first->cloud_name(), c.got) << c.wanted;
     EXPECT_STREQ(first->text(), c.got.c_str());
   }
   panel.pages()[1]->set_cloud_name("Alpha1");  // Alpha and Alpha1 both taken
   first->set_text("Alpha");
   panel.rename(first);
-  EXPECT_EQ(clouds.layers[0]->name, "Alpha2");
+  EXPECT_EQ(first->cloud_name(), "Alpha2");
 
   const std::string very_long(300, 'x');
   first->set_text(very_long.c_str());
   panel.rename(first);
-  EXPECT_EQ(clouds.layers[0]->name, std::string(kMaxCloudNameLength, 'x'));
+  EXPECT_EQ(first->cloud_name(), std::string(kMaxCloudNameLength, 'x'));
   panel.pages()[2]->set_cloud_name(std::string(kMaxCloudNameLength, 'x'));
   first->set_text(very_long.c_str());
   panel.rename(first);
+  EXPECT_EQ(first->cloud_name(), std::string(kMaxCloudNameLength - 1, 'x') + "1");
+  // The instance keeps its names until OK hands the copy over.
+  EXPECT_EQ(clouds.layers[0]->name, "Cloud01");
+  clouds.apply_options(panel.settings());
   EXPECT_EQ(clouds.layers[0]->name, std::string(kMaxCloudNameLength - 1, 'x') + "1");
 }
 
