@@ -8,6 +8,7 @@
 #include "panels/cloud_menu.h"
 #include "panels/item_data.h"
 #include "panels/light_selector_dialog.h"
+#include "panels/panel_files.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "toolkit/events.h"
 #include "toolkit/popup_list.h"
@@ -264,12 +265,19 @@ CloudSettings CloudPage::settings() const {
   return cloud;
 }
 
-void CloudPage::generate_density_file(const char *file_name) const {
+bool CloudPage::generate_density_file(const char *file_name) const {
   CloudLayer temporary(settings());
   temporary.create_density_model();
   temporary.fill_density();
   temporary.build_object_mask();
-  temporary.write_density_file(file_name);
+  // Written beside the chosen file, which it replaces only once whole: a
+  // write that fails keeps an older density file as it was.
+  const std::string target(file_name), beside = target + ".new";
+  if (temporary.write_density_file(beside.c_str()) && put_file_in_place(beside, target))
+    return true;
+  std::remove(beside.c_str());
+  tell_panel_error(host_global_func, "Could not write the density file", file_name);
+  return false;
 }
 
 void CloudPage::edit_active_lights() {

@@ -84,8 +84,9 @@ class CloudPage : public GroupRow {
   CloudSettings settings() const;
   void edit_active_lights();
   // Writes the density the page's values make into a file (the cloud's
-  // own settings are not changed); what the layer reports is not checked.
-  void generate_density_file(const char *file_name) const;
+  // own settings are not changed). A write that fails keeps the old file
+  // and says so through the host's messages: false.
+  bool generate_density_file(const char *file_name) const;
 
   // The cloud's place in the instance, -1 for a cloud added in the panel.
   int32_t layer() const { return layer_; }

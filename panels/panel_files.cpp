@@ -11,19 +11,14 @@ void tell_panel_error(HostGlobalFunc lookup, const char *text, const char *secon
   if (messages && messages->error) messages->error(text, second);
 }
 
-namespace {
-
-// Puts the finished file in the target's place as one step. Windows'
-// rename refuses an existing target; MoveFileEx replaces it.
-bool replace_target(const std::string &from, const std::string &to) {
+// Windows' rename refuses an existing target; MoveFileEx replaces it.
+bool put_file_in_place(const std::string &from, const std::string &to) {
 #if defined(_WIN32)
   return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
 }
-
-}  // namespace
 
 FileReplacement::FileReplacement(const char *path) : target_(path ? path : "") {
   if (target_.empty()) return;
@@ -42,7 +37,7 @@ bool FileReplacement::commit() {
   bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (ok) ok = replace_target(beside_, target_);
+  if (ok) ok = put_file_in_place(beside_, target_);
   if (!ok) std::remove(beside_.c_str());
   return ok;
 }

@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "host/scene/memory_states.h"
 #include "panels/cloud_panel.h"
@@ -427,6 +431,50 @@ TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
   EXPECT_EQ(reader.density_dims.nx, 16);
   EXPECT_EQ(reader.density_dims.nz, 16);
   std::remove(own.c_str());
+}
+
+// A density file that cannot be written whole (a full disk, the file
+// beside it blocked) says so and leaves an older file as it was.
+TEST_F(CloudPanelTest, AFailedDensityWriteSaysSoAndKeepsTheOldFile) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  clouds.layers[0]->density_dims = {16, 16, 16, 100.0, 100.0, 100.0};
+  const std::string path = testing::TempDir() + "panel_kept_" + std::to_string(::getpid()) + ".lwc";
+  const std::string old_text = "an older density file";
+  for (bool disk_full : {false, true}) {
+    SCOPED_TRACE(disk_full ? "full disk" : "file beside blocked");
+    {
+      std::ofstream f(path, std::ios::binary);
+      f << old_text;
+    }
+    const std::string beside = path + ".new";
+    if (!disk_full) {
+      ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
+    }
+    CloudPanel panel(test_global_lookup);
+    open_on(panel, clouds);
+    const size_t messages = test_host().messages.size();
+    struct rlimit old_limit;
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (disk_full) {
+      struct rlimit limit = old_limit;
+      limit.rlim_cur = 100;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const bool written = panel.pages()[0]->generate_density_file(path.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(test_host().messages.size(), messages + 1);
+    EXPECT_EQ(test_host().messages.back().kind, "error");
+    if (!disk_full) ::rmdir(beside.c_str());
+    EXPECT_FALSE(std::ifstream(beside).good());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              old_text);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
