@@ -79,6 +79,7 @@ void GridCountRow::renew_note() {
   note_->set_text(text);
   note_->set_hidden(hidden);
   if (size_.width > 0) layout(size_);
+  mark_for_redraw();
   invalidate();
 }
 
@@ -181,6 +182,7 @@ void CloudPage::renew_lights_text() {
     std::snprintf(text, sizeof text, "%u active lights",
                   static_cast<unsigned>(cloud_.light_ids.size()));
   lights_row_->button()->label1.assign(text);
+  lights_row_->mark_for_redraw();
   lights_row_->invalidate();
 }
 
@@ -285,6 +287,7 @@ void CloudPage::edit_active_lights() {
   dialog.set_active_lights(cloud_.light_ids);
   if (panel_accepted(dialog.run())) {
     dialog.get_active_lights(&cloud_.light_ids);
+    mark_for_redraw();
     invalidate();
   }
   renew_lights_text();
@@ -299,7 +302,9 @@ void CloudPage::on_value_changed(const void *variable) {
     if (panel_) panel_->send_event(CMD_RENAME_CLOUD, reinterpret_cast<EventArg>(this), 0);
     name_.assign(text());
     name_row_->bind(&name_);
+    name_row_->mark_for_redraw();
     name_row_->invalidate();
+    mark_for_redraw();
     invalidate();
   } else if (variable == &generate_name_) {
     if (generate_name_.text() && *generate_name_.text())
@@ -416,6 +421,7 @@ CloudPage *CloudPanel::add_cloud(CloudPage *source) {
   CloudSettings cloud = source ? source->settings() : CloudSettings();
   cloud.name = name;
   CloudPage *page = new_page(cloud, -1);
+  mark_for_redraw();
   invalidate();
   return page;
 }
@@ -429,6 +435,7 @@ void CloudPanel::remove_cloud(CloudPage *page) {
   // cancel keeps it), an added one is gone.
   for (Control *row : page->owned_rows()) delete row;
   delete page;
+  mark_for_redraw();
   invalidate();
 }
 

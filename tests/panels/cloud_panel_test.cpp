@@ -387,6 +387,54 @@ TEST_F(CloudPanelTest, ActiveLightsAreEditedInTheLightSelector) {
   EXPECT_EQ(clouds.layers[0]->light_ids, std::vector<HostItemID>{sun});
 }
 
+// What a run drew as text, in the order drawn.
+std::vector<std::string> drawn_texts(const StandinPanel &picture) {
+  std::vector<std::string> out;
+  for (const std::string &call : picture.draw_log)
+    if (call.rfind("text ", 0) == 0) out.push_back(call);
+  return out;
+}
+bool drew(const StandinPanel &picture, const std::string &text) {
+  for (const std::string &call : drawn_texts(picture))
+    if (call.find("\"" + text + "\"") != std::string::npos) return true;
+  return false;
+}
+
+// Emptying the list in the light selector redraws the button with the new
+// count while the panel stays open.
+TEST_F(CloudPanelTest, TheLightCountIsRedrawnWhenTheSelectorChangesIt) {
+  StandinHost &host = test_host();
+  SceneItem light;
+  light.kind = SceneItemKind::Light;
+  light.name = "Sun";
+  light.id = scene_item_id(light.kind, 0);
+  host.scene.items.push_back(light);
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  clouds.layers[0]->light_ids = {host.item_id(host.scene.items.back())};
+  CloudPanel panel(test_global_lookup);
+  open_on(panel, clouds);
+  CloudPage *page = panel.pages()[0];
+  panel.tree()->expand(page);
+  lay_out(panel);
+  ButtonRow *lights = static_cast<ButtonRow *>(page->row("Edit active lights"));
+  panel.tree()->scroll_to_cell(lights);
+  lay_out(panel);
+  ASSERT_TRUE(drew(*standin_panel(panel.host_panel()), "1 active light"));
+  // The selector's active list is at (200, 30) in the dialog: its one light
+  // goes back to the available list, then the dialog's OK.
+  const Point p = centre(lights->button());
+  standin_set_script(click(p.x, p.y) +
+                     std::vector<StandinInput>{choose(220, 60, 0), host_ok(), host_ok()});
+  standin_panel(panel.host_panel())->draw_log.clear();
+  panel.run();
+  pump_events(0);
+  EXPECT_EQ(standin_last_panel()->title, "Light Selector");
+  EXPECT_TRUE(page->settings().light_ids.empty());
+  EXPECT_TRUE(drew(*standin_panel(panel.host_panel()), "0 active lights"))
+      << "the new count was never drawn";
+}
+
 TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
   CloudFilterInstance clouds;
   add_layer(clouds, "Cloud01");
