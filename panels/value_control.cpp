@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/module_entry.h"
+#include "panels/number_row.h"
 
 const ChannelChoiceEntry kChannelChoices[27] = {
     {"X Position", 0},
@@ -137,6 +138,8 @@ void ValueControl::set_range(double first, double second, bool clamp_low, bool c
   field_->set_range(first, second);
   panel_low_ = field_->minimum();
   panel_high_ = field_->maximum();
+  panel_clamp_low_ = clamp_low;
+  panel_clamp_high_ = clamp_high;
   uint32_t flags = field_->number_flags() & ~uint32_t(NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
   if (clamp_low) flags |= NUMBER_CLAMP_MIN;
   if (clamp_high) flags |= NUMBER_CLAMP_MAX;
@@ -305,18 +308,24 @@ void ValueControl::refresh() {
       field_->set_value(0.0);
       last_shown_ = 0.0;
     } else if (show_pending_ || !same_value(bound_->value, last_shown_)) {
-      // The value's limits, within the panel's range where the two meet.
+      // What the user types is held to the panel's range and the value's
+      // own limits (a bound of these clamps; one of the panel's as the
+      // panel asked); the stored value is shown as it is, within its own
+      // limits only.
       double low = bound_->minimum, high = bound_->maximum;
       if (low > high) std::swap(low, high);
-      const double a = low > panel_low_ ? low : panel_low_;
-      const double b = high < panel_high_ ? high : panel_high_;
-      if (a <= b) {
-        low = a;
-        high = b;
-      }
-      field_->set_range(low, high);
-      field_->set_number_flags(field_->number_flags() | NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
-      field_->set_value(bound_->value);
+      uint32_t typing = field_->number_flags() & ~uint32_t(NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
+      double typed_low = low, typed_high = high;
+      if (panel_low_ > low && panel_low_ <= high) typed_low = panel_low_;
+      if (panel_high_ < high && panel_high_ >= typed_low) typed_high = panel_high_;
+      if (typed_low == low || panel_clamp_low_) typing |= NUMBER_CLAMP_MIN;
+      if (typed_high == high || panel_clamp_high_) typing |= NUMBER_CLAMP_MAX;
+      field_->set_range(typed_low, typed_high);
+      field_->set_number_flags(typing);
+      double shown = bound_->value;
+      if (shown < low) shown = low;
+      if (shown > high) shown = high;
+      show_stored_number(field_, shown);
       last_shown_ = bound_->value;
       show_pending_ = false;
       field_->invalidate();

@@ -26,8 +26,9 @@ class ValueControl : public RowControl {
   void set_numeric(bool numeric);
   void set_units(const char *text);
   void set_display_units(const char *text);
-  // Either order.  The value's own limits narrow this range when a value
-  // is shown; a panel's range is kept where it is the narrower.
+  // Either order: the range of what the user types. A value is shown as
+  // stored (within its own limits only), and its limits also bound what is
+  // typed, clamping, where they are the narrower.
   void set_range(double first, double second, bool clamp_low, bool clamp_high);
   void set_drag_steps(double horizontal, double vertical);
   void attach(ParamValue *value);
@@ -74,6 +75,7 @@ class ValueControl : public RowControl {
   PopupChoice *channel_choice_ = nullptr;
   double panel_low_ = -DBL_MAX;
   double panel_high_ = DBL_MAX;
+  bool panel_clamp_low_ = false, panel_clamp_high_ = false;
 };
 
 // The text of a source type on the "Type" choice.
