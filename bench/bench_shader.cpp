@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstring>
+#include <memory>
 
 #include "foundation/host_globals.h"
 #include "host/module/standin_host.h"
@@ -46,10 +46,9 @@ void shader_evaluate(HostInstance instance, HostShaderAccess *access) {
   static_cast<OceanShaderInstance *>(instance)->evaluate(access);
 }
 
-OceanBump *bump(const char *name, double shortest, double longest) {
-  OceanBump *b = new OceanBump();
-  b->name = new char[std::strlen(name) + 1];
-  std::strcpy(b->name, name);
+std::unique_ptr<OceanBump> bump(const char *name, double shortest, double longest) {
+  std::unique_ptr<OceanBump> b(new OceanBump());
+  b->name = name;
   b->params.lattice_size = 256;
   b->shortest_wave->set_constant(shortest);
   b->longest_wave->set_constant(longest);
@@ -75,8 +74,8 @@ void BM_OceanShadingSample(benchmark::State &state) {
 
   OceanShaderInstance shader;
   shader.settings.ray_depth_limit = 3;
-  shader.bumps.push_back(bump("Chop", 0.1, 4));
-  shader.bumps.push_back(bump("Ripples", 0.04, 0.6));
+  shader.settings.bumps.append(bump("Chop", 0.1, 4));
+  shader.settings.bumps.append(bump("Ripples", 0.04, 0.6));
   shader.init();
   shader.new_time(1, 1.0 / 30);
 

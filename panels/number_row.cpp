@@ -47,12 +47,12 @@ bool NumberRow::set_display_units(const char *text) {
   return spinner_->number_field()->set_display_units(text);
 }
 
-void NumberRow::set_range(double first, double second, bool clamp_low, bool clamp_high) {
+void NumberRow::set_range(const Range &range) {
   UnitNumberField *f = spinner_->number_field();
-  f->set_range(first, second);
+  f->set_range(range.low, range.high);
   uint32_t flags = f->number_flags() & ~uint32_t(NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
-  if (clamp_low) flags |= NUMBER_CLAMP_MIN;
-  if (clamp_high) flags |= NUMBER_CLAMP_MAX;
+  if (range.clamp_low) flags |= NUMBER_CLAMP_MIN;
+  if (range.clamp_high) flags |= NUMBER_CLAMP_MAX;
   f->set_number_flags(flags);
 }
 

@@ -2,6 +2,7 @@
 // BoundDoubleRow and BoundIntRow store it into a double or an int.
 #pragma once
 
+#include "panels/number_range.h"
 #include "panels/row_control.h"
 #include "toolkit/spinner_field.h"
 
@@ -23,8 +24,9 @@ class NumberRow : public RowControl {
 
   void set_units(const char *text);
   bool set_display_units(const char *text);
-  // Either order; a value beyond a bound that does not clamp is refused.
-  void set_range(double first, double second, bool clamp_low, bool clamp_high);
+  // The ends in either order; a value beyond an end that does not clamp is
+  // refused.
+  void set_range(const Range &range);
   // Value change per pixel of horizontal and of vertical arrow drag.
   void set_drag_steps(double horizontal, double vertical);
 

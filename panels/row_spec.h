@@ -3,7 +3,8 @@
 // control (which also fixes the control's family), the number range, the
 // units, the drag step and the group the row sits under. One call builds
 // the page from the table (SheetPanel::build_rows for a property sheet,
-// build_group_rows for the rows of an outline group).
+// build_group_rows for the rows of an outline group, build_tree_rows for a
+// tree page whose rows head groups of their own).
 #pragma once
 
 #include <cstddef>
@@ -16,27 +17,12 @@
 #include "panels/colour_row.h"
 #include "panels/file_row.h"
 #include "panels/group_row.h"
+#include "panels/number_range.h"
 #include "panels/number_row.h"
 #include "panels/text_row.h"
 #include "panels/toggle_row.h"
 #include "panels/value_control.h"
 #include "toolkit/tree_sheet_grid.h"
-
-// A number range; each end clamps or not.
-struct Range {
-  double low = 0, high = 0;
-  bool clamp_low = false, clamp_high = false;
-};
-
-// None given (all zero): the control keeps its own range.
-constexpr bool range_given(const Range &r) {
-  return r.low != 0 || r.high != 0 || r.clamp_low || r.clamp_high;
-}
-
-// Both ends clamp.
-constexpr Range clamped(double low, double high) { return Range{low, high, true, true}; }
-// The low end clamps; the high end only bounds the arrows and dragging.
-constexpr Range at_least(double low, double high) { return Range{low, high, true, false}; }
 
 // The row families a spec can make.
 enum class RowKind {
@@ -149,7 +135,8 @@ struct RowSpec {
     s.order = when;
     return s;
   }
-  // The same row with its value shown in other units (a value row).
+  // The same row, its number shown in these units (of the same kind as
+  // the row's own, such as "deg" for an angle).
   constexpr RowSpec shown_in(const char *units) const {
     RowSpec s = *this;
     s.display_units = units;
@@ -166,42 +153,49 @@ struct RowSpec {
 
   const char *caption = nullptr;
   RowSlot<Owner> control;  // none: the caption (or group) alone
-  Range range;             // numeric rows only
+  Range range;             // numeric rows only; the default: none
   const char *units = nullptr;
-  double drag = 0;  // per pixel, vertical; horizontal dragging is off
+  const char *display_units = nullptr;  // none: the units
+  double drag = 0;                      // per pixel, vertical; horizontal dragging is off
   // The group row the row sits under (outline pages; none: the page), and
   // the member that keeps the row's own group row, when others sit under it.
   GroupRow *Owner::*group = nullptr;
   GroupRow *Owner::*keep_group = nullptr;
   RowOrder order = RowOrder::in_place;
-  const char *display_units = nullptr;  // value rows only; none: as the units
-  bool nested = false;                  // see child()
+  bool nested = false;  // see child()
 };
 
-// A colour triple (red, green, blue, each 0 to 1) edited by a colour row,
-// which works on it packed: each byte trunc(value x 255) held to 0-255,
-// alpha byte 0. Reading back gives byte / 255.
+// A colour triple edited by a colour row, which works on it packed (alpha
+// byte 0): red, green and blue each 0 to 1, packed as trunc(value x 255)
+// held to 0-255, or three bytes, as they are. Reading back gives the
+// triple as it was bound while the row keeps its colour, and byte / 255
+// once another colour is picked.
 class ColourTriple {
  public:
   // Packs the triple and binds the row to the packed colour.
   void bind(const double rgb[3], ColourRow *row);
+  void bind(const unsigned char rgb[3], ColourRow *row);
   void read(double rgb[3]) const;
+  void read(unsigned char rgb[3]) const;
+  // New red, green and blue bytes (the fourth byte stays), shown by the
+  // row the triple is bound to.
+  void take_bytes(const unsigned char rgb[3]);
   int packed() const { return packed_; }
 
  private:
   int packed_ = 0;
+  ColourRow *row_ = nullptr;
+  double bound_[3] = {0, 0, 0};
 };
 
 // Applies a spec's range, units and drag step to a freshly made control.
 void configure_row(RowControl *row, RowKind kind, const Range &range, const char *units,
-                   double drag);
+                   const char *display_units, double drag);
 
 // The same from the spec, with its display units.
 template <class Owner>
 void configure_row(RowControl *row, const RowSpec<Owner> &spec) {
-  configure_row(row, spec.control.kind, spec.range, spec.units, spec.drag);
-  if (spec.display_units && spec.control.kind == RowKind::value)
-    static_cast<ValueControl *>(row)->set_display_units(spec.display_units);
+  configure_row(row, spec.control.kind, spec.range, spec.units, spec.display_units, spec.drag);
 }
 
 // The rows of the table in the order they are made (see RowOrder).
@@ -213,40 +207,76 @@ void row_build_order(const RowSpec<Owner> (&specs)[N], size_t (&order)[N]) {
       if (static_cast<int>(specs[i].order) == pass) order[k++] = i;
 }
 
-// Builds the rows of an outline group: first every control (parent: the
-// grid) in table order, then for each spec a group row captioned with the
-// caption and carrying the control, added under its group (none: `page`).
-// The group rows are appended to `groups` in table order.
-template <class Owner, size_t N>
-void build_group_rows(Owner &owner, GroupRow *page, Control *grid, const RowSpec<Owner> (&specs)[N],
-                      std::vector<GroupRow *> *groups) {
+namespace row_spec_detail {
+
+// First every control (parent: the grid) in build order, then for each
+// spec a group row captioned with the caption and carrying the control,
+// added under its group or, when it has none, handed to place_top. The
+// value rows hear the listener, when there is one.
+template <class Owner, size_t N, class PlaceTop>
+void build_outline(Owner &owner, Control *grid, const RowSpec<Owner> (&specs)[N],
+                   std::vector<GroupRow *> *groups, Control *listener, PlaceTop place_top) {
   RowControl *controls[N] = {};
   size_t order[N];
   row_build_order(specs, order);
   for (size_t k = 0; k < N; ++k) {
     const RowSpec<Owner> &s = specs[order[k]];
     if (!s.control.make) continue;
-    controls[order[k]] = s.control.make(owner, grid);
-    configure_row(controls[order[k]], s);
+    RowControl *row = s.control.make(owner, grid);
+    configure_row(row, s.control.kind, s.range, s.units, s.display_units, s.drag);
+    if (listener && (s.control.kind == RowKind::value || s.control.kind == RowKind::on_off))
+      row->set_listener(listener);
+    controls[order[k]] = row;
   }
   for (size_t i = 0; i < N; ++i) {
     GroupRow *g = new GroupRow(grid);
     g->set_text(specs[i].caption);
     if (controls[i]) g->set_caption_cell(controls[i]);
     if (specs[i].keep_group) owner.*specs[i].keep_group = g;
-    GroupRow *under = specs[i].group ? owner.*specs[i].group : page;
-    under->add_child(g);
+    if (specs[i].group)
+      (owner.*specs[i].group)->add_child(g);
+    else
+      place_top(g);
     groups->push_back(g);
   }
 }
 
-// Builds the rows of a tree sheet: first every control of a top-level row
-// (parent: the grid) in build order, the value rows listened to by
-// `listener`; then per top-level row, in table order, a caption label (not
-// selectable) in column 0 and its control in column 1 of the next grid row;
-// then each child row (see RowSpec::child) under the caption of the
-// top-level row above it. The captions are appended to `captions` and the
-// controls to `controls`, both of top-level rows in table order.
+}  // namespace row_spec_detail
+
+// Builds the rows of an outline group: first every control (parent: the
+// grid) in table order, then for each spec a group row captioned with the
+// caption and carrying the control, added under its group (none: `page`).
+// The group rows are appended to `groups` in table order; the value rows
+// hear `listener` when one is given.
+template <class Owner, size_t N>
+void build_group_rows(Owner &owner, GroupRow *page, Control *grid, const RowSpec<Owner> (&specs)[N],
+                      std::vector<GroupRow *> *groups, Control *listener = nullptr) {
+  row_spec_detail::build_outline(owner, grid, specs, groups, listener,
+                                 [page](GroupRow *g) { page->add_child(g); });
+}
+
+// Builds a tree page as build_group_rows does, but a row under no group is
+// a row of the tree itself: the first into column 0 of row 0, the next of
+// row 1, and so on. Returns the number of such rows.
+template <class Owner, size_t N>
+int32_t build_tree_rows(Owner &owner, TreeSheetGrid *tree, const RowSpec<Owner> (&specs)[N],
+                        std::vector<GroupRow *> *groups, Control *listener = nullptr) {
+  int32_t rows = 0;
+  row_spec_detail::build_outline(owner, tree, specs, groups, listener,
+                                 [tree, &rows](GroupRow *g) { tree->set_cell(rows++, 0, g); });
+  return rows;
+}
+
+// The control of the group row of that caption (none for none, and for a
+// group without one).
+RowControl *row_with_caption(const std::vector<GroupRow *> &groups, const char *caption);
+
+// Builds the rows of a tree sheet with captions in their own column: first every control of a
+// top-level row (parent: the grid) in build order, the value rows listened to by `listener`; then
+// per top-level row, in table order, a caption label (not selectable) in column 0 and its control
+// in column 1 of the next grid row; then each child row (see RowSpec::child) under the caption of
+// the top-level row above it. The captions are appended to `captions` and the controls to
+// `controls`, both of top-level rows in table order.
 template <class Owner, size_t N>
 void build_tree_rows(Owner &owner, TreeSheetGrid *grid, const RowSpec<Owner> (&specs)[N],
                      Control *listener, std::vector<TreeLabel *> *captions,

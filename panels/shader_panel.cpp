@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "foundation/host_globals.h"
@@ -14,130 +13,52 @@
 #include "sdk/host_services.h"
 #include "toolkit/events.h"
 #include "toolkit/file_dialog.h"
-#include "toolkit/packed_colour.h"
 #include "toolkit/popup_list.h"
-
-namespace {
-
-char *new_name(const std::string &text) {
-  char *out = new char[text.size() + 1];
-  std::memcpy(out, text.c_str(), text.size() + 1);
-  return out;
-}
-
-// The panel keeps its colours as the colour rows' packed ints.
-int pack_bytes(const unsigned char rgb[3]) { return static_cast<int>(pack_colour_bytes(rgb)); }
-void unpack_bytes(int packed, unsigned char rgb[3]) {
-  unpack_colour_bytes(static_cast<uint32_t>(packed), rgb);
-}
-// A packed colour's R, G, B bytes replaced, its fourth byte kept.
-void repack_bytes(int &packed, const unsigned char rgb[3]) {
-  packed = static_cast<int>((static_cast<uint32_t>(packed) & 0xFF000000u) | pack_colour_bytes(rgb));
-}
-
-BoundDoubleRow *double_row(Control *grid, bool ranged, double low, double high, const char *units,
-                           double drag) {
-  BoundDoubleRow *row = new BoundDoubleRow(grid);
-  if (ranged) row->set_range(low, high, true, true);
-  if (units) row->set_units(units);
-  row->set_drag_steps(0, drag);
-  return row;
-}
-
-ValueControl *new_value_control(Control *grid, Control *listener, bool numeric, bool ranged,
-                                double low, double high, const char *units, double drag) {
-  ValueControl *v = new ValueControl(grid);
-  v->set_numeric(numeric);
-  if (numeric) {
-    if (ranged) v->set_range(low, high, true, true);
-    if (units) v->set_units(units);
-    v->set_drag_steps(0, drag);
-  }
-  v->set_listener(listener);
-  return v;
-}
-
-void replace_copy(ParamValue **slot, const ParamValue *value) {
-  delete *slot;
-  *slot = value ? new ParamValue(*value) : nullptr;
-}
-
-}  // namespace
 
 // ---- one bump ----
 
 BumpRow::BumpRow(Control *parent, Control *panel) : GroupRow(parent), panel_(panel) {
   name_row_ = new TextRow(parent);
   name_row_->set_listener(this);
-  BoundIntRow *size = new BoundIntRow(parent);
-  size->set_drag_steps(0, 1.0);
-  controls_[0] = size;
-  controls_[1] = double_row(parent, false, 0, 0, nullptr, 0.01);
-  controls_[2] = new_value_control(parent, this, true, false, 0, 0, "m", 0.01);
-  controls_[3] = new_value_control(parent, this, true, false, 0, 0, "m", 0.01);
-  ValueControl *direction = new_value_control(parent, this, true, false, 0, 0, "deg", 0.01);
-  direction->set_display_units("deg");
-  controls_[4] = direction;
-  controls_[5] = new_value_control(parent, this, true, false, 0, 0, "m", 0.01);
-  controls_[6] = new_value_control(parent, this, true, false, 0, 0, "s", 0.01);
-  controls_[7] = new ToggleRow(parent);
-  controls_[8] = double_row(parent, false, 0, 0, "s", 0.01);
-  BoundIntRow *seed = new BoundIntRow(parent);
-  seed->set_drag_steps(0, 1.0);
-  controls_[9] = seed;
-  static const char *const labels[10] = {
-      "Array size",     "Lattice spacing", "Min wave", "Max wave",       "Wave direction",
-      "Linear rescale", "Reference time",  "Looping",  "Looping period", "Random seed"};
+  using B = BumpRow;
+  using Spec = RowSpec<BumpRow>;
+  static const Spec rows[] = {
+      {"Array size", slot<&B::size_row_>(), {}, nullptr, 1.0},
+      {"Lattice spacing", slot<&B::spacing_row_>(), {}, nullptr, 0.01},
+      {"Min wave", slot<&B::shortest_row_>(), {}, "m", 0.01},
+      {"Max wave", slot<&B::longest_row_>(), {}, "m", 0.01},
+      Spec("Wave direction", slot<&B::direction_row_>(), {}, "deg", 0.01).shown_in("deg"),
+      {"Linear rescale", slot<&B::scale_row_>(), {}, "m", 0.01},
+      {"Reference time", slot<&B::reference_time_row_>(), {}, "s", 0.01},
+      {"Looping", slot<&B::looping_row_>()},
+      {"Looping period", slot<&B::period_row_>(), {}, "s", 0.01},
+      {"Random seed", slot<&B::seed_row_>(), {}, nullptr, 1.0},
+  };
   set_caption_cell(name_row_);
-  for (int i = 0; i < 10; ++i) {
-    children_[i] = new GroupRow(parent);
-    children_[i]->set_text(labels[i]);
-    children_[i]->set_caption_cell(controls_[i]);
-    add_child(children_[i]);
-  }
+  build_group_rows(*this, this, parent, rows, &groups_, this);
   static const char *const items[] = {"Clone Bump", "Remove Bump"};
   attach_popup(cloud_menu(items, 2));
 }
 
-BumpRow::~BumpRow() {
-  for (ParamValue *&v : values_) {
-    delete v;
-    v = nullptr;
-  }
-}
-
-void BumpRow::fill(const osmira::BumpParams &params, ParamValue *const values[5]) {
-  params_ = params;
-  static_cast<BoundIntRow *>(controls_[0])->bind(&params_.lattice_size);
-  static_cast<BoundDoubleRow *>(controls_[1])->bind(&params_.lattice_spacing);
-  static_cast<ToggleRow *>(controls_[7])->bind(&params_.looping);
-  static_cast<BoundDoubleRow *>(controls_[8])->bind(&params_.looping_period);
-  static_cast<BoundIntRow *>(controls_[9])->bind(&params_.random_seed);
+void BumpRow::fill(OceanBump *bump) {
+  bump_ = bump;
+  osmira::BumpParams &p = bump->params;
+  size_row_->bind(&p.lattice_size);
+  spacing_row_->bind(&p.lattice_spacing);
+  looping_row_->bind(&p.looping);
+  period_row_->bind(&p.looping_period);
+  seed_row_->bind(&p.random_seed);
   name_.assign(text());
   name_row_->bind(&name_);
-  // The value controls in row order: shortest, longest, direction, scale,
-  // reference time.
-  static const int order[5] = {1, 2, 3, 4, 0};
-  for (int k = 0; k < 5; ++k) {
-    const int v = order[k];
-    replace_copy(&values_[v], values[v]);
-    static_cast<ValueControl *>(controls_[2 + k])->attach(values_[v]);
-  }
+  shortest_row_->attach(bump->shortest_wave.get());
+  longest_row_->attach(bump->longest_wave.get());
+  direction_row_->attach(bump->direction.get());
+  scale_row_->attach(bump->scale.get());
+  reference_time_row_->attach(bump->reference_time.get());
 }
 
-void BumpRow::read_back(osmira::BumpParams *params, ParamValue *values[5]) const {
-  if (params) *params = params_;
-  if (values)
-    for (int v = 0; v < 5; ++v) replace_copy(&values[v], values_[v]);
-}
-
-void take_values(const BumpRow &row, OceanBump &bump) {
-  ParamValue *values[5] = {};
-  row.read_back(nullptr, values);
-  OwnedValue *slots[5] = {&bump.reference_time, &bump.shortest_wave, &bump.longest_wave,
-                          &bump.direction, &bump.scale};
-  for (int v = 0; v < 5; ++v)
-    if (values[v]) slots[v]->reset(values[v]);
+std::vector<Control *> BumpRow::owned_rows() const {
+  return std::vector<Control *>(groups_.rbegin(), groups_.rend());
 }
 
 void BumpRow::on_menu_chosen() {
@@ -172,24 +93,6 @@ int32_t BumpRow::on_event(uint32_t type, EventArg a, EventArg b) {
 
 Rect OceanShaderPanel::default_rect(0, 0, 400, 400);
 
-GroupRow *OceanShaderPanel::add_main_row(int index, const char *label, RowControl *control) {
-  GroupRow *row = new GroupRow(tree_);
-  row->set_text(label);
-  row->set_caption_cell(control);
-  tree_->set_cell(index, 0, row);
-  rows_[index] = row;
-  return row;
-}
-
-GroupRow *OceanShaderPanel::add_child_row(GroupRow *parent, const char *label,
-                                          RowControl *control) {
-  GroupRow *row = new GroupRow(tree_);
-  row->set_text(label);
-  row->set_caption_cell(control);
-  parent->add_child(row);
-  return row;
-}
-
 OceanShaderPanel::OceanShaderPanel(HostGlobalFunc lookup)
     : SheetPanel(lookup, "KV Halcyra Ocean Shader", default_rect, 75, false) {
   const int32_t w = default_rect.width(), h = default_rect.height();
@@ -209,36 +112,60 @@ OceanShaderPanel::OceanShaderPanel(HostGlobalFunc lookup)
   tree_->add_column(50);
   tree_->set_style(2);
 
-  numbers_[0] = double_row(tree_, true, 1e-6, 1.0, nullptr, 0.01);
-  numbers_[1] = double_row(tree_, false, 0, 0, "m/s", 0.01);
-  numbers_[2] = double_row(tree_, true, 0, 1000, "m", 0.01);
-  water_row_ = new ChoiceRow(tree_);
+  using P = OceanShaderPanel;
+  using Spec = RowSpec<OceanShaderPanel>;
+  // The page's rows in order, then the rows under three of them.
+  static const Spec rows[] = {
+      {"Wave scale", slot<&P::wave_scale_row_>(), clamped(1e-6, 1.0), nullptr, 0.01},
+      {"Wind speed", slot<&P::wind_speed_row_>(), {}, "m/s", 0.01},
+      {"Glassiness (same as displacement map)", slot<&P::glassiness_row_>(), clamped(0, 1000), "m",
+       0.01},
+      Spec("Jerlov water type", slot<&P::water_row_>()).keeps(&P::water_group_),
+      {"Index of refraction", slot<&P::index_row_>(), {}, nullptr, 0.01},
+      {"Enable glitter", on_off_slot<&P::glitter_row_>()},
+      {"Enable reflections", on_off_slot<&P::reflections_row_>()},
+      {"Enable refractions", on_off_slot<&P::refractions_row_>()},
+      {"Ray recursion", slot<&P::recursion_row_>(), clamped(0, 1000), nullptr, 1.0},
+      {"Visibility range", slot<&P::visibility_row_>(), clamped(-1.0, 99999999.0), "m", 0.01},
+      {"Murkyness", slot<&P::murkiness_row_>(), clamped(0, 100), "%", 0.5},
+      {"Ocean floor color", slot<&P::floor_row_>()},
+      {"Sky color", slot<&P::sky_row_>()},
+      {"Glitter width scale", slot<&P::glitter_width_row_>(), clamped(0, 10), nullptr, 0.01},
+      {"Glitter intensity", slot<&P::glitter_intensity_row_>(), clamped(0, 1000), "%", 0.5},
+      Spec("Color scaling", slot<&P::scaling_row_>()).keeps(&P::scaling_group_),
+      Spec("Texture", slot<&P::texture_row_>()).keeps(&P::texture_group_),
+      Spec("Upwelling color (when Jerlov=0)", slot<&P::upwelling_row_>()).under(&P::water_group_),
+      Spec("Scale value", slot<&P::scale_value_row_>(), clamped(-100, 100), nullptr, 0.01)
+          .under(&P::scaling_group_),
+      Spec("Min rescale", slot<&P::min_rescale_row_>(), clamped(-100, 100), nullptr, 0.01)
+          .under(&P::scaling_group_),
+      Spec("Max rescale", slot<&P::max_rescale_row_>(), clamped(-100, 100), nullptr, 0.01)
+          .under(&P::scaling_group_),
+      Spec("Texture x position", slot<&P::texture_x_row_>(), {}, "m", 0.01)
+          .under(&P::texture_group_),
+      Spec("Texture y position", slot<&P::texture_y_row_>(), {}, "m", 0.01)
+          .under(&P::texture_group_),
+      Spec("Texture rotation", slot<&P::texture_rotation_row_>(), {}, "deg", 0.01)
+          .shown_in("deg")
+          .under(&P::texture_group_),
+      Spec("Texture scale", slot<&P::texture_scale_row_>(), {}, nullptr, 0.01)
+          .under(&P::texture_group_),
+      Spec("Texture tiling", on_off_slot<&P::texture_tiling_row_>()).under(&P::texture_group_),
+      Spec("Texture opacity", slot<&P::texture_opacity_row_>(), clamped(0, 1), nullptr, 0.01)
+          .under(&P::texture_group_),
+  };
+  const int32_t page_rows = build_tree_rows(*this, tree_, rows, &groups_, this);
+
   static const char *const types[6] = {"user defined", "1", "2", "3", "4", "5"};
   for (int i = 0; i < 6; ++i) {
     water_row_->popup()->add_item(types[i]);
     water_row_->popup()->set_item_data(i, i);
   }
-  water_row_->set_listener(this);
-  numbers_[3] = double_row(tree_, false, 0, 0, nullptr, 0.01);
-  for (int i = 0; i < 3; ++i)
-    values_rows_[i] = new_value_control(tree_, this, false, false, 0, 0, nullptr, 0);
-  recursion_row_ = new BoundIntRow(tree_);
-  recursion_row_->set_range(0, 1000, true, true);
-  recursion_row_->set_drag_steps(0, 1.0);
-  values_rows_[4] = new_value_control(tree_, this, true, true, -1.0, 99999999.0, "m", 0.01);
-  values_rows_[5] = new_value_control(tree_, this, true, true, 0, 100, "%", 0.5);
-  floor_row_ = new ColourRow(tree_);
-  sky_row_ = new ColourRow(tree_);
-  numbers_[4] = double_row(tree_, true, 0, 10, nullptr, 0.01);
-  values_rows_[6] = new_value_control(tree_, this, true, true, 0, 1000, "%", 0.5);
-  scaling_row_ = new ChoiceRow(tree_);
   static const char *const scalings[3] = {"(none)", "Gamma", "Log"};
   for (int i = 0; i < 3; ++i) {
     scaling_row_->popup()->add_item(scalings[i]);
     scaling_row_->popup()->set_item_data(i, i);
   }
-  scaling_row_->set_listener(this);
-  texture_row_ = new ChoiceRow(tree_);
   texture_row_->popup()->add_item("(none)");
   texture_row_->popup()->set_item_data(0, 0);
   const HostImageList *list = host_global_func
@@ -253,78 +180,45 @@ OceanShaderPanel::OceanShaderPanel(HostGlobalFunc lookup)
                                            static_cast<int32_t>(images_.size()));
     }
   }
-  texture_row_->set_listener(this);
+  for (ChoiceRow *choice : {water_row_, scaling_row_, texture_row_}) choice->set_listener(this);
   // The hidden switch has no row.
-  values_rows_[3] = new_value_control(this, this, false, false, 0, 0, nullptr, 0);
-  values_rows_[3]->set_hidden(1);
-
-  add_main_row(0, "Wave scale", numbers_[0]);
-  add_main_row(1, "Wind speed", numbers_[1]);
-  add_main_row(2, "Glassiness (same as displacement map)", numbers_[2]);
-  add_main_row(3, "Jerlov water type", water_row_);
-  add_main_row(4, "Index of refraction", numbers_[3]);
-  add_main_row(5, "Enable glitter", values_rows_[0]);
-  add_main_row(6, "Enable reflections", values_rows_[1]);
-  add_main_row(7, "Enable refractions", values_rows_[2]);
-  add_main_row(8, "Ray recursion", recursion_row_);
-  add_main_row(9, "Visibility range", values_rows_[4]);
-  add_main_row(10, "Murkyness", values_rows_[5]);
-  add_main_row(11, "Ocean floor color", floor_row_);
-  add_main_row(12, "Sky color", sky_row_);
-  add_main_row(13, "Glitter width scale", numbers_[4]);
-  add_main_row(14, "Glitter intensity", values_rows_[6]);
-  add_main_row(15, "Color scaling", scaling_row_);
-  add_main_row(16, "Texture", texture_row_);
-
-  upwelling_row_ = new ColourRow(tree_);
-  add_child_row(rows_[3], "Upwelling color (when Jerlov=0)", upwelling_row_);
-  static const char *const scale_labels[3] = {"Scale value", "Min rescale", "Max rescale"};
-  for (int i = 0; i < 3; ++i) {
-    scaling_numbers_[i] = double_row(tree_, true, -100, 100, nullptr, 0.01);
-    add_child_row(rows_[15], scale_labels[i], scaling_numbers_[i]);
-  }
-  static const char *const texture_labels[6] = {"Texture x position", "Texture y position",
-                                                "Texture rotation",   "Texture scale",
-                                                "Texture tiling",     "Texture opacity"};
-  texture_rows_[0] = new_value_control(tree_, this, true, false, 0, 0, "m", 0.01);
-  texture_rows_[1] = new_value_control(tree_, this, true, false, 0, 0, "m", 0.01);
-  texture_rows_[2] = new_value_control(tree_, this, true, false, 0, 0, "deg", 0.01);
-  texture_rows_[2]->set_display_units("deg");
-  texture_rows_[3] = new_value_control(tree_, this, true, false, 0, 0, nullptr, 0.01);
-  texture_rows_[4] = new_value_control(tree_, this, false, false, 0, 0, nullptr, 0);
-  texture_rows_[5] = new_value_control(tree_, this, true, true, 0, 1, nullptr, 0.01);
-  for (int i = 0; i < 6; ++i) add_child_row(rows_[16], texture_labels[i], texture_rows_[i]);
+  hidden_switch_row_ = new ValueControl(this);
+  hidden_switch_row_->set_numeric(false);
+  hidden_switch_row_->set_listener(this);
+  hidden_switch_row_->set_hidden(1);
 
   bumps_group_ = new AddItemButton(tree_, this, "Add Bump", CMD_ADD_BUMP);
   bumps_group_->set_text("Bumps");
-  tree_->set_cell(17, 0, bumps_group_);
+  tree_->set_cell(page_rows, 0, bumps_group_);
   bumps_group_->mark_expanded();
   edit(OceanShaderSettings());
 }
 
-OceanShaderPanel::~OceanShaderPanel() {
-  bumps_.clear();  // the instance's; the new ones go with new_bumps_
-}
-
 void OceanShaderPanel::edit(const OceanShaderSettings &settings) {
+  // The rows of the bumps shown go before the bumps they edit.
+  for (BumpRow *row : bump_rows()) delete_row(row);
   settings_ = settings;
-  upwelling_ = static_cast<int>(pack_unit_colour(settings_.optics_params.upwelling_colour));
-  floor_ = pack_bytes(settings_.floor_colour);
-  sky_ = pack_bytes(settings_.sky_colour);
+  received_.clear();
+  for (const std::unique_ptr<OceanBump> &bump : settings_.bumps)
+    received_.push_back(bump->serial());
+  upwelling_.bind(settings_.optics_params.upwelling_colour, upwelling_row_);
+  floor_.bind(settings_.floor_colour, floor_row_);
+  sky_.bind(settings_.sky_colour, sky_row_);
   texture_ = 0;
   // A picture the host no longer lists shows as none.
   for (size_t i = 0; i < images_.size(); ++i)
     if (settings_.picture && images_[i] == settings_.picture) texture_ = static_cast<int>(i + 1);
   rebind();
+  for (const std::unique_ptr<OceanBump> &bump : settings_.bumps) new_row(bump.get());
 }
 
 OceanShaderSettings OceanShaderPanel::settings() const {
   OceanShaderSettings out = settings_;
   osmira::OceanOpticsParams &o = out.optics_params;
   o.refractive_index[1] = o.refractive_index[2] = o.refractive_index[0];
-  unpack_unit_colour(static_cast<uint32_t>(upwelling_), o.upwelling_colour);
-  unpack_bytes(floor_, out.floor_colour);
-  unpack_bytes(sky_, out.sky_colour);
+  upwelling_.read(o.upwelling_colour);
+  floor_.read(out.floor_colour);
+  sky_.read(out.sky_colour);
   out.picture = selected_image();
   return out;
 }
@@ -336,21 +230,18 @@ HostImageID OceanShaderPanel::selected_image() const {
 
 BumpRow *OceanShaderPanel::new_row(OceanBump *bump) {
   BumpRow *row = new BumpRow(tree_, this);
-  row->set_text(bump->name ? bump->name : "");
-  ParamValue *values[5] = {bump->reference_time.get(), bump->shortest_wave.get(),
-                           bump->longest_wave.get(), bump->direction.get(), bump->scale.get()};
-  row->fill(bump->params, values);
-  row->bind_bump(bump);
+  row->set_text(bump->name.c_str());
+  row->fill(bump);
   bumps_group_->add_child(row);
   return row;
 }
 
-void OceanShaderPanel::set_bumps(const std::vector<OceanBump *> &bumps) {
-  for (OceanBump *bump : bumps) {
-    if (!bump) continue;
-    new_row(bump);
-    bumps_.push_back(bump);
-  }
+void OceanShaderPanel::delete_row(BumpRow *row) {
+  if (row->is_expanded()) tree_->collapse(row);
+  row->set_hidden(1);
+  row->detach();
+  for (Control *owned : row->owned_rows()) delete owned;
+  delete row;
 }
 
 std::vector<BumpRow *> OceanShaderPanel::bump_rows() const {
@@ -360,12 +251,8 @@ std::vector<BumpRow *> OceanShaderPanel::bump_rows() const {
   return out;
 }
 
-bool OceanShaderPanel::name_taken(const char *name) const {
-  for (OceanBump *b : bumps_)
-    if (b->name && std::strcmp(b->name, name) == 0) return true;
-  for (const std::unique_ptr<OceanBump> &b : new_bumps_)
-    if (b->name && std::strcmp(b->name, name) == 0) return true;
-  return false;
+bool OceanShaderPanel::received(const OceanBump &bump) const {
+  return std::find(received_.begin(), received_.end(), bump.serial()) != received_.end();
 }
 
 void OceanShaderPanel::rename(BumpRow *row) {
@@ -375,92 +262,40 @@ void OceanShaderPanel::rename(BumpRow *row) {
   int counter = 0;
   for (bool clash = true; clash;) {
     clash = false;
-    for (OceanBump *b : bumps_)
-      if (b != row->bump() && b->name && name == b->name) {
+    for (const std::unique_ptr<OceanBump> &b : settings_.bumps)
+      if (b.get() != row->bump() && received(*b) && name == b->name) {
         name = numbered_name(wanted, ++counter, kMaxBumpNameLength);
         clash = true;
         break;
       }
   }
   row->set_text(name.c_str());
-  delete[] row->bump()->name;
-  row->bump()->name = new_name(name);
+  row->bump()->name = name;
 }
 
 BumpRow *OceanShaderPanel::add_bump(BumpRow *source) {
-  std::unique_ptr<OceanBump> bump(new OceanBump);
   char name[16];
   for (int n = 1;; ++n) {
     std::snprintf(name, sizeof name, "Bump%02d", n);
-    if (!name_taken(name)) break;
+    bool taken = false;
+    for (const std::unique_ptr<OceanBump> &b : settings_.bumps) taken = taken || b->name == name;
+    if (!taken) break;
   }
-  delete[] bump->name;
-  bump->name = new_name(name);
-  if (source) {
-    source->read_back(&bump->params, nullptr);
-    take_values(*source, *bump);
-  }
-  OceanBump *raw = bump.get();
-  new_bumps_.push_back(std::move(bump));
-  BumpRow *row = new_row(raw);
+  std::unique_ptr<OceanBump> bump = source && source->bump()
+                                        ? source->bump()->clone()
+                                        : std::unique_ptr<OceanBump>(new OceanBump);
+  bump->name = name;
+  BumpRow *row = new_row(settings_.bumps.append(std::move(bump)));
   invalidate();
   return row;
 }
 
 void OceanShaderPanel::remove_bump(BumpRow *row) {
   if (!row) return;
-  if (row->is_expanded()) tree_->collapse(row);
-  row->set_hidden(1);
-  row->detach();
   OceanBump *bump = row->bump();
-  auto given = std::find(bumps_.begin(), bumps_.end(), bump);
-  if (given != bumps_.end()) {
-    // The instance still lists it: it is freed only once OK has rebuilt the
-    // instance's list without it (cancel keeps it).
-    bumps_.erase(given);
-  } else {
-    for (auto it = new_bumps_.begin(); it != new_bumps_.end(); ++it)
-      if (it->get() == bump) {
-        new_bumps_.erase(it);
-        break;
-      }
-  }
-  for (int i = 9; i >= 0; --i) delete row->child(i);
-  delete row;
+  delete_row(row);
+  settings_.bumps.remove(bump);
   invalidate();
-}
-
-void OceanShaderPanel::on_ok() {
-  for (BumpRow *row : bump_rows()) {
-    OceanBump *bump = row->bump();
-    if (!bump) continue;
-    osmira::BumpParams params;
-    row->read_back(&params, nullptr);
-    take_values(*row, *bump);
-    const osmira::BumpParams &old = bump->params;
-    int flags = 0;
-    if (params.lattice_size != old.lattice_size || params.random_seed != old.random_seed ||
-        params.lattice_spacing != old.lattice_spacing)
-      flags |= 1;
-    if (params.min_wave != old.min_wave || params.max_wave != old.max_wave ||
-        params.wave_direction != old.wave_direction ||
-        params.linear_rescale != old.linear_rescale || params.reference_time != old.reference_time)
-      flags |= 2;
-    if (params.looping != old.looping || params.looping_period != old.looping_period) flags |= 4;
-    bump->change_flags = flags;
-    bump->params = params;
-  }
-  for (std::unique_ptr<OceanBump> &b : new_bumps_) {
-    bumps_.push_back(b.get());
-    accepted_.push_back(b.release());
-  }
-  new_bumps_.clear();
-}
-
-std::vector<OceanBump *> OceanShaderPanel::take_accepted() {
-  std::vector<OceanBump *> out;
-  out.swap(accepted_);
-  return out;
 }
 
 void OceanShaderPanel::on_value_changed(const void *variable) {
@@ -541,36 +376,17 @@ void reset_shader_preset_directory() {
   g_preset_directory[0] = 0;
 }
 
-ShaderStreamFields OceanShaderPanel::stream_fields(unsigned char upwelling[3],
-                                                   unsigned char floor[3], unsigned char sky[3]) {
-  unpack_bytes(upwelling_, upwelling);
-  unpack_bytes(floor_, floor);
-  unpack_bytes(sky_, sky);
-  ShaderStreamFields f = shader_stream_fields(settings_);
-  f.upwelling_bytes = upwelling;
-  f.floor_colour = floor;
-  f.sky_colour = sky;
-  return f;
-}
-
 void OceanShaderPanel::save_preset(const char *file_name) const {
   std::FILE *file = file_name ? std::fopen(file_name, "w") : nullptr;
   if (!file) return;
   FileCloser closer{file};
-  unsigned char upwelling[3], floor[3], sky[3];
-  // Writing only reads through the fields.
-  ShaderStreamFields f = const_cast<OceanShaderPanel *>(this)->stream_fields(upwelling, floor, sky);
-  // Every bump the panel shows, as its rows hold it now.
-  std::vector<std::unique_ptr<OceanBump>> shown;
-  for (BumpRow *row : bump_rows()) {
-    std::unique_ptr<OceanBump> bump(new OceanBump);
-    delete[] bump->name;
-    bump->name = new_name(row->text() ? row->text() : "");
-    row->read_back(&bump->params, nullptr);
-    take_values(*row, *bump);
-    f.bumps.push_back(bump.get());
-    shown.push_back(std::move(bump));
-  }
+  // The edited copy as OK would hand it back, the bumps as their rows
+  // hold them; the upwelling colour goes as the colour row's bytes.
+  OceanShaderSettings shown = settings();
+  unsigned char upwelling[3];
+  upwelling_.read(upwelling);
+  ShaderStreamFields f = shader_stream_fields(shown);
+  f.upwelling_bytes = upwelling;
   write_shader_stream(file_save_state(file), ShaderStreamForm::preset, f);
 }
 
@@ -578,47 +394,50 @@ void OceanShaderPanel::load_preset(const char *file_name) {
   std::FILE *file = file_name ? std::fopen(file_name, "r") : nullptr;
   if (!file) return;
   FileCloser closer{file};
-  unsigned char upwelling[3], floor[3], sky[3];
-  ShaderStreamFields f = stream_fields(upwelling, floor, sky);
-  std::vector<std::unique_ptr<OceanBump>> loaded;
-  if (!read_shader_stream(file_load_state(file), ShaderStreamForm::preset, f, loaded)) return;
-  repack_bytes(upwelling_, upwelling);
-  repack_bytes(floor_, floor);
-  repack_bytes(sky_, sky);
+  // The colours are read as the bytes the colour rows show.
+  unsigned char upwelling[3];
+  upwelling_.read(upwelling);
+  floor_.read(settings_.floor_colour);
+  sky_.read(settings_.sky_colour);
+  ShaderStreamFields f = shader_stream_fields(settings_);
+  f.upwelling_bytes = upwelling;
+  const size_t shown = settings_.bumps.size();
+  if (!read_shader_stream(file_load_state(file), ShaderStreamForm::preset, f)) return;
+  upwelling_.take_bytes(upwelling);
+  floor_.take_bytes(settings_.floor_colour);
+  sky_.take_bytes(settings_.sky_colour);
   // The preset's bumps join the ones shown, each with its own row.
-  for (std::unique_ptr<OceanBump> &bump : loaded) {
-    OceanBump *raw = bump.get();
-    new_bumps_.push_back(std::move(bump));
-    new_row(raw);
-  }
+  for (size_t i = shown; i < settings_.bumps.size(); ++i) new_row(&settings_.bumps[i]);
   rebind();
 }
 
 void OceanShaderPanel::rebind() {
   OceanShaderSettings &s = settings_;
   osmira::OceanOpticsParams &o = s.optics_params;
-  numbers_[0]->bind(&o.wave_scale);
-  numbers_[1]->bind(&o.wind_speed);
-  numbers_[2]->bind(&o.glassiness);
-  numbers_[3]->bind(&o.refractive_index[0]);
-  numbers_[4]->bind(&o.glitter_width_scale);
+  wave_scale_row_->bind(&o.wave_scale);
+  wind_speed_row_->bind(&o.wind_speed);
+  glassiness_row_->bind(&o.glassiness);
+  index_row_->bind(&o.refractive_index[0]);
+  glitter_width_row_->bind(&o.glitter_width_scale);
   water_row_->bind(&o.water_type);
-  upwelling_row_->bind(&upwelling_);
-  const SettingValue *values[7] = {&s.glitter_switch,   &s.reflection_switch, &s.refraction_switch,
-                                   &s.hidden_switch,    &s.visibility_range,  &s.murkiness,
-                                   &s.glitter_intensity};
-  for (int i = 0; i < 7; ++i) values_rows_[i]->attach(values[i]->get());
-  // The rows show rotation before scale.
-  const SettingValue *picture[6] = {&s.picture_x,     &s.picture_y,      &s.picture_rotation,
-                                    &s.picture_scale, &s.picture_tiling, &s.picture_opacity};
-  for (int i = 0; i < 6; ++i) texture_rows_[i]->attach(picture[i]->get());
-  floor_row_->bind(&floor_);
-  sky_row_->bind(&sky_);
+  glitter_row_->attach(s.glitter_switch.get());
+  reflections_row_->attach(s.reflection_switch.get());
+  refractions_row_->attach(s.refraction_switch.get());
+  hidden_switch_row_->attach(s.hidden_switch.get());
+  visibility_row_->attach(s.visibility_range.get());
+  murkiness_row_->attach(s.murkiness.get());
+  glitter_intensity_row_->attach(s.glitter_intensity.get());
+  texture_x_row_->attach(s.picture_x.get());
+  texture_y_row_->attach(s.picture_y.get());
+  texture_rotation_row_->attach(s.picture_rotation.get());
+  texture_scale_row_->attach(s.picture_scale.get());
+  texture_tiling_row_->attach(s.picture_tiling.get());
+  texture_opacity_row_->attach(s.picture_opacity.get());
   recursion_row_->bind(&s.ray_depth_limit);
   scaling_row_->bind(&s.colour_scaling);
-  scaling_numbers_[0]->bind(&s.scale_value);
-  scaling_numbers_[1]->bind(&s.min_rescale);
-  scaling_numbers_[2]->bind(&s.max_rescale);
+  scale_value_row_->bind(&s.scale_value);
+  min_rescale_row_->bind(&s.min_rescale);
+  max_rescale_row_->bind(&s.max_rescale);
   texture_row_->bind(&texture_);
   invalidate();
 }
@@ -661,19 +480,6 @@ void OceanShaderPanel::paste_clicked() { load_preset(clipboard_path().c_str()); 
 void open_shader_panel(OceanShaderInstance &instance) {
   OceanShaderPanel panel(host_global_func);
   panel.edit(instance.settings);
-  panel.set_bumps(instance.bumps);
   if (!panel_accepted(panel.run())) return;
   instance.apply_options(panel.settings());
-  take_panel_bumps(panel, instance.bumps);
-  instance.take_bump_changes();
-}
-
-void take_panel_bumps(OceanShaderPanel &panel, std::vector<OceanBump *> &bumps) {
-  // The bumps the panel still lists, in its order; those removed in the
-  // panel are freed now that OK is known.
-  panel.take_accepted();  // listed in bumps() from here on, owned by the caller
-  const std::vector<OceanBump *> &kept = panel.bumps();
-  for (OceanBump *old : bumps)
-    if (std::find(kept.begin(), kept.end(), old) == kept.end()) delete old;
-  bumps = kept;
 }

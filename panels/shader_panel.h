@@ -1,10 +1,10 @@
 // The ocean shader's option panel: the water's optics and switches, its
 // colours, colour scaling and picture, and one row per bump with its own
-// rows. The panel edits a copy of the shader's settings, which the caller
-// takes back whole on OK; OK reads the bump rows back into their bumps.
+// rows. The panel edits a copy of the shader's settings, its bumps among
+// them, which the caller takes back whole on OK; Cancel drops the copy.
 #pragma once
 
-#include <memory>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +16,7 @@
 #include "panels/colour_row.h"
 #include "panels/group_row.h"
 #include "panels/number_row.h"
+#include "panels/row_spec.h"
 #include "panels/sheet_panel.h"
 #include "panels/text_row.h"
 #include "panels/toggle_row.h"
@@ -36,64 +37,58 @@ enum BumpCommand : uint32_t {
 // The longest bump name a rename makes, without its zero.
 const size_t kMaxBumpNameLength = 99;
 
+// The rows of one bump of the panel's copy, which they edit in place.
 class BumpRow : public GroupRow {
  public:
   BumpRow(Control *parent, Control *panel);
-  ~BumpRow() override;
   int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
   void on_menu_chosen() override;
 
-  // Copies the parameters and the five values (reference time, shortest
-  // and longest wave, direction, scale) and shows them.
-  using GroupRow::fill;  // the label's own drawing
-  void fill(const osmira::BumpParams &params, ParamValue *const values[5]);
-  // The row's parameters, and copies of its values into the five slots.
-  void read_back(osmira::BumpParams *params, ParamValue *values[5]) const;
+  // Binds the rows to the bump (the panel's own) and shows its name (the
+  // label's own fill stays in reach).
+  using GroupRow::fill;
+  void fill(OceanBump *bump);
 
-  void bind_bump(OceanBump *bump) { bump_ = bump; }
   OceanBump *bump() const { return bump_; }
-  GroupRow *child(int i) const { return children_[i]; }
-  RowControl *control(int i) const { return controls_[i]; }
+  // The control of the row of that caption.
+  RowControl *row(const char *caption) const { return row_with_caption(groups_, caption); }
   TextRow *name_row() const { return name_row_; }
   PopupList *menu() const { return attached_popup(); }
+  // Every row the bump made, deepest first, for its removal.
+  std::vector<Control *> owned_rows() const;
 
  private:
   Control *panel_;
   OceanBump *bump_ = nullptr;
-  osmira::BumpParams params_;
   TextString name_;
-  ParamValue *values_[5] = {};  // reference time, shortest, longest, direction, scale
   TextRow *name_row_ = nullptr;
-  RowControl *controls_[10] = {};
-  GroupRow *children_[10] = {};
+  BoundIntRow *size_row_ = nullptr;
+  BoundDoubleRow *spacing_row_ = nullptr;
+  ValueControl *shortest_row_ = nullptr, *longest_row_ = nullptr, *direction_row_ = nullptr;
+  ValueControl *scale_row_ = nullptr, *reference_time_row_ = nullptr;
+  ToggleRow *looping_row_ = nullptr;
+  BoundDoubleRow *period_row_ = nullptr;
+  BoundIntRow *seed_row_ = nullptr;
+  std::vector<GroupRow *> groups_;  // in table order
 };
-
-// The row's five values, copied into the bump's own.
-void take_values(const BumpRow &row, OceanBump &bump);
 
 class OceanShaderPanel : public SheetPanel {
  public:
   explicit OceanShaderPanel(HostGlobalFunc lookup);
-  // Leaves the received bumps alone; destroys the new ones not taken.
-  ~OceanShaderPanel() override;
 
   int32_t on_event(uint32_t type, EventArg a, EventArg b) override;
-  void on_ok() override;
   virtual void on_value_changed(const void *variable);
 
-  // The panel edits its own copy of the settings; the colours are shown by
-  // colour rows of packed bytes and the picture by its place in the
-  // "Texture" choice (none when the host no longer lists it).
+  // The panel edits its own copy of the settings, with a row for each of
+  // its bumps; the colours are shown by colour rows of packed bytes and
+  // the picture by its place in the "Texture" choice (none when the host
+  // no longer lists it).
   void edit(const OceanShaderSettings &settings);
   // The edited copy, whole: the colour rows' colours, the chosen picture,
-  // and the one index of refraction for all three channels.
+  // the one index of refraction for all three channels, and the bumps
+  // listed, in their rows' order.
   OceanShaderSettings settings() const;
   HostImageID selected_image() const;
-  void set_bumps(const std::vector<OceanBump *> &bumps);
-  // The received bumps still listed, then (after OK) the new ones.
-  const std::vector<OceanBump *> &bumps() const { return bumps_; }
-  // Hands the new bumps accepted at OK to the caller.
-  std::vector<OceanBump *> take_accepted();
 
   void rename(BumpRow *row);
   BumpRow *add_bump(BumpRow *source);
@@ -116,51 +111,52 @@ class OceanShaderPanel : public SheetPanel {
 
   TreeSheetGrid *tree() const { return tree_; }
   AddItemButton *bumps_group() const { return bumps_group_; }
-  GroupRow *main_row(int i) const { return rows_[i]; }
-  ValueControl *value_control(int which) const { return values_rows_[which]; }
+  // The control of the row of that caption (the bumps' rows aside).
+  RowControl *row(const char *caption) const { return row_with_caption(groups_, caption); }
   ChoiceRow *texture_row() const { return texture_row_; }
 
   static Rect default_rect;
 
  private:
   BumpRow *new_row(OceanBump *bump);
-  // The edited settings as the settings stream sees them; the colours go
-  // through the byte buffers, unpacked here and packed again by the caller.
-  ShaderStreamFields stream_fields(unsigned char upwelling[3], unsigned char floor[3],
-                                   unsigned char sky[3]);
-  bool name_taken(const char *name) const;
+  void delete_row(BumpRow *row);
+  bool received(const OceanBump &bump) const;
   // Asks the host for a preset file; false when the user cancels.
   bool request_preset(const char *title, char full[256]);
-  // Shows the panel's values again after a load.
+  // Binds the rows (the colour rows and the bumps' aside) to the copy, so
+  // that they show what it holds.
   void rebind();
-  GroupRow *add_main_row(int index, const char *label, RowControl *control);
-  GroupRow *add_child_row(GroupRow *parent, const char *label, RowControl *control);
 
   OceanShaderSettings settings_;
+  // The bumps the panel was given: a rename keeps clear of their names.
+  std::vector<uint32_t> received_;
   int texture_ = 0;
-  int upwelling_ = 0, floor_ = 0, sky_ = 0;
+  ColourTriple upwelling_, floor_, sky_;
   // The images the "Texture" choice offers: entry data i is images_[i - 1].
   std::vector<HostImageID> images_;
 
   LabelButton *buttons_[4] = {};
   TreeSheetGrid *tree_ = nullptr;
   AddItemButton *bumps_group_ = nullptr;
-  GroupRow *rows_[17] = {};
-  ValueControl *values_rows_[7] = {};
-  ValueControl *texture_rows_[6] = {};
-  BoundDoubleRow *numbers_[5] = {};  // wave scale, wind, glassiness, index, glitter width
-  BoundDoubleRow *scaling_numbers_[3] = {};
-  BoundIntRow *recursion_row_ = nullptr;
+  BoundDoubleRow *wave_scale_row_ = nullptr, *wind_speed_row_ = nullptr;
+  BoundDoubleRow *glassiness_row_ = nullptr, *index_row_ = nullptr;
+  BoundDoubleRow *glitter_width_row_ = nullptr;
   ChoiceRow *water_row_ = nullptr, *scaling_row_ = nullptr, *texture_row_ = nullptr;
   ColourRow *upwelling_row_ = nullptr, *floor_row_ = nullptr, *sky_row_ = nullptr;
-  std::vector<OceanBump *> bumps_;
-  std::vector<std::unique_ptr<OceanBump>> new_bumps_;
-  std::vector<OceanBump *> accepted_;
+  ValueControl *glitter_row_ = nullptr, *reflections_row_ = nullptr, *refractions_row_ = nullptr;
+  ValueControl *hidden_switch_row_ = nullptr;
+  BoundIntRow *recursion_row_ = nullptr;
+  ValueControl *visibility_row_ = nullptr, *murkiness_row_ = nullptr;
+  ValueControl *glitter_intensity_row_ = nullptr;
+  BoundDoubleRow *scale_value_row_ = nullptr, *min_rescale_row_ = nullptr;
+  BoundDoubleRow *max_rescale_row_ = nullptr;
+  ValueControl *texture_x_row_ = nullptr, *texture_y_row_ = nullptr;
+  ValueControl *texture_rotation_row_ = nullptr, *texture_scale_row_ = nullptr;
+  ValueControl *texture_tiling_row_ = nullptr, *texture_opacity_row_ = nullptr;
+  // The rows' group rows in table order; rows sit under these three.
+  std::vector<GroupRow *> groups_;
+  GroupRow *water_group_ = nullptr, *scaling_group_ = nullptr, *texture_group_ = nullptr;
 };
-
-// After OK: the instance's list becomes the panel's (the new bumps now the
-// instance's), and the bumps removed in the panel are freed.
-void take_panel_bumps(OceanShaderPanel &panel, std::vector<OceanBump *> &bumps);
 
 void open_shader_panel(OceanShaderInstance &instance);
 

@@ -133,16 +133,16 @@ void ValueControl::set_display_units(const char *text) {
   if (field_) field_->set_display_units(text);
 }
 
-void ValueControl::set_range(double first, double second, bool clamp_low, bool clamp_high) {
+void ValueControl::set_range(const Range &range) {
   if (!field_) return;
-  field_->set_range(first, second);
+  field_->set_range(range.low, range.high);
   panel_low_ = field_->minimum();
   panel_high_ = field_->maximum();
-  panel_clamp_low_ = clamp_low;
-  panel_clamp_high_ = clamp_high;
+  panel_clamp_low_ = range.clamp_low;
+  panel_clamp_high_ = range.clamp_high;
   uint32_t flags = field_->number_flags() & ~uint32_t(NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
-  if (clamp_low) flags |= NUMBER_CLAMP_MIN;
-  if (clamp_high) flags |= NUMBER_CLAMP_MAX;
+  if (range.clamp_low) flags |= NUMBER_CLAMP_MIN;
+  if (range.clamp_high) flags |= NUMBER_CLAMP_MAX;
   field_->set_number_flags(flags);
 }
 

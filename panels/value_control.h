@@ -6,6 +6,7 @@
 
 #include "foundation/item_tracker.h"
 #include "foundation/param_value.h"
+#include "panels/number_range.h"
 #include "panels/row_control.h"
 #include "toolkit/label_button.h"
 #include "toolkit/popup_choice.h"
@@ -26,10 +27,10 @@ class ValueControl : public RowControl {
   void set_numeric(bool numeric);
   void set_units(const char *text);
   void set_display_units(const char *text);
-  // Either order: the range of what the user types. A value is shown as
-  // stored (within its own limits only), and its limits also bound what is
-  // typed, clamping, where they are the narrower.
-  void set_range(double first, double second, bool clamp_low, bool clamp_high);
+  // The ends in either order: the range of what the user types. A value is
+  // shown as stored (within its own limits only), and its limits also bound
+  // what is typed, clamping, where they are the narrower.
+  void set_range(const Range &range);
   void set_drag_steps(double horizontal, double vertical);
   void attach(ParamValue *value);
   void get_param_value(ParamValue **out) const { *out = bound_; }

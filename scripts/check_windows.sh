@@ -137,7 +137,9 @@ echo "render: an output that is an input is refused"
 for scene in examples/*.lws; do
   name=$(basename "$scene" .lws)
   run_wine "$win/host/osmira-host.exe" render "$scene" -o "$win/$name.png"
-  "$linux/host/osmira-host" render "$scene" -o "$win/$name-linux.png"
+  # The Linux picture on the stand-in's own hierarchy, as the Windows build
+  # traces (Embree's hits differ from it by rounding).
+  "$linux/host/osmira-host" render "$scene" --rays own -o "$win/$name-linux.png"
   echo -n "$name: "
   python3 scripts/compare_png.py --tolerance 2 --max-fraction 0.005 \
       "$win/$name.png" "$win/$name-linux.png"

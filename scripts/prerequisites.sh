@@ -9,7 +9,7 @@
 #         run it, and clang for a build with the other compiler (.ci/run)
 
 prerequisite_packages() {
-  local main=(cmake ninja-build g++ pkg-config libpng-dev
+  local main=(cmake ninja-build g++ pkg-config libpng-dev libembree-dev
               libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri)
   local test=(libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev clang-format git python3)
   local ci=(g++-mingw-w64-i686 g++-mingw-w64-i686-win32 binutils-mingw-w64-i686 wine wine32:i386 clang)

@@ -22,7 +22,10 @@ inline void unpack_colour_bytes(uint32_t packed, unsigned char rgb[3]) {
 }
 
 // A triple of 0 to 1 packed: each byte trunc(value x 255), held to 0-255 so
-// that a stored colour beyond 0-1 still gives a byte (alpha 0). Back, each
-// value is byte / 255.
+// that a stored colour beyond 0-1 still gives a byte (alpha 0).
 uint32_t pack_unit_colour(const double rgb[3]);
+// Back: rgb holds the colour as it was stored when it was packed. When
+// `packed` is still the colour that triple packs to (nobody picked another),
+// the triple is kept exactly as it was, so that a panel's OK without an
+// edit loses nothing; else each value becomes byte / 255. Alpha is ignored.
 void unpack_unit_colour(uint32_t packed, double rgb[3]);

@@ -82,6 +82,17 @@ std::string usage_text(const std::vector<CommandSpec> &commands) {
     text += line + "\n";
   }
   text += "       osmira-host --help\n";
+  text += "       osmira-host help COMMAND\n";
+  return text;
+}
+
+std::string command_help_text(const CommandSpec &c) {
+  std::string text = "usage: osmira-host [--module PATH] " + c.name;
+  for (const std::string &operand : c.operands) text += " " + operand;
+  if (!c.synopsis.empty()) text += " " + c.synopsis;
+  text += "\n\n" + c.description;
+  if (!c.description.empty() && c.description.back() != '\n') text += "\n";
+  if (!c.example.empty()) text += "\nFor example:\n    " + c.example + "\n";
   return text;
 }
 

@@ -35,6 +35,8 @@ struct CommandSpec {
   std::vector<CommandOption> options;
   std::string synopsis;  // the options as the usage shows them
   CommandRunner run = nullptr;
+  std::string description;  // what "help COMMAND" says of it
+  std::string example;      // one command line that runs as given
 };
 
 struct ParsedCommand {
@@ -54,6 +56,8 @@ bool parse_command(const CommandSpec &spec, const std::vector<std::string> &word
 
 // The usage text of the program with these commands.
 std::string usage_text(const std::vector<CommandSpec> &commands);
+// The help of one command: its usage line, what it does and an example.
+std::string command_help_text(const CommandSpec &command);
 
 // A usage error: the reason, then where to find the usage. Returns 2.
 int usage_error(std::ostream &err, const std::string &reason);

@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "host/command_line/scene_commands.h"
 #include "host/module/module_loader.h"
 #include "host/module/standin_host.h"
 #include "host/render/frame_runner.h"
@@ -35,16 +36,30 @@ int run_generic_command(const ParsedCommand &command, const CommandContext &cont
   }
   const HostServerRecord *server = module.find_server(HOST_CLASS_LAYOUT_GENERIC, server_name);
   if (!server || !server->activate) {
+    std::string names;
+    for (const HostServerRecord *r = module.descriptor()->servers; r->class_name; ++r)
+      if (std::string(r->class_name) == HOST_CLASS_LAYOUT_GENERIC)
+        names += (names.empty() ? "" : ", ") + std::string(r->server_name);
     err << "osmira-host: the module has no " << HOST_CLASS_LAYOUT_GENERIC << " server '"
-        << server_name << "'\n";
+        << server_name << "'; "
+        << (names.empty()
+                ? "it has none"
+                : "its " + std::string(HOST_CLASS_LAYOUT_GENERIC) + " servers are " + names)
+        << "\n";
     return 1;
   }
+  SceneReadOptions options;
+  if (!scene_read_options(command, options, error)) return usage_error(err, error);
   StandinHost host;
   host.echo_messages = true;
-  if (!read_scene(scene_path, host.scene, error)) {
+  if (!read_scene(scene_path, host.scene, error, options)) {
     err << "osmira-host: " << error << "\n";
     return 1;
   }
+  // The answer the file requester gives may not be one of the run's files.
+  RunFiles files;
+  add_scene_inputs(files, host.scene, module_path);
+  host.run_files = &files;
   if (framed && (frame < host.scene.first_frame || frame > host.scene.last_frame)) {
     err << "osmira-host: --frame " << command.value("--frame") << ": frame " << frame
         << " is outside the scene's frames " << host.scene.first_frame << " to "

@@ -75,22 +75,24 @@ bool module_serves_class(const LoadedModule &module, const std::string &class_na
   return false;
 }
 
-int command_resave(const LoadedModule &module, const std::string &scene_path,
-                   const std::string &out_path, bool binary, const CommandContext &context) {
+int command_resave(const LoadedModule &module, const ParsedCommand &command,
+                   const CommandContext &context) {
+  const std::string &scene_path = command.operands[0], &out_path = command.operands[1];
+  const bool binary = command.has("--binary");
   std::ostream &err = context.err;
   StandinHost host;
   host.echo_messages = true;
   std::string error;
-  if (!read_scene(scene_path, host.scene, error)) return run_error(err, error);
-  // The scene may be resaved over itself (the file is replaced whole);
-  // never over an object it loads or the module.
-  std::vector<std::string> inputs = {context.module_path};
-  for (const SceneItem &item : host.scene.items)
-    if (!item.file.empty()) {
-      std::string full = scene_file_path(host.scene.folder, item.file, error);
-      if (!full.empty()) inputs.push_back(full);
-    }
-  if (!check_output_path(out_path, inputs, error)) return run_error(err, error);
+  // A resave passes the settings through and keeps every other line: it
+  // needs no geometry, and an object file that is not at hand is no error.
+  SceneReadOptions options;
+  options.geometry = false;
+  if (!scene_read_options(command, options, error)) return usage_error(err, error);
+  if (!read_scene(scene_path, host.scene, error, options)) return run_error(err, error);
+  // Never over the scene, an object it loads or the module.
+  RunFiles files;
+  add_scene_inputs(files, host.scene, context.module_path);
+  if (!files.claim_output(out_path, "OUT", error)) return run_error(err, error);
   std::vector<std::vector<std::string>> bodies;
   for (const ScenePluginBlock &block : host.scene.plugins) {
     if (!module_serves_class(module, block.class_name)) {
@@ -127,16 +129,31 @@ int run_resave_command(const ParsedCommand &command, const CommandContext &conte
   LoadedModule module;
   std::string error;
   if (!module.load(context.module_path, error)) return run_error(context.err, error);
-  return command_resave(module, command.operands[0], command.operands[1], command.has("--binary"),
-                        context);
+  return command_resave(module, command, context);
 }
 
 }  // namespace
 
 const std::vector<CommandSpec> &host_command_specs() {
   static const std::vector<CommandSpec> commands = {
-      {"info", {}, {}, "", run_info_command},
-      {"resave", {"SCENE", "OUT"}, {{"--binary", ""}}, "[--binary]", run_resave_command},
+      {"info",
+       {},
+       {},
+       "",
+       run_info_command,
+       "Loads the module and prints its descriptor (sync word, version, machine) and its\n"
+       "servers, one line each: number, class, name.",
+       "build/host/osmira-host info"},
+      {"resave",
+       {"SCENE", "OUT"},
+       {{"--binary", ""}, {"--content", "DIR"}},
+       "[--binary] [--content DIR]",
+       run_resave_command,
+       "Loads every plug-in block of the scene into a fresh instance of its server, saves\n"
+       "it back and writes the scene to OUT, every other line as it was read (--binary\n"
+       "passes each instance through the binary encoding on the way). Object files are\n"
+       "not read. OUT may not be the scene, an object or the module.",
+       "build/host/osmira-host resave examples/ocean.lws build/ocean_resaved.lws"},
       {"render",
        {"SCENE"},
        {{"--frame", "N"},
@@ -144,24 +161,48 @@ const std::vector<CommandSpec> &host_command_specs() {
         {"--size", "WxH"},
         {"--aa", "N"},
         {"--threads", "N"},
+        {"--rays", "own|embree"},
+        {"--content", "DIR"},
         {"-o", "OUT.png"}},
-       "[--frame N | --frames A-B] [--size WxH] [--aa N] [--threads N] -o OUT.png",
-       run_render_command},
+       "[--frame N | --frames A-B] [--size WxH] [--aa N] [--threads N] [--rays own|embree] "
+       "[--content DIR] -o OUT.png",
+       run_render_command,
+       "Renders frames of the scene (by default its first) and writes each as a PNG.\n"
+       "'%d' in OUT numbers the frames, '%04d' with four digits; more than one frame\n"
+       "needs one. --size sets the frame size, --aa N the N x N samples a pixel,\n"
+       "--threads the threads (by default every core), --rays the ray queries (Embree\n"
+       "where the build has it, else our own hierarchy). Files the scene names are\n"
+       "looked for in its folder, the folders above it, then --content DIR.",
+       "build/host/osmira-host render examples/ocean.lws --frames 1-2 --size 320x180 -o "
+       "build/ocean_%04d.png"},
       {"points",
        {"SCENE"},
-       {{"--object", "NAME"}, {"--frame", "N"}},
-       "--object NAME --frame N",
-       run_points_command},
+       {{"--object", "NAME"}, {"--frame", "N"}, {"--content", "DIR"}},
+       "--object NAME --frame N [--content DIR]",
+       run_points_command,
+       "Prints the object's points at the frame, one 'x y z' line each, in world\n"
+       "coordinates: after displacement and after the item-motion plug-ins.",
+       "build/host/osmira-host points examples/ocean.lws --object buoy --frame 1"},
       {"motion",
        {"SCENE"},
-       {{"--item", "NAME"}, {"--frames", "A-B"}},
-       "--item NAME --frames A-B",
-       run_motion_command},
+       {{"--item", "NAME"}, {"--frames", "A-B"}, {"--content", "DIR"}},
+       "--item NAME --frames A-B [--content DIR]",
+       run_motion_command,
+       "Prints, per frame, the frame number, the item's position and its rotation\n"
+       "(heading, pitch, bank in radians) after the item-motion plug-ins.",
+       "build/host/osmira-host motion examples/ocean.lws --item buoy --frames 1-3"},
       {"generic",
        {"SCENE", "SERVER"},
-       {{"--answer", "PATH"}, {"--frame", "N"}},
-       "[--answer PATH] [--frame N]",
-       run_generic_command},
+       {{"--answer", "PATH"}, {"--frame", "N"}, {"--content", "DIR"}},
+       "[--answer PATH] [--frame N] [--content DIR]",
+       run_generic_command,
+       "Activates the module's generic (LayoutGeneric) server on the scene at the frame\n"
+       "(by default its first). The host's file requester answers --answer PATH (without\n"
+       "it the request is cancelled). A SERVER the module has not is refused with the\n"
+       "list of those it has (here KV_HalcyraExport, the scene exporter, which writes\n"
+       "the engine's input files beside PATH).",
+       "build/host/osmira-host generic examples/ocean.lws KV_HalcyraExport --answer "
+       "build/ocean.dat"},
       kOptionsCommandSpec,
   };
   return commands;
@@ -185,11 +226,24 @@ int run_host_command(int argc, char **argv, CommandContext &context) {
   }
   const std::vector<CommandSpec> &commands = host_command_specs();
   if (help || (!words.empty() && words[0] == "help")) {
-    if (!help && words.size() > 1)
-      return usage_error(context.err, "unexpected argument '" + words[1] + "' (help takes none)");
+    // "help COMMAND" (or "COMMAND ... --help") explains one command.
+    size_t named = !words.empty() && words[0] == "help" ? 1 : 0;
+    if (help && words.size() > named + 1) words.resize(named + 1);
+    if (words.size() > named + 1)
+      return usage_error(context.err,
+                         "unexpected argument '" + words[named + 1] + "' (help takes one command)");
+    if (words.size() == named + 1) {
+      for (const CommandSpec &spec : commands)
+        if (spec.name == words[named]) {
+          context.out << command_help_text(spec);
+          return 0;
+        }
+      return usage_error(context.err, "unknown command '" + words[named] + "'");
+    }
     context.out << usage_text(commands)
                 << "--module PATH picks the module; by default the osmira.p beside the "
-                   "program.\n";
+                   "program.\n'osmira-host help COMMAND' explains a command, with an "
+                   "example.\n";
     return 0;
   }
   if (words.empty()) return usage_error(context.err, "no command given");

@@ -7,10 +7,12 @@
 #include <ostream>
 #include <sstream>
 
+#include "host/command_line/scene_commands.h"
 #include "host/module/module_loader.h"
 #include "host/module/plugin_server.h"
 #include "host/module/standin_host.h"
 #include "host/panels/panel_services.h"
+#include "host/platform/os_standin.h"
 #include "host/render/frame_runner.h"
 #include "host/scene/memory_states.h"
 #include "host/scene/scene.h"
@@ -24,11 +26,20 @@ const CommandSpec kOptionsCommandSpec = {
      {"-o", "OUT.lws"},
      {"--answer", "PATH"},
      {"--temp", "DIR"},
+     {"--content", "DIR"},
      {"--debug-palette", ""},
      {"--list", ""}},
     "(--plugin N [--script FILE] [--png PANEL.png] [-o OUT.lws] [--answer PATH] [--temp DIR] "
-    "[--debug-palette] | --list)",
-    run_options_command};
+    "[--content DIR] [--debug-palette] | --list)",
+    run_options_command,
+    "Opens the options panel of the scene's N-th plug-in block (1 is the first 'Plugin'\n"
+    "line; --list lists the blocks) as the host does, runs the input script (README.md\n"
+    "gives its items) and prints 'ok' or 'cancelled'. --png writes the panel's picture\n"
+    "as it closed, in its window, -o the scene with the block as the instance saves it\n"
+    "afterwards (object names renamed where they would not find their files from OUT's\n"
+    "folder). The file requester answers --answer PATH; 'Temp' is --temp DIR (else\n"
+    "$TMPDIR, else /tmp). --debug-palette draws each palette index in its own hue.",
+    "build/host/osmira-host options examples/ocean.lws --plugin 2 --png build/panel.png"};
 
 namespace {
 
@@ -220,6 +231,12 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   // A script that leaves the panel open ends with a cancel.
   script.push_back(standin_input::host_cancel());
 
+  SceneReadOptions options;
+  if (!scene_read_options(command, options, error)) return usage(err, error);
+  if (!png_path.empty() && !png_name(png_path))
+    return usage(err, "--png " + png_path +
+                          ": the picture is written as PNG: give a name "
+                          "ending in .png");
   LoadedModule module;
   if (!module.load(module_path, error)) {
     err << "osmira-host: " << error << "\n";
@@ -227,10 +244,23 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   }
   StandinHost host;
   host.echo_messages = true;
-  if (!read_scene(scene_path, host.scene, error)) {
+  if (!read_scene(scene_path, host.scene, error, options)) {
     err << "osmira-host: " << error << "\n";
     return 1;
   }
+  // Every output is checked before the panel runs: none may replace the
+  // scene, an object, the module, the script or another output.
+  RunFiles files;
+  add_scene_inputs(files, host.scene, module_path);
+  files.add_input(script_path, "the script");
+  for (const char *option : {"--png", "-o"}) {
+    const std::string path = value(option);
+    if (!path.empty() && !files.claim_output(path, option, error)) {
+      err << "osmira-host: " << option << " " << error << "\n";
+      return 1;
+    }
+  }
+  host.run_files = &files;
   if (static_cast<size_t>(plugin) > host.scene.plugins.size()) {
     err << "osmira-host: " << scene_path << " has " << host.scene.plugins.size()
         << " plug-in blocks; there is no block " << plugin << ". They are:\n";
@@ -278,10 +308,24 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   }
 
   const size_t panels_before = standin_panel_count();
+  const size_t boxes_before = os_message_boxes().size();
   standin_set_script(script);
   const int opened = server.open_options(module, instance);
   StandinPanel *panel =
       standin_panel_count() > panels_before ? standin_panel_at(panels_before) : nullptr;
+  // A fault the module's guard caught is shown in a message box
+  // ("Fatal Exception: <kind>"): said as what it was.
+  std::string fault;
+  const std::vector<OsMessageBox> &boxes = os_message_boxes();
+  for (size_t i = boxes_before; i < boxes.size() && fault.empty(); ++i)
+    if (boxes[i].text.rfind("Fatal Exception: ", 0) == 0)
+      fault = boxes[i].text.substr(17, boxes[i].text.find('\n') - 17);
+  if (!fault.empty()) {
+    err << "osmira-host: " << server.name() << ": a fault was caught in its options (" << fault
+        << ")" << (panel ? "; its panel was closed" : "") << "\n";
+    server.destroy(instance);
+    return 1;
+  }
   if (opened < 0 || !panel) {
     err << "osmira-host: " << server.name() << " opened no options panel\n";
     server.destroy(instance);
@@ -289,8 +333,8 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   }
   const bool accepted = panel->result > 0;
   int code = 0;
-  if (!png_path.empty() && !standin_write_png(panel, png_path)) {
-    err << "osmira-host: cannot write " << png_path << "\n";
+  if (!png_path.empty() && !standin_write_png(panel, png_path, error)) {
+    err << "osmira-host: " << error << "\n";
     code = 1;
   }
   if (!out_path.empty()) {
@@ -303,13 +347,16 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
       std::vector<std::vector<std::string>> bodies;
       for (const ScenePluginBlock &b : host.scene.plugins) bodies.push_back(b.body);
       bodies[plugin - 1] = output.lines();
-      if (!write_text_file(out_path, scene_text_with_blocks(host.scene, bodies), error)) {
+      relocate_scene_files(host.scene, out_path);
+      // Every other line as it was read, with its own line end.
+      if (!write_file_bytes(out_path, scene_bytes_with_blocks(host.scene, bodies), error)) {
         err << "osmira-host: " << error << "\n";
         code = 1;
       }
     }
   }
   server.destroy(instance);
-  out << (accepted ? "ok" : "cancelled") << "\n";
+  // The panel's outcome once everything asked for is written.
+  if (code == 0) out << (accepted ? "ok" : "cancelled") << "\n";
   return code;
 }

@@ -3,13 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <ostream>
 
 #include "host/module/module_loader.h"
 #include "host/module/standin_host.h"
-#include "host/platform/same_file.h"
+#include "host/platform/run_files.h"
 #include "host/render/frame_runner.h"
 #include "host/render/renderer.h"
 
@@ -25,6 +26,18 @@ int find_item(const Scene &scene, const std::string &name, bool objects_only) {
         (!objects_only || scene.items[i].kind == SceneItemKind::Object))
       return static_cast<int>(i);
   return -1;
+}
+
+// "the scene has no object 'x'; its objects are: a, b" (or that it has none).
+std::string no_such_item(const Scene &scene, const std::string &name, bool objects_only) {
+  const char *kind = objects_only ? "object" : "item";
+  std::string names;
+  for (const SceneItem &item : scene.items)
+    if (!objects_only || item.kind == SceneItemKind::Object)
+      names += (names.empty() ? "" : ", ") + ("'" + item.name + "'");
+  return "the scene has no " + std::string(kind) + " '" + name + "'; " +
+         (names.empty() ? "it has no " + std::string(kind) + "s"
+                        : "its " + std::string(kind) + "s are " + names);
 }
 
 // The frames a command asked for: --frame N or --frames A-B (or neither,
@@ -64,10 +77,12 @@ struct SceneJob {
   LoadedModule module;
   StandinHost host;
 
-  bool open(const CommandContext &context, const std::string &scene_path, std::string &error) {
+  bool open(const CommandContext &context, const ParsedCommand &command, std::string &error) {
+    SceneReadOptions options;
+    if (!scene_read_options(command, options, error)) return false;
     if (!module.load(context.module_path, error)) return false;
     host.echo_messages = true;
-    return read_scene(scene_path, host.scene, error);
+    return read_scene(command.operands[0], host.scene, error, options);
   }
 
   bool check_frames(FrameChoice &frames, std::string &reason) const {
@@ -85,18 +100,6 @@ struct SceneJob {
       }
     return true;
   }
-
-  // Every file the scene reads, and the module.
-  std::vector<std::string> inputs(const std::string &module_path) const {
-    std::vector<std::string> files = {host.scene.path, module_path};
-    for (const SceneItem &item : host.scene.items) {
-      if (item.file.empty()) continue;
-      std::string ignored;
-      std::string full = scene_file_path(host.scene.folder, item.file, ignored);
-      if (!full.empty()) files.push_back(full);
-    }
-    return files;
-  }
 };
 
 // The most threads a render may be given.
@@ -109,6 +112,7 @@ struct RenderRequest {
   int width = 0, height = 0;  // 0: the scene's frame size
   int threads = 0;            // 0: every core
   int aa = 0;                 // 0: the scene's antialiasing
+  RayQueries rays = default_ray_queries();
 };
 
 bool parse_render(const ParsedCommand &command, RenderRequest &request, std::string &reason) {
@@ -120,7 +124,12 @@ bool parse_render(const ParsedCommand &command, RenderRequest &request, std::str
   request.out = command.value("-o");
   std::string check;
   if (!frame_path(request.out, 0, check)) {
-    reason = "-o " + request.out + ": the name may hold one '%d' and no other '%'";
+    reason = "-o " + request.out +
+             ": the name may hold one '%d' (or '%04d' for numbers of 4 digits) and no other '%'";
+    return false;
+  }
+  if (!png_name(check)) {
+    reason = "-o " + request.out + ": the picture is written as PNG: give a name ending in .png";
     return false;
   }
   if (command.has("--size") &&
@@ -132,7 +141,25 @@ bool parse_render(const ParsedCommand &command, RenderRequest &request, std::str
   if (command.has("--aa") &&
       !parse_count_option("--aa", command.value("--aa"), 1, 16, request.aa, reason))
     return false;
-  return parse_frames(command, request.frames, reason);
+  if (command.has("--rays")) {
+    const std::string &rays = command.value("--rays");
+    if (rays == "own") {
+      request.rays = RayQueries::own;
+    } else if (rays == "embree" && embree_available()) {
+      request.rays = RayQueries::embree;
+    } else {
+      reason = rays == "embree" ? "--rays embree: this build has no Embree"
+                                : "--rays " + rays + ": 'own' or 'embree'";
+      return false;
+    }
+  }
+  if (!parse_frames(command, request.frames, reason)) return false;
+  if (request.frames.first != request.frames.last && request.out.find('%') == std::string::npos) {
+    reason = "-o " + request.out + ": " + request.frames.option +
+             " writes more than one frame: number them with '%d' or '%04d' in the name";
+    return false;
+  }
+  return true;
 }
 
 // Shows the rows done on standard error once the frame has taken longer
@@ -159,7 +186,8 @@ class RowProgress {
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 
-int run_render(const RenderRequest &request, SceneJob &job, const CommandContext &context) {
+int run_render(const RenderRequest &request, SceneJob &job, RunFiles &files,
+               const CommandContext &context) {
   StandinHost &host = job.host;
   Scene &scene = host.scene;
   std::string error;
@@ -168,6 +196,7 @@ int run_render(const RenderRequest &request, SceneJob &job, const CommandContext
     scene.frame_width = request.width;
     scene.frame_height = request.height;
   }
+  set_default_ray_queries(request.rays);
   FrameRunner runner(host, job.module);
   if (request.threads > 0) runner.settings.threads = request.threads;
   if (!runner.start(error)) return run_error(context.err, error);
@@ -193,6 +222,12 @@ int run_render(const RenderRequest &request, SceneJob &job, const CommandContext
     }
     std::string path;
     frame_path(request.out, frame, path);
+    // The images the frame loaded are inputs too.
+    for (const auto &image : host.images) {
+      std::string ignored, full = find_scene_file(scene, image->file, ignored);
+      if (!full.empty()) files.add_input(full, "an image of the scene");
+    }
+    if (files.names_input(path, error)) return run_error(context.err, "-o " + error);
     std::chrono::steady_clock::time_point png_start = std::chrono::steady_clock::now();
     if (!write_png(path, buffers.width, buffers.height, buffers.bytes(), error))
       return run_error(context.err, error);
@@ -219,39 +254,50 @@ bool frame_path(const std::string &pattern, int frame, std::string &path) {
     path = pattern;
     return true;
   }
-  if (pattern.compare(at, 2, "%d") != 0 || pattern.find('%', at + 2) != std::string::npos)
+  // "%d", or "%0Nd" for numbers of at least N digits (N from 1 to 9).
+  size_t end = at + 1;
+  int width = 0;
+  if (end + 1 < pattern.size() && pattern[end] == '0' && pattern[end + 1] >= '1' &&
+      pattern[end + 1] <= '9') {
+    width = pattern[end + 1] - '0';
+    end += 2;
+  }
+  if (end >= pattern.size() || pattern[end] != 'd' ||
+      pattern.find('%', end + 1) != std::string::npos)
     return false;
-  path = pattern.substr(0, at) + std::to_string(frame) + pattern.substr(at + 2);
+  char number[32];
+  std::snprintf(number, sizeof number, "%0*d", width, frame);
+  path = pattern.substr(0, at) + number + pattern.substr(end + 1);
   return true;
 }
 
-bool check_output_path(const std::string &path, const std::vector<std::string> &inputs,
-                       std::string &reason) {
-  struct stat out;
-  if (stat(path.c_str(), &out) == 0) {
-    if (S_ISDIR(out.st_mode)) {
-      reason = path + " is a folder";
-      return false;
-    }
-    for (const std::string &input : inputs) {
-      if (same_file(input, path)) {
-        reason = path + " is an input (" + input + ") and would be overwritten";
-        return false;
-      }
-    }
-  }
+bool png_name(const std::string &path) {
   size_t slash = path.find_last_of('/');
-  std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  struct stat f;
-  if (stat(folder.c_str(), &f) != 0 || !S_ISDIR(f.st_mode)) {
-    reason = path + ": the folder " + folder + " does not exist";
-    return false;
-  }
-  if (access(folder.c_str(), W_OK | X_OK) != 0) {
-    reason = path + ": the folder " + folder + " cannot be written in";
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return true;  // no extension: /dev/null, say
+  std::string extension = name.substr(dot + 1);
+  for (char &c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == "png";
+}
+
+bool scene_read_options(const ParsedCommand &command, SceneReadOptions &options,
+                        std::string &reason) {
+  if (!command.has("--content")) return true;
+  options.content_folder = command.value("--content");
+  struct stat status;
+  if (stat(options.content_folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    reason = "--content " + options.content_folder + ": not a folder";
     return false;
   }
   return true;
+}
+
+void add_scene_inputs(RunFiles &files, const Scene &scene, const std::string &module_path) {
+  files.add_input(scene.path, "the scene");
+  files.add_input(module_path, "the module");
+  for (const SceneItem &item : scene.items)
+    if (!item.file_path.empty()) files.add_input(item.file_path, "an object of the scene");
 }
 
 int run_render_command(const ParsedCommand &command, const CommandContext &context) {
@@ -264,19 +310,21 @@ int run_render_command(const ParsedCommand &command, const CommandContext &conte
   size_t slash = request.out.find_last_of('/'), number = request.out.find('%');
   if (number == std::string::npos || slash == std::string::npos || number > slash) {
     std::string path;
-    frame_path(request.out, 0, path);
-    if (!check_output_path(path, {}, reason)) return run_error(context.err, "-o " + reason);
+    frame_path(request.out, request.frames.first, path);
+    RunFiles none;
+    if (!none.claim_output(path, "-o", reason)) return run_error(context.err, "-o " + reason);
   }
   SceneJob job;
-  if (!job.open(context, request.scene, reason)) return run_error(context.err, reason);
+  if (!job.open(context, command, reason)) return run_error(context.err, reason);
   if (!job.check_frames(request.frames, reason)) return run_error(context.err, reason);
-  std::vector<std::string> inputs = job.inputs(context.module_path);
+  RunFiles files;
+  add_scene_inputs(files, job.host.scene, context.module_path);
   for (int frame = request.frames.first; frame <= request.frames.last; ++frame) {
     std::string path;
     frame_path(request.out, frame, path);
-    if (!check_output_path(path, inputs, reason)) return run_error(context.err, "-o " + reason);
+    if (!files.claim_output(path, "-o", reason)) return run_error(context.err, "-o " + reason);
   }
-  return run_render(request, job, context);
+  return run_render(request, job, files, context);
 }
 
 int run_points_command(const ParsedCommand &command, const CommandContext &context) {
@@ -286,11 +334,11 @@ int run_points_command(const ParsedCommand &command, const CommandContext &conte
     return usage_error(context.err, "points needs --object NAME and --frame N");
   if (!parse_frames(command, frames, reason)) return usage_error(context.err, reason);
   SceneJob job;
-  if (!job.open(context, command.operands[0], reason)) return run_error(context.err, reason);
+  if (!job.open(context, command, reason)) return run_error(context.err, reason);
   if (!job.check_frames(frames, reason)) return run_error(context.err, reason);
   const std::string &name = command.value("--object");
   int target = find_item(job.host.scene, name, true);
-  if (target < 0) return run_error(context.err, "the scene has no object '" + name + "'");
+  if (target < 0) return run_error(context.err, no_such_item(job.host.scene, name, true));
   FrameRunner runner(job.host, job.module);
   if (!runner.start(reason)) return run_error(context.err, reason);
   // The points where the frame puts them: displaced, then carried with the
@@ -312,11 +360,11 @@ int run_motion_command(const ParsedCommand &command, const CommandContext &conte
     return usage_error(context.err, "motion needs --item NAME and --frames A-B");
   if (!parse_frames(command, frames, reason)) return usage_error(context.err, reason);
   SceneJob job;
-  if (!job.open(context, command.operands[0], reason)) return run_error(context.err, reason);
+  if (!job.open(context, command, reason)) return run_error(context.err, reason);
   if (!job.check_frames(frames, reason)) return run_error(context.err, reason);
   const std::string &name = command.value("--item");
   int target = find_item(job.host.scene, name, false);
-  if (target < 0) return run_error(context.err, "the scene has no item '" + name + "'");
+  if (target < 0) return run_error(context.err, no_such_item(job.host.scene, name, false));
   FrameRunner runner(job.host, job.module);
   if (!runner.start(reason)) return run_error(context.err, reason);
   char line[256];

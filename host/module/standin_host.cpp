@@ -323,6 +323,17 @@ int file_request(const char *title, char *name, char *path, char *full_name, int
     add_message("error", ("File Request: " + reason).c_str(), answer.c_str());
     return 0;
   }
+  if (RunFiles *files = current_host->run_files) {
+    // The requester never hands out the run's inputs, nor as a file to save
+    // another output of the run; a file to save must have a folder to go to.
+    std::string reason;
+    bool save = title && std::strncmp(title, "Save", 4) == 0;
+    if (save ? !files->claim_output(answer, "the file request", reason)
+             : files->names_input(answer, reason)) {
+      add_message("error", ("File Request: " + reason).c_str(), nullptr);
+      return 0;
+    }
+  }
   copy_bounded(name, file, length);
   copy_bounded(path, folder, length);
   copy_bounded(full_name, answer, length);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/platform/run_files.h"
 #include "host/render/image_list.h"
 #include "host/scene/scene.h"
 #include "sdk/host_file_request.h"
@@ -90,6 +91,11 @@ class StandinHost {
   // request made.
   std::vector<std::string> file_answers;
   std::vector<std::string> file_requests;
+  // The files of the command's run: an answer naming one of its inputs is
+  // refused, and the answer to a "Save..." request becomes an output of
+  // the run (refused when it names another output or has no folder to go
+  // to). None: answers are handed out as given.
+  RunFiles *run_files = nullptr;
 
   HostItemID item_id(const SceneItem &item) const;
   const SceneItem *item(HostItemID id) const;

@@ -13,6 +13,7 @@
 #include "host/panels/panel_font.h"
 #include "host/panels/panel_services_gl.h"
 #include "host/platform/message_loop.h"
+#include "host/platform/output_file.h"
 #include "sdk/win_messages.h"
 
 namespace {
@@ -1244,16 +1245,19 @@ StandinPicture standin_window_picture(const StandinPanel &panel) {
 }
 
 bool standin_write_png(const StandinPanel *panel, const std::string &path) {
-  if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) return false;
+  std::string error;
+  return standin_write_png(panel, path, error);
+}
+
+// Encodes the panel's window picture into the stream; false when libpng
+// gave up.
+static bool encode_panel_png(const StandinPanel *panel, FILE *f) {
   const StandinPicture window = standin_window_picture(*panel);
-  FILE *f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, standin_png_error,
+                                            standin_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (!png || !info || setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, info ? &info : nullptr);
-    std::fclose(f);
-    std::remove(path.c_str());
     return false;
   }
   png_init_io(png, f);
@@ -1265,5 +1269,21 @@ bool standin_write_png(const StandinPanel *panel, const std::string &path) {
     png_write_row(png, const_cast<png_bytep>(&window.rgba[size_t(y) * size_t(window.width) * 4]));
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return true;
+}
+
+bool standin_write_png(const StandinPanel *panel, const std::string &path, std::string &error) {
+  if (!panel || panel->raster_width <= 0 || panel->raster_height <= 0) {
+    error = "cannot write " + path + ": the panel has no picture";
+    return false;
+  }
+  // Written beside and put in place once whole; the output's destructor
+  // drops what a failed write left.
+  OutputFile output(path);
+  if (!output.open(error)) return false;
+  if (!encode_panel_png(panel, output.stream())) {
+    error = png_failure(path, output.stream());
+    return false;
+  }
+  return output.commit(error);
 }

@@ -162,8 +162,10 @@ uint32_t standin_palette_rgba(int index);
 // built without it or no display could be made: they are then drawn as
 // plain boxes).
 bool standin_opengl_available();
-// Writes a panel's raster as PNG; false on failure.
+// Writes a panel's raster as PNG; false on failure (with a one-line reason
+// in error).
 bool standin_write_png(const StandinPanel *panel, const std::string &path);
+bool standin_write_png(const StandinPanel *panel, const std::string &path, std::string &error);
 
 // A panel's window as the host shows it (what standin_write_png writes):
 // a title bar with the panel's title above the panel's raster, the host's

@@ -1,7 +1,8 @@
 // A bounding-volume hierarchy over triangles, for the stand-in's renderer:
-// compact triangles (a corner and two edges), nodes of 32 bytes, leaves of a
-// few triangles, built by splitting the centroids at the median of the
-// longest axis.
+// compact triangles (a corner and two edges), nodes of four children whose
+// boxes are tested together, leaves of a few triangles. The tree is split
+// by the surface-area heuristic over binned centroids and built on several
+// threads; the tree is the same whatever the thread count.
 #pragma once
 
 #include <array>
@@ -17,10 +18,11 @@ struct BvhHit {
 
 class TriangleBvh {
  public:
-  // Builds over the triangles (three point indices each) of the points.
-  // Triangles with an index outside the points are dropped.
+  // Builds over the triangles (three point indices each) of the points, on
+  // up to `threads` threads (0: every core). Triangles with an index
+  // outside the points or a corner that is not finite are dropped.
   void build(const std::vector<std::array<float, 3>> &points,
-             const std::vector<uint32_t> &triangles);
+             const std::vector<uint32_t> &triangles, int threads = 0);
 
   // The nearest hit with t in (t_min, t_max); false when there is none.
   bool intersect(const float origin[3], const float direction[3], float t_min, float t_max,
@@ -29,21 +31,42 @@ class TriangleBvh {
   size_t triangle_count() const { return tris_.size(); }
   size_t node_count() const { return nodes_.size(); }
 
- private:
-  struct Node {
-    float lo[3];
-    uint32_t first;  // leaf: first triangle; inner: the right child
-    float hi[3];
-    uint32_t count;  // leaf: triangle count (> 0); inner: 0
-  };
+  // A reference to a child: a node's index, or (with kLeaf set) a leaf's
+  // first triangle shifted by kCountBits and its triangle count less one.
+  static constexpr uint32_t kLeaf = 0x80000000u;
+  static constexpr int kCountBits = 3;
+  static constexpr uint32_t kMaxLeaf = 1u << kCountBits;
+  // The most triangles a tree holds (the leaf references' range).
+  static constexpr uint32_t kMaxTriangles = 1u << (31 - kCountBits);
+  // Deeper than any tree the builder makes (its depth is bounded).
+  static constexpr int kStackSize = 256;
+
+  // Four children's boxes, axis by axis; unused slots hold an empty box.
+  // A triangle as the test takes it: a corner and the edges to the other
+  // two.
   struct Tri {
     float p0[3], e1[3], e2[3];
   };
-  uint32_t build_node(uint32_t first, uint32_t count, std::vector<uint32_t> &order,
-                      const std::vector<std::array<float, 3>> &centroids,
-                      const std::vector<std::array<float, 6>> &bounds);
+  static Tri make_triangle(const std::array<float, 3> &a, const std::array<float, 3> &b,
+                           const std::array<float, 3> &c);
+  // Where a ray meets the triangle's plane (its distance, and the
+  // barycentric coordinates of corners 1 and 2), when that is inside the
+  // triangle; false otherwise.
+  static bool hit_triangle(const Tri &t, const float origin[3], const float direction[3],
+                           float &distance, float &u, float &v);
 
+  struct Node {
+    float lo[3][4];
+    float hi[3][4];
+    uint32_t child[4];
+    uint32_t count;  // children in use (1 to 4)
+    uint32_t pad[3];
+  };
+
+ private:
   std::vector<Node> nodes_;
   std::vector<Tri> tris_;
-  std::vector<uint32_t> ids_;  // the caller's index of each stored triangle
+  std::vector<uint32_t> ids_;                    // the caller's index of each stored triangle
+  float lo_[3] = {0, 0, 0}, hi_[3] = {0, 0, 0};  // the whole tree's box
+  uint32_t root_ = 0;                            // a reference, as a node's child
 };

@@ -112,7 +112,7 @@ HostImageID image_load(const char *filename) {
   for (const auto &image : host->images)
     if (image->file == filename) return reinterpret_cast<HostImageID>(image.get());
   std::string error;
-  std::string path = scene_file_path(host->scene.folder, filename, error);
+  std::string path = find_scene_file(host->scene, filename, error);
   auto image = std::make_unique<StandinImage>();
   if (path.empty() || !read_png(path, *image, error)) {
     if (!error.empty()) host->report_error(error);

@@ -31,7 +31,7 @@ std::string resolve(const char *name) {
   StandinHost *host = StandinHost::current();
   if (!host) return name;
   std::string error;
-  return scene_file_path(host->scene.folder, name, error);
+  return find_scene_file(host->scene, name, error);
 }
 
 // Appends exactly size bytes of the file to out, in pieces, so that a count

@@ -9,7 +9,7 @@
 
 #include "host/platform/win32/thread_shim.h"
 
-#include "host/platform/replace_file.h"
+#include "host/platform/output_file.h"
 #include "host/render/row_bands.h"
 #include "host/render/vector3.h"
 
@@ -158,7 +158,7 @@ void RenderScene::build(const std::vector<RenderMesh> &meshes) {
     }
   }
   for (auto &n : normals_) normalise(n.data());
-  bvh_.build(points_, triangles_);
+  rays_.build(points_, triangles_);
 }
 
 void RenderScene::surface_at(const BvhHit &hit, float normal[3], float face[3],
@@ -208,19 +208,12 @@ void render_frame(const RenderScene &scene, const RenderCamera &camera,
       progress);
 }
 
-bool write_png(const std::string &path, int width, int height,
-               const std::vector<unsigned char> &rgb, std::string &error) {
-  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) {
-    error = "no image to write to " + path;
-    return false;
-  }
-  std::string temporary = path + ".partial";
-  std::FILE *file = std::fopen(temporary.c_str(), "wb");
-  if (!file) {
-    error = "cannot write " + path;
-    return false;
-  }
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+// Encodes the picture into the stream; false when libpng gave up (a write
+// that failed, say).
+static bool encode_png(std::FILE *file, int width, int height,
+                       const std::vector<unsigned char> &rgb) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, standin_png_error,
+                                            standin_png_warning);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   volatile bool ok = png && info;
   if (ok && setjmp(png_jmpbuf(png)))
@@ -238,11 +231,22 @@ bool write_png(const std::string &path, int width, int height,
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
-  ok = std::fclose(file) == 0 && ok;
-  if (!ok || !replace_file(temporary, path)) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + path;
+  return ok;
+}
+
+bool write_png(const std::string &path, int width, int height,
+               const std::vector<unsigned char> &rgb, std::string &error) {
+  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) {
+    error = "no image to write to " + path;
     return false;
   }
-  return true;
+  // Written beside and put in place once whole; the output's destructor
+  // drops what a failed write left.
+  OutputFile output(path);
+  if (!output.open(error)) return false;
+  if (!encode_png(output.stream(), width, height, rgb)) {
+    error = png_failure(path, output.stream());
+    return false;
+  }
+  return output.commit(error);
 }

@@ -1,6 +1,6 @@
 // The stand-in's renderer: a pinhole camera with the host's zoom factor,
-// camera rays against the triangles of every object through one
-// bounding-volume hierarchy, a plain diffuse surface lit by the scene's
+// camera rays against the triangles of every object through one ray
+// scene (host/render/ray_queries.h), a plain diffuse surface lit by the scene's
 // lights, and colour and depth buffers.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/render/bvh.h"
+#include "host/render/ray_queries.h"
 
 // Depth of a pixel whose ray meets nothing: far beyond the 1.29e12 that
 // counts as sky.
@@ -83,7 +83,7 @@ class RenderScene {
   void build(const std::vector<RenderMesh> &meshes);
   // The nearest hit of a ray; false when it meets nothing.
   bool trace(const float origin[3], const float direction[3], BvhHit &hit) const {
-    return bvh_.intersect(origin, direction, 1e-4f, 1e30f, hit);
+    return rays_.intersect(origin, direction, 1e-4f, 1e30f, hit);
   }
   // The interpolated unit normal, the triangle's own unit normal and the
   // colour at a hit.
@@ -92,7 +92,7 @@ class RenderScene {
   // The same with the ray starting beyond t_min (further rays off a
   // surface).
   bool trace(const float origin[3], const float direction[3], float t_min, BvhHit &hit) const {
-    return bvh_.intersect(origin, direction, t_min, 1e30f, hit);
+    return rays_.intersect(origin, direction, t_min, 1e30f, hit);
   }
   // The mesh (index into those given to build) of a hit, and its item.
   uint32_t mesh_of(const BvhHit &hit) const { return triangle_mesh_[hit.triangle]; }
@@ -100,10 +100,12 @@ class RenderScene {
   // The polygon of its object that a hit met.
   int polygon_of(const BvhHit &hit) const { return triangle_polygon_[hit.triangle]; }
 
-  size_t triangle_count() const { return bvh_.triangle_count(); }
+  size_t triangle_count() const { return rays_.triangle_count(); }
+  // Which ray queries answer its rays.
+  RayQueries queries() const { return rays_.queries(); }
 
  private:
-  TriangleBvh bvh_;
+  RayScene rays_;
   std::vector<std::array<float, 3>> points_;
   std::vector<std::array<float, 3>> normals_;
   std::vector<uint32_t> triangles_;

@@ -1,18 +1,22 @@
 #include "host/scene/scene.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
 
 #include "host/platform/win32/posix_compat.h"
 
-#include "host/platform/replace_file.h"
+#include "host/platform/output_file.h"
+#include "host/platform/same_file.h"
 
 namespace {
 
@@ -46,7 +50,7 @@ bool is_item_id(const std::string &word) {
 }
 
 std::string base_name(const std::string &file) {
-  size_t slash = file.find_last_of('/');
+  size_t slash = file.find_last_of("/\\");
   std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
   size_t dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -54,7 +58,8 @@ std::string base_name(const std::string &file) {
 
 class SceneParser {
  public:
-  SceneParser(Scene &scene, std::string &error) : scene_(scene), error_(error) {}
+  SceneParser(Scene &scene, const SceneReadOptions &options, std::string &error)
+      : scene_(scene), options_(options), error_(error) {}
 
   bool parse() {
     const std::vector<std::string> &lines = scene_.lines;
@@ -83,7 +88,7 @@ class SceneParser {
 
   // The current line after its first count words, without the spaces
   // around it: a file or item name, which may hold spaces of its own.
-  std::string after_words(size_t count) const {
+  std::string after_words(size_t count) {
     const std::string &line = scene_.lines[index_];
     size_t at = 0;
     for (size_t k = 0; k < count; ++k) {
@@ -91,6 +96,8 @@ class SceneParser {
       at = at == std::string::npos ? line.size() : line.find_first_of(" \t\r", at);
       if (at == std::string::npos) at = line.size();
     }
+    size_t first = line.find_first_not_of(" \t\r", at);
+    name_offset_ = first == std::string::npos ? line.size() : first;
     return trim(line.substr(at));
   }
 
@@ -138,13 +145,18 @@ class SceneParser {
 
   bool load_object(const std::string &file) {
     std::string reason;
-    std::string full = scene_file_path(scene_.folder, file, reason);
-    if (full.empty()) return fail(index_, reason);
+    std::string full = find_scene_file(scene_, file, reason);
+    // Without geometry (a resave) an object that is not found is only a
+    // line of the scene.
+    if (full.empty() && options_.geometry) return fail(index_, reason);
     SceneItem &item = add_item(SceneItemKind::Object);
     item.file = file;
     item.file_path = full;
+    item.file_line = index_;
+    item.file_offset = name_offset_;
     item.name = base_name(file);
-    if (!read_lwob_file(full, item.mesh, reason)) return fail(index_, reason);
+    if (options_.geometry && !read_object_file(full, item.mesh, reason))
+      return fail(index_, reason);
     return true;
   }
 
@@ -410,8 +422,10 @@ class SceneParser {
   static constexpr size_t kDeepestParentChain = 1000;
 
   Scene &scene_;
+  const SceneReadOptions &options_;
   std::string &error_;
   size_t index_ = 0;
+  size_t name_offset_ = 0;  // where after_words found the name
   int current_ = -1;
   int items_of_kind_[3] = {0, 0, 0};
   std::vector<std::pair<int, size_t>> parent_lines_;  // item, line
@@ -446,39 +460,124 @@ uint32_t scene_item_id(SceneItemKind kind, int index) {
   return (top << 28) | static_cast<uint32_t>(index + 1);
 }
 
-std::string scene_file_path(const std::string &folder, const std::string &name,
-                            std::string &error) {
-  std::string relative = name;
-  for (char &c : relative)
-    if (c == '\\') c = '/';
-  bool absolute =
-      !relative.empty() && (relative[0] == '/' || (relative.size() > 1 && relative[1] == ':'));
-  bool climbs = false;
-  std::istringstream parts(relative);
-  std::string part;
-  while (std::getline(parts, part, '/'))
-    if (part == "..") climbs = true;
-  if (relative.empty() || absolute || climbs) {
-    error = "the scene names '" + name + "', which is outside the scene's folder";
-    return "";
-  }
-  std::string full = (folder.empty() ? std::string(".") : folder) + "/" + relative;
-  // A link may still lead out of the folder.
-  char resolved_folder[PATH_MAX], resolved_file[PATH_MAX];
-  if (realpath(folder.empty() ? "." : folder.c_str(), resolved_folder) &&
-      realpath(full.c_str(), resolved_file)) {
-    std::string base = std::string(resolved_folder) + "/";
-    if (std::string(resolved_file).compare(0, base.size(), base) != 0) {
-      error = "the scene names '" + name + "', which is outside the scene's folder";
-      return "";
-    }
-  }
-  return full;
+namespace {
+
+// The folder of a name ("." for a bare name).
+std::string folder_of(const std::string &path) {
+  size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
-bool read_scene(const std::string &path, Scene &scene, std::string &error) {
+std::string slashes(const std::string &name) {
+  std::string out = name;
+  for (char &c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+bool absolute_name(const std::string &name) {
+  return !name.empty() && (name[0] == '/' || (name.size() > 1 && name[1] == ':'));
+}
+
+// Names a path by its parts, without empty or "." parts.
+std::vector<std::string> parts_of(const std::string &path) {
+  std::vector<std::string> parts;
+  std::istringstream stream(path);
+  std::string part;
+  while (std::getline(stream, part, '/'))
+    if (!part.empty() && part != ".") parts.push_back(part);
+  return parts;
+}
+
+std::string full_path(const std::string &path) {
+  char resolved[PATH_MAX];
+  return realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
+}
+
+}  // namespace
+
+std::vector<std::string> scene_search_folders(const Scene &scene) {
+  std::vector<std::string> folders = {scene.folder.empty() ? std::string(".") : scene.folder};
+  // The folders above the scene's, as the host looks for its content
+  // folder, up to the top.
+  std::string above = full_path(folders[0]);
+  while (above.size() > 1) {
+    size_t slash = above.find_last_of('/');
+    above = slash == 0 ? "/" : above.substr(0, slash);
+    folders.push_back(above);
+    if (slash == std::string::npos) break;
+  }
+  if (!scene.content_folder.empty()) folders.push_back(scene.content_folder);
+  return folders;
+}
+
+std::string find_scene_file(const Scene &scene, const std::string &name, std::string &error) {
+  std::string relative = slashes(name);
+  if (relative.empty()) {
+    error = "the scene names no file";
+    return "";
+  }
+  std::vector<std::string> candidates;
+  if (absolute_name(relative)) {
+    candidates.push_back(relative);
+  } else {
+    for (const std::string &folder : scene_search_folders(scene))
+      candidates.push_back(folder == "/" ? "/" + relative : folder + "/" + relative);
+  }
+  for (const std::string &candidate : candidates) {
+    struct stat status;
+    if (stat(candidate.c_str(), &status) != 0) continue;
+    if (S_ISREG(status.st_mode)) return candidate;
+    // A folder, a device or a pipe is never read as a scene's file.
+    error = "the scene names '" + name + "', and " + candidate + " is not a plain file";
+    return "";
+  }
+  error = "the scene names '" + name + "', which is not found" +
+          (absolute_name(relative)
+               ? std::string()
+               : " in the scene's folder, a folder above it" +
+                     std::string(scene.content_folder.empty() ? " (--content DIR gives another)"
+                                                              : " or " + scene.content_folder));
+  return "";
+}
+
+std::string relative_file_name(const std::string &folder, const std::string &file) {
+  std::string from = full_path(folder), to = full_path(file);
+  if (from.empty() || to.empty()) return to.empty() ? file : to;
+  std::vector<std::string> a = parts_of(from), b = parts_of(to);
+  size_t common = 0;
+  while (common < a.size() && common + 1 < b.size() && a[common] == b[common]) ++common;
+  // Names that share nothing but the top are given whole.
+  if (common == 0) return to;
+  std::string name;
+  for (size_t k = common; k < a.size(); ++k) name += "../";
+  for (size_t k = common; k < b.size(); ++k) name += b[k] + (k + 1 < b.size() ? "/" : "");
+  return name;
+}
+
+void relocate_scene_files(Scene &scene, const std::string &out_path) {
+  Scene moved;
+  moved.folder = folder_of(out_path);
+  moved.content_folder = scene.content_folder;
+  for (const SceneItem &item : scene.items) {
+    if (item.file.empty() || item.file_path.empty() || item.file_line >= scene.lines.size())
+      continue;
+    std::string ignored;
+    std::string found = find_scene_file(moved, item.file, ignored);
+    if (!found.empty() && same_file(found, item.file_path)) continue;
+    std::string &line = scene.lines[item.file_line];
+    size_t end = line.find_last_not_of(" \t\r");
+    if (end == std::string::npos || end < item.file_offset) continue;
+    line = line.substr(0, item.file_offset) + relative_file_name(moved.folder, item.file_path) +
+           line.substr(end + 1);
+  }
+}
+
+bool read_scene(const std::string &path, Scene &scene, std::string &error,
+                const SceneReadOptions &options) {
   scene = Scene();
   scene.path = path;
+  scene.content_folder = options.content_folder;
   size_t slash = path.find_last_of('/');
   scene.folder = slash == std::string::npos ? "." : path.substr(0, slash);
   std::ifstream file;
@@ -497,7 +596,7 @@ bool read_scene(const std::string &path, Scene &scene, std::string &error) {
     scene.lines.push_back(line);
     scene.line_ends.push_back(end);
   }
-  SceneParser parser(scene, error);
+  SceneParser parser(scene, options, error);
   return parser.parse();
 }
 
@@ -544,25 +643,5 @@ bool write_text_file(const std::string &path, const std::vector<std::string> &li
 }
 
 bool write_file_bytes(const std::string &path, const std::string &bytes, std::string &error) {
-  std::string temporary = path + ".partial";
-  {
-    std::ofstream file(temporary, std::ios::trunc | std::ios::binary);
-    if (!file) {
-      error = "cannot write " + path;
-      return false;
-    }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.flush();
-    if (!file) {
-      error = "cannot write " + path;
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (!replace_file(temporary, path)) {
-    error = "cannot write " + path;
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return write_output_bytes(path, bytes, error);
 }

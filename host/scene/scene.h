@@ -28,8 +28,12 @@ struct SceneItem {
   uint32_t id = 0;
   // Objects: the file as the scene names it (empty for a null) and its mesh.
   std::string file;
-  // The object file's full name, as the host's object info gives it.
+  // The object file's full name, as the host's object info gives it
+  // (empty when it was not looked for or not found).
   std::string file_path;
+  // Where the scene names the file: its line and the name's first
+  // character there.
+  size_t file_line = 0, file_offset = 0;
   ObjectMesh mesh;
   // "UnseenByCamera 1": the object is in the scene (a parent, a shape) but
   // not rendered.
@@ -65,6 +69,8 @@ struct ScenePluginBlock {
 struct Scene {
   std::string path;
   std::string folder;
+  // A content folder given besides the scene's own (--content DIR).
+  std::string content_folder;
   std::vector<std::string> lines;
   // Each line's end as read: "\n", "\r\n", or "" for a last line without one.
   std::vector<std::string> line_ends;
@@ -84,13 +90,37 @@ struct Scene {
 // Item ids: the kind in the top nibble, a 1-based index below.
 uint32_t scene_item_id(SceneItemKind kind, int index);
 
-// Checks that a name the scene gives stays inside its folder; returns the
-// full path, or an empty text with a reason in error.
-std::string scene_file_path(const std::string &folder, const std::string &name, std::string &error);
+// The folders a scene's files are looked for in, in order: the scene's
+// folder, the folders above it (the host's content folder holds the scene
+// in one of its folders and names files from its top), then the content
+// folder given.
+std::vector<std::string> scene_search_folders(const Scene &scene);
+
+// Finds a file the scene names (an object, an image, particles): an
+// absolute name as it is, else the first of the search folders that holds
+// it. Only a plain file is read. Returns its path, or an empty text with a
+// one-line reason in error.
+std::string find_scene_file(const Scene &scene, const std::string &name, std::string &error);
+
+// How a file is named from a folder: a relative name where they share more
+// than the top folder, else the file's full name.
+std::string relative_file_name(const std::string &folder, const std::string &file);
+
+// For a scene to be written to out_path: each object line whose name would
+// no longer find the same file from there names it afresh.
+void relocate_scene_files(Scene &scene, const std::string &out_path);
+
+struct SceneReadOptions {
+  std::string content_folder;  // --content DIR
+  // Whether object files are read; without, an object not found is kept as
+  // its line (resaving needs no geometry).
+  bool geometry = true;
+};
 
 // Reads a scene and the objects it loads. On failure returns false with a
 // one-line reason ("scene.lws:12: ...").
-bool read_scene(const std::string &path, Scene &scene, std::string &error);
+bool read_scene(const std::string &path, Scene &scene, std::string &error,
+                const SceneReadOptions &options = SceneReadOptions());
 
 // The scene's text with each plug-in block's body replaced by the given
 // lines (one vector per block, in order).
@@ -102,8 +132,8 @@ std::vector<std::string> scene_text_with_blocks(
 std::string scene_bytes_with_blocks(const Scene &scene,
                                     const std::vector<std::vector<std::string>> &bodies);
 
-// Writes bytes to path through a temporary file, so that nothing is
-// half-written.
+// Writes bytes to path as an output (host/platform/output_file.h): nothing
+// is half-written, and a device is written through, never replaced.
 bool write_file_bytes(const std::string &path, const std::string &bytes, std::string &error);
 
 // Writes lines, each ended by "\n", the same way.

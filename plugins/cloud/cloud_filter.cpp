@@ -141,9 +141,15 @@ bool CloudFilterInstance::composite(const double origin[3], const double directi
   double S[3], T[3];
   const double behind[3] = {origin[0] + far_end * direction[0], origin[1] + far_end * direction[1],
                             origin[2] + far_end * direction[2]};
+  // The haze behind the clouds runs from their far side to the end of the
+  // ray (to infinity for an unbounded one); a ray that ends inside the
+  // clouds has none behind them.
   S[0] = S[1] = S[2] = 0.0;
-  if (cloud_air_haze(behind, direction, distance, S, T))
-    for (int c = 0; c < 3; ++c) colour[c] = colour[c] * T[c] + S[c];
+  if (distance == -1.0 || far_end < distance) {
+    const double behind_length = distance == -1.0 ? -1.0 : distance - far_end;
+    if (cloud_air_haze(behind, direction, behind_length, S, T))
+      for (int c = 0; c < 3; ++c) colour[c] = colour[c] * T[c] + S[c];
+  }
   // Each thread integrates through its own buffers, so pixels may be
   // composited on several threads at once.
   for (size_t h = count; h-- > 0;) {

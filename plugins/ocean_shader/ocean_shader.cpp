@@ -35,12 +35,30 @@ bool optics_differ(const OceanOpticsParams &a, const OceanOpticsParams &b) {
   return false;
 }
 
+// The next new bump's serial. Bumps are made on the host's thread; the
+// counter is atomic all the same, so no two bumps can ever share one.
+std::atomic<uint32_t> g_next_bump_serial{1};
+
+// What the panel changed in a bump's parameters, as its change flags.
+int bump_changes(const BumpParams &old, const BumpParams &now) {
+  int flags = 0;
+  if (now.lattice_size != old.lattice_size || now.random_seed != old.random_seed ||
+      now.lattice_spacing != old.lattice_spacing)
+    flags |= 1;
+  if (now.min_wave != old.min_wave || now.max_wave != old.max_wave ||
+      now.wave_direction != old.wave_direction || now.linear_rescale != old.linear_rescale ||
+      now.reference_time != old.reference_time)
+    flags |= 2;
+  if (now.looping != old.looping || now.looping_period != old.looping_period) flags |= 4;
+  return flags;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
 // OceanBump
 
-OceanBump::OceanBump() {
+OceanBump::OceanBump() : serial_(g_next_bump_serial++) {
   params.lattice_size = 1024;
   params.random_seed = 101;
   params.lattice_spacing = 0.05;
@@ -58,9 +76,25 @@ OceanBump::OceanBump() {
   scale.reset(new_constant_value(1.0));
 }
 
-OceanBump::~OceanBump() {
-  delete[] name;
-  delete model;
+// The model is the render's, not a setting: a copy has none.
+OceanBump::OceanBump(const OceanBump &other)
+    : name(other.name),
+      params(other.params),
+      reference_time(other.reference_time),
+      shortest_wave(other.shortest_wave),
+      longest_wave(other.longest_wave),
+      direction(other.direction),
+      scale(other.scale),
+      change_flags(other.change_flags),
+      serial_(other.serial_) {}
+
+OceanBump::~OceanBump() = default;
+
+std::unique_ptr<OceanBump> OceanBump::clone() const {
+  std::unique_ptr<OceanBump> bump(new OceanBump(*this));
+  bump->serial_ = g_next_bump_serial++;
+  bump->change_flags = 0;
+  return bump;
 }
 
 void OceanBump::update(double time) {
@@ -117,8 +151,6 @@ OceanShaderInstance::OceanShaderInstance() {
 
 OceanShaderInstance::~OceanShaderInstance() {
   if (ocean_shader_instances.index_of(this) >= 0) ocean_shader_instances.remove_current();
-  for (OceanBump *bump : bumps) delete bump;
-  bumps.clear();
   clear_optics_tables();
   delete optics;
 }
@@ -139,7 +171,6 @@ void OceanShaderInstance::save(const SaveState &state) {
                            : ocean_shader_image_list->filename(picture, 0);
     f.picture_name = text ? text : "";
   }
-  f.bumps.assign(bumps.begin(), bumps.end());
   write_shader_stream(state, ShaderStreamForm::scene, f);
 }
 
@@ -147,9 +178,7 @@ void OceanShaderInstance::load(const LoadState &state) {
   const OceanOpticsParams before = settings.optics_params;
   ShaderStreamFields f = shader_stream_fields(settings);
   f.take_picture_name = [this](const char *name) { settings.picture = find_image(name); };
-  std::vector<std::unique_ptr<OceanBump>> loaded;
-  read_shader_stream(state, ShaderStreamForm::scene, f, loaded);
-  for (std::unique_ptr<OceanBump> &bump : loaded) bumps.push_back(bump.release());
+  read_shader_stream(state, ShaderStreamForm::scene, f);
   const OceanOpticsParams &o = settings.optics_params;
   if (optics && (optics_differ(o, before) || o.glitter_width_scale != before.glitter_width_scale)) {
     clear_optics_tables();
@@ -185,9 +214,8 @@ void OceanShaderInstance::init() {
     for (HostItemID light = host_item_info->first(HOST_ITEM_LIGHT, HOST_ITEM_NONE); light;
          light = host_item_info->next(light))
       lights.push_back(light);
-  for (OceanBump *bump : bumps) {
-    delete bump->model;
-    bump->model = new PGOceanBumpModel(bump->params);
+  for (const std::unique_ptr<OceanBump> &bump : settings.bumps) {
+    bump->model.reset(new PGOceanBumpModel(bump->params));
     bump->model->initialize_bump_map();
   }
   if (settings.picture && ocean_shader_image_list)
@@ -199,10 +227,7 @@ void OceanShaderInstance::cleanup() {
   if (!active) return;
   active = 0;
   lights.clear();
-  for (OceanBump *bump : bumps) {
-    delete bump->model;
-    bump->model = nullptr;
-  }
+  for (const std::unique_ptr<OceanBump> &bump : settings.bumps) bump->model.reset();
 }
 
 void OceanShaderInstance::new_time(int, double time) {
@@ -228,7 +253,7 @@ void OceanShaderInstance::new_time(int, double time) {
   else if (!optics->is_below_water_ready() && side == -1)
     optics->prepare_below_water();
   optics->get_scatter_coefficients(&scatter[0], &scatter[1], &scatter[2]);
-  for (OceanBump *bump : bumps) bump->update(time);
+  for (const std::unique_ptr<OceanBump> &bump : settings.bumps) bump->update(time);
   // The ocean instances as they stand this frame: samples read this copy,
   // never the shared list and its cursor.
   oceans_.clear();
@@ -247,11 +272,22 @@ void OceanShaderInstance::apply_options(OceanShaderSettings edited) {
       optics->set_parameters(&params);
     }
   }
+  // A bump the instance had keeps its model; its change flags say what
+  // the model must take. The bumps no longer listed go with the old
+  // settings.
+  for (const std::unique_ptr<OceanBump> &bump : edited.bumps)
+    for (const std::unique_ptr<OceanBump> &old : settings.bumps)
+      if (old->serial() == bump->serial()) {
+        bump->change_flags = bump_changes(old->params, bump->params);
+        bump->model = std::move(old->model);
+        break;
+      }
   settings = std::move(edited);
+  take_bump_changes();
 }
 
 void OceanShaderInstance::take_bump_changes() {
-  for (OceanBump *bump : bumps) {
+  for (const std::unique_ptr<OceanBump> &bump : settings.bumps) {
     BumpParams &p = bump->params;
     p.reference_time = bump->reference_time->constant();
     p.min_wave = bump->shortest_wave->constant();

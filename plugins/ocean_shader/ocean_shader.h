@@ -6,6 +6,9 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/bump_model.h"
@@ -32,13 +35,20 @@ extern thread_local int ocean_shader_ray_depth;
 // The host's image list, fetched once for the module.
 extern const HostImageList *ocean_shader_image_list;
 
-// One bump layer of the shader.
+// One bump layer of the shader: its name, its engine parameters and five
+// animatable values, and its engine model while rendering. A copy is the
+// same bump (its serial with it) in every setting, its values copied
+// deeply, but without a model; clone gives a new bump of the same settings.
 class OceanBump {
  public:
   OceanBump();
-  ~OceanBump();
-  OceanBump(const OceanBump &) = delete;
+  OceanBump(const OceanBump &other);
   OceanBump &operator=(const OceanBump &) = delete;
+  ~OceanBump();
+
+  // A new bump (a serial of its own) with this one's name, parameters and
+  // values.
+  std::unique_ptr<OceanBump> clone() const;
 
   void save(const SaveState &state) const;
   // False, with nothing read, when the data has ended.
@@ -46,19 +56,24 @@ class OceanBump {
   // Evaluates the values at the time and brings the model there.
   void update(double time);
 
-  char *name = nullptr;  // owned
+  // Which bump this is: copies keep it, every new bump has its own.
+  uint32_t serial() const { return serial_; }
+
+  std::string name;
   osmira::BumpParams params;
-  osmira::PGOceanBumpModel *model = nullptr;  // between init and cleanup
-  OwnedValue reference_time, shortest_wave, longest_wave, direction, scale;
+  std::unique_ptr<osmira::PGOceanBumpModel> model;  // between init and cleanup
+  SettingValue reference_time, shortest_wave, longest_wave, direction, scale;
   // 1 rebuild the bump map, 2 spectrum values changed, 4 looping changed.
   int change_flags = 0;
+
+ private:
+  uint32_t serial_;
 };
 
 // What an ocean shader instance saves and its panel edits: the water-optics
 // record, the switches and animatable values, the floor and sky colours,
-// the colour scaling, the ray depth and the picture with its values. The
-// bumps are kept apart, in the instance's own list. Copying the settings
-// copies every value deeply.
+// the colour scaling, the ray depth, the picture with its values and the
+// bumps. Copying the settings copies every value and bump deeply.
 struct OceanShaderSettings {
   // The record's and the values' initial settings.
   OceanShaderSettings();
@@ -74,6 +89,7 @@ struct OceanShaderSettings {
   HostImageID picture = nullptr;
   SettingValue picture_x, picture_y, picture_scale, picture_rotation, picture_tiling,
       picture_opacity;
+  SettingList<OceanBump> bumps;
 };
 
 class OceanShaderInstance : public ShaderInstance {
@@ -98,10 +114,9 @@ class OceanShaderInstance : public ShaderInstance {
   void options() override;
   // The panel's OK: the edited settings are taken whole, their water-optics
   // record reaching the optics object (its prepared tables cleared when the
-  // water itself changed); and each bump's values reach its parameters and,
-  // when it has one, its model.
+  // water itself changed). A bump the instance had keeps its model, which
+  // takes what changed; each bump's values reach its parameters.
   void apply_options(OceanShaderSettings edited);
-  void take_bump_changes();
 
   // The host image for a saved picture name, or none.
   HostImageID find_image(const char *text) const;
@@ -135,10 +150,12 @@ class OceanShaderInstance : public ShaderInstance {
   // 0 undecided, 1 the shaded item is not a scene object, 2 it is. Decided
   // by the first sample after init, whichever thread shades it.
   std::atomic<int> shading_state{0};
-  std::vector<OceanBump *> bumps;  // owned
 
  private:
   void clear_optics_tables();
+  // Each bump's values into its parameters, and into its model by its
+  // change flags, which are cleared.
+  void take_bump_changes();
   // The ocean displacement instances with their objects, taken at new_time.
   std::vector<OceanDisplacementInstance *> oceans_;
 };

@@ -188,7 +188,7 @@ void OceanShaderInstance::evaluate(HostShaderAccess *a) {
     }
   // Bumps, in engine axes. A bump without a model (added after init,
   // or whose model failed) is skipped.
-  for (const OceanBump *bump : bumps) {
+  for (const std::unique_ptr<OceanBump> &bump : settings.bumps) {
     if (!bump->model) continue;
     double e[3], step = a->footprint;
     to_engine(n, e);

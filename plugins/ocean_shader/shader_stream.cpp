@@ -52,13 +52,6 @@ const int kMaxBumps = 1000;
 const int kVersionBytes = 81;
 const int kPictureNameBytes = 257;
 
-char *copy_text(const char *text) {
-  size_t length = std::strlen(text);
-  char *out = new char[length + 1];
-  std::memcpy(out, text, length + 1);
-  return out;
-}
-
 unsigned char colour_byte(int value) {
   return static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : value);
 }
@@ -127,18 +120,17 @@ void read_value(const LoadState *state, ParamValue *value) {
 
 // Reads count bump blocks; a negative or absurd count reads none, and
 // reading stops where the data ends.
-void read_bumps(const LoadState &state, std::vector<std::unique_ptr<OceanBump>> &bumps) {
+void read_bumps(const LoadState &state, SettingList<OceanBump> &bumps) {
   int count = 0;
   if (!try_load_int(&state, count) || count < 0 || count > kMaxBumps) return;
   for (int i = 0; i < count; ++i) {
     std::unique_ptr<OceanBump> bump(new OceanBump());
     if (!bump->load(state)) return;  // the data ended before this bump
-    bumps.push_back(std::move(bump));
+    bumps.append(std::move(bump));
   }
 }
 
-void read_tags(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &f,
-               std::vector<std::unique_ptr<OceanBump>> &new_bumps) {
+void read_tags(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &f) {
   const LoadState *s = &state;
   osmira::OceanOpticsParams &o = *f.optics;
   for (;;) {
@@ -196,7 +188,7 @@ void read_tags(const LoadState &state, ShaderStreamForm form, ShaderStreamFields
         read_float_constant(s, f.murkiness, 100.0);
         break;
       case kBumps:
-        read_bumps(state, new_bumps);
+        read_bumps(state, *f.bumps);
         break;
       case kColourScaling:
         read_int(s, *f.colour_scaling);
@@ -264,8 +256,7 @@ void read_tags(const LoadState &state, ShaderStreamForm form, ShaderStreamFields
 // grew with each version ("v2" to "v6"); any other version text holds only
 // the optics and the glitter switch. Fields the layout lacks take the
 // values those versions implied.
-void read_positional(const LoadState &state, const char *version, ShaderStreamFields &f,
-                     std::vector<std::unique_ptr<OceanBump>> &new_bumps) {
+void read_positional(const LoadState &state, const char *version, ShaderStreamFields &f) {
   const LoadState *s = &state;
   osmira::OceanOpticsParams &o = *f.optics;
   read_float(s, o.wave_scale);
@@ -299,7 +290,7 @@ void read_positional(const LoadState &state, const char *version, ShaderStreamFi
   }
   if (layout >= 4) read_float_constant(s, f.visibility_range);
   if (layout == 6) read_float_constant(s, f.murkiness, 100.0);
-  if (layout >= 5) read_bumps(state, new_bumps);
+  if (layout >= 5) read_bumps(state, *f.bumps);
 }
 
 }  // namespace
@@ -329,8 +320,8 @@ void write_shader_stream(const SaveState &state, ShaderStreamForm form,
   save_int(s, kVisibilityRange), write_value(s, f.visibility_range);
   save_int(s, kMurkiness), write_value(s, f.murkiness);
   save_int(s, kGlitterIntensity), write_value(s, f.glitter_intensity);
-  save_int(s, kBumps), save_int(s, static_cast<int>(f.bumps.size()));
-  for (const OceanBump *bump : f.bumps) bump->save(state);
+  save_int(s, kBumps), save_int(s, static_cast<int>(f.bumps->size()));
+  for (const std::unique_ptr<OceanBump> &bump : *f.bumps) bump->save(state);
   save_int(s, kColourScaling), save_int(s, *f.colour_scaling);
   save_int(s, kScaleValue), save_float(s, static_cast<float>(*f.scale_value));
   save_int(s, kMinRescale), save_float(s, static_cast<float>(*f.min_rescale));
@@ -344,8 +335,7 @@ void write_shader_stream(const SaveState &state, ShaderStreamForm form,
   save_int(s, kEnd);
 }
 
-bool read_shader_stream(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &f,
-                        std::vector<std::unique_ptr<OceanBump>> &new_bumps) {
+bool read_shader_stream(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &f) {
   char version[kVersionBytes];
   if (form == ShaderStreamForm::preset) {
     // A preset may carry lines before its stream; none at all reads nothing.
@@ -356,9 +346,9 @@ bool read_shader_stream(const LoadState &state, ShaderStreamForm form, ShaderStr
     version[0] = 0;
   }
   if (std::strcmp(version, kVersion) == 0)
-    read_tags(state, form, f, new_bumps);
+    read_tags(state, form, f);
   else
-    read_positional(state, version, f, new_bumps);
+    read_positional(state, version, f);
   return true;
 }
 
@@ -368,7 +358,7 @@ bool read_shader_stream(const LoadState &state, ShaderStreamForm form, ShaderStr
 // as plain numbers.
 
 void OceanBump::save(const SaveState &state) const {
-  save_string(&state, name ? name : "");
+  save_string(&state, name.c_str());
   save_int(&state, -1);
   save_int(&state, params.lattice_size);
   save_int(&state, params.random_seed);
@@ -385,8 +375,7 @@ void OceanBump::save(const SaveState &state) const {
 bool OceanBump::load(const LoadState &state) {
   char text[81];
   if (load_string(&state, text, sizeof text) < 0) return false;
-  delete[] name;
-  name = copy_text(text);
+  name = text;
   int first = 0;
   if (!try_load_int(&state, first)) return true;  // ended after the name: defaults stay
   if (first == -1) {
@@ -433,5 +422,6 @@ ShaderStreamFields shader_stream_fields(OceanShaderSettings &s) {
                                    s.picture_scale.get(),  s.picture_rotation.get(),
                                    s.picture_tiling.get(), s.picture_opacity.get()};
   for (int k = 0; k < 6; ++k) f.picture_values[k] = picture_values[k];
+  f.bumps = &s.bumps;
   return f;
 }

@@ -5,11 +5,10 @@
 #pragma once
 
 #include <functional>
-#include <memory>
-#include <vector>
 
 #include "engine/water_optics.h"
 #include "foundation/param_value.h"
+#include "plugins/plugin_values.h"
 #include "sdk/host_states.h"
 
 class OceanBump;
@@ -44,20 +43,18 @@ struct ShaderStreamFields {
   // and what becomes of a picture name read (unset: it is skipped).
   const char *picture_name = nullptr;
   std::function<void(const char *name)> take_picture_name;
-  // The bumps to write, in order.
-  std::vector<const OceanBump *> bumps;
+  // The bumps written, in order; the bumps read are appended.
+  SettingList<OceanBump> *bumps = nullptr;
 };
 
 // The stream's fields bound to a settings value (every pointer but the
-// preset's upwelling bytes, the picture's name and the bumps, which the
-// caller adds).
+// preset's upwelling bytes and the picture's name, which the caller adds).
 ShaderStreamFields shader_stream_fields(OceanShaderSettings &settings);
 
 void write_shader_stream(const SaveState &state, ShaderStreamForm form,
                          const ShaderStreamFields &fields);
 
 // Reads a stream into the fields; a field the stream does not reach keeps
-// what it held. The bumps read come back, in order, in new_bumps (appended).
+// what it held, and the bumps read join the list after those it holds.
 // False, with nothing read, for a preset without a "v7" line.
-bool read_shader_stream(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &fields,
-                        std::vector<std::unique_ptr<OceanBump>> &new_bumps);
+bool read_shader_stream(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &fields);

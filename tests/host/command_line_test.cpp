@@ -61,7 +61,8 @@ TEST(CommandLine, RefusedCommandLinesSayWhyInOneLine) {
       {{}, 2, "no command given"},
       {{"paint"}, 2, "unknown command 'paint'"},
       {{"info", "extra"}, 2, "unexpected argument 'extra' (info takes none)"},
-      {{"help", "render"}, 2, "unexpected argument 'render' (help takes none)"},
+      {{"help", "render", "extra"}, 2, "unexpected argument 'extra' (help takes one command)"},
+      {{"help", "paint"}, 2, "unknown command 'paint'"},
       {{"--module"}, 2, "--module needs PATH"},
       {{"--module", "a.p", "--module", "b.p", "info"}, 2, "--module is given twice"},
       {{"render"}, 2, "render needs SCENE"},
@@ -91,7 +92,21 @@ TEST(CommandLine, RefusedCommandLinesSayWhyInOneLine) {
        "--size big: give the width and height as WxH, for example 640x360"},
       {{"render", scene, "-o", s.folder.file("x%s.png")},
        2,
-       "-o " + s.folder.file("x%s.png") + ": the name may hold one '%d' and no other '%'"},
+       "-o " + s.folder.file("x%s.png") +
+           ": the name may hold one '%d' (or '%04d' for numbers of 4 digits) and no other '%'"},
+      {{"render", scene, "-o", s.folder.file("x%04s.png")},
+       2,
+       "-o " + s.folder.file("x%04s.png") +
+           ": the name may hold one '%d' (or '%04d' for numbers of 4 digits) and no other '%'"},
+      {{"render", scene, "--frames", "1-2", "-o", out},
+       2,
+       "-o " + out +
+           ": --frames 1-2 writes more than one frame: number them with '%d' or '%04d' in the "
+           "name"},
+      {{"render", scene, "-o", s.folder.file("out.jpg")},
+       2,
+       "-o " + s.folder.file("out.jpg") +
+           ": the picture is written as PNG: give a name ending in .png"},
       {{"points", scene, "--frame", "1"}, 2, "points needs --object NAME and --frame N"},
       {{"points", scene, "--object", "floor", "--frames", "1-2"},
        2,
@@ -112,22 +127,19 @@ TEST(CommandLine, RefusedCommandLinesSayWhyInOneLine) {
       {{"render", scene, "--frame", "4", "-o", out},
        1,
        "--frame 4: frame 4 is outside the scene's frames 1 to 3"},
-      {{"render", scene, "--frames", "0-2", "-o", out},
+      {{"render", scene, "--frames", "0-2", "-o", s.folder.file("out%d.png")},
        1,
        "--frames 0-2: frame 0 is outside the scene's frames 1 to 3"},
       {{"motion", scene, "--item", "Camera", "--frames", "2-9"},
        1,
        "--frames 2-9: frame 9 is outside the scene's frames 1 to 3"},
-      {{"render", scene, "-o", scene},
+      {{"resave", scene, scene},
        1,
-       "-o " + scene + " is an input (" + scene + ") and would be overwritten"},
-      {{"render", scene, "-o", s.folder.path() + "/./floor.lwo"},
+       scene + " is the scene (" + scene + ") and would be overwritten"},
+      {{"resave", scene, s.folder.path() + "/./floor.lwo"},
        1,
-       "-o " + s.folder.path() + "/./floor.lwo is an input (" + s.object +
+       s.folder.path() + "/./floor.lwo is an object of the scene (" + s.object +
            ") and would be overwritten"},
-      {{"resave", scene, s.object},
-       1,
-       s.object + " is an input (" + s.object + ") and would be overwritten"},
       {{"render", scene, "-o", missing},
        1,
        "-o " + missing + ": the folder " + s.folder.file("missing/dir") + " does not exist"},
@@ -138,7 +150,10 @@ TEST(CommandLine, RefusedCommandLinesSayWhyInOneLine) {
       {{"render", scene, "-o", s.folder.path()}, 1, "-o " + s.folder.path() + " is a folder"},
       {{"points", scene, "--object", "nothing", "--frame", "1"},
        1,
-       "the scene has no object 'nothing'"},
+       "the scene has no object 'nothing'; its objects are 'floor'"},
+      {{"motion", scene, "--item", "nothing", "--frames", "1-2"},
+       1,
+       "the scene has no item 'nothing'; its items are 'floor', 'Camera'"},
       {{"resave", unknown, s.folder.file("out.lws")},
        1,
        unknown + ":3: unknown server PixelFilterHandler 'KV_NoSuchServer'"},
@@ -151,6 +166,7 @@ TEST(CommandLine, RefusedCommandLinesSayWhyInOneLine) {
     EXPECT_EQ(r.err, "osmira-host: " + c.line + "\n" + (c.code == 2 ? kTry : "")) << shown;
     EXPECT_EQ(r.out, "") << shown;
     EXPECT_FALSE(file_exists(out)) << shown;
+    EXPECT_FALSE(file_exists(s.folder.file("out1.png"))) << shown;
     EXPECT_FALSE(file_exists(s.folder.file("out.lws"))) << shown;
     EXPECT_EQ(read_file(scene), scene_text) << shown;
     EXPECT_EQ(read_file(s.object), object_bytes) << shown;
@@ -166,12 +182,22 @@ TEST(CommandLine, HelpPrintsTheUsageOfEveryCommand) {
       EXPECT_NE(r.out.find("osmira-host [--module PATH] " + spec.name), std::string::npos)
           << spec.name;
     EXPECT_NE(r.out.find("render SCENE [--frame N | --frames A-B] [--size WxH] [--aa N] [--threads "
-                         "N] -o OUT.png\n"),
+                         "N] [--rays own|embree] [--content DIR] -o OUT.png\n"),
               std::string::npos)
         << r.out;
   }
-  // --help anywhere wins over what else is given.
-  EXPECT_EQ(run({"render", "--help"}).out, run({"--help"}).out);
+  // "help COMMAND", or --help beside a command, explains that command with
+  // an example of it.
+  for (const CommandSpec &spec : host_command_specs()) {
+    CommandRun r = run({"help", spec.name});
+    EXPECT_EQ(r.code, 0) << spec.name;
+    EXPECT_EQ(r.out.rfind("usage: osmira-host [--module PATH] " + spec.name, 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("\nFor example:\n    build/host/osmira-host " + spec.name),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(run({spec.name, "--help"}).out, r.out);
+    EXPECT_EQ(run({spec.name, "any", "--help", "words"}).out, r.out);
+  }
 }
 
 // Rows done are shown on a terminal only, per stage (the render, then each

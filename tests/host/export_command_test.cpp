@@ -93,7 +93,9 @@ TEST(ExportCommand, GenericCommandErrors) {
     const char *err;
   } cases[] = {
       {{"generic", kScene}, 2, "generic needs SERVER"},
-      {{"generic", kScene, "KV_Nothing"}, 1, "no LayoutGeneric server 'KV_Nothing'"},
+      {{"generic", kScene, "KV_Nothing"},
+       1,
+       "no LayoutGeneric server 'KV_Nothing'; its LayoutGeneric servers are KV_HalcyraExport\n"},
       {{"generic", kScene, "KV_HalcyraExport", "--frame", "x"}, 2, "--frame x: not a frame number"},
       {{"generic", kScene, "KV_HalcyraExport", "--answer"}, 2, "--answer needs PATH"},
       // No answer: the requester is cancelled and nothing is written.

@@ -166,12 +166,22 @@ TEST(OptionsCommand, BadArgumentsAndScriptsAreOneClearLine) {
       {{"options", kOcean, "--plugin", "2", "--script", scratch.file("none.txt")},
        1,
        "cannot read"},
+      // Outputs are checked before the panel runs: no "ok" and nothing
+      // written.
+      {{"options", kOcean, "--plugin", "2", "-o", scratch.file("missing/dir/p.lws")},
+       1,
+       "missing/dir/p.lws: the folder "},
+      {{"options", kOcean, "--plugin", "2", "--png", scratch.file("panel.jpg")},
+       2,
+       "the picture is written as PNG: give a name ending in .png"},
   };
   for (const Case &c : cases) {
     CommandRun r = run(c.args);
     EXPECT_EQ(r.code, c.code) << c.message;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << c.message;
   }
+  EXPECT_FALSE(file_exists(scratch.file("panel.jpg")));
 }
 
 TEST(OptionsCommand, TheScriptFormat) {

@@ -13,6 +13,7 @@
 #include "engine/ocean_surface.h"
 #include "host/command_line/host_commands.h"
 #include "host/module/standin_host.h"
+#include "host/render/ray_queries.h"
 #include "host/scene/lwob.h"
 #include "host/scene/scene.h"
 #include "tests/host/host_test_support.h"
@@ -93,7 +94,7 @@ class ExampleSurface {
     surface_.reset_swell_parameters(&swell_, &height, &length, &lw, &tw, &sdir, &sref);
     double rx = 12, ry = 5, rt = -3, rate = 1, rr = 3;  // host (-5, 12) in engine axes
     surface_.reset_ripple_parameters(&ripple_, &rx, &ry, &rt, &rate, &rr);
-    double wx = 32, wy = 100, wt = -15, wdir = 90 * kPi / 180, depth = 3.0;
+    double wx = 32, wy = 100, wt = -15, wdir = 90 * kPi / 180, depth = 6.0;
     surface_.reset_wake_parameters(&wake_, &wx, &wy, &wt, &wdir, &depth);
     surface_.evolve_to_time(&t);
   }
@@ -377,13 +378,11 @@ TEST(SceneCommands, HostWrittenScenesLoadRenderAndResaveAsTheyAre) {
       EXPECT_EQ(resave.err, "");
       EXPECT_EQ(file_text(resaved), file_text(path)) << binary;
     }
-    // Over itself: the scene is replaced whole by the same bytes.
-    mkdir(folder.file("objects").c_str(), 0755);
-    write_file(folder.file("objects/ocean_grid.lwo"),
-               file_text(scenes + "/objects/ocean_grid.lwo"));
+    // Never over itself: the scene stays as it was.
     write_file(folder.file(name), file_text(path));
     CommandRun again = run({"resave", folder.file(name), folder.file(name)});
-    ASSERT_EQ(again.code, 0) << again.err;
+    EXPECT_EQ(again.code, 1);
+    EXPECT_NE(again.err.find("is the scene"), std::string::npos) << again.err;
     EXPECT_EQ(file_text(folder.file(name)), file_text(path));
   }
 }
@@ -438,4 +437,38 @@ TEST(SceneCommands, ShadedRenderIsTheSameOnOneThreadAndOnMany) {
   for (size_t i = 96 * 36 * 3; i + 2 < images[0].size(); i += 3)
     if (images[0][i] > 240 && images[0][i + 1] > 240 && images[0][i + 2] > 240) ++bright;
   EXPECT_GT(bright, 20);
+}
+
+// The render's rays on either kind of query: the same picture up to the
+// rounding of the hits; an unknown kind is refused before anything runs.
+TEST(SceneCommands, RaysOnEmbreeOrTheOwnHierarchyGiveThePictureToRounding) {
+  // Each render sets what later ones use: put back what was chosen.
+  struct Restore {
+    RayQueries chosen = default_ray_queries();
+    ~Restore() { set_default_ray_queries(chosen); }
+  } restore;
+  ScratchFolder folder;
+  CommandRun bad = run({"render", example(), "--rays", "fast", "-o", folder.file("bad.png")});
+  EXPECT_NE(bad.code, 0);
+  EXPECT_NE(bad.err.find("--rays fast: 'own' or 'embree'"), std::string::npos) << bad.err;
+  if (!embree_available()) {
+    CommandRun none = run({"render", example(), "--rays", "embree", "-o", folder.file("e.png")});
+    EXPECT_NE(none.code, 0);
+    EXPECT_NE(none.err.find("this build has no Embree"), std::string::npos) << none.err;
+    return;
+  }
+  std::vector<std::vector<unsigned char>> images;
+  for (const char *rays : {"own", "embree"}) {
+    std::string out = folder.file(std::string(rays) + ".png");
+    CommandRun render = run({"render", example(), "--size", "96x54", "--rays", rays, "-o", out});
+    ASSERT_EQ(render.code, 0) << render.err;
+    png_image image;
+    std::vector<unsigned char> rgb;
+    ASSERT_TRUE(read_png(out, image, rgb));
+    images.push_back(rgb);
+  }
+  ASSERT_EQ(images[0].size(), images[1].size());
+  size_t differing = 0;
+  for (size_t i = 0; i < images[0].size(); ++i) differing += images[0][i] != images[1][i];
+  EXPECT_LT(differing, images[0].size() / 20);
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -153,7 +154,9 @@ TEST(Scene, MalformedScenesAreRefusedWithTheirLine) {
       {"LWSC\n3\nPlugin PixelFilterHandler\nEndPlugin\n", ":3: 'Plugin' needs"},
       {"LWSC\n3\nEndPlugin\n", ":3: 'EndPlugin' without"},
       {"LWSC\n3\nLightName Sun\n", ":3: 'LightName' outside its item"},
-      {"LWSC\n3\nLoadObjectLayer 1 missing.lwo\n", ":3: cannot open object file"},
+      {"LWSC\n3\nLoadObjectLayer 1 missing.lwo\n",
+       ":3: the scene names 'missing.lwo', which is not found in the scene's folder, a folder "
+       "above it (--content DIR gives another)"},
   };
   for (const auto &c : cases) {
     write_file(folder.file("bad.lws"), c.text);
@@ -168,37 +171,59 @@ TEST(Scene, MalformedScenesAreRefusedWithTheirLine) {
   EXPECT_NE(error.find("cannot open scene"), std::string::npos);
 }
 
-TEST(Scene, NamesThatLeaveTheScenesFolderAreRefused) {
-  ScratchFolder outside, folder;
+// Files are found as the host finds them: in the scene's folder, then in
+// the folders above it (a content folder with the scene in one of its
+// folders), then in the content folder given; anywhere the user's files
+// are, but only plain files.
+TEST(Scene, FilesAreFoundBesideTheSceneAboveItOrInTheContentFolder) {
+  ScratchFolder outside, content, elsewhere;
   ObjectMesh mesh;
   mesh.points = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
   mesh.polygons = {{0, 1, 2}};
+  const std::string scenes = content.file("Scenes"), folder = scenes + "/shots";
+  for (const std::string &made : {scenes, folder, content.file("Objects"), folder + "/objects"})
+    ASSERT_EQ(mkdir(made.c_str(), 0755), 0) << made;
   write_bytes(outside.file("secret.lwo"), make_lwob(mesh));
-  write_bytes(folder.file("inside.lwo"), make_lwob(mesh));
-  ASSERT_EQ(mkdir(folder.file("objects").c_str(), 0755), 0);
-  write_bytes(folder.file("objects/deep.lwo"), make_lwob(mesh));
-  ASSERT_EQ(symlink(outside.file("secret.lwo").c_str(), folder.file("link.lwo").c_str()), 0);
+  write_bytes(folder + "/inside.lwo", make_lwob(mesh));
+  write_bytes(folder + "/objects/deep.lwo", make_lwob(mesh));
+  write_bytes(content.file("Objects/boat.lwo"), make_lwob(mesh));
+  write_bytes(elsewhere.file("given.lwo"), make_lwob(mesh));
+  ASSERT_EQ(symlink(outside.file("secret.lwo").c_str(), (folder + "/link.lwo").c_str()), 0);
+  ASSERT_EQ(mkfifo((folder + "/pipe.lwo").c_str(), 0644), 0);
   const struct {
     std::string name;
-    bool allowed;
+    std::string found;  // the file read, or "" for a refusal
+    std::string reason;
   } cases[] = {
-      {"inside.lwo", true},
-      {"objects/deep.lwo", true},
-      {"objects\\deep.lwo", true},
-      {"objects/../inside.lwo", false},
-      {"../" + outside.path().substr(5) + "/secret.lwo", false},
-      {outside.file("secret.lwo"), false},
-      {"C:\\Objects\\x.lwo", false},
-      {"link.lwo", false},
+      {"inside.lwo", folder + "/inside.lwo", ""},
+      {"objects/deep.lwo", folder + "/objects/deep.lwo", ""},
+      {"objects\\deep.lwo", folder + "/objects/deep.lwo", ""},
+      {"objects/../inside.lwo", folder + "/objects/../inside.lwo", ""},
+      {"Objects/boat.lwo", content.path() + "/Objects/boat.lwo", ""},
+      {"Objects\\boat.lwo", content.path() + "/Objects/boat.lwo", ""},
+      {"../../Objects/boat.lwo", folder + "/../../Objects/boat.lwo", ""},
+      {outside.file("secret.lwo"), outside.file("secret.lwo"), ""},
+      {"link.lwo", folder + "/link.lwo", ""},
+      {"given.lwo", elsewhere.file("given.lwo"), ""},
+      {"C:\\Objects\\x.lwo", "", "which is not found"},
+      {"nowhere.lwo", "",
+       "which is not found in the scene's folder, a folder above it or " + elsewhere.path()},
+      {"pipe.lwo", "", "pipe.lwo is not a plain file"},
+      {"objects", "", "objects is not a plain file"},
   };
   for (const auto &c : cases) {
-    write_file(folder.file("s.lws"), "LWSC\n3\nLoadObjectLayer 1 " + c.name + "\n");
+    write_file(folder + "/s.lws", "LWSC\n3\nLoadObjectLayer 1 " + c.name + "\n");
     Scene scene;
     std::string error;
-    bool read = read_scene(folder.file("s.lws"), scene, error);
-    EXPECT_EQ(read, c.allowed) << c.name << ": " << error;
-    if (!c.allowed) {
-      EXPECT_NE(error.find("outside the scene's folder"), std::string::npos);
+    SceneReadOptions options;
+    options.content_folder = elsewhere.path();
+    bool read = read_scene(folder + "/s.lws", scene, error, options);
+    EXPECT_EQ(read, !c.found.empty()) << c.name << ": " << error;
+    if (read) {
+      EXPECT_EQ(scene.items[0].file_path, c.found);
+      EXPECT_EQ(scene.items[0].mesh.points.size(), 3u);
+    } else {
+      EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     }
   }
 }

@@ -203,10 +203,8 @@ TEST(SkyExample, RendersTheSameBytesOnOneThreadAsOnMany) {
     images.push_back(rgb);
   }
   EXPECT_EQ(images[0], images[1]);
-  // White pixels in the sky's upper half, and none in the water. The sky
-  // about the low sun is white across the frame (the haze's glow and the
-  // clouds), so this does not single out the disc: the air filter's own
-  // tests do.
+  // White pixels in the sky's upper half (the sun's disc and the clouds'
+  // lit parts), and none in the water.
   const std::vector<unsigned char> &rgb = images[0];
   int white_sky = 0, white_water = 0;
   for (int y = 0; y < 180; ++y)
@@ -217,10 +215,11 @@ TEST(SkyExample, RendersTheSameBytesOnOneThreadAsOnMany) {
     }
   EXPECT_GT(white_sky, 20);
   EXPECT_EQ(white_water, 0);
-  // The backdrop (0.55, 0.7, 0.9) is hazed: no sky pixel keeps it.
+  // The backdrop is black: the air makes the whole sky, so no sky pixel
+  // keeps it.
   for (int x = 0; x < 320; x += 40) {
     const unsigned char *p = &rgb[3 * x];
-    EXPECT_FALSE(p[0] == 140 && p[1] == 179 && p[2] == 230) << x;
+    EXPECT_GT(p[0] + p[1] + p[2], 60) << x;
   }
 }
 

@@ -157,8 +157,8 @@ TEST_F(CloudPanelTest, OkStoresTheEditedPageAndCancelKeepsTheBlock) {
   clouds.options();
   ASSERT_EQ(clouds.layers.size(), 2u);
   EXPECT_DOUBLE_EQ(clouds.layers[0]->taperpercent, 0.25);
-  // The first taper is the edited cloud's; every colour comes back through
-  // its bytes (0.1 is byte 25).
+  // The first taper is the edited cloud's; no colour was picked, so every
+  // colour comes back exactly (0.1, between bytes 25 and 26, stays 0.1).
   std::vector<std::string> after = before;
   bool first_taper = true;
   for (std::string &line : after) {
@@ -166,9 +166,6 @@ TEST_F(CloudPanelTest, OkStoresTheEditedPageAndCancelKeepsTheBlock) {
       line = "taperpercent 0.250000";
       first_taper = false;
     }
-    if (line.rfind("scattering_", 0) == 0 && line[12] == ' ' &&
-        line.find("0.100000") != std::string::npos)
-      line = line.substr(0, line.find(' ')) + " 0.098039";
   }
   const std::vector<std::string> got = block(clouds);
   ASSERT_EQ(got.size(), after.size());

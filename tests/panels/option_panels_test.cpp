@@ -232,7 +232,7 @@ TEST_F(OptionPanelsTest, AirListsDistantLightsRoundTripsItsColourAndCancelKeepsT
     panel.edit(handed);
     const AirSettings back = panel.settings();
     EXPECT_EQ(back.params.haze_color[0], 1.0);
-    EXPECT_EQ(back.params.haze_color[1], 127 / 255.0);
+    EXPECT_EQ(back.params.haze_color[1], 0.5);  // no colour picked: kept exactly
     EXPECT_EQ(back.params.haze_color[2], 0.0);
     EXPECT_EQ(panel.light_row()->remembered_index(), 2);
     EXPECT_EQ(back.sun_light, lamp);
@@ -251,7 +251,7 @@ TEST_F(OptionPanelsTest, AirListsDistantLightsRoundTripsItsColourAndCancelKeepsT
   EXPECT_EQ(air.settings.params.rainbow_flag, 2);
   EXPECT_EQ(air.sun_light(), sun);
   EXPECT_EQ(air.settings.values[AIR_HAZE_HEIGHT]->value_at(0), 250.0);
-  EXPECT_EQ(air.settings.params.haze_color[1], 127 / 255.0);
+  EXPECT_EQ(air.settings.params.haze_color[1], 0.5);
   expect_golden("air_panel");
 }
 

@@ -7,6 +7,7 @@
 
 #include "panels/air_panel.h"
 #include "panels/row_spec.h"
+#include "panels/shader_panel.h"
 #include "panels/sheet_panel.h"
 #include "tests/panels/panel_fixture.h"
 #include "toolkit/tree_sheet_grid.h"
@@ -188,23 +189,92 @@ TEST_F(RowSpecTest, AirRowsKeepTheirCaptionsAndTheOrderTheyAreMadeIn) {
   for (int v = 0; v < AIR_VALUE_COUNT; ++v) EXPECT_EQ(panel.value_row(v)->listener(), &panel);
 }
 
-TEST_F(RowSpecTest, ColourTriplePacksTruncatedBytesHeldToRangeAndReadsThemBack) {
+std::vector<std::string> child_captions(TreeLabel *group) {
+  std::vector<std::string> out;
+  for (TreeLabel *c = group->first_outline_child(); c; c = c->next_outline_sibling())
+    out.push_back(c->text() ? c->text() : "");
+  return out;
+}
+
+// A tree page: the rows under no group are the tree's own rows in table
+// order, the others sit under their groups; the controls are made in table
+// order (the order Tab walks), the value rows hear the panel, and a row
+// without a range keeps the field's own.
+TEST_F(RowSpecTest, ShaderRowsSitInTheTreeOrUnderTheirGroupsAndAreMadeInTableOrder) {
+  OceanShaderPanel panel(test_global_lookup);
+  TreeSheetGrid *tree = panel.tree();
+  const std::vector<std::string> captions = {"Wave scale",
+                                             "Wind speed",
+                                             "Glassiness (same as displacement map)",
+                                             "Jerlov water type",
+                                             "Index of refraction",
+                                             "Enable glitter",
+                                             "Enable reflections",
+                                             "Enable refractions",
+                                             "Ray recursion",
+                                             "Visibility range",
+                                             "Murkyness",
+                                             "Ocean floor color",
+                                             "Sky color",
+                                             "Glitter width scale",
+                                             "Glitter intensity",
+                                             "Color scaling",
+                                             "Texture",
+                                             "Bumps"};
+  ASSERT_EQ(tree->row_count(), int32_t(captions.size()));
+  for (size_t r = 0; r < captions.size(); ++r) EXPECT_EQ(caption_text(tree, int(r)), captions[r]);
+  const struct {
+    int row;
+    std::vector<std::string> children;
+  } groups[] = {
+      {3, {"Upwelling color (when Jerlov=0)"}},
+      {15, {"Scale value", "Min rescale", "Max rescale"}},
+      {16,
+       {"Texture x position", "Texture y position", "Texture rotation", "Texture scale",
+        "Texture tiling", "Texture opacity"}},
+  };
+  std::vector<Control *> order;
+  for (int r = 0; r < 17; ++r) order.push_back(tree->cell(r, 1));
+  for (const auto &g : groups) {
+    EXPECT_EQ(child_captions(static_cast<TreeLabel *>(tree->cell(g.row, 0))), g.children);
+    for (const std::string &c : g.children) order.push_back(panel.row(c.c_str()));
+  }
+  EXPECT_EQ(made_order(tree), order);
+  for (const char *value : {"Enable glitter", "Visibility range", "Texture tiling"})
+    EXPECT_EQ(panel.row(value)->listener(), &panel) << value;
+
+  const auto field = [&](const char *caption) {
+    RowControl *row = panel.row(caption);
+    if (ValueControl *v = dynamic_cast<ValueControl *>(row)) return v->field();
+    return static_cast<NumberRow *>(row)->field();
+  };
+  EXPECT_EQ(field("Wind speed")->minimum(), -DBL_MAX);
+  EXPECT_EQ(field("Wind speed")->maximum(), DBL_MAX);
+  EXPECT_EQ(field("Wind speed")->number_flags() & (NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX),
+            uint32_t(NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX));
+  EXPECT_EQ(field("Wave scale")->minimum(), 1e-6);
+  EXPECT_STREQ(field("Texture rotation")->display_units(), "deg");
+}
+
+TEST_F(RowSpecTest, ColourTriplePacksTruncatedBytesHeldToRangeAndKeepsAnUnpickedColour) {
   SampleSheet sheet(test_global_lookup);
   struct Case {
     double in[3];
     uint32_t packed;
-    double out[3];
   } cases[] = {
-      {{1.0, 0.5, 0.0}, 0x007FFFu, {1.0, 127 / 255.0, 0.0}},
-      {{1.5, -0.2, 0.999}, 0xFE00FFu, {1.0, 0.0, 254 / 255.0}},  // beyond 0-1 stays a byte
+      {{1.0, 0.5, 0.0}, 0x007FFFu},
+      {{1.5, -0.2, 0.999}, 0xFE00FFu},  // beyond 0-1 stays a byte
+      {{0.008, 0.1, 0.45}, 0x721902u},  // between steps
   };
   for (const Case &c : cases) {
     ColourTriple triple;
     triple.bind(c.in, sheet.colour_);
     EXPECT_EQ(static_cast<uint32_t>(triple.packed()), c.packed);
-    double back[3];
+    // Nobody picked a colour: the triple reads back as it was bound, not as
+    // its bytes, whatever the caller's array held.
+    double back[3] = {7, 7, 7};
     triple.read(back);
-    for (int i = 0; i < 3; ++i) EXPECT_DOUBLE_EQ(back[i], c.out[i]) << i;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(back[i], c.in[i]) << i;
   }
 }
 

@@ -196,7 +196,7 @@ TEST_F(RowsTest, NumberRowsStoreTheirFieldTruncatingIntsTowardZero) {
 
   // A clamping range holds for what is typed, not for what is shown: a
   // stored value beyond it shows and commits as it is.
-  doubles->set_range(10.0, 0.0, true, true);
+  doubles->set_range(clamped(10.0, 0.0));  // either order
   doubles->set_drag_steps(0.0, 0.5);
   doubles->bind(&depth);
   EXPECT_DOUBLE_EQ(doubles->field()->value(), 3000.0);

@@ -35,13 +35,27 @@ std::vector<std::string> block(OceanShaderInstance &instance) {
   return text.lines();
 }
 
-OceanBump *named_bump(const char *name) {
-  OceanBump *bump = new OceanBump;
-  delete[] bump->name;
-  bump->name = new char[std::strlen(name) + 1];
-  std::strcpy(bump->name, name);
+std::unique_ptr<OceanBump> named_bump(const char *name) {
+  std::unique_ptr<OceanBump> bump(new OceanBump);
+  bump->name = name;
   return bump;
 }
+
+// Settings holding bumps of these names.
+OceanShaderSettings with_bumps(std::initializer_list<const char *> names) {
+  OceanShaderSettings settings;
+  for (const char *name : names) settings.bumps.append(named_bump(name));
+  return settings;
+}
+
+std::vector<std::string> names_of(const SettingList<OceanBump> &bumps) {
+  std::vector<std::string> out;
+  for (const std::unique_ptr<OceanBump> &b : bumps) out.push_back(b->name);
+  return out;
+}
+
+// The number field of a row's control.
+UnitNumberField *field_of(RowControl *row) { return static_cast<NumberRow *>(row)->field(); }
 
 class ShaderPanelTest : public OptionPanelTest {
  protected:
@@ -53,9 +67,9 @@ class ShaderPanelTest : public OptionPanelTest {
 
 TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
   OceanShaderInstance shader;
-  shader.bumps.push_back(named_bump("Bump01"));
+  shader.settings.bumps.append(named_bump("Bump01"));
   shader.settings.hidden_switch->set_constant(1.0);
-  shader.bumps[0]->direction->set_constant(90);
+  shader.settings.bumps[0].direction->set_constant(90);
   ASSERT_EQ(shader.optics->prepare_above_water(), 1);
   const std::vector<std::string> before = block(shader);
 
@@ -65,7 +79,7 @@ TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
     standin_set_script({host_ok()});
     layout.run();
     pump_events(0);
-    Control *field = static_cast<NumberRow *>(layout.main_row(0)->caption_cell())->field();
+    Control *field = field_of(layout.row("Wave scale"));
     Point p{field->rect().width() / 2, field->rect().height() / 2};
     field->to_global_point(&p);
     script = click(p.x, p.y);
@@ -83,94 +97,102 @@ TEST_F(ShaderPanelTest, OkTakesTheEditedWaveScaleAndCancelKeepsTheBlock) {
   // The optics object takes the new water, its prepared table cleared; the
   // bump's direction value reaches its parameters, in radians.
   EXPECT_FALSE(shader.optics->is_above_water_ready());
-  EXPECT_NEAR(shader.bumps[0]->params.wave_direction, 1.5707963267, 1e-9);
+  EXPECT_NEAR(shader.settings.bumps[0].params.wave_direction, 1.5707963267, 1e-9);
   EXPECT_EQ(shader.settings.hidden_switch->constant(), 1.0);  // no row shows it
-  ASSERT_EQ(shader.bumps.size(), 1u);
-  EXPECT_STREQ(shader.bumps[0]->name, "Bump01");
+  ASSERT_EQ(shader.settings.bumps.size(), 1u);
+  EXPECT_EQ(shader.settings.bumps[0].name, "Bump01");
   const std::vector<std::string> after = block(shader);
   ASSERT_EQ(after.size(), before.size());
   std::vector<size_t> changed;
   for (size_t i = 0; i < after.size(); ++i)
     if (after[i] != before[i]) changed.push_back(i);
-  // Tag 1, the wave scale, and nothing else.
-  // Tag 1, the wave scale, and the upwelling colour, which comes back
-  // through its bytes (0.1 is byte 25): tags 5, 6 and 7.
-  ASSERT_EQ(changed.size(), 4u);
-  const char *tags[4] = {" 1", " 5", " 6", " 7"};
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(before[changed[k] - 1], tags[k]);
-  for (int k = 1; k < 4; ++k) EXPECT_EQ(after[changed[k]], " 0.098039");
+  // Tag 1, the wave scale, and nothing else: the upwelling colour (0.1,
+  // between bytes 25 and 26) was not picked and stays as it was.
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(before[changed[0] - 1], " 1");
   EXPECT_EQ(compare_panel_golden(*standin_last_panel(), "shader_panel"), "");
 }
 
 TEST_F(ShaderPanelTest, BumpsTakeTheFirstFreeNameAndRenamesStayUnique) {
-  std::vector<OceanBump *> bumps = {named_bump("Bump01"), named_bump("Swell")};
-  {
-    OceanShaderPanel panel(test_global_lookup);
-    panel.set_bumps(bumps);
-    for (const char *want : {"Bump02", "Bump03", "Bump04"})
-      EXPECT_STREQ(panel.add_bump(nullptr)->bump()->name, want);
-    BumpRow *first = panel.bump_rows()[0];
-    first->set_text("Swell");
-    panel.rename(first);
-    EXPECT_STREQ(first->bump()->name, "Swell1");
-    EXPECT_STREQ(first->text(), "Swell1");
-    first->set_text("Bump03");  // a bump added here does not count
-    panel.rename(first);
-    EXPECT_STREQ(first->bump()->name, "Bump03");
-    first->set_text(std::string(300, 'b').c_str());
-    panel.rename(first);
-    EXPECT_EQ(std::strlen(first->bump()->name), kMaxBumpNameLength);
+  const OceanShaderSettings given = with_bumps({"Bump01", "Swell"});
+  OceanShaderPanel panel(test_global_lookup);
+  panel.edit(given);
+  for (const char *want : {"Bump02", "Bump03", "Bump04"})
+    EXPECT_EQ(panel.add_bump(nullptr)->bump()->name, want);
+  BumpRow *first = panel.bump_rows()[0];
+  first->set_text("Swell");
+  panel.rename(first);
+  EXPECT_EQ(first->bump()->name, "Swell1");
+  EXPECT_STREQ(first->text(), "Swell1");
+  first->set_text("Bump03");  // a bump added here does not count
+  panel.rename(first);
+  EXPECT_EQ(first->bump()->name, "Bump03");
+  first->set_text(std::string(300, 'b').c_str());
+  panel.rename(first);
+  EXPECT_EQ(first->bump()->name.size(), kMaxBumpNameLength);
 
-    // A clone copies the row's parameters.
-    BumpRow *second = panel.bump_rows()[1];
-    static_cast<BoundIntRow *>(second->control(9))->field()->set_value(4242);
-    static_cast<BoundIntRow *>(second->control(9))->commit();
-    second->menu()->select(0);
-    second->on_menu_chosen();
-    pump_events(0);
-    ASSERT_EQ(panel.bump_rows().size(), 6u);
-    EXPECT_EQ(panel.bump_rows()[5]->bump()->params.random_seed, 4242);
-    // Bump01 was renamed away: its name is free again.
-    EXPECT_STREQ(panel.bump_rows()[5]->bump()->name, "Bump01");
-  }  // cancelled: the new bumps go with the panel, the given ones stay
-  EXPECT_STREQ(bumps[1]->name, "Swell");
-  for (OceanBump *b : bumps) delete b;
+  // A clone copies the row's parameters and values into a bump of its own.
+  BumpRow *second = panel.bump_rows()[1];
+  field_of(second->row("Random seed"))->set_value(4242);
+  static_cast<NumberRow *>(second->row("Random seed"))->commit();
+  second->bump()->direction->set_constant(30);
+  second->menu()->select(0);
+  second->on_menu_chosen();
+  pump_events(0);
+  ASSERT_EQ(panel.bump_rows().size(), 6u);
+  const OceanBump *clone = panel.bump_rows()[5]->bump();
+  EXPECT_EQ(clone->params.random_seed, 4242);
+  EXPECT_EQ(clone->direction->constant(), 30);
+  EXPECT_NE(clone->direction.get(), second->bump()->direction.get());
+  EXPECT_NE(clone->serial(), second->bump()->serial());
+  // Bump01 was renamed away: its name is free again.
+  EXPECT_EQ(clone->name, "Bump01");
+  // The panel's bumps are its own, in the rows' order; the given ones stay.
+  EXPECT_EQ(names_of(panel.settings().bumps),
+            (std::vector<std::string>{std::string(kMaxBumpNameLength, 'b'), "Swell", "Bump02",
+                                      "Bump03", "Bump04", "Bump01"}));
+  EXPECT_EQ(names_of(given.bumps), (std::vector<std::string>{"Bump01", "Swell"}));
 }
 
-TEST_F(ShaderPanelTest, RemoveIsPostedAndAShadersBumpLivesUntilOkIsKnown) {
-  std::vector<OceanBump *> bumps = {named_bump("Bump01"), named_bump("Bump02")};
-  {
-    OceanShaderPanel panel(test_global_lookup);
-    panel.set_bumps(bumps);
-    BumpRow *row = panel.bump_rows()[0];
-    row->menu()->select(1);
-    row->on_menu_chosen();
-    // The row is still there when its own handler has returned.
-    EXPECT_EQ(panel.bump_rows().size(), 2u);
-    pump_events(0);
-    ASSERT_EQ(panel.bump_rows().size(), 1u);
-    EXPECT_EQ(panel.bumps(), std::vector<OceanBump *>{bumps[1]});
-  }  // cancel
-  ASSERT_EQ(bumps.size(), 2u);
-  EXPECT_STREQ(bumps[0]->name, "Bump01");  // still valid
-
-  {
-    OceanShaderPanel panel(test_global_lookup);
-    panel.set_bumps(bumps);
-    panel.remove_bump(panel.bump_rows()[0]);
-    panel.add_bump(nullptr);
-    BumpRow *kept = panel.bump_rows()[0];
-    static_cast<BoundIntRow *>(kept->control(0))->field()->set_value(512);
-    static_cast<BoundIntRow *>(kept->control(0))->commit();
-    panel.on_ok();
-    take_panel_bumps(panel, bumps);  // frees Bump01
+// A bump removed (through a posted command, so no row goes inside its own
+// handler), one added and one edited reach the shader on OK, in the rows'
+// order; the bump the shader had keeps its engine model, which takes the
+// new lattice. Until then the shader's bumps are as they were.
+TEST_F(ShaderPanelTest, OkHandsBackTheEditedBumpsAndAKeptBumpKeepsItsModel) {
+  OceanShaderInstance shader;
+  for (const char *name : {"Bump01", "Bump02"}) {
+    std::unique_ptr<OceanBump> bump = named_bump(name);
+    bump->params.lattice_size = 16;
+    shader.settings.bumps.append(std::move(bump));
   }
-  ASSERT_EQ(bumps.size(), 2u);
-  EXPECT_STREQ(bumps[0]->name, "Bump02");
-  EXPECT_EQ(bumps[0]->params.lattice_size, 512);
-  EXPECT_EQ(bumps[0]->change_flags, 1);
-  EXPECT_STREQ(bumps[1]->name, "Bump01");  // the first free name again
-  for (OceanBump *b : bumps) delete b;
+  shader.init();
+  const osmira::PGOceanBumpModel *model = shader.settings.bumps[1].model.get();
+  ASSERT_NE(model, nullptr);
+
+  OceanShaderPanel panel(test_global_lookup);
+  panel.edit(shader.settings);
+  BumpRow *row = panel.bump_rows()[0];
+  row->menu()->select(1);
+  row->on_menu_chosen();
+  EXPECT_EQ(panel.bump_rows().size(), 2u);  // still there when its handler has returned
+  pump_events(0);
+  ASSERT_EQ(panel.bump_rows().size(), 1u);
+  EXPECT_EQ(panel.add_bump(nullptr)->bump()->name, "Bump01");  // the first free name again
+  BumpRow *kept = panel.bump_rows()[0];
+  field_of(kept->row("Array size"))->set_value(32);
+  static_cast<NumberRow *>(kept->row("Array size"))->commit();
+  EXPECT_EQ(names_of(shader.settings.bumps), (std::vector<std::string>{"Bump01", "Bump02"}));
+  EXPECT_EQ(shader.settings.bumps[1].params.lattice_size, 16);
+
+  shader.apply_options(panel.settings());
+  EXPECT_EQ(names_of(shader.settings.bumps), (std::vector<std::string>{"Bump02", "Bump01"}));
+  const OceanBump &edited = shader.settings.bumps[0];
+  EXPECT_EQ(edited.params.lattice_size, 32);
+  EXPECT_EQ(edited.model.get(), model);
+  EXPECT_EQ(edited.model->grid()->nx, 32);
+  EXPECT_EQ(edited.change_flags, 0);
+  EXPECT_EQ(shader.settings.bumps[1].model, nullptr);  // made at the next init
+  shader.cleanup();
 }
 
 std::string contents(const std::string &path) {
@@ -190,7 +212,7 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   OceanShaderInstance shader;
   for (int c = 0; c < 3; ++c) shader.settings.optics_params.upwelling_colour[c] = 0.1;
   shader.settings.optics_params.wind_speed = 7.5;
-  shader.bumps.push_back(named_bump("Ripples"));
+  shader.settings.bumps.append(named_bump("Ripples"));
   const std::string preset = dir + "panel_preset.hcr";
   std::remove(preset.c_str());
   std::remove((dir + "surfacecopyfile.txt").c_str());
@@ -198,7 +220,6 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   {
     OceanShaderPanel panel(test_global_lookup);
     panel.edit(shader.settings);
-    panel.set_bumps(shader.bumps);
     panel.add_bump(nullptr);
     host.file_answers = {preset};
     panel.save_clicked();
@@ -217,12 +238,12 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   for (bool paste : {false, true}) {
     SCOPED_TRACE(paste ? "paste" : "load");
     OceanShaderPanel other(test_global_lookup);
-    OceanShaderSettings own_settings;
+    OceanShaderSettings own_settings = with_bumps({"Own"});
     own_settings.optics_params = osmira::OceanOpticsParams();
     own_settings.visibility_range->set_constant(3.0);
+    // A colour of its own, so that the preset's bytes are a change.
+    for (int c = 0; c < 3; ++c) own_settings.optics_params.upwelling_colour[c] = 0.5;
     other.edit(own_settings);
-    std::vector<OceanBump *> own = {named_bump("Own")};
-    other.set_bumps(own);
     host.file_answers = {preset};
     if (paste)
       other.paste_clicked();
@@ -243,7 +264,6 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
     other.save_preset(again.c_str());
     EXPECT_EQ(contents(again), saved);
     std::remove(again.c_str());
-    for (OceanBump *b : own) delete b;
   }
   int asks = 0;
   for (const std::string &r : host.requests) asks += r == "Directory Info";
@@ -258,7 +278,7 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   untouched.load_preset((dir + "no_such_preset.hcr").c_str());
   osmira::OceanOpticsParams same = untouched.settings().optics_params;
   EXPECT_EQ(same.wave_scale, shader.settings.optics_params.wave_scale);
-  EXPECT_TRUE(untouched.bump_rows().empty());
+  EXPECT_EQ(untouched.bump_rows().size(), shader.settings.bumps.size());
   // A preset cut before a value keeps the panel's field, as the shader does.
   { std::ofstream(bad) << "junk\nv7\n 2\n 8.5\n 1\n"; }
   untouched.load_preset(bad.c_str());
@@ -312,13 +332,13 @@ void edit_every_field(OceanShaderInstance &s) {
   s.settings.picture_tiling->set_constant(0.0);
   s.settings.picture_opacity->set_constant(0.5);
   for (const char *name : {"Chop", "Ripples"}) {
-    OceanBump *bump = named_bump(name);
+    std::unique_ptr<OceanBump> bump = named_bump(name);
     bump->params.lattice_size = 256;
     bump->params.random_seed = 7;
     bump->params.looping = 1;
     bump->direction->set_constant(45.0);
     bump->scale->set_constant(0.5);
-    s.bumps.push_back(bump);
+    s.settings.bumps.append(std::move(bump));
   }
 }
 
@@ -357,7 +377,8 @@ TEST_F(ShaderPanelTest, PresetIsTheShadersBlockApartFromItsListedDifferences) {
       {"defaults",
        [](OceanShaderInstance &) {},
        {" 25", " 25.000000", " 25.000000"},
-       {" 0.098039", " 0.098039", " 0.098039"}},
+       // The pasted bytes are the 0.1 it already shows, so 0.1 stays.
+       {" 0.100000", " 0.100000", " 0.100000"}},
       {"every field",
        edit_every_field,
        {" 51", " 102.000000", " 204.000000"},
@@ -420,8 +441,7 @@ TEST_F(ShaderPanelTest, OkHandsBackEverySettingAndCancelLeavesTheShaderAlone) {
     standin_set_script({host_ok()});
     layout.run();
     pump_events(0);
-    edit_wave_scale =
-        click_on(static_cast<NumberRow *>(layout.main_row(0)->caption_cell())->field());
+    edit_wave_scale = click_on(field_of(layout.row("Wave scale")));
     for (char c : std::string("0.125")) edit_wave_scale = edit_wave_scale + key(c);
     edit_wave_scale = edit_wave_scale + key(KEY_ENTER);
   }

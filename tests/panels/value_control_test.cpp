@@ -269,7 +269,7 @@ TEST_F(ValueControlTest, EveryStoredValueIsShownOnAttach) {
 }
 
 TEST_F(ValueControlTest, APanelsRangeHoldsForWhatIsTypedWhereTheValuesOwnLimitsAreWider) {
-  control->set_range(10000000.0, 0.0, true, true);
+  control->set_range(clamped(10000000.0, 0.0));
   struct Case {
     double minimum, maximum;
     double low, high;
@@ -296,7 +296,7 @@ TEST_F(ValueControlTest, APanelsRangeHoldsForWhatIsTypedWhereTheValuesOwnLimitsA
   for (bool clamping : {true, false}) {
     SCOPED_TRACE(clamping ? "clamping" : "refusing");
     ValueControl *diffusivity = place(new ValueControl(grid), "Haze diffusivity");
-    diffusivity->set_range(0.0, 1.0, clamping, clamping);
+    diffusivity->set_range(Range{0.0, 1.0, clamping, clamping});
     ParamValue stored;
     stored.value = 1.5;
     diffusivity->attach(&stored);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -284,6 +286,34 @@ TEST_F(CloudTest, AirHazeIsAppliedAroundTheClouds) {
   EXPECT_NE(std::memcmp(&frame.rgba[0], &before.rgba[0], 3), 0);
   EXPECT_EQ(frame.rgba[3], before.rgba[3]);
   EXPECT_EQ(at_camera.rgba, before.rgba);
+}
+
+// A surface behind a cloud gets the haze between the cloud's far side and
+// itself, not that of the ray's whole length again.
+TEST_F(CloudTest, TheHazeBehindACloudRunsOnlyToTheSurface) {
+  AirFilterInstance air;
+  air.set_sun_light(scene.id(light));
+  air.init();
+  air.new_time(1, 0.0);
+  CloudFilterInstance filter;
+  filter.layers.push_back(box_layer());
+  start(filter);
+  const double origin[3] = {0, 0, -10}, along[3] = {0, 0, 1}, far_side[3] = {0, 0, 1};
+  double front_S[3] = {0, 0, 0}, front[3];
+  ASSERT_TRUE(air.haze_along_ray(origin, along, 9.0, front_S, front));
+  for (double distance : {11.001, 11.5, 20.0}) {
+    // The colour behind goes through the haze behind, the cloud and the
+    // haze in front: its weight is the three transmittances.
+    double dark[3] = {0, 0, 0}, light_colour[3] = {1, 1, 1};
+    double t_dark[3] = {1, 1, 1}, t_light[3] = {1, 1, 1};
+    ASSERT_EQ(filter.trace_ray(origin, along, distance, dark, t_dark), 1);
+    ASSERT_EQ(filter.trace_ray(origin, along, distance, light_colour, t_light), 1);
+    double behind_S[3] = {0, 0, 0}, behind[3];
+    ASSERT_TRUE(air.haze_along_ray(far_side, along, distance - 11.0, behind_S, behind));
+    for (int c = 0; c < 3; ++c)
+      EXPECT_NEAR(light_colour[c] - dark[c], behind[c] * t_dark[c] * front[c], 1e-9)
+          << "distance " << distance << " channel " << c;
+  }
 }
 
 TEST_F(CloudTest, CloudFollowsItsParentFromFrameToFrame) {
@@ -749,8 +779,10 @@ TEST_F(ParticleTest, ABadHeaderIsRefusedBeforeTheRestIsRead) {
   void (*const old_pipe)(int) = std::signal(SIGPIPE, SIG_IGN);
   const size_t total = size_t(1) << 20;
   size_t written = 0;
+  std::atomic<bool> opened(false);
   std::thread writer([&] {
     int fd = ::open(path.c_str(), O_WRONLY);
+    opened = true;
     if (fd < 0) return;
     std::vector<unsigned char> bytes(total, 'x');  // no "HPRT0001" header
     while (written < total) {
@@ -762,9 +794,12 @@ TEST_F(ParticleTest, ABadHeaderIsRefusedBeforeTheRestIsRead) {
   });
   int32_t info[2];
   EXPECT_EQ(standin_particle_services()->ops->open("pipe.hprt", info), 0);
-  // Should the player not have opened the pipe at all, the writer's open
-  // still returns (and its writes then fail) instead of waiting for ever.
+  // Should the player not have opened the pipe at all (a name that is no
+  // plain file is refused unopened), the writer's open still returns (and
+  // its writes then fail) instead of waiting for ever: a reader is held
+  // open until the writer's open has returned.
   const int unblock = ::open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  while (!opened) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (unblock >= 0) ::close(unblock);
   writer.join();
   EXPECT_LT(written, total);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,10 +41,9 @@ void load_text(OceanShaderInstance &shader, const std::vector<std::string> &line
   shader.load(state);
 }
 
-OceanBump *new_bump(const char *name, int size, double spacing) {
-  OceanBump *bump = new OceanBump();
-  bump->name = new char[std::strlen(name) + 1];
-  std::strcpy(bump->name, name);
+std::unique_ptr<OceanBump> new_bump(const char *name, int size, double spacing) {
+  std::unique_ptr<OceanBump> bump(new OceanBump());
+  bump->name = name;
   bump->params.lattice_size = size;
   bump->params.lattice_spacing = spacing;
   return bump;
@@ -62,9 +60,9 @@ TEST(OceanShaderSettings, BothEncodingsReproduceEveryFieldAndWriteNoPictureEntry
   a.settings.colour_scaling = 2;
   a.settings.murkiness->set_constant(12.5);
   a.settings.picture_rotation->set_constant(30);
-  a.bumps.push_back(new_bump("Chop", 64, 0.1));
-  a.bumps.push_back(new_bump("Fine ripples", 32, 0.02));
-  a.bumps[1]->direction->set_constant(45);
+  a.settings.bumps.append(new_bump("Chop", 64, 0.1));
+  a.settings.bumps.append(new_bump("Fine ripples", 32, 0.02));
+  a.settings.bumps[1].direction->set_constant(45);
   std::vector<std::string> text = text_of(a);
   for (const std::string &line : text) EXPECT_NE(line, " 34");
 
@@ -75,10 +73,10 @@ TEST(OceanShaderSettings, BothEncodingsReproduceEveryFieldAndWriteNoPictureEntry
   EXPECT_EQ(b.settings.ray_depth_limit, 3);
   EXPECT_EQ(b.settings.floor_colour[1], 40);
   EXPECT_DOUBLE_EQ(b.settings.murkiness->constant(), 12.5);
-  ASSERT_EQ(b.bumps.size(), 2u);
-  EXPECT_STREQ(b.bumps[1]->name, "Fine ripples");
-  EXPECT_EQ(b.bumps[1]->params.lattice_size, 32);
-  EXPECT_DOUBLE_EQ(b.bumps[1]->direction->constant(), 45);
+  ASSERT_EQ(b.settings.bumps.size(), 2u);
+  EXPECT_EQ(b.settings.bumps[1].name, "Fine ripples");
+  EXPECT_EQ(b.settings.bumps[1].params.lattice_size, 32);
+  EXPECT_DOUBLE_EQ(b.settings.bumps[1].direction->constant(), 45);
 
   std::vector<unsigned char> bytes = bytes_of(a);
   BinaryStateBuffer in;
@@ -89,6 +87,30 @@ TEST(OceanShaderSettings, BothEncodingsReproduceEveryFieldAndWriteNoPictureEntry
   c.load(read);
   EXPECT_EQ(bytes_of(c), bytes);
   EXPECT_EQ(text_of(c), text);
+}
+
+// A copy of the settings is the panel's to edit: its bumps are the same
+// bumps (their serials with them) with values of their own and no model; a
+// clone is a new bump.
+TEST(OceanShaderSettings, CopiesHoldTheirOwnBumpsAndCloneMakesANewOne) {
+  OceanShaderInstance shader;
+  shader.settings.bumps.append(new_bump("Chop", 16, 0.1));
+  shader.init();
+  const OceanShaderSettings copy = shader.settings;
+  ASSERT_EQ(copy.bumps.size(), 1u);
+  const OceanBump &mine = shader.settings.bumps[0], &theirs = copy.bumps[0];
+  EXPECT_EQ(theirs.serial(), mine.serial());
+  EXPECT_EQ(theirs.name, "Chop");
+  EXPECT_EQ(theirs.params.lattice_size, 16);
+  EXPECT_NE(mine.model, nullptr);
+  EXPECT_EQ(theirs.model, nullptr);
+  theirs.direction->set_constant(45);
+  EXPECT_EQ(mine.direction->constant(), 0);
+  std::unique_ptr<OceanBump> clone = theirs.clone();
+  EXPECT_NE(clone->serial(), theirs.serial());
+  EXPECT_EQ(clone->direction->constant(), 45);
+  EXPECT_NE(clone->direction.get(), theirs.direction.get());
+  shader.cleanup();
 }
 
 TEST(OceanShaderSettings, OlderLayoutsLoadTheirFields) {
@@ -146,7 +168,7 @@ TEST(OceanShaderSettings, OlderLayoutsLoadTheirFields) {
     EXPECT_NEAR(s.settings.optics_params.refractive_index[1], 1.33, 1e-6) << c.name;
     EXPECT_EQ(s.settings.sky_colour[0], c.sky_red) << c.name;
     EXPECT_EQ(s.settings.ray_depth_limit, c.ray_limit) << c.name;
-    EXPECT_EQ(s.bumps.size(), static_cast<size_t>(c.bumps)) << c.name;
+    EXPECT_EQ(s.settings.bumps.size(), static_cast<size_t>(c.bumps)) << c.name;
     EXPECT_DOUBLE_EQ(s.settings.visibility_range->constant(), c.visibility) << c.name;
     EXPECT_DOUBLE_EQ(s.settings.murkiness->constant(), c.murkiness) << c.name;
   }
@@ -154,10 +176,10 @@ TEST(OceanShaderSettings, OlderLayoutsLoadTheirFields) {
   // keep their defaults.
   OceanShaderInstance s;
   load_text(s, cases[2].lines);
-  ASSERT_EQ(s.bumps.size(), 1u);
-  EXPECT_EQ(s.bumps[0]->params.lattice_size, 128);
-  EXPECT_DOUBLE_EQ(s.bumps[0]->params.max_wave, 3);
-  EXPECT_DOUBLE_EQ(s.bumps[0]->longest_wave->constant(), 10.0);
+  ASSERT_EQ(s.settings.bumps.size(), 1u);
+  EXPECT_EQ(s.settings.bumps[0].params.lattice_size, 128);
+  EXPECT_DOUBLE_EQ(s.settings.bumps[0].params.max_wave, 3);
+  EXPECT_DOUBLE_EQ(s.settings.bumps[0].longest_wave->constant(), 10.0);
 }
 
 TEST(OceanShaderSettings, OlderTagsSetConstantsAndOddTagsAndCountsAreSkipped) {
@@ -170,26 +192,26 @@ TEST(OceanShaderSettings, OlderTagsSetConstantsAndOddTagsAndCountsAreSkipped) {
   EXPECT_DOUBLE_EQ(s.settings.murkiness->constant(), 50);
   EXPECT_DOUBLE_EQ(s.settings.picture_x->constant(), 3.5);
   EXPECT_EQ(s.settings.picture_tiling->constant(), 0);
-  EXPECT_TRUE(s.bumps.empty());
+  EXPECT_TRUE(s.settings.bumps.empty());
   EXPECT_EQ(s.settings.ray_depth_limit, 2);
 
   // A huge count is refused; a count beyond the data reads what is there.
   OceanShaderInstance t;
   load_text(t, {"v7", " 22", " 2000000000", " 19", " 4", " 0"});
-  EXPECT_TRUE(t.bumps.empty());
+  EXPECT_TRUE(t.settings.bumps.empty());
   EXPECT_EQ(t.settings.ray_depth_limit, 4);
   OceanShaderInstance u;
   load_text(u, {"v7", " 22", " 900", "Only", " -1", " 64", " 5", " 0.1"});
-  EXPECT_EQ(u.bumps.size(), 1u);
+  EXPECT_EQ(u.settings.bumps.size(), 1u);
 
   // Every prefix of a saved block, in both encodings, loads without harm.
   OceanShaderInstance full;
-  full.bumps.push_back(new_bump("B", 16, 0.1));
+  full.settings.bumps.append(new_bump("B", 16, 0.1));
   std::vector<std::string> text = text_of(full);
   for (size_t n = 0; n < text.size(); ++n) {
     OceanShaderInstance cut;
     load_text(cut, std::vector<std::string>(text.begin(), text.begin() + n));
-    EXPECT_LE(cut.bumps.size(), 1u);
+    EXPECT_LE(cut.settings.bumps.size(), 1u);
   }
   std::vector<unsigned char> bytes = bytes_of(full);
   for (size_t n = 0; n < bytes.size(); n += 3) {
@@ -200,7 +222,7 @@ TEST(OceanShaderSettings, OlderTagsSetConstantsAndOddTagsAndCountsAreSkipped) {
     OceanShaderInstance loaded;
     LoadState read = cut.load_state();
     loaded.load(read);
-    EXPECT_LE(loaded.bumps.size(), 1u);
+    EXPECT_LE(loaded.settings.bumps.size(), 1u);
   }
 }
 
@@ -266,7 +288,7 @@ TEST_F(OceanShaderEvaluate, ReflectanceAndOutputsStayBoundedForViewsAboveAndBelo
     for (const auto &from : views) {
       OceanShaderInstance s;
       s.settings.ray_depth_limit = limit;
-      s.bumps.push_back(new_bump("B", 16, 0.05));
+      s.settings.bumps.append(new_bump("B", 16, 0.05));
       start(s, from[1]);
       Script traced{[](const double *, const double *, double *c) {
         c[0] = 0.5, c[1] = 0.6, c[2] = 0.7;
@@ -413,7 +435,7 @@ TEST_F(OceanShaderEvaluate, DegenerateSettingsGiveFiniteColours) {
     s.settings.picture_scale->set_constant(0);
     start(s, 5);
     // A bump added after init has no model and is skipped.
-    s.bumps.push_back(new_bump("Late", 16, 0.05));
+    s.settings.bumps.append(new_bump("Late", 16, 0.05));
     Script black{[](const double *, const double *, double *colour) {
       colour[0] = colour[1] = colour[2] = 0;
       return 3.0;
@@ -622,9 +644,9 @@ TEST_F(OceanShaderEvaluate, BlocksEndingBeforeAValueKeepTheField) {
   // A bump block cut after its name keeps the bump's defaults.
   OceanShaderInstance s;
   load_text(s, {"v7", " 22", " 1", "Cut"});
-  ASSERT_EQ(s.bumps.size(), 1u);
-  EXPECT_EQ(s.bumps[0]->params.lattice_size, 1024);
-  EXPECT_DOUBLE_EQ(s.bumps[0]->params.lattice_spacing, 0.05);
+  ASSERT_EQ(s.settings.bumps.size(), 1u);
+  EXPECT_EQ(s.settings.bumps[0].params.lattice_size, 1024);
+  EXPECT_DOUBLE_EQ(s.settings.bumps[0].params.lattice_spacing, 0.05);
 }
 
 }  // namespace

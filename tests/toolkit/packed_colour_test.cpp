@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "toolkit/packed_colour.h"
 
@@ -16,12 +17,30 @@ TEST(PackedColour, UnitTriplesPackTruncatedAndHeldToBytes) {
       {{-0.5, 2.0, std::nan("")}, 0x0000ff00u},
   };
   for (const Case &c : cases) EXPECT_EQ(pack_unit_colour(c.rgb), c.packed) << std::hex << c.packed;
-  // Back, a byte reads as byte / 255 and alpha is ignored.
-  double rgb[3];
+  // Back, a changed colour reads as byte / 255 and alpha is ignored.
+  double rgb[3] = {0.5, 0.5, 0.5};
   unpack_unit_colour(0x80ff7f01u, rgb);
   EXPECT_DOUBLE_EQ(rgb[0], 1 / 255.0);
   EXPECT_DOUBLE_EQ(rgb[1], 127 / 255.0);
   EXPECT_DOUBLE_EQ(rgb[2], 1.0);
+}
+
+TEST(PackedColour, AColourThatStillPacksToItsBytesKeepsItsValuesExactly) {
+  // Between steps, beyond 0-1 and not a number: each packs to the bytes it
+  // was shown as, and comes back as it was, alpha or not.
+  const double kept[][3] = {{0.008, 0.1, 0.45}, {1.5, -0.2, std::nan("")}};
+  for (const auto &stored : kept) {
+    double rgb[3] = {stored[0], stored[1], stored[2]};
+    unpack_unit_colour(pack_unit_colour(rgb) | 0x7f000000u, rgb);
+    for (int c = 0; c < 3; ++c)
+      EXPECT_TRUE(std::memcmp(&rgb[c], &stored[c], sizeof(double)) == 0) << c;
+  }
+  // One byte changed: the whole colour is the picked bytes.
+  double rgb[3] = {0.008, 0.1, 0.45};
+  unpack_unit_colour(pack_unit_colour(rgb) + 1, rgb);
+  EXPECT_DOUBLE_EQ(rgb[0], 3 / 255.0);
+  EXPECT_DOUBLE_EQ(rgb[1], 25 / 255.0);
+  EXPECT_DOUBLE_EQ(rgb[2], 114 / 255.0);
 }
 
 TEST(PackedColour, BytesAndChannelsKeepRedInTheLowByte) {

@@ -38,7 +38,10 @@ typedef png_info_def *png_infop;
 
 #define png_jmpbuf(png) ((png)->jump)
 
-inline png_structp png_create_write_struct(const char *, void *, void *, void *) {
+// The error and warning handlers are not called: a failure jumps to
+// png_jmpbuf without a message.
+template <class Error, class Warning>
+inline png_structp png_create_write_struct(const char *, void *, Error, Warning) {
   return new (std::nothrow) png_struct_def;
 }
 inline png_infop png_create_info_struct(png_structp) { return new (std::nothrow) png_info_def; }
