@@ -326,6 +326,7 @@ void ValueControl::refresh() {
       if (shown < low) shown = low;
       if (shown > high) shown = high;
       show_stored_number(field_, shown);
+      field_shown_ = field_->value();
       last_shown_ = bound_->value;
       show_pending_ = false;
       field_->invalidate();
@@ -349,9 +350,12 @@ void ValueControl::commit() {
   if (!bound_) return;
   if (field_) {
     const double shown = field_->value();
-    if (same_value(shown, last_shown_)) return;
+    // A field the user left as it was shown stores nothing: a stored value
+    // beyond its own limits shows as the limit it takes effect as, and
+    // stays as it was stored.
+    if (same_value(shown, last_shown_) || same_value(shown, field_shown_)) return;
     bound_->value = shown;
-    last_shown_ = shown;
+    last_shown_ = field_shown_ = shown;
   } else if (toggle_) {
     bound_->value = toggle_->is_on() ? 1.0 : 0.0;
   } else {

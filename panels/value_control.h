@@ -62,6 +62,8 @@ class ValueControl : public RowControl {
   Size size() const { return Size{rect_.width(), rect_.height()}; }
 
   double last_shown_ = -1.0;
+  // What the field showed for it (the stored value within its own limits).
+  double field_shown_ = 0.0;
   // Set by attach: the next refresh shows the value whatever it is (a
   // value one more than which is itself, or NaN, would defeat a sentinel).
   bool show_pending_ = false;

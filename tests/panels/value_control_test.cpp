@@ -307,6 +307,22 @@ TEST_F(ValueControlTest, APanelsRangeHoldsForWhatIsTypedWhereTheValuesOwnLimitsA
     diffusivity->commit();
     EXPECT_EQ(stored.value, 1.5);
   }
+  // Beyond the value's own limits it shows as the limit it takes effect
+  // as, and stays stored as it was unless the user types another.
+  ValueControl *limited = place(new ValueControl(grid), "Limited");
+  ParamValue stored;
+  stored.minimum = 0.0;
+  stored.maximum = 1.0;
+  stored.value = 1.5;
+  limited->attach(&stored);
+  layout();
+  EXPECT_EQ(limited->field()->value(), 1.0);
+  limited->commit();
+  EXPECT_EQ(stored.value, 1.5);
+  run(click_on(limited->field()) + type("0.5") + key(KEY_ENTER));
+  EXPECT_EQ(stored.value, 0.5);
+  run(click_on(limited->field()) + type("1") + key(KEY_ENTER));
+  EXPECT_EQ(stored.value, 1.0);
   // A typed value beyond the range is clamped into it.
   ParamValue v;
   v.value = 1.0;
