@@ -117,6 +117,9 @@ TEST(OptionsCommand, AnEditThenCancelLeavesEveryBlockAsItWas) {
   const Case cases[] = {
       {"1", "Levelcast far clip distance", "click 239 19\ntype 55\nkey Enter\n"},
       {"2", "ocean world coordinates", "click 287 38\n"},
+      {"2", "ocean wake rename",
+       "click 370 317\nclick 370 317\nclick 370 317\nclick 370 317\nclick 370 317\n"
+       "click 370 317\nclick 289 209\ntype Ferry\nkey Enter\n"},
       {"3", "shader wave scale", "click 279 19\ntype 2\nkey Enter\n"},
       {"4", "Floatwise change rotation", "click 244 38\n"},
       {"6", "air haze diffusivity", "click 239 95\ntype 0.25\nkey Enter\n"},
