@@ -1,7 +1,6 @@
 #include "panels/panel_files.h"
 
 #include "foundation/host_globals.h"
-#include "sdk/os_calls.h"
 
 void tell_panel_error(HostGlobalFunc lookup, const char *text, const char *second) {
   const HostMessageFuncs *messages = host_messages;
@@ -11,10 +10,19 @@ void tell_panel_error(HostGlobalFunc lookup, const char *text, const char *secon
   if (messages && messages->error) messages->error(text, second);
 }
 
-// Windows' rename refuses an existing target; MoveFileEx replaces it.
 bool put_file_in_place(const std::string &from, const std::string &to) {
 #if defined(_WIN32)
-  return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) != 0;
+  // Windows' rename refuses an existing target: the old file steps aside
+  // first, and comes back when the new one cannot take its place.
+  const std::string aside = to + ".halcyra-old";
+  std::remove(aside.c_str());
+  const bool moved_aside = std::rename(to.c_str(), aside.c_str()) == 0;
+  if (std::rename(from.c_str(), to.c_str()) != 0) {
+    if (moved_aside) std::rename(aside.c_str(), to.c_str());
+    return false;
+  }
+  if (moved_aside) std::remove(aside.c_str());
+  return true;
 #else
   return std::rename(from.c_str(), to.c_str()) == 0;
 #endif
@@ -34,7 +42,8 @@ FileReplacement::~FileReplacement() {
 
 bool FileReplacement::commit() {
   if (!file_) return false;
-  bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  // The close writes what is buffered and fails when that fails.
+  bool ok = !std::ferror(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   if (ok) ok = put_file_in_place(beside_, target_);
