@@ -98,6 +98,8 @@ void BoundDoubleRow::bind(double *variable) {
   refresh();
 }
 
+BoundIntRow::BoundIntRow(Control *parent) : NumberRow(parent) { spinner()->whole_steps = true; }
+
 void BoundIntRow::refresh() { show_bound(bound_ != nullptr, bound_ ? double(*bound_) : 0.0); }
 
 void BoundIntRow::commit() {
@@ -107,6 +109,8 @@ void BoundIntRow::commit() {
   if (!(v >= double(INT_MIN))) v = double(INT_MIN);
   if (v > double(INT_MAX)) v = double(INT_MAX);
   *bound_ = int(v);
+  // The field shows the number stored, not the fraction typed.
+  if (field()->value() != v) field()->set_value(v);
   send_value_changed(bound_);
 }
 

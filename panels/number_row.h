@@ -54,7 +54,9 @@ class BoundDoubleRow : public NumberRow {
 
 class BoundIntRow : public NumberRow {
  public:
-  explicit BoundIntRow(Control *parent) : NumberRow(parent) {}
+  // Its field shows the whole number the row stores; its arrow steps by
+  // whole numbers.
+  explicit BoundIntRow(Control *parent);
 
   void refresh() override;
   // The field's value truncated toward zero.

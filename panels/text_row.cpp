@@ -41,8 +41,16 @@ void TextRow::commit() {
   if (!modified_) return;
   TextString typed;
   edit_->get_text(&typed);
+  modified_ = 0;
+  // A name must show something: an empty (or all blank) entry is refused
+  // and the edit shows the name it had.
+  const char *t = typed.text();
+  while (*t == ' ' || *t == '\t') ++t;
+  if (!*t) {
+    edit_->set_text(bound_ ? bound_->text() : "");
+    return;
+  }
   set_text(typed.text());
   if (bound_) bound_->assign(typed);
   send_value_changed(bound_);
-  modified_ = 0;
 }

@@ -1,5 +1,5 @@
-// A row that edits a text; the text is stored when the edit loses the
-// focus after a change.
+// A row that edits a record's name; the text is stored when the edit
+// loses the focus after a change. An empty name is refused.
 #pragma once
 
 #include "foundation/text_string.h"

@@ -1,5 +1,7 @@
 #include "toolkit/label_button.h"
 
+#include "toolkit/label_box.h"
+
 LabelButton::LabelButton(Control *parent) : Button(parent) {}
 
 int32_t LabelButton::on_event(uint32_t type, EventArg a, EventArg b) {
@@ -46,15 +48,18 @@ void LabelButton::paint() {
     return tr.right - tw + 1;
   };
   if (label1.length() > 0) {
-    const int32_t x = place(label1, align1);
+    // A label wider than the text rect ends in "..." rather than being cut
+    // through a letter at the clip.
+    const TextString shown = fit_text_with_ellipsis(this, label1.text(), 0, tr.width());
+    const int32_t x = place(shown, align1);
     if (is_enabled()) {
-      draw_text(x, y, PAL_TEXT, label1.text());
+      draw_text(x, y, PAL_TEXT, shown.text());
     } else {
       draw_text(x + 1, y + 1,
                 style == 0 ? PAL_LABEL_FILL : bevel_shade(style, BEVEL_DISABLED_SHADOW),
-                label1.text());
+                shown.text());
       draw_text(x, y, style == 0 ? PAL_TITLE_FILL : bevel_shade(style, BEVEL_DISABLED_TEXT),
-                label1.text());
+                shown.text());
     }
   }
   if (label2.length() > 0)

@@ -1,5 +1,7 @@
 #include "toolkit/spinner_field.h"
 
+#include <cmath>
+
 SpinnerField::SpinnerField(Control *parent, const char *units)
     : Control(parent), field_(this, units), arrow_(this) {
   arrow_.set_kind(0);
@@ -33,12 +35,23 @@ void SpinnerField::step(int32_t dx, int32_t dy) {
     if (kind == 0 || kind == 2) dy = arrow_press_.y < r.height() / 2 ? -1 : 1;
     if (kind == 1 || kind == 2) dx = arrow_press_.x >= r.width() / 2 ? 1 : -1;
   }
-  const double delta = dx * horizontal_step - dy * vertical_step;
+  double delta = dx * horizontal_step - dy * vertical_step;
   if (delta == 0.0) return;
+  if (whole_steps || (field_.number_flags() & NUMBER_INTEGER)) {
+    // Whole steps: the fraction of a slow drag is kept for the next step
+    // (and dropped when the drag turns back).
+    if ((step_rest_ < 0) != (delta < 0)) step_rest_ = 0;
+    const double total = step_rest_ + delta;
+    delta = std::trunc(total);
+    step_rest_ = total - delta;
+    if (delta == 0.0) return;
+  }
   const double old = field_.value();
   if (field_.set_value(old + delta) != old) {
     post_event(EV_NOTIFY, reinterpret_cast<EventArg>(this), NOTIFY_NUMBER_CHANGED);
     field_.invalidate();
+  } else {
+    step_rest_ = 0;
   }
 }
 

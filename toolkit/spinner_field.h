@@ -24,6 +24,9 @@ class SpinnerField : public Control {
   // step of a click or repeat.
   double vertical_step = 0.0;
   double horizontal_step = 0.0;
+  // Steps change the value by whole numbers only (for a field that holds
+  // an integer); so does a field that takes integers only.
+  bool whole_steps = false;
 
  private:
   void layout(const Size &size);
@@ -32,4 +35,5 @@ class SpinnerField : public Control {
   UnitNumberField field_;
   ArrowDragButton arrow_;
   Point arrow_press_{0, 0};  // where the arrow was last pressed, in its own coordinates
+  double step_rest_ = 0;     // the fraction of a whole-number step not yet applied
 };

@@ -199,8 +199,12 @@ void TextEdit::paint() {
     if (area_.left + run - 1 > area_.right) break;
     shown += text_.text()[i];
   }
+  // Centred on the field's height, as the captions beside it are; a field
+  // lower than a line keeps the text at its top.
+  int32_t y = area_.top;
+  if (area_.height() > text_height()) y += (area_.height() - text_height()) / 2;
   if (!shown.empty())
-    draw_text(area_.left, area_.top, (flags_ & EDIT_READ_ONLY) ? PAL_FIELD_MUTED : PAL_HIGHLIGHT,
+    draw_text(area_.left, y, (flags_ & EDIT_READ_ONLY) ? PAL_FIELD_MUTED : PAL_HIGHLIGHT,
               shown.c_str());
   if (has_focus()) {
     const int32_t x = area_.left + width_between(first, caret_ >= first ? caret_ : first);

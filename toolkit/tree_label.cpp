@@ -108,7 +108,9 @@ void TreeLabel::paint_text() {
   draw();
   if (has_outline_children()) draw_triangle(expanded_ != 0);
   const int32_t w = rect_.width();
-  TextString shown = fit_text_with_ellipsis(this, text_.text(), 0, w - text_x_offset - indent + 1);
+  // The text keeps two pixels clear of the label's right edge, so that a
+  // long caption never runs into the next column.
+  TextString shown = fit_text_with_ellipsis(this, text_.text(), 0, w - text_x_offset - indent - 1);
   if (w >= text_width(shown.text()) + indent + text_x_offset && shown.length() > 0)
     draw_text(indent + text_x_offset, rect_.height() / 2 - text_height() / 2, text_colour,
               shown.text());

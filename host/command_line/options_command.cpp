@@ -112,6 +112,24 @@ bool read_file(const std::string &path, std::string &text, std::string &error) {
   return true;
 }
 
+// Text after position `at`, less the blanks around it; a text in double
+// quotes is taken without them and `rest` gets what follows.
+bool quoted_text(const std::string &line, size_t at, std::string &text, std::string &rest) {
+  const size_t begin = line.find_first_not_of(" \t", at);
+  if (begin == std::string::npos || line[begin] != '"') return false;
+  const size_t end = line.find('"', begin + 1);
+  if (end == std::string::npos || end == begin + 1) return false;
+  text = line.substr(begin + 1, end - begin - 1);
+  rest = line.substr(end + 1);
+  return true;
+}
+
+std::string trimmed(const std::string &text) {
+  const size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string::npos) return std::string();
+  return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
+}
+
 }  // namespace
 
 bool parse_input_script(const std::string &text, std::vector<StandinInput> &items,
@@ -130,7 +148,32 @@ bool parse_input_script(const std::string &text, std::vector<StandinInput> &item
     std::string verb;
     if (!(words >> verb) || verb[0] == '#') continue;
     std::vector<std::string> a;
-    if (verb == "type") {
+    const size_t first_item = items.size();
+    const size_t after_verb = line.find(verb) + verb.size();
+    std::string caption, rest;
+    if ((verb == "click" || verb == "choose" || verb == "menu") &&
+        quoted_text(line, after_verb, caption, rest)) {
+      if (verb == "click" && trimmed(rest).empty()) {
+        items.push_back(click_caption(caption));
+      } else {
+        const std::string given = trimmed(rest);
+        std::string entry = given, after;
+        if (quoted_text(given, 0, entry, after) && !trimmed(after).empty()) entry.clear();
+        if (verb == "click" || entry.empty()) {
+          error = where + "bad arguments to '" + verb + "'";
+          return false;
+        }
+        items.push_back(verb == "menu" ? menu_caption(caption, entry)
+                                       : choose_caption(caption, entry));
+      }
+    } else if (verb == "shot") {
+      const std::string path = trimmed(line.substr(after_verb));
+      if (path.empty()) {
+        error = where + "'shot' needs a file name";
+        return false;
+      }
+      items.push_back(shot(path));
+    } else if (verb == "type") {
       // The rest of the line, after one blank, as typed characters.
       const size_t at = line.find("type") + 4;
       const std::string typed = at < line.size() ? line.substr(at + 1) : "";
@@ -179,6 +222,7 @@ bool parse_input_script(const std::string &text, std::vector<StandinInput> &item
         return false;
       }
     }
+    for (size_t i = first_item; i < items.size(); ++i) items[i].line = number;
     if (items.size() > kScriptItemLimit) {
       error = where + "the script has too many items";
       return false;
@@ -328,6 +372,11 @@ int run_options_command(const ParsedCommand &command, const CommandContext &cont
   }
   if (opened < 0 || !panel) {
     err << "osmira-host: " << server.name() << " opened no options panel\n";
+    server.destroy(instance);
+    return 1;
+  }
+  if (!standin_script_error().empty()) {
+    err << "osmira-host: " << script_path << ": " << standin_script_error() << "\n";
     server.destroy(instance);
     return 1;
   }

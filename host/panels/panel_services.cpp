@@ -5,6 +5,7 @@
 #include "host/platform/png_io.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -26,6 +27,7 @@ struct PanelsState {
   bool show_after_open = false;
   int close_result = 1;
   std::string stall_reason;
+  std::string script_error;
   intptr_t next_window = 0x1000;
 };
 
@@ -600,6 +602,7 @@ void close_panel(StandinPanel *p, int result) {
 // the module last had it drawn), then lets the panel draw.
 void full_draw(StandinPanel *p) {
   if (!drawable(p)) return;
+  p->full_draw_from = p->draw_log.size();
   fill(p, 0, 0, p->raster_width, p->raster_height, standin_palette_rgba(kBackground));
   // (A control the module has not drawn yet, or erased, stays off.)
   for (auto &c : p->controls)
@@ -663,6 +666,165 @@ bool native_key(StandinPanel *p, int key, bool down) {
   return true;
 }
 
+// ---- controls found by their captions ----
+
+// A text or box of the draw log since the panel's last full draw.
+struct DrawnShape {
+  size_t index;
+  bool is_text;
+  int x, y, w, h;
+  std::string text;
+  int colour;
+  bool contains(int px, int py) const { return px >= x && px < x + w && py >= y && py < y + h; }
+  bool covers(const DrawnShape &o) const {
+    return o.x >= x && o.y >= y && o.x + o.w <= x + w && o.y + o.h <= y + h;
+  }
+};
+
+std::vector<DrawnShape> drawn_shapes(const StandinPanel *p, size_t from) {
+  std::vector<DrawnShape> out;
+  out.reserve(64);
+  for (size_t i = from < p->full_draw_from ? p->full_draw_from : from; i < p->draw_log.size();
+       ++i) {
+    const std::string &line = p->draw_log[i];
+    int colour = 0, x = 0, y = 0, w = 0, h = 0;
+    if (line.compare(0, 5, "text ") == 0) {
+      const size_t open = line.find('"'), close = line.rfind('"');
+      if (open == std::string::npos || close <= open ||
+          std::sscanf(line.c_str(), "text %d %d %d", &colour, &x, &y) != 3)
+        continue;
+      std::string text = line.substr(open + 1, close - open - 1);
+      if (text.empty()) continue;
+      const int width = int(text.size()) * kFontCellWidth;
+      out.push_back(DrawnShape{i, true, x, y, width, kFontCellHeight, std::move(text), colour});
+    } else if (line.compare(0, 4, "box ") == 0 &&
+               std::sscanf(line.c_str(), "box %d %d %d %d %d", &colour, &x, &y, &w, &h) == 5 &&
+               w > 0 && h > 0) {
+      out.push_back(DrawnShape{i, false, x, y, w, h, std::string(), colour});
+    }
+  }
+  return out;
+}
+
+// Whether the drawn text is the caption, whole or cut with "...".
+bool shows_caption(const std::string &drawn, const std::string &caption) {
+  if (drawn == caption) return true;
+  const size_t n = drawn.size();
+  if (n < 4 || drawn.compare(n - 3, 3, "...") != 0) return false;
+  return caption.compare(0, n - 3, drawn, 0, n - 3) == 0 && caption.size() > n - 3;
+}
+
+// Whether every pixel of the text's ink still shows in its colour (so
+// nothing was painted over it since); a text without ink never shows.
+bool ink_shows(const StandinPanel *p, const DrawnShape &t) {
+  const uint32_t c = standin_palette_rgba(t.colour);
+  bool any = false;
+  for (size_t i = 0; i < t.text.size(); ++i) {
+    const uint8_t *g = font_glyph(static_cast<unsigned char>(t.text[i]));
+    for (int row = 0; row < kFontGlyphRows; ++row)
+      for (int col = 0; col < 5; ++col) {
+        if (!(g[row] & (0x10 >> col))) continue;
+        const int px = t.x + int(i) * kFontCellWidth + col, py = t.y + row;
+        if (px < 0 || py < 0 || px >= p->raster_width || py >= p->raster_height) continue;
+        if (p->pixel(px, py) != c) return false;
+        any = true;
+      }
+  }
+  return any;
+}
+
+// The texts still on the panel, one per place, in reading order.
+std::vector<const DrawnShape *> visible_texts(const StandinPanel *p,
+                                              const std::vector<DrawnShape> &shapes) {
+  std::vector<const DrawnShape *> out;
+  for (auto it = shapes.rbegin(); it != shapes.rend(); ++it) {
+    const DrawnShape &t = *it;
+    if (!t.is_text || !ink_shows(p, t)) continue;
+    bool again = false;  // the same text drawn there later (a repaint)
+    for (const DrawnShape *o : out) again = again || (o->x == t.x && o->y == t.y);
+    if (!again) out.push_back(&t);
+  }
+  std::stable_sort(out.begin(), out.end(), [](const DrawnShape *a, const DrawnShape *b) {
+    return a->y != b->y ? a->y < b->y : a->x < b->x;
+  });
+  return out;
+}
+
+std::string text_list(const std::vector<const DrawnShape *> &texts) {
+  std::string out;
+  for (const DrawnShape *t : texts) {
+    if (out.find("\"" + t->text + "\"") != std::string::npos) continue;
+    out += (out.empty() ? "\"" : ", \"") + t->text + "\"";
+  }
+  return out.empty() ? "none" : out;
+}
+
+// The point to click for the control beside a caption: a few pixels into
+// the leftmost box still showing right of the caption on its row (the
+// control cell; its first control starts there). False with a message.
+bool caption_control_point(StandinPanel *p, const std::string &caption, bool caption_itself,
+                           int &px, int &py, std::string &error) {
+  // A native control carries its own caption.
+  for (auto &c : p->controls)
+    if (!caption_itself && is_native(c.get()) && c->label == caption &&
+        c->draw_mode > LWCTL_DRAW_ERASE) {
+      px = c->x + c->width / 2;
+      py = c->y + c->height / 2;
+      return true;
+    }
+  const std::vector<DrawnShape> shapes = drawn_shapes(p, 0);
+  const std::vector<const DrawnShape *> texts = visible_texts(p, shapes);
+  const DrawnShape *found = nullptr;
+  for (const DrawnShape *t : texts)
+    if (shows_caption(t->text, caption)) {
+      found = t;
+      break;
+    }
+  if (!found) {
+    error = "there is no caption \"" + caption + "\" on the panel; it shows " + text_list(texts);
+    return false;
+  }
+  const int row_y = found->y + found->h / 2, caption_end = found->x + found->w;
+  if (caption_itself) {
+    px = found->x + found->w / 2;
+    py = row_y;
+    return true;
+  }
+  const DrawnShape *cell = nullptr;
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const DrawnShape &b = shapes[i];
+    if (b.is_text || b.x < caption_end || !b.contains(b.x, row_y)) continue;
+    // Painted over when a later box reaching further left covers its start.
+    bool alive = true;
+    for (size_t j = i + 1; j < shapes.size() && alive; ++j)
+      alive = shapes[j].is_text || shapes[j].x >= b.x || !shapes[j].contains(b.x, row_y);
+    if (alive && (!cell || b.x < cell->x)) cell = &b;
+  }
+  if (!cell) {
+    // A row without a control (a group header): its caption itself.
+    px = found->x + found->w / 2;
+    py = row_y;
+    return true;
+  }
+  px = cell->x + (cell->w > 8 ? 4 : cell->w / 2);
+  py = row_y;
+  return true;
+}
+
+void script_error(StandinPanel *p, const StandinInput &in, const std::string &why) {
+  PanelsState &s = state();
+  s.script_error = (in.line > 0 ? "script line " + std::to_string(in.line) + ": " : "") + why;
+  s.script.clear();
+  close_panel(p, 0);
+}
+
+// A click at (x, y) is queued to come next, one item a handle call.
+void queue_click(int x, int y, std::deque<StandinInput> &script, size_t at = 0) {
+  using namespace standin_input;
+  const StandinInput items[3] = {move(x, y), down(x, y), up(x, y)};
+  script.insert(script.begin() + std::ptrdiff_t(at), items, items + 3);
+}
+
 void deliver(StandinPanel *p, const StandinInput &in) {
   switch (in.kind) {
     case StandinInput::MOVE:
@@ -718,6 +880,97 @@ void deliver(StandinPanel *p, const StandinInput &in) {
         pick(c, in.x, in.y, in.value);
         p->active_native = c;
       }
+      break;
+    case StandinInput::CLICK_CAPTION:
+    case StandinInput::CHOOSE_CAPTION: {
+      int x = 0, y = 0;
+      std::string error;
+      if (!caption_control_point(p, in.text, false, x, y, error)) {
+        script_error(p, in, error);
+        break;
+      }
+      StandinControl *c = native_at(p, x, y);
+      if (in.kind == StandinInput::CHOOSE_CAPTION && c &&
+          (c->kind == StandinControl::LIST_BOX || c->kind == StandinControl::POPUP)) {
+        const int n = item_count(c);
+        int item = -1;
+        for (int i = 0; i < n && item < 0; ++i)
+          if (const char *name = item_name(c, i))
+            if (in.entry == name) item = i;
+        if (item < 0) {
+          script_error(p, in, "\"" + in.text + "\" has no entry \"" + in.entry + "\"");
+          break;
+        }
+        pick(c, x, y, item);
+        p->active_native = c;
+        break;
+      }
+      PanelsState &s = state();
+      if (in.kind == StandinInput::CHOOSE_CAPTION) {
+        // The click opens the choice's list; its entry is clicked once drawn.
+        StandinInput entry = standin_input::make_input(StandinInput::CLICK_TEXT, 0, 0, 0);
+        entry.value = int(p->draw_log.size() < size_t(INT_MAX) ? p->draw_log.size() : 0);
+        entry.text = in.text;
+        entry.entry = in.entry;
+        entry.line = in.line;
+        s.script.push_front(entry);
+      }
+      queue_click(x, y, s.script);
+      const StandinInput next = s.script.front();
+      s.script.pop_front();
+      deliver(p, next);
+      break;
+    }
+    case StandinInput::MENU_CAPTION: {
+      int x = 0, y = 0;
+      std::string error;
+      if (!caption_control_point(p, in.text, true, x, y, error)) {
+        script_error(p, in, error);
+        break;
+      }
+      PanelsState &s = state();
+      StandinInput entry = standin_input::make_input(StandinInput::CLICK_TEXT, 0, 0x60, 0);
+      entry.value = int(p->draw_log.size() < size_t(INT_MAX) ? p->draw_log.size() : 0);
+      entry.text = in.text;
+      entry.entry = in.entry;
+      entry.line = in.line;
+      s.script.push_front(entry);
+      s.script.push_front(standin_input::down(x, y, 0x60));
+      deliver(p, standin_input::move(x, y));
+      break;
+    }
+    case StandinInput::CLICK_TEXT: {
+      // The entry as the list drew it after it opened (rows repainted
+      // later may hide the list in the picture; it still has the mouse).
+      const std::vector<DrawnShape> shapes = drawn_shapes(p, size_t(in.value));
+      std::vector<const DrawnShape *> texts;
+      const DrawnShape *found = nullptr;
+      for (const DrawnShape &t : shapes) {
+        if (!t.is_text) continue;
+        texts.push_back(&t);
+        if (t.text == in.entry) found = &t;
+      }
+      if (!found) {
+        script_error(p, in,
+                     "the choice or menu of \"" + in.text + "\" shows no entry \"" + in.entry +
+                         "\"; it shows " + text_list(texts));
+        break;
+      }
+      PanelsState &s = state();
+      const int ex = found->x + found->w / 2, ey = found->y + found->h / 2;
+      if (in.y == 0x60) {
+        s.script.push_front(standin_input::up(ex, ey, 0x60));
+        deliver(p, standin_input::move(ex, ey));
+        break;
+      }
+      queue_click(ex, ey, s.script);
+      const StandinInput next = s.script.front();
+      s.script.pop_front();
+      deliver(p, next);
+      break;
+    }
+    case StandinInput::SHOT:
+      if (!standin_write_png(p, in.text)) script_error(p, in, "cannot write " + in.text);
       break;
   }
 }
@@ -996,6 +1249,7 @@ void standin_panels_reset() {
   s.show_after_open = false;
   s.close_result = 1;
   s.stall_reason.clear();
+  s.script_error.clear();
   s_refuse_gl_controls = 0;
   // What plug-ins left in the services record goes with them.
   g_services.user_data = nullptr;
@@ -1020,6 +1274,7 @@ void standin_set_script(const std::vector<StandinInput> &items) {
   PanelsState &s = state();
   s.script.assign(items.begin(), items.end());
   s.resume_ms = 0;
+  s.script_error.clear();
 }
 
 size_t standin_script_left() { return state().script.size(); }
@@ -1029,6 +1284,7 @@ void standin_refuse_opengl_controls(int count) { s_refuse_gl_controls = count; }
 bool standin_opengl_available() { return standin_gl_ready(); }
 void standin_set_close_result(int result) { state().close_result = result; }
 const std::string &standin_stall_reason() { return state().stall_reason; }
+const std::string &standin_script_error() { return state().script_error; }
 
 namespace {
 

@@ -24,35 +24,82 @@ struct StandinInput {
     HOST_CANCEL,
     HOST_CALLBACK,
     WAIT,
-    CHOOSE
+    CHOOSE,
+    CLICK_CAPTION,   // clicks the control beside the caption `text`
+    CHOOSE_CAPTION,  // picks the entry `entry` of the choice beside the caption `text`
+    MENU_CAPTION,    // both buttons on the caption `text` open its menu; `entry` is chosen
+    CLICK_TEXT,      // clicks the text `entry` drawn after log entry `value` (an open list's);
+                     // with y = 0x60, moves there and releases both buttons
+    SHOT             // writes the panel's picture to the file `text`
   };
-  Kind kind;
+  Kind kind = MOVE;
   int x = 0;
   int y = 0;
   int value = 0;  // buttons (0x20 A, 0x40 B), key, qualifier bits, milliseconds or item
+  std::string text, entry;
+  int line = 0;  // the script line it came from, for messages (0: none)
 };
 
 namespace standin_input {
-inline StandinInput move(int x, int y) { return {StandinInput::MOVE, x, y, 0}; }
+inline StandinInput make_input(StandinInput::Kind kind, int x, int y, int value) {
+  StandinInput in;
+  in.kind = kind;
+  in.x = x;
+  in.y = y;
+  in.value = value;
+  return in;
+}
+inline StandinInput move(int x, int y) { return make_input(StandinInput::MOVE, x, y, 0); }
 inline StandinInput down(int x, int y, int buttons = 0x20) {
-  return {StandinInput::DOWN, x, y, buttons};
+  return make_input(StandinInput::DOWN, x, y, buttons);
 }
 inline StandinInput up(int x, int y, int buttons = 0x20) {
-  return {StandinInput::UP, x, y, buttons};
+  return make_input(StandinInput::UP, x, y, buttons);
 }
-inline StandinInput key_down(int key) { return {StandinInput::KEY_DOWN, 0, 0, key}; }
-inline StandinInput key_up(int key) { return {StandinInput::KEY_UP, 0, 0, key}; }
-inline StandinInput qualifiers(int bits) { return {StandinInput::QUALIFIERS, 0, 0, bits}; }
-inline StandinInput host_ok() { return {StandinInput::HOST_OK, 0, 0, 0}; }
-inline StandinInput host_cancel() { return {StandinInput::HOST_CANCEL, 0, 0, 0}; }
+inline StandinInput key_down(int key) { return make_input(StandinInput::KEY_DOWN, 0, 0, key); }
+inline StandinInput key_up(int key) { return make_input(StandinInput::KEY_UP, 0, 0, key); }
+inline StandinInput qualifiers(int bits) {
+  return make_input(StandinInput::QUALIFIERS, 0, 0, bits);
+}
+inline StandinInput host_ok() { return make_input(StandinInput::HOST_OK, 0, 0, 0); }
+inline StandinInput host_cancel() { return make_input(StandinInput::HOST_CANCEL, 0, 0, 0); }
 // The host fires the panel's own callback (attribute 8).
-inline StandinInput host_callback() { return {StandinInput::HOST_CALLBACK, 0, 0, 0}; }
+inline StandinInput host_callback() { return make_input(StandinInput::HOST_CALLBACK, 0, 0, 0); }
 // Input pauses for the given time of the virtual clock (timers run).
-inline StandinInput wait(int ms) { return {StandinInput::WAIT, 0, 0, ms}; }
+inline StandinInput wait(int ms) { return make_input(StandinInput::WAIT, 0, 0, ms); }
 // The user picks an item of the native list or pop-up at (x, y), as from
 // its menu: the value becomes the item and the control's event callback
 // runs.
-inline StandinInput choose(int x, int y, int item) { return {StandinInput::CHOOSE, x, y, item}; }
+inline StandinInput choose(int x, int y, int item) {
+  return make_input(StandinInput::CHOOSE, x, y, item);
+}
+// Controls found by the caption drawn on their row: the host looks the
+// caption up in what the panel drew last, and clicks the control drawn
+// to its right on the same row; a choice's entry is then clicked by its
+// text (or, for a native pop-up or list, picked by its name).
+inline StandinInput click_caption(const std::string &caption) {
+  StandinInput in = make_input(StandinInput::CLICK_CAPTION, 0, 0, 0);
+  in.text = caption;
+  return in;
+}
+inline StandinInput choose_caption(const std::string &caption, const std::string &entry) {
+  StandinInput in = make_input(StandinInput::CHOOSE_CAPTION, 0, 0, 0);
+  in.text = caption;
+  in.entry = entry;
+  return in;
+}
+inline StandinInput menu_caption(const std::string &caption, const std::string &entry) {
+  StandinInput in = make_input(StandinInput::MENU_CAPTION, 0, 0, 0);
+  in.text = caption;
+  in.entry = entry;
+  return in;
+}
+// The panel's picture, as --png writes it, at this point of the script.
+inline StandinInput shot(const std::string &path) {
+  StandinInput in = make_input(StandinInput::SHOT, 0, 0, 0);
+  in.text = path;
+  return in;
+}
 }  // namespace standin_input
 
 struct StandinControl;
@@ -82,6 +129,7 @@ struct StandinPanel {
   LWPanelMouseFunc button_cb = nullptr, move_cb = nullptr;
   std::vector<std::unique_ptr<StandinControl>> controls;
   std::vector<std::string> draw_log;
+  size_t full_draw_from = 0;    // the draw log's first entry of the last full draw
   std::vector<uint8_t> raster;  // RGBA, raster_width x raster_height
   // The raster without its text (0xAABBGGRR): what each text pixel lies on.
   std::vector<uint32_t> surface;
@@ -149,6 +197,10 @@ void standin_refuse_opengl_controls(int count);
 void standin_show_after_open(bool deferred);
 // Why the last wait would have blocked forever (empty when none did).
 const std::string &standin_stall_reason();
+// Why the script stopped (a caption not on the panel, an entry a choice
+// does not show, a picture that could not be written), with its line;
+// empty when it did not. The panel it was delivered to is cancelled.
+const std::string &standin_script_error();
 
 // The contrast ratio of two opaque colours (0xAABBGGRR), 1 to 21: the
 // lighter's relative luminance plus 0.05 over the darker's plus 0.05.

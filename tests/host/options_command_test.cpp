@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
+#include <tuple>
 
 #include "host/command_line/host_commands.h"
 #include "host/command_line/options_command.h"
@@ -187,6 +188,113 @@ TEST(OptionsCommand, BadArgumentsAndScriptsAreOneClearLine) {
   EXPECT_FALSE(file_exists(scratch.file("panel.jpg")));
 }
 
+// A script of one run through the ocean's panel: its exit code, what it
+// printed and the ocean's block it saved.
+struct ScriptRun {
+  CommandRun run;
+  std::string ocean;
+};
+ScriptRun run_ocean_script(const ScratchFolder &scratch, const std::string &script) {
+  write_file(scratch.file("script.txt"), script);
+  ScriptRun r;
+  r.run = run({"options", kOcean, "--plugin", "2", "--script", scratch.file("script.txt"), "-o",
+               scratch.file("out.lws")});
+  r.ocean = block(read_file(scratch.file("out.lws")), kOceanHeader);
+  std::remove(scratch.file("out.lws").c_str());
+  return r;
+}
+
+TEST(OptionsCommand, ScriptsNameControlsByTheCaptionsOnTheirRows) {
+  ScratchFolder scratch;
+  struct Case {
+    const char *script;
+    const char *saved;  // a line the saved block holds
+  } cases[] = {
+      {"click \"World coordinates\"\nok\n", "worldcoords 0"},
+      {"choose \"Wave complexity\" 512\nok\n", "lattice_size 512"},
+      {"click \"Wind speed\"\ntype 7\nkey Enter\nok\n", "C 7.000000"},
+      // Off the first rows: walked into view with the arrow key.
+      {"click \"Wakes\"\nkey Down\nkey Down\nkey Down\nkey Down\nkey Down\n"
+       "key Down\nmenu \"Ripples\" \"Add Ripple\"\nok\n",
+       "OceanRipple\nRipple01"},
+  };
+  for (const Case &c : cases) {
+    const ScriptRun r = run_ocean_script(scratch, c.script);
+    ASSERT_EQ(r.run.code, 0) << c.script << r.run.err;
+    EXPECT_EQ(r.run.out, "ok\n");
+    EXPECT_NE(r.ocean.find(c.saved), std::string::npos) << c.script << r.ocean;
+  }
+}
+
+TEST(OptionsCommand, ACaptionOrEntryNotShownStopsTheScriptNamingItAndWhatIsShown) {
+  ScratchFolder scratch;
+  struct Case {
+    const char *script;
+    const char *message;
+    const char *listed;  // one of the texts the message lists
+  } cases[] = {
+      {"click \"Wind sped\"\nok\n",
+       "script line 1: there is no caption \"Wind sped\" on the panel; it shows \"Disabled\"",
+       "\"Wind speed\""},
+      // Below the rows shown: not on the panel until scrolled to.
+      {"menu \"Swells\" \"Add Swell\"\nok\n", "there is no caption \"Swells\"", "\"Wakes\""},
+      {"wait 1\nchoose \"Wave complexity\" 999\nok\n",
+       "script line 2: the choice or menu of \"Wave complexity\" shows no entry \"999\"; it shows",
+       "\"512\""},
+  };
+  for (const Case &c : cases) {
+    const ScriptRun r = run_ocean_script(scratch, c.script);
+    EXPECT_EQ(r.run.code, 1) << c.script;
+    EXPECT_NE(r.run.err.find(c.message), std::string::npos) << r.run.err;
+    EXPECT_NE(r.run.err.find(c.listed), std::string::npos) << r.run.err;
+    EXPECT_TRUE(r.ocean.empty()) << "no scene is written";
+  }
+}
+
+TEST(OptionsCommand, AShotWritesThePictureAtThatStepOfTheScript) {
+  ScratchFolder scratch;
+  write_file(scratch.file("script.txt"), "shot " + scratch.file("before.png") +
+                                             "\nclick \"World coordinates\"\nshot " +
+                                             scratch.file("after.png") + "\nok\n");
+  CommandRun r = run({"options", kOcean, "--plugin", "2", "--script", scratch.file("script.txt"),
+                      "--png", scratch.file("closed.png")});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string before = read_file(scratch.file("before.png")),
+                    after = read_file(scratch.file("after.png"));
+  ASSERT_GT(before.size(), 24u);
+  EXPECT_EQ(before.substr(1, 3), "PNG");
+  EXPECT_NE(before, after) << "the toggle changed between the two";
+  EXPECT_EQ(after, read_file(scratch.file("closed.png")));
+
+  write_file(scratch.file("bad.txt"), "shot " + scratch.file("no/such/folder.png") + "\nok\n");
+  r = run({"options", kOcean, "--plugin", "2", "--script", scratch.file("bad.txt")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("script line 1: cannot write"), std::string::npos) << r.err;
+}
+
+// The README's worked example, exactly as the README gives it.
+TEST(OptionsCommand, TheReadmesSwellScriptAddsANamedSwell) {
+  std::istringstream readme(read_file(std::string(OSMIRA_EXAMPLES_DIR) + "/../README.md"));
+  std::string script, line;
+  bool inside = false;
+  while (std::getline(readme, line)) {
+    if (line == "    # Add a swell to the ocean and name it.") inside = true;
+    if (!inside) continue;
+    if (line.rfind("    ", 0) != 0) break;
+    script += line.substr(4) + "\n";
+  }
+  ASSERT_NE(script.find("menu \"Swells\""), std::string::npos) << "the README's example is gone";
+  // The README's command runs the example's copy of it.
+  EXPECT_EQ(read_file(std::string(OSMIRA_EXAMPLES_DIR) + "/swell.txt"), script);
+  ScratchFolder scratch;
+  const ScriptRun r = run_ocean_script(scratch, script);
+  ASSERT_EQ(r.run.code, 0) << r.run.err;
+  EXPECT_EQ(r.run.out, "ok\n");
+  const size_t long_swell = r.ocean.find("OceanSwell\nLong swell\n");
+  ASSERT_NE(long_swell, std::string::npos) << r.ocean;
+  EXPECT_NE(r.ocean.find("OceanSwell\nGround swell\n", long_swell), std::string::npos) << r.ocean;
+}
+
 TEST(OptionsCommand, TheScriptFormat) {
   std::vector<StandinInput> items;
   std::string error;
@@ -223,6 +331,26 @@ TEST(OptionsCommand, TheScriptFormat) {
   EXPECT_FALSE(parse_input_script("key Tabs\n", items, error));
   EXPECT_FALSE(parse_input_script(std::string(5000, 'x') + "\n", items, error));
   EXPECT_FALSE(parse_input_script("wait -5\n", items, error));
+
+  // Captions in double quotes; an entry with or without them; a picture's
+  // file name is the rest of the line.
+  ASSERT_TRUE(
+      parse_input_script("click \"Wind speed\"\nchoose \"Wave complexity\" 512\n"
+                         "menu \"Swells\" \"Add Swell\"\nshot  my panel.png \n",
+                         items = {}, error))
+      << error;
+  ASSERT_EQ(items.size(), 4u);
+  const std::vector<std::tuple<int, std::string, std::string, int>> named = {
+      {StandinInput::CLICK_CAPTION, "Wind speed", "", 1},
+      {StandinInput::CHOOSE_CAPTION, "Wave complexity", "512", 2},
+      {StandinInput::MENU_CAPTION, "Swells", "Add Swell", 3},
+      {StandinInput::SHOT, "my panel.png", "", 4}};
+  for (size_t i = 0; i < named.size(); ++i)
+    EXPECT_EQ(std::make_tuple(int(items[i].kind), items[i].text, items[i].entry, items[i].line),
+              named[i]);
+  for (const char *bad : {"click \"Wind speed\n", "click \"\"\n", "click \"Wind speed\" 5\n",
+                          "choose \"Wave complexity\"\n", "menu \"Swells\" \"Add\" x\n", "shot\n"})
+    EXPECT_FALSE(parse_input_script(bad, items = {}, error)) << bad;
 }
 
 }  // namespace

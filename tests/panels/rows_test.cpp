@@ -92,6 +92,24 @@ TEST_F(RowsTest, TextIsStoredOnFocusLossAfterAChangeEvenUnbound) {
   std::vector<EventArg> sent = changes();
   EXPECT_EQ(sent, std::vector<EventArg>{arg(&name)});
 
+  // An empty or blank name is refused: the row keeps and shows the old one.
+  for (const char *blank : {"", "   "}) {
+    run(click_on(row->edit()) + key(KEY_BACKSPACE) + type(blank) + click_on(other->button()));
+    EXPECT_STREQ(name.text(), "s 2") << '"' << blank << '"';
+    EXPECT_STREQ(row->edit()->text(), "s 2") << '"' << blank << '"';
+    EXPECT_STREQ(row->text(), "s 2");
+    EXPECT_TRUE(changes().empty()) << '"' << blank << '"';
+  }
+
+  // An empty or blank name is refused: the row keeps and shows the old one.
+  for (const char *blank : {"", "   "}) {
+    run(click_on(row->edit()) + key(KEY_BACKSPACE) + type(blank) + click_on(other->button()));
+    EXPECT_STREQ(name.text(), "s 2") << '"' << blank << '"';
+    EXPECT_STREQ(row->edit()->text(), "s 2") << '"' << blank << '"';
+    EXPECT_STREQ(row->text(), "s 2");
+    EXPECT_TRUE(changes().empty()) << '"' << blank << '"';
+  }
+
   row->bind(nullptr);
   EXPECT_FALSE(row->is_enabled());
   row->set_enabled(1);  // an unbound row that is edited still reports, with none
@@ -179,15 +197,31 @@ TEST_F(RowsTest, NumberRowsStoreTheirFieldTruncatingIntsTowardZero) {
   doubles->bind(&depth);
   EXPECT_STREQ(doubles->field()->text(), "1 m");
 
+  // The field then shows the number stored, not the fraction typed.
   struct Case {
     const char *typed;
     int stored;
-  } cases[] = {{"2.9", 2}, {"-2.9", -2}, {"1e12", 2147483647}};
+    const char *shown;
+  } cases[] = {{"2.9", 2, "2"}, {"-2.9", -2, "-2"}, {"1e12", 2147483647, "2.14748e+09"}};
   for (const Case &c : cases) {
     run(click_on(ints->field()) + type(c.typed) + click_on(other->button()));
     EXPECT_EQ(count, c.stored) << c.typed;
+    EXPECT_STREQ(ints->field()->text(), c.shown) << c.typed;
     EXPECT_EQ(changes(), std::vector<EventArg>{arg(&count)}) << c.typed;
   }
+  // Its arrow steps by whole numbers: a drag of 0.4 a pixel over five
+  // pixels (one move each) raises the count by 2, shown as stored.
+  count = 100;
+  ints->bind(&count);
+  ints->set_drag_steps(0.0, 0.4);
+  const Point at = centre(ints->spinner()->arrow_button());
+  std::vector<StandinInput> drag{down(at.x, at.y), move(at.x, at.y)};
+  for (int i = 1; i <= 5; ++i) drag.push_back(move(at.x, at.y - i));
+  drag.push_back(up(at.x, at.y - 5));
+  run(drag);
+  EXPECT_EQ(count, 102);
+  EXPECT_STREQ(ints->field()->text(), "102");
+  changes();
   // Enter commits and tells the grid at once.
   run(click_on(doubles->field()) + type("3 km") + key(KEY_ENTER));
   EXPECT_DOUBLE_EQ(depth, 3000.0);

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "tests/toolkit/harness/panel_harness.h"
+#include "toolkit/popup_choice.h"
 #include "toolkit/sheet_grid.h"
 #include "toolkit/text_label.h"
 #include "toolkit/tree_label.h"
@@ -51,7 +52,7 @@ TEST_F(LabelTest, OnlyLabelsInACellPaintAndLongTextsEndInDots) {
   fits->set_text("Height");
   grid->set_cell(0, 0, fits);
   TreeLabel *cut = new TreeLabel(grid);
-  cut->set_text("Wave direction spread");  // 126 wide: 120 - 10 - 16 + 1 leave 95
+  cut->set_text("Wave direction spread");  // 126 wide: 120 - 10 - 16 - 1 leave 93
   grid->set_cell(0, 1, cut);
   LabelBox *empty = new LabelBox(grid);
   grid->set_cell(1, 0, empty);
@@ -79,6 +80,20 @@ TEST_F(LabelTest, TheTriangleShowsOnlyWithOutlineChildrenAndPointsByState) {
   EXPECT_TRUE(top->triangle_hit(15));
   EXPECT_FALSE(top->triangle_hit(10)) << "the offset itself is outside";
   EXPECT_FALSE(top->triangle_hit(26));
+}
+
+TEST_F(LabelTest, AButtonLabelWiderThanItsTextRectEndsInDots) {
+  // Text rects: a label button's from 6 to width - 7, a choice's to width - 14.
+  LabelButton *wide = new LabelButton(panel);
+  wide->set_rect(Rect(0, 0, 99, 17));  // 88 wide
+  wide->label1 = TextString("X Position");
+  LabelButton *narrow = new LabelButton(panel);
+  narrow->set_rect(Rect(0, 20, 59, 37));  // 48 wide
+  narrow->label1 = TextString("X Position");
+  PopupChoice *choice = new PopupChoice(panel);
+  choice->set_rect(Rect(0, 40, 66, 57));  // 48 wide
+  choice->label1 = TextString("Layout Item");
+  EXPECT_EQ(texts(), std::set<std::string>({"\"X Position\"", "\"X Pos...\"", "\"Layou...\""}));
 }
 
 TEST_F(LabelTest, TextLabelRedrawsOnlyForANewText) {

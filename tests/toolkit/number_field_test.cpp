@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "host/platform/message_loop.h"
@@ -257,6 +258,47 @@ TEST_F(NumberFieldTest, PressingTheLowerHalfStepsDownAndDraggingUpTenPixelsAddsO
   EXPECT_EQ(b.panel.run(), 0);
   ASSERT_EQ(b.changes.size(), 2u);
   EXPECT_NEAR(b.changes[1].second - b.changes[0].second, 1.0, 1e-12);
+}
+
+TEST_F(NumberFieldTest, WholeStepsKeepTheFractionOfASlowDragForTheNextMove) {
+  // Vertical step 0.25: each row is the arrow dragged up by that many
+  // pixels (one move each), and the whole value after it.
+  struct Move {
+    int pixels;
+    double value;
+  } moves[] = {{3, 0}, {1, 1}, {6, 2}, {2, 3}, {-1, 3}, {-4, 2}};
+  SpinnerBench b;
+  b.spinner->vertical_step = 0.25;
+  b.spinner->whole_steps = true;
+  const Point at = b.arrow_point(2);
+  std::vector<StandinInput> script{down(at.x, at.y), move(at.x, at.y)};
+  int y = at.y;
+  for (const Move &m : moves) script.push_back(move(at.x, y -= m.pixels));
+  script.push_back(standin_input::up(at.x, y));
+  script.push_back(host_cancel());
+  standin_set_script(script);
+  b.panel.run();
+  std::vector<double> values;
+  for (const auto &c : b.changes) values.push_back(c.second);
+  // Turning back drops the fraction held: -1 pixel changes nothing, -4 one.
+  EXPECT_EQ(values, (std::vector<double>{1, 2, 3, 2}));
+  EXPECT_STREQ(b.spinner->number_field()->text(), "2 m");
+}
+
+TEST_F(NumberFieldTest, TheNumberIsCentredOnTheFieldsHeightAsCaptionsAre) {
+  TestPanel panel(test_global_lookup);
+  panel.set_rect(Rect(0, 0, 199, 99));
+  UnitNumberField *field = new UnitNumberField(&panel, "m");
+  field->set_rect(Rect(10, 10, 109, 27));
+  field->set_value(5);
+  standin_set_script({host_ok()});
+  panel.run();
+  std::set<std::string> texts;
+  for (const std::string &line : standin_panel(panel.host_panel())->draw_log)
+    if (line.rfind("text ", 0) == 0) texts.insert(line.substr(line.find(' ', 5) + 1));
+  // 18 high, inside its border from 11 to 26: the 8-pixel line starts at
+  // 11 + (16 - 8) / 2, as a caption's in a row of that height.
+  EXPECT_EQ(texts, std::set<std::string>{"11 15 \"5 m\""});
 }
 
 TEST_F(NumberFieldTest, SpinnerLayoutAndFocus) {
