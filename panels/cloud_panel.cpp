@@ -8,6 +8,7 @@
 #include "panels/cloud_menu.h"
 #include "panels/item_data.h"
 #include "panels/light_selector_dialog.h"
+#include "panels/panel_files.h"
 #include "plugins/cloud/cloud_filter.h"
 #include "toolkit/events.h"
 #include "toolkit/popup_list.h"
@@ -78,6 +79,7 @@ void GridCountRow::renew_note() {
   note_->set_text(text);
   note_->set_hidden(hidden);
   if (size_.width > 0) layout(size_);
+  mark_for_redraw();
   invalidate();
 }
 
@@ -180,6 +182,7 @@ void CloudPage::renew_lights_text() {
     std::snprintf(text, sizeof text, "%u active lights",
                   static_cast<unsigned>(cloud_.light_ids.size()));
   lights_row_->button()->label1.assign(text);
+  lights_row_->mark_for_redraw();
   lights_row_->invalidate();
 }
 
@@ -264,12 +267,19 @@ CloudSettings CloudPage::settings() const {
   return cloud;
 }
 
-void CloudPage::generate_density_file(const char *file_name) const {
+bool CloudPage::generate_density_file(const char *file_name) const {
   CloudLayer temporary(settings());
   temporary.create_density_model();
   temporary.fill_density();
   temporary.build_object_mask();
-  temporary.write_density_file(file_name);
+  // Written beside the chosen file, which it replaces only once whole: a
+  // write that fails keeps an older density file as it was.
+  const std::string target(file_name), beside = target + ".new";
+  if (temporary.write_density_file(beside.c_str()) && put_file_in_place(beside, target))
+    return true;
+  std::remove(beside.c_str());
+  tell_panel_error(host_global_func, "Could not write the density file", file_name);
+  return false;
 }
 
 void CloudPage::edit_active_lights() {
@@ -277,6 +287,7 @@ void CloudPage::edit_active_lights() {
   dialog.set_active_lights(cloud_.light_ids);
   if (panel_accepted(dialog.run())) {
     dialog.get_active_lights(&cloud_.light_ids);
+    mark_for_redraw();
     invalidate();
   }
   renew_lights_text();
@@ -291,7 +302,9 @@ void CloudPage::on_value_changed(const void *variable) {
     if (panel_) panel_->send_event(CMD_RENAME_CLOUD, reinterpret_cast<EventArg>(this), 0);
     name_.assign(text());
     name_row_->bind(&name_);
+    name_row_->mark_for_redraw();
     name_row_->invalidate();
+    mark_for_redraw();
     invalidate();
   } else if (variable == &generate_name_) {
     if (generate_name_.text() && *generate_name_.text())
@@ -392,9 +405,10 @@ void CloudPanel::rename(CloudPage *page) {
       }
     }
   }
+  // The name is part of the page's copy: OK hands it over, a cancel drops
+  // it with every other edit.
   page->set_text(name.c_str());
   page->set_cloud_name(name);
-  if (renames_to_ && page->layer() >= 0) renames_to_->rename_cloud(page->layer(), name);
 }
 
 CloudPage *CloudPanel::add_cloud(CloudPage *source) {
@@ -407,6 +421,7 @@ CloudPage *CloudPanel::add_cloud(CloudPage *source) {
   CloudSettings cloud = source ? source->settings() : CloudSettings();
   cloud.name = name;
   CloudPage *page = new_page(cloud, -1);
+  mark_for_redraw();
   invalidate();
   return page;
 }
@@ -420,6 +435,7 @@ void CloudPanel::remove_cloud(CloudPage *page) {
   // cancel keeps it), an added one is gone.
   for (Control *row : page->owned_rows()) delete row;
   delete page;
+  mark_for_redraw();
   invalidate();
 }
 
@@ -442,7 +458,6 @@ int32_t CloudPanel::on_event(uint32_t type, EventArg a, EventArg b) {
 void open_cloud_panel(CloudFilterInstance &instance) {
   CloudPanel panel(host_global_func);
   panel.edit(instance.settings());
-  panel.rename_at_once(&instance);
   if (!panel_accepted(panel.run())) return;
   instance.apply_options(panel.settings());
 }

@@ -84,8 +84,9 @@ class CloudPage : public GroupRow {
   CloudSettings settings() const;
   void edit_active_lights();
   // Writes the density the page's values make into a file (the cloud's
-  // own settings are not changed); what the layer reports is not checked.
-  void generate_density_file(const char *file_name) const;
+  // own settings are not changed). A write that fails keeps the old file
+  // and says so through the host's messages: false.
+  bool generate_density_file(const char *file_name) const;
 
   // The cloud's place in the instance, -1 for a cloud added in the panel.
   int32_t layer() const { return layer_; }
@@ -164,10 +165,7 @@ class CloudPanel : public SheetPanel {
   // The pages' edited copies in outline order: the given clouds still
   // listed, then the added ones.
   CloudFilterSettings settings() const;
-  // Renames of the given clouds reach this instance at once, so that they
-  // survive a cancel (none: only the pages take them).
-  void rename_at_once(CloudFilterInstance *instance) { renames_to_ = instance; }
-
+  // A rename changes the page's copy only, as every other edit does.
   void rename(CloudPage *page);
   CloudPage *add_cloud(CloudPage *source);
   void remove_cloud(CloudPage *page);
@@ -182,7 +180,6 @@ class CloudPanel : public SheetPanel {
 
   TreeSheetGrid *tree_ = nullptr;
   AddItemButton *add_button_ = nullptr;
-  CloudFilterInstance *renames_to_ = nullptr;
 };
 
 void open_cloud_panel(CloudFilterInstance &instance);

@@ -1,5 +1,6 @@
 #include "panels/number_row.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -60,6 +61,16 @@ void NumberRow::set_drag_steps(double horizontal, double vertical) {
   spinner_->vertical_step = vertical;
 }
 
+void show_stored_number(UnitNumberField *field, double value) {
+  const double low = field->minimum(), high = field->maximum();
+  const uint32_t flags = field->number_flags();
+  field->set_range(-DBL_MAX, DBL_MAX);
+  field->set_number_flags(flags | NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
+  field->set_value(value);
+  field->set_range(low, high);
+  field->set_number_flags(flags);
+}
+
 void NumberRow::show_bound(bool bound, double value) {
   set_enabled(bound ? 1 : 0);
   UnitNumberField *f = spinner_->number_field();
@@ -68,7 +79,7 @@ void NumberRow::show_bound(bool bound, double value) {
     f->set_value(0.0);
   } else {
     f->set_number_flags(f->number_flags() & ~uint32_t(NUMBER_BLANK));
-    f->set_value(value);
+    show_stored_number(f, value);
   }
   if (is_enabled()) spinner_->arrow_button()->set_enabled((f->flags() & EDIT_READ_ONLY) ? 0 : 1);
   f->invalidate();

@@ -6,6 +6,11 @@
 #include "panels/row_control.h"
 #include "toolkit/spinner_field.h"
 
+// Shows a stored value in the field as it is: the field's range and clamps
+// hold for what the user types or drags, not for what is shown (a number
+// that is not finite, or that the field's flags refuse, is not shown).
+void show_stored_number(UnitNumberField *field, double value);
+
 class NumberRow : public RowControl {
  public:
   explicit NumberRow(Control *parent);

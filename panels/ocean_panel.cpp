@@ -9,6 +9,7 @@
 #include "panels/about_dialog.h"
 #include "panels/copy_bounded.h"
 #include "panels/envelope_editor_dialog.h"
+#include "panels/panel_files.h"
 #include "plugins/ocean/ocean_block.h"
 #include "sdk/host_services.h"
 #include "toolkit/file_dialog.h"
@@ -479,7 +480,11 @@ bool OceanDisplacementPanel::clipboard_path(char *out, size_t size) const {
 
 void OceanDisplacementPanel::copy_clicked() {
   char path[512];
-  if (clipboard_path(path, sizeof path)) save_preset(path);
+  if (clipboard_path(path, sizeof path))
+    save_preset(path);
+  else
+    tell_panel_error(lookup_function(), "Nothing copied: the host gives no Temp folder to copy to",
+                     nullptr);
 }
 
 void OceanDisplacementPanel::paste_clicked() {
@@ -487,12 +492,18 @@ void OceanDisplacementPanel::paste_clicked() {
   if (clipboard_path(path, sizeof path))
     load_preset(path);
   else
-    clear_all_rows();
+    tell_panel_error(lookup_function(),
+                     "Nothing pasted: the host gives no Temp folder to paste from", nullptr);
 }
 
-void OceanDisplacementPanel::save_preset(const char *path) {
-  std::FILE *file = std::fopen(path, "w");
-  if (!file) return;
+bool OceanDisplacementPanel::save_preset(const char *path) {
+  // The file is written beside the old one, which it replaces only once
+  // it is whole: a write that fails keeps the old file.
+  FileReplacement out(path);
+  if (!out.file()) {
+    tell_panel_error(lookup_function(), "Could not write the ocean settings file", path);
+    return false;
+  }
   // The fields being edited are taken first, so that what is saved is what
   // the rows show.
   for (RowControl *control : controls_)
@@ -500,30 +511,53 @@ void OceanDisplacementPanel::save_preset(const char *path) {
   for (ValueControl *control : {wind_speed_row_, wind_direction_row_, glassiness_row_, rescale_row_,
                                 reference_time_row_, cutoff_row_})
     control->commit();
-  const SaveState state = file_save_state(file);
+  const SaveState state = file_save_state(out.file());
   write_ocean_header(state, settings_, OceanBlockForm::kPreset);
   for_each_ocean_kind([&](auto kind) {
     using Kind = decltype(kind);
     for (OceanRecordRow *row : rows_of(Kind::panel_rank)) save_row_edits<Kind>(state, row);
   });
   write_ocean_block_end(state);
-  std::fclose(file);
+  if (out.commit()) return true;
+  tell_panel_error(lookup_function(),
+                   "Could not write the ocean settings file (the old file is kept)", path);
+  return false;
 }
 
-void OceanDisplacementPanel::load_preset(const char *path) {
-  clear_all_rows();
-  std::FILE *file = std::fopen(path, "r");
-  if (!file) return;
+bool OceanDisplacementPanel::load_preset(const char *path) {
+  std::FILE *file = path && *path ? std::fopen(path, "r") : nullptr;
+  if (!file) {
+    tell_panel_error(lookup_function(), "Nothing loaded: could not open the ocean settings file",
+                     path);
+    return false;
+  }
+  // The file is read into a copy of its own, which replaces the panel's
+  // only when it holds a whole block: an empty, cut or foreign file leaves
+  // every setting and record as it was.
+  OceanSettings read = settings_;
+  for_each_ocean_kind([&](auto kind) { decltype(kind)::list(read).clear(); });
   const LoadState state = file_load_state(file);
-  if (read_ocean_header(state, settings_, OceanBlockForm::kPreset))
-    read_ocean_records(state, [this](auto kind, auto record) {
-      using Kind = decltype(kind);
-      add_row_for<Kind>(Kind::list(settings_).push_back(std::move(record)));
+  bool whole = read_ocean_header(state, read, OceanBlockForm::kPreset);
+  if (whole)
+    whole = read_ocean_records(state, [&read](auto kind, auto record) {
+      decltype(kind)::list(read).push_back(std::move(record));
     });
   std::fclose(file);
+  if (!whole) {
+    tell_panel_error(lookup_function(),
+                     "Nothing loaded: the file is not a whole Halcyra ocean settings file", path);
+    return false;
+  }
+  clear_all_rows();
+  settings_ = std::move(read);
   rebind_settings();
+  for_each_header_kind([&](auto kind) {
+    using Kind = decltype(kind);
+    for (auto *record : Kind::list(settings_)) add_row_for<Kind>(record);
+  });
   mark_for_redraw();
   invalidate();
+  return true;
 }
 
 // ---- the instance's options ----

@@ -65,9 +65,11 @@ class OceanDisplacementPanel : public Panel {
   void rename_record(OceanRecordRow *row);
   void clear_all_rows();
 
-  // Presets and the clipboard file.
-  void save_preset(const char *path);
-  void load_preset(const char *path);
+  // Presets and the clipboard file. A save that fails, or a file that is
+  // missing or holds no whole block, changes nothing (the old file, the
+  // panel's copy) and says so through the host's messages: false.
+  bool save_preset(const char *path);
+  bool load_preset(const char *path);
   void load_clicked();
   void save_clicked();
   void copy_clicked();

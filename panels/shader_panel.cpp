@@ -8,6 +8,7 @@
 #include "foundation/settings_io.h"
 #include "panels/cloud_menu.h"
 #include "panels/copy_bounded.h"
+#include "panels/panel_files.h"
 #include "plugins/plugin_values.h"
 #include "sdk/host_image_list.h"
 #include "sdk/host_services.h"
@@ -79,6 +80,7 @@ int32_t BumpRow::on_event(uint32_t type, EventArg a, EventArg b) {
     if (panel_) panel_->send_event(CMD_RENAME_BUMP, reinterpret_cast<EventArg>(this), 0);
     name_.assign(text());
     name_row_->bind(&name_);
+    mark_for_redraw();
     invalidate();
     return 1;
   }
@@ -286,6 +288,7 @@ BumpRow *OceanShaderPanel::add_bump(BumpRow *source) {
                                         : std::unique_ptr<OceanBump>(new OceanBump);
   bump->name = name;
   BumpRow *row = new_row(settings_.bumps.append(std::move(bump)));
+  mark_for_redraw();
   invalidate();
   return row;
 }
@@ -295,6 +298,7 @@ void OceanShaderPanel::remove_bump(BumpRow *row) {
   OceanBump *bump = row->bump();
   delete_row(row);
   settings_.bumps.remove(bump);
+  mark_for_redraw();
   invalidate();
 }
 
@@ -376,10 +380,14 @@ void reset_shader_preset_directory() {
   g_preset_directory[0] = 0;
 }
 
-void OceanShaderPanel::save_preset(const char *file_name) const {
-  std::FILE *file = file_name ? std::fopen(file_name, "w") : nullptr;
-  if (!file) return;
-  FileCloser closer{file};
+bool OceanShaderPanel::save_preset(const char *file_name) const {
+  // Written beside the old file, which it replaces only once whole: a
+  // write that fails keeps the old file.
+  FileReplacement out(file_name);
+  if (!out.file()) {
+    tell_panel_error(host_global_func, "Could not write the surface settings file", file_name);
+    return false;
+  }
   // The edited copy as OK would hand it back, the bumps as their rows
   // hold them; the upwelling colour goes as the colour row's bytes.
   OceanShaderSettings shown = settings();
@@ -387,13 +395,36 @@ void OceanShaderPanel::save_preset(const char *file_name) const {
   upwelling_.read(upwelling);
   ShaderStreamFields f = shader_stream_fields(shown);
   f.upwelling_bytes = upwelling;
-  write_shader_stream(file_save_state(file), ShaderStreamForm::preset, f);
+  write_shader_stream(file_save_state(out.file()), ShaderStreamForm::preset, f);
+  if (out.commit()) return true;
+  tell_panel_error(host_global_func,
+                   "Could not write the surface settings file (the old file is kept)", file_name);
+  return false;
 }
 
-void OceanShaderPanel::load_preset(const char *file_name) {
-  std::FILE *file = file_name ? std::fopen(file_name, "r") : nullptr;
-  if (!file) return;
+bool OceanShaderPanel::load_preset(const char *file_name) {
+  std::FILE *file = file_name && *file_name ? std::fopen(file_name, "r") : nullptr;
+  if (!file) {
+    tell_panel_error(host_global_func, "Nothing loaded: could not open the surface settings file",
+                     file_name);
+    return false;
+  }
   FileCloser closer{file};
+  // A first reading into settings of its own finds whether the file holds
+  // a whole stream: an empty, cut or foreign file changes nothing.
+  {
+    OceanShaderSettings probe;
+    unsigned char bytes[3] = {0, 0, 0};
+    ShaderStreamFields f = shader_stream_fields(probe);
+    f.upwelling_bytes = bytes;
+    if (!read_shader_stream(file_load_state(file), ShaderStreamForm::preset, f)) {
+      tell_panel_error(host_global_func,
+                       "Nothing loaded: the file is not a whole Halcyra surface settings file",
+                       file_name);
+      return false;
+    }
+  }
+  if (std::fseek(file, 0, SEEK_SET) != 0) return false;
   // The colours are read as the bytes the colour rows show.
   unsigned char upwelling[3];
   upwelling_.read(upwelling);
@@ -402,13 +433,14 @@ void OceanShaderPanel::load_preset(const char *file_name) {
   ShaderStreamFields f = shader_stream_fields(settings_);
   f.upwelling_bytes = upwelling;
   const size_t shown = settings_.bumps.size();
-  if (!read_shader_stream(file_load_state(file), ShaderStreamForm::preset, f)) return;
+  read_shader_stream(file_load_state(file), ShaderStreamForm::preset, f);
   upwelling_.take_bytes(upwelling);
   floor_.take_bytes(settings_.floor_colour);
   sky_.take_bytes(settings_.sky_colour);
   // The preset's bumps join the ones shown, each with its own row.
   for (size_t i = shown; i < settings_.bumps.size(); ++i) new_row(&settings_.bumps[i]);
   rebind();
+  return true;
 }
 
 void OceanShaderPanel::rebind() {
@@ -439,6 +471,7 @@ void OceanShaderPanel::rebind() {
   min_rescale_row_->bind(&s.min_rescale);
   max_rescale_row_->bind(&s.max_rescale);
   texture_row_->bind(&texture_);
+  mark_for_redraw();
   invalidate();
 }
 

@@ -97,9 +97,11 @@ class OceanShaderPanel : public SheetPanel {
 
   // Presets ("*.hcr") and the clipboard file: the shader's "v7" stream of
   // the panel's values, with the upwelling colour as bytes and no picture.
-  // A file that does not open, or has no "v7" line, changes nothing.
-  void save_preset(const char *file_name) const;
-  void load_preset(const char *file_name);
+  // A file that does not open, has no "v7" line or ends before its stream
+  // does changes nothing; a save that fails keeps the old file. Either
+  // says so through the host's messages: false.
+  bool save_preset(const char *file_name) const;
+  bool load_preset(const char *file_name);
   // The clipboard file: the host's "Temp" directory, then
   // "surfacecopyfile.txt".
   std::string clipboard_path() const;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/module_entry.h"
+#include "panels/number_row.h"
 
 const ChannelChoiceEntry kChannelChoices[27] = {
     {"X Position", 0},
@@ -137,6 +138,8 @@ void ValueControl::set_range(const Range &range) {
   field_->set_range(range.low, range.high);
   panel_low_ = field_->minimum();
   panel_high_ = field_->maximum();
+  panel_clamp_low_ = range.clamp_low;
+  panel_clamp_high_ = range.clamp_high;
   uint32_t flags = field_->number_flags() & ~uint32_t(NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
   if (range.clamp_low) flags |= NUMBER_CLAMP_MIN;
   if (range.clamp_high) flags |= NUMBER_CLAMP_MAX;
@@ -305,18 +308,25 @@ void ValueControl::refresh() {
       field_->set_value(0.0);
       last_shown_ = 0.0;
     } else if (show_pending_ || !same_value(bound_->value, last_shown_)) {
-      // The value's limits, within the panel's range where the two meet.
+      // What the user types is held to the panel's range and the value's
+      // own limits (a bound of these clamps; one of the panel's as the
+      // panel asked); the stored value is shown as it is, within its own
+      // limits only.
       double low = bound_->minimum, high = bound_->maximum;
       if (low > high) std::swap(low, high);
-      const double a = low > panel_low_ ? low : panel_low_;
-      const double b = high < panel_high_ ? high : panel_high_;
-      if (a <= b) {
-        low = a;
-        high = b;
-      }
-      field_->set_range(low, high);
-      field_->set_number_flags(field_->number_flags() | NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
-      field_->set_value(bound_->value);
+      uint32_t typing = field_->number_flags() & ~uint32_t(NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX);
+      double typed_low = low, typed_high = high;
+      if (panel_low_ > low && panel_low_ <= high) typed_low = panel_low_;
+      if (panel_high_ < high && panel_high_ >= typed_low) typed_high = panel_high_;
+      if (typed_low == low || panel_clamp_low_) typing |= NUMBER_CLAMP_MIN;
+      if (typed_high == high || panel_clamp_high_) typing |= NUMBER_CLAMP_MAX;
+      field_->set_range(typed_low, typed_high);
+      field_->set_number_flags(typing);
+      double shown = bound_->value;
+      if (shown < low) shown = low;
+      if (shown > high) shown = high;
+      show_stored_number(field_, shown);
+      field_shown_ = field_->value();
       last_shown_ = bound_->value;
       show_pending_ = false;
       field_->invalidate();
@@ -340,9 +350,12 @@ void ValueControl::commit() {
   if (!bound_) return;
   if (field_) {
     const double shown = field_->value();
-    if (same_value(shown, last_shown_)) return;
+    // A field the user left as it was shown stores nothing: a stored value
+    // beyond its own limits shows as the limit it takes effect as, and
+    // stays as it was stored.
+    if (same_value(shown, last_shown_) || same_value(shown, field_shown_)) return;
     bound_->value = shown;
-    last_shown_ = shown;
+    last_shown_ = field_shown_ = shown;
   } else if (toggle_) {
     bound_->value = toggle_->is_on() ? 1.0 : 0.0;
   } else {

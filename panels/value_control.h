@@ -27,8 +27,9 @@ class ValueControl : public RowControl {
   void set_numeric(bool numeric);
   void set_units(const char *text);
   void set_display_units(const char *text);
-  // The ends in either order.  The value's own limits narrow this range
-  // when a value is shown; a panel's range is kept where it is the narrower.
+  // The ends in either order: the range of what the user types. A value is
+  // shown as stored (within its own limits only), and its limits also bound
+  // what is typed, clamping, where they are the narrower.
   void set_range(const Range &range);
   void set_drag_steps(double horizontal, double vertical);
   void attach(ParamValue *value);
@@ -61,6 +62,8 @@ class ValueControl : public RowControl {
   Size size() const { return Size{rect_.width(), rect_.height()}; }
 
   double last_shown_ = -1.0;
+  // What the field showed for it (the stored value within its own limits).
+  double field_shown_ = 0.0;
   // Set by attach: the next refresh shows the value whatever it is (a
   // value one more than which is itself, or NaN, would defeat a sentinel).
   bool show_pending_ = false;
@@ -75,6 +78,7 @@ class ValueControl : public RowControl {
   PopupChoice *channel_choice_ = nullptr;
   double panel_low_ = -DBL_MAX;
   double panel_high_ = DBL_MAX;
+  bool panel_clamp_low_ = false, panel_clamp_high_ = false;
 };
 
 // The text of a source type on the "Type" choice.

@@ -45,12 +45,13 @@ bool read_ocean_header(const LoadState &state, OceanSettings &settings, OceanBlo
 // The records after the header, up to "EndOsmiraOcean" or the end of the
 // data: each keyword line makes a record of its kind with its defaults,
 // which reads its block and goes to take(Kind{}, record) (a unique_ptr),
-// the taker's from then on. Other lines are skipped.
+// the taker's from then on. Other lines are skipped. True when the block
+// ended with "EndOsmiraOcean", false when the data ended first.
 template <class Take>
-void read_ocean_records(const LoadState &state, Take &&take) {
+bool read_ocean_records(const LoadState &state, Take &&take) {
   char text[kFixedLineBytes];
   while (load_fixed_line(&state, text) >= 0) {
-    if (std::strcmp(text, "EndOsmiraOcean") == 0) return;
+    if (std::strcmp(text, "EndOsmiraOcean") == 0) return true;
     for_each_ocean_kind([&](auto kind) {
       using Kind = decltype(kind);
       if (std::strcmp(text, Kind::keyword) != 0) return;
@@ -59,4 +60,5 @@ void read_ocean_records(const LoadState &state, Take &&take) {
       take(kind, std::move(record));
     });
   }
+  return false;
 }

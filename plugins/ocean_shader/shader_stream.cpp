@@ -1,5 +1,6 @@
 #include "plugins/ocean_shader/shader_stream.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "foundation/settings_io.h"
@@ -130,13 +131,32 @@ void read_bumps(const LoadState &state, SettingList<OceanBump> &bumps) {
   }
 }
 
-void read_tags(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &f) {
+// The next tag; false when there is none, with data_ended telling whether
+// the data ran out (a text line that is not a number ends the stream too).
+bool read_tag(const LoadState *s, int &tag, bool &data_ended) {
+  data_ended = false;
+  if (s->mode != HOST_STATE_TEXT) {
+    data_ended = !try_load_int(s, tag);
+    return !data_ended;
+  }
+  char text[64];
+  if (load_string(s, text, sizeof text) < 0) {
+    data_ended = true;
+    return false;
+  }
+  return std::sscanf(text, "%d", &tag) == 1;
+}
+
+// False when the data ended before the stream did.
+bool read_tags(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &f) {
   const LoadState *s = &state;
   osmira::OceanOpticsParams &o = *f.optics;
   for (;;) {
     int tag = kEnd;
+    bool data_ended = false;
     // A preset's bare "(none)" does not scan as a number and ends it too.
-    if (!try_load_int(s, tag) || tag == kEnd) break;
+    if (!read_tag(s, tag, data_ended)) return !data_ended;
+    if (tag == kEnd) return true;
     if (tag < 1 || tag > kLastTag) continue;  // unknown: no value follows
     switch (tag) {
       case kWaveScale:
@@ -345,10 +365,8 @@ bool read_shader_stream(const LoadState &state, ShaderStreamForm form, ShaderStr
   } else if (load_string(&state, version, sizeof version) < 0) {
     version[0] = 0;
   }
-  if (std::strcmp(version, kVersion) == 0)
-    read_tags(state, form, f);
-  else
-    read_positional(state, version, f);
+  if (std::strcmp(version, kVersion) == 0) return read_tags(state, form, f);
+  read_positional(state, version, f);
   return true;
 }
 

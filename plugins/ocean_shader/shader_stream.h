@@ -56,5 +56,6 @@ void write_shader_stream(const SaveState &state, ShaderStreamForm form,
 
 // Reads a stream into the fields; a field the stream does not reach keeps
 // what it held, and the bumps read join the list after those it holds.
-// False, with nothing read, for a preset without a "v7" line.
+// False, with nothing read, for a preset without a "v7" line; false too
+// when the data ends before the stream's end (what was read stays).
 bool read_shader_stream(const LoadState &state, ShaderStreamForm form, ShaderStreamFields &fields);

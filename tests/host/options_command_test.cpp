@@ -106,6 +106,47 @@ TEST(OptionsCommand, EveryPanelOfTheExampleOpensTheSameWay) {
   }
 }
 
+// For every panel of the example: an edit (a rename where the panel has
+// names) and the host's OK changes the scene, the same edit and Cancel
+// leaves it byte for byte as a cancel without an edit does.
+TEST(OptionsCommand, AnEditThenCancelLeavesEveryBlockAsItWas) {
+  struct Case {
+    const char *block;
+    const char *what;
+    const char *edit;
+  };
+  const Case cases[] = {
+      {"1", "Levelcast far clip distance", "click 239 19\ntype 55\nkey Enter\n"},
+      {"2", "ocean world coordinates", "click 287 38\n"},
+      {"2", "ocean wake rename",
+       "click 370 317\nclick 370 317\nclick 370 317\nclick 370 317\nclick 370 317\n"
+       "click 370 317\nclick 289 209\ntype Ferry\nkey Enter\n"},
+      {"3", "shader wave scale", "click 279 19\ntype 2\nkey Enter\n"},
+      {"4", "Floatwise change rotation", "click 244 38\n"},
+      {"6", "air haze diffusivity", "click 239 95\ntype 0.25\nkey Enter\n"},
+      {"7", "cloud rename", "click 289 35\ntype Cirrus\nkey Enter\n"},
+      {"8", "gamma scale value", "click 239 38\ntype 0.5\nkey Enter\n"},
+  };
+  ScratchFolder scratch;
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandRun plain = run({"options", kOcean, "--plugin", c.block, "-o", scratch.file("as.lws")});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    const std::string as_it_was = read_file(scratch.file("as.lws"));
+    std::string out[2];
+    for (int ok = 0; ok < 2; ++ok) {
+      write_file(scratch.file("script.txt"), std::string(c.edit) + (ok ? "ok\n" : "cancel\n"));
+      CommandRun r = run({"options", kOcean, "--plugin", c.block, "--script",
+                          scratch.file("script.txt"), "-o", scratch.file("out.lws")});
+      ASSERT_EQ(r.code, 0) << r.err;
+      EXPECT_EQ(r.out, ok ? "ok\n" : "cancelled\n");
+      out[ok] = read_file(scratch.file("out.lws"));
+    }
+    EXPECT_NE(out[1], as_it_was) << "the edit changed nothing";
+    EXPECT_EQ(out[0], as_it_was);
+  }
+}
+
 TEST(OptionsCommand, BadArgumentsAndScriptsAreOneClearLine) {
   ScratchFolder scratch;
   write_file(scratch.file("bad.txt"), "move 1 2\nwiggle 3\n");

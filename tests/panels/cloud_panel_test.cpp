@@ -1,5 +1,5 @@
-// The cloud panel: its pages edit copies that only OK stores, renames apply
-// at once and stay unique, clouds are added, cloned and removed through
+// The cloud panel: its pages edit copies that only OK stores, renames
+// included, names stay unique, clouds are added, cloned and removed through
 // their menus, and "Generate LWC file" writes a density file a cloud reads.
 #include <cstdio>
 #include <fstream>
@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include "host/scene/memory_states.h"
 #include "panels/cloud_panel.h"
@@ -41,7 +45,6 @@ class CloudPanelTest : public OptionPanelTest {
   // The panel on a copy of the instance's settings, as the opener makes it.
   static void open_on(CloudPanel &panel, CloudFilterInstance &clouds) {
     panel.edit(clouds.settings());
-    panel.rename_at_once(&clouds);
   }
   // Lays out a panel on the instance's clouds and runs it with no input.
   static void lay_out(CloudPanel &panel) {
@@ -189,22 +192,25 @@ TEST_F(CloudPanelTest, AddedCloudsTakeTheFirstFreeNumberAndRenamesStayUniqueAndB
   for (const Case &c : cases) {
     first->set_text(c.wanted);
     panel.rename(first);
-    EXPECT_EQ(clouds.layers[0]->name, c.got) << c.wanted;  // applied at once
-    EXPECT_EQ(first->cloud_name(), c.got);
+    EXPECT_EQ(first->cloud_name(), c.got) << c.wanted;
     EXPECT_STREQ(first->text(), c.got.c_str());
   }
   panel.pages()[1]->set_cloud_name("Alpha1");  // Alpha and Alpha1 both taken
   first->set_text("Alpha");
   panel.rename(first);
-  EXPECT_EQ(clouds.layers[0]->name, "Alpha2");
+  EXPECT_EQ(first->cloud_name(), "Alpha2");
 
   const std::string very_long(300, 'x');
   first->set_text(very_long.c_str());
   panel.rename(first);
-  EXPECT_EQ(clouds.layers[0]->name, std::string(kMaxCloudNameLength, 'x'));
+  EXPECT_EQ(first->cloud_name(), std::string(kMaxCloudNameLength, 'x'));
   panel.pages()[2]->set_cloud_name(std::string(kMaxCloudNameLength, 'x'));
   first->set_text(very_long.c_str());
   panel.rename(first);
+  EXPECT_EQ(first->cloud_name(), std::string(kMaxCloudNameLength - 1, 'x') + "1");
+  // The instance keeps its names until OK hands the copy over.
+  EXPECT_EQ(clouds.layers[0]->name, "Cloud01");
+  clouds.apply_options(panel.settings());
   EXPECT_EQ(clouds.layers[0]->name, std::string(kMaxCloudNameLength - 1, 'x') + "1");
 }
 
@@ -378,6 +384,54 @@ TEST_F(CloudPanelTest, ActiveLightsAreEditedInTheLightSelector) {
   EXPECT_EQ(clouds.layers[0]->light_ids, std::vector<HostItemID>{sun});
 }
 
+// What a run drew as text, in the order drawn.
+std::vector<std::string> drawn_texts(const StandinPanel &picture) {
+  std::vector<std::string> out;
+  for (const std::string &call : picture.draw_log)
+    if (call.rfind("text ", 0) == 0) out.push_back(call);
+  return out;
+}
+bool drew(const StandinPanel &picture, const std::string &text) {
+  for (const std::string &call : drawn_texts(picture))
+    if (call.find("\"" + text + "\"") != std::string::npos) return true;
+  return false;
+}
+
+// Emptying the list in the light selector redraws the button with the new
+// count while the panel stays open.
+TEST_F(CloudPanelTest, TheLightCountIsRedrawnWhenTheSelectorChangesIt) {
+  StandinHost &host = test_host();
+  SceneItem light;
+  light.kind = SceneItemKind::Light;
+  light.name = "Sun";
+  light.id = scene_item_id(light.kind, 0);
+  host.scene.items.push_back(light);
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  clouds.layers[0]->light_ids = {host.item_id(host.scene.items.back())};
+  CloudPanel panel(test_global_lookup);
+  open_on(panel, clouds);
+  CloudPage *page = panel.pages()[0];
+  panel.tree()->expand(page);
+  lay_out(panel);
+  ButtonRow *lights = static_cast<ButtonRow *>(page->row("Edit active lights"));
+  panel.tree()->scroll_to_cell(lights);
+  lay_out(panel);
+  ASSERT_TRUE(drew(*standin_panel(panel.host_panel()), "1 active light"));
+  // The selector's active list is at (200, 30) in the dialog: its one light
+  // goes back to the available list, then the dialog's OK.
+  const Point p = centre(lights->button());
+  standin_set_script(click(p.x, p.y) +
+                     std::vector<StandinInput>{choose(220, 60, 0), host_ok(), host_ok()});
+  standin_panel(panel.host_panel())->draw_log.clear();
+  panel.run();
+  pump_events(0);
+  EXPECT_EQ(standin_last_panel()->title, "Light Selector");
+  EXPECT_TRUE(page->settings().light_ids.empty());
+  EXPECT_TRUE(drew(*standin_panel(panel.host_panel()), "0 active lights"))
+      << "the new count was never drawn";
+}
+
 TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
   CloudFilterInstance clouds;
   add_layer(clouds, "Cloud01");
@@ -422,6 +476,50 @@ TEST_F(CloudPanelTest, GenerateLwcFileWritesADensityTheCloudReads) {
   EXPECT_EQ(reader.density_dims.nx, 16);
   EXPECT_EQ(reader.density_dims.nz, 16);
   std::remove(own.c_str());
+}
+
+// A density file that cannot be written whole (a full disk, the file
+// beside it blocked) says so and leaves an older file as it was.
+TEST_F(CloudPanelTest, AFailedDensityWriteSaysSoAndKeepsTheOldFile) {
+  CloudFilterInstance clouds;
+  add_layer(clouds, "Cloud01");
+  clouds.layers[0]->density_dims = {16, 16, 16, 100.0, 100.0, 100.0};
+  const std::string path = testing::TempDir() + "panel_kept_" + std::to_string(::getpid()) + ".lwc";
+  const std::string old_text = "an older density file";
+  for (bool disk_full : {false, true}) {
+    SCOPED_TRACE(disk_full ? "full disk" : "file beside blocked");
+    {
+      std::ofstream f(path, std::ios::binary);
+      f << old_text;
+    }
+    const std::string beside = path + ".new";
+    if (!disk_full) {
+      ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
+    }
+    CloudPanel panel(test_global_lookup);
+    open_on(panel, clouds);
+    const size_t messages = test_host().messages.size();
+    struct rlimit old_limit;
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (disk_full) {
+      struct rlimit limit = old_limit;
+      limit.rlim_cur = 100;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    const bool written = panel.pages()[0]->generate_density_file(path.c_str());
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    ASSERT_EQ(test_host().messages.size(), messages + 1);
+    EXPECT_EQ(test_host().messages.back().kind, "error");
+    if (!disk_full) ::rmdir(beside.c_str());
+    EXPECT_FALSE(std::ifstream(beside).good());
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+              old_text);
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
 // The ocean displacement panel: scripted sessions change exactly what the
 // user did and a cancel changes nothing; presets and the clipboard file
 // reproduce what they saved; the record rows keep their names unique.
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -167,25 +173,20 @@ TEST_F(OceanPanelTest, AScriptedSessionChangesExactlyWhatTheUserDidAndACancelNot
   }
 }
 
-TEST_F(OceanPanelTest, RecordsTheInstanceListsSurviveRemovalLoadingAndPastingUntilTheResult) {
-  // Loading a preset (here a missing clipboard file) clears every row; a
-  // cancel must find the instance's records alive and unchanged.
-  for (int how = 0; how < 3; ++how) {
-    SCOPED_TRACE(how);
+TEST_F(OceanPanelTest, RecordsTheInstanceListsSurviveRemovalUntilTheResult) {
+  // Removing every row leaves the instance's records alive and unchanged
+  // for a cancel.
+  {
     OceanDisplacementInstance ocean(HOST_ITEM_NONE);
     fill_ocean(ocean);
     const std::vector<std::string> before = block_of(ocean);
-    {
-      OceanDisplacementPanel panel(test_global_lookup);
-      panel.edit(ocean.settings);
-      if (how == 0) panel.clear_all_rows();
-      if (how == 1) panel.load_preset("/nonexistent/preset.hcr");
-      if (how == 2) panel.paste_clicked();
-      for (int kind = 0; kind < 4; ++kind) EXPECT_TRUE(panel.rows_of(kind).empty());
-      EXPECT_TRUE(panel.edited().wakes.empty() && panel.edited().reflectors.empty());
-      EXPECT_EQ(ocean.settings.wakes.size(), 2u);
-      finish(panel, ocean, false);
-    }
+    OceanDisplacementPanel panel(test_global_lookup);
+    panel.edit(ocean.settings);
+    panel.clear_all_rows();
+    for (int kind = 0; kind < 4; ++kind) EXPECT_TRUE(panel.rows_of(kind).empty());
+    EXPECT_TRUE(panel.edited().wakes.empty() && panel.edited().reflectors.empty());
+    EXPECT_EQ(ocean.settings.wakes.size(), 2u);
+    finish(panel, ocean, false);
     EXPECT_EQ(block_of(ocean), before);
   }
   // On OK they are gone from the instance.
@@ -366,38 +367,160 @@ TEST_F(OceanPanelTest, APresetIsTheInstancesBlockApartFromTheListedDifferences) 
   }
 }
 
-TEST_F(OceanPanelTest, ACutOrForeignPresetLoadsWhatItCanAndEnds) {
+// What a panel holds, as Save writes it.
+std::string saved_text(OceanDisplacementPanel &panel, const std::string &path) {
+  EXPECT_TRUE(panel.save_preset(path.c_str()));
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+size_t error_count() {
+  size_t n = 0;
+  for (const HostMessage &m : test_host().messages) n += m.kind == "error";
+  return n;
+}
+
+TEST_F(OceanPanelTest, APresetThatIsNotWholeChangesNothingAndSaysSo) {
   struct Case {
     const char *what;
-    std::string text;
-    int disabled;  // -1: left as it was (0)
-    size_t wakes;
+    std::string text;  // the preset's text; none: no file
+    bool loads;
   };
   const std::string header =
-      "Osmira Ocean\ndisabled 1\nworldcoords 1\nlattice_size 2\nrandom_seed_large 7 ;\n";
+      "Osmira Ocean\ndisabled 0\nworldcoords 0\nlattice_size 2\nrandom_seed_large 7 ;\n";
   const std::string very_long(100000, 'x');
   const Case cases[] = {
-      {"empty", "", 0, 0},
-      {"foreign", "PNG\x1a\nsomething else\n" + very_long + "\n", 0, 0},
-      {"cut in the header", "junk\nOsmira Ocean\ndisabled 1\nworldcoords 0", 1, 0},
-      {"cut in a record", header + "OceanWake\nWake07\nlattice_size 512\nboat_len", 1, 1},
-      {"no end", header + "OceanWake\nWake07\n" + very_long + "\nOceanWake\n", 1, 1},
-      {"whole", header + "OceanWake\nWake07\nEndOsmiraOcean\nOceanWake\n", 1, 1},
+      {"no file", "", false},
+      {"empty", "", false},
+      {"foreign", "PNG\x1a\nsomething else\n" + very_long + "\n", false},
+      {"cut before the header", "junk\n", false},
+      {"cut in the header", "junk\nOsmira Ocean\ndisabled 1\nworldcoords 0", false},
+      {"cut in a record", header + "OceanWake\nWake07\nlattice_size 512\nboat_len", false},
+      {"no end", header + "OceanWake\nWake07\n" + very_long + "\nOceanWake\n", false},
+      {"whole", "", true},
+  };
+  const std::string snapshot = temp_folder() + "snapshot.hcr";
+  // A whole preset: what Save writes for one wake "Wake07".
+  std::string whole;
+  {
+    OceanDisplacementInstance one(HOST_ITEM_NONE);
+    one.settings.wakes.push_back(named<OceanWake>("Wake07"));
+    one.settings.world_coordinates = 0;
+    OceanDisplacementPanel panel(test_global_lookup);
+    panel.edit(one.settings);
+    whole = saved_text(panel, snapshot);
+  }
+  for (bool paste : {false, true}) {
+    for (const Case &c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (paste ? " (Paste)" : " (Load)"));
+      const std::string file = paste ? clipboard() : preset();
+      std::remove(file.c_str());
+      if (&c != &cases[0]) {
+        std::ofstream f(file, std::ios::binary);
+        f << (c.loads ? whole : c.text);
+      }
+      OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+      fill_ocean(ocean);
+      const std::vector<std::string> before = block_of(ocean);
+      OceanDisplacementPanel panel(test_global_lookup);
+      panel.edit(ocean.settings);
+      const std::string shown = saved_text(panel, snapshot);
+      const size_t errors = error_count();
+      if (paste) {
+        stage(panel, click_on(panel.button("Paste")));
+      } else {
+        test_host().file_answers = {file};
+        stage(panel, click_on(panel.button("Load")));
+      }
+      if (c.loads) {
+        EXPECT_EQ(error_count(), errors)
+            << test_host().messages.back().text << " " << test_host().messages.back().second;
+        EXPECT_EQ(panel.edited().world_coordinates, 0);
+        ASSERT_EQ(panel.rows_of(OceanDisplacementPanel::KIND_WAKE).size(), 1u);
+        EXPECT_STREQ(panel.rows_of(OceanDisplacementPanel::KIND_WAKE)[0]->text(), "Wake07");
+        EXPECT_TRUE(panel.rows_of(OceanDisplacementPanel::KIND_SWELL).empty());
+      } else {
+        EXPECT_EQ(error_count(), errors + 1);
+        EXPECT_EQ(saved_text(panel, snapshot), shown);
+        EXPECT_EQ(panel.rows_of(OceanDisplacementPanel::KIND_WAKE).size(), 2u);
+        EXPECT_EQ(panel.rows_of(OceanDisplacementPanel::KIND_SWELL).size(), 2u);
+        // OK after the failed load hands back what the instance had.
+        stage(panel, {}, true);
+        ocean.apply_options(panel.settings());
+        EXPECT_EQ(block_of(ocean), before);
+      }
+    }
+  }
+  std::remove(snapshot.c_str());
+}
+
+TEST_F(OceanPanelTest, AFailedSaveOrCopySaysSoAndKeepsTheOldFileWhole) {
+  enum How { kNoFolder, kNoRoomBeside, kDiskFull };
+  struct Case {
+    const char *what;
+    How how;
+    bool copy;
+  };
+  const Case cases[] = {
+    {"Save into a missing folder", kNoFolder, false},
+    {"Save where the file beside cannot be made", kNoRoomBeside, false},
+    {"Copy where the file beside cannot be made", kNoRoomBeside, true},
+#if defined(__linux__)
+    {"Save on a full disk", kDiskFull, false},
+    {"Copy on a full disk", kDiskFull, true},
+#endif
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);
-    {
-      std::ofstream f(preset(), std::ios::binary);
-      f << c.text;
+    std::string target = c.copy ? clipboard() : preset();
+    if (c.how == kNoFolder) target = temp_folder() + "missing/preset.hcr";
+    const std::string old_text = "Osmira Ocean\nan older preset\nEndOsmiraOcean\n";
+    if (c.how != kNoFolder) {
+      std::ofstream f(target, std::ios::binary);
+      f << old_text;
+    }
+    const std::string beside = target + ".new";
+    if (c.how == kNoRoomBeside) {
+      ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
     }
     OceanDisplacementInstance ocean(HOST_ITEM_NONE);
+    fill_ocean(ocean);
     OceanDisplacementPanel panel(test_global_lookup);
     panel.edit(ocean.settings);
-    panel.load_preset(preset().c_str());
-    EXPECT_EQ(panel.edited().disabled, c.disabled);
-    EXPECT_EQ(panel.edited().wakes.size(), c.wakes);
-    EXPECT_EQ(panel.rows_of(OceanDisplacementPanel::KIND_WAKE).size(), c.wakes);
-    finish(panel, ocean, false);
+    const size_t errors = error_count();
+#if defined(__linux__)
+    // A disk that takes 40 bytes of a file, then no more.
+    struct rlimit old_limit;
+    ::getrlimit(RLIMIT_FSIZE, &old_limit);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    if (c.how == kDiskFull) {
+      struct rlimit limit = old_limit;
+      limit.rlim_cur = 40;
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+#endif
+    if (c.copy) {
+      stage(panel, click_on(panel.button("Copy")));
+    } else {
+      test_host().file_answers = {target};
+      stage(panel, click_on(panel.button("Save")));
+    }
+#if defined(__linux__)
+    ::setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+#endif
+    EXPECT_EQ(error_count(), errors + 1);
+    if (c.how == kNoRoomBeside) {
+      ::rmdir(beside.c_str());
+    } else {
+      EXPECT_FALSE(std::ifstream(beside).good()) << "the file beside is left behind";
+    }
+    std::ifstream f(target, std::ios::binary);
+    EXPECT_EQ(f.good(), c.how != kNoFolder);
+    if (c.how != kNoFolder) {
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()),
+                old_text);
+    }
   }
 }
 

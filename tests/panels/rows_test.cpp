@@ -228,11 +228,17 @@ TEST_F(RowsTest, NumberRowsStoreTheirFieldTruncatingIntsTowardZero) {
   EXPECT_EQ(grid->entered, std::vector<EventArg>{arg(doubles)});
   EXPECT_EQ(changes(), std::vector<EventArg>{arg(&depth)});
 
-  // A clamping range, and the arrow's vertical drag raises the value.
+  // A clamping range holds for what is typed, not for what is shown: a
+  // stored value beyond it shows and commits as it is.
   doubles->set_range(clamped(10.0, 0.0));  // either order
   doubles->set_drag_steps(0.0, 0.5);
   doubles->bind(&depth);
-  EXPECT_DOUBLE_EQ(doubles->field()->value(), 10.0);
+  EXPECT_DOUBLE_EQ(doubles->field()->value(), 3000.0);
+  doubles->commit();
+  EXPECT_DOUBLE_EQ(depth, 3000.0);
+  run(click_on(doubles->field()) + type("20") + key(KEY_ENTER));
+  EXPECT_DOUBLE_EQ(depth, 10.0);
+  // The arrow's vertical drag raises the value, within the range.
   const Point arrow = centre(doubles->spinner()->arrow_button());
   depth = 2.0;
   doubles->bind(&depth);

@@ -2,6 +2,7 @@
 // changes exactly so) or cancels (byte-identical); bumps are added with the
 // first free name, renamed uniquely, and removed through a posted command;
 // a removed bump of the shader lives until OK is known.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "host/render/image_list.h"
@@ -269,24 +271,103 @@ TEST_F(ShaderPanelTest, PresetsAndCopyAndPasteRoundTrip) {
   for (const std::string &r : host.requests) asks += r == "Directory Info";
   EXPECT_GE(asks, 1);
 
-  // A file without a "v7" line, or none at all, changes nothing.
-  const std::string bad = dir + "panel_bad.hcr";
-  { std::ofstream(bad) << "v6\n 1\n 0.5\n"; }
-  OceanShaderPanel untouched(test_global_lookup);
-  untouched.edit(shader.settings);
-  untouched.load_preset(bad.c_str());
-  untouched.load_preset((dir + "no_such_preset.hcr").c_str());
-  osmira::OceanOpticsParams same = untouched.settings().optics_params;
-  EXPECT_EQ(same.wave_scale, shader.settings.optics_params.wave_scale);
-  EXPECT_EQ(untouched.bump_rows().size(), shader.settings.bumps.size());
-  // A preset cut before a value keeps the panel's field, as the shader does.
-  { std::ofstream(bad) << "junk\nv7\n 2\n 8.5\n 1\n"; }
-  untouched.load_preset(bad.c_str());
-  same = untouched.settings().optics_params;
-  EXPECT_EQ(same.wind_speed, 8.5);
-  EXPECT_EQ(same.wave_scale, shader.settings.optics_params.wave_scale);
-  std::remove(bad.c_str());
   std::remove(preset.c_str());
+}
+
+size_t error_count() {
+  size_t n = 0;
+  for (const HostMessage &m : test_host().messages) n += m.kind == "error";
+  return n;
+}
+
+// A preset that is missing, empty, foreign or cut changes nothing and says
+// so; a whole one loads.
+TEST_F(ShaderPanelTest, APresetThatIsNotWholeChangesNothingAndSaysSo) {
+  const std::string dir = temp_prefix();
+  const std::string file = dir + "panel_bad.hcr";
+  struct Case {
+    const char *what;
+    const char *text;  // none: no file
+    bool loads;
+  } cases[] = {
+      {"no file", nullptr, false},
+      {"empty", "", false},
+      {"no v7 line", "v6\n 1\n 0.5\n", false},
+      {"cut before a value", "junk\nv7\n 2\n 8.5\n 1\n", false},
+      {"cut in a bump", "v7\n 2\n 8.5\n 22\n 1\n Bump07\n", false},
+      {"whole", "junk\nv7\n 2\n 8.5\n 0\n", true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(file.c_str());
+    if (c.text) std::ofstream(file, std::ios::binary) << c.text;
+    OceanShaderInstance shader;
+    shader.settings.optics_params.wind_speed = 7.5;
+    shader.settings.bumps.append(named_bump("Ripples"));
+    OceanShaderPanel panel(test_global_lookup);
+    panel.edit(shader.settings);
+    const size_t errors = error_count();
+    EXPECT_EQ(panel.load_preset(file.c_str()), c.loads);
+    EXPECT_EQ(error_count(), errors + (c.loads ? 0 : 1));
+    EXPECT_EQ(panel.settings().optics_params.wind_speed, c.loads ? 8.5 : 7.5);
+    EXPECT_EQ(panel.settings().optics_params.wave_scale, shader.settings.optics_params.wave_scale);
+    EXPECT_EQ(panel.bump_rows().size(), 1u);
+  }
+  std::remove(file.c_str());
+}
+
+// Paste while the panel is open draws the values it brought.
+TEST_F(ShaderPanelTest, PastedValuesAreDrawnAtOnce) {
+  StandinHost &host = test_host();
+  const std::string dir = temp_prefix();
+  host.directories["Temp"] = dir;
+  const std::string clipboard = dir + "surfacecopyfile.txt";
+  std::ofstream(clipboard, std::ios::binary) << "v7\n 2\n 8.5\n 0\n";
+  OceanShaderInstance shader;
+  shader.settings.optics_params.wind_speed = 7.5;
+  OceanShaderPanel panel(test_global_lookup);
+  panel.edit(shader.settings);
+  standin_set_script({host_ok()});
+  panel.run();
+  pump_events(0);
+  standin_set_script(click_on(panel.button(0)) + std::vector<StandinInput>{host_ok()});
+  standin_panel(panel.host_panel())->draw_log.clear();
+  panel.run();
+  pump_events(0);
+  EXPECT_EQ(panel.settings().optics_params.wind_speed, 8.5);
+  const std::vector<std::string> &log = standin_panel(panel.host_panel())->draw_log;
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string &call) {
+    return call.rfind("text ", 0) == 0 && call.find("\"8.5 m/s\"") != std::string::npos;
+  })) << "the pasted wind speed was never drawn";
+  std::remove(clipboard.c_str());
+}
+
+// A save whose file cannot be written says so and keeps the old file.
+TEST_F(ShaderPanelTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
+  const std::string dir = temp_prefix();
+  const std::string file = dir + "panel_kept.hcr", beside = file + ".new";
+  const std::string old_text = "v7\n 0\n";
+  for (bool missing_folder : {true, false}) {
+    SCOPED_TRACE(missing_folder ? "missing folder" : "file beside blocked");
+    const std::string target = missing_folder ? dir + "missing/panel.hcr" : file;
+    if (!missing_folder) {
+      std::ofstream(file, std::ios::binary) << old_text;
+      ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
+    }
+    OceanShaderInstance shader;
+    OceanShaderPanel panel(test_global_lookup);
+    panel.edit(shader.settings);
+    const size_t errors = error_count();
+    EXPECT_FALSE(panel.save_preset(target.c_str()));
+    EXPECT_EQ(error_count(), errors + 1);
+    if (!missing_folder) {
+      ::rmdir(beside.c_str());
+      std::ifstream in(file, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                old_text);
+    }
+  }
+  std::remove(file.c_str());
 }
 
 std::vector<std::string> lines_of(const std::string &text) {

@@ -1,5 +1,6 @@
 // The value control: a constant, an envelope edited in the envelope dialog
 // or a channel of a layout item, and how the value then evaluates.
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -267,7 +268,7 @@ TEST_F(ValueControlTest, EveryStoredValueIsShownOnAttach) {
   EXPECT_STREQ(toggle->toggle()->label1.text(), "On");
 }
 
-TEST_F(ValueControlTest, APanelsRangeHoldsWhereTheValuesOwnLimitsAreWider) {
+TEST_F(ValueControlTest, APanelsRangeHoldsForWhatIsTypedWhereTheValuesOwnLimitsAreWider) {
   control->set_range(clamped(10000000.0, 0.0));
   struct Case {
     double minimum, maximum;
@@ -287,7 +288,41 @@ TEST_F(ValueControlTest, APanelsRangeHoldsWhereTheValuesOwnLimitsAreWider) {
     EXPECT_EQ(control->field()->maximum(), c.high);
     EXPECT_EQ(control->field()->number_flags() & (NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX),
               uint32_t(NUMBER_CLAMP_MIN | NUMBER_CLAMP_MAX));
+    // Shown as stored, within the value's own limits only.
+    EXPECT_EQ(control->field()->value(), std::min(std::max(-1.0, c.minimum), c.maximum));
   }
+  // A stored value beyond the panel's range shows and stays as it is (a
+  // haze diffusivity of 1.5 in a panel of 0 to 1).
+  for (bool clamping : {true, false}) {
+    SCOPED_TRACE(clamping ? "clamping" : "refusing");
+    ValueControl *diffusivity = place(new ValueControl(grid), "Haze diffusivity");
+    diffusivity->set_range(Range{0.0, 1.0, clamping, clamping});
+    ParamValue stored;
+    stored.value = 1.5;
+    diffusivity->attach(&stored);
+    layout();
+    EXPECT_EQ(diffusivity->field()->value(), 1.5);
+    EXPECT_STREQ(diffusivity->field()->text(), "1.5");
+    run({});
+    diffusivity->commit();
+    EXPECT_EQ(stored.value, 1.5);
+  }
+  // Beyond the value's own limits it shows as the limit it takes effect
+  // as, and stays stored as it was unless the user types another.
+  ValueControl *limited = place(new ValueControl(grid), "Limited");
+  ParamValue stored;
+  stored.minimum = 0.0;
+  stored.maximum = 1.0;
+  stored.value = 1.5;
+  limited->attach(&stored);
+  layout();
+  EXPECT_EQ(limited->field()->value(), 1.0);
+  limited->commit();
+  EXPECT_EQ(stored.value, 1.5);
+  run(click_on(limited->field()) + type("0.5") + key(KEY_ENTER));
+  EXPECT_EQ(stored.value, 0.5);
+  run(click_on(limited->field()) + type("1") + key(KEY_ENTER));
+  EXPECT_EQ(stored.value, 1.0);
   // A typed value beyond the range is clamped into it.
   ParamValue v;
   v.value = 1.0;
