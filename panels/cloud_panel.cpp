@@ -1,5 +1,7 @@
 #include "panels/cloud_panel.h"
 
+#include "foundation/beside_file.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -274,10 +276,15 @@ bool CloudPage::generate_density_file(const char *file_name) const {
   temporary.build_object_mask();
   // Written beside the chosen file, which it replaces only once whole: a
   // write that fails keeps an older density file as it was.
-  const std::string target(file_name), beside = target + ".new";
-  if (temporary.write_density_file(beside.c_str()) && put_file_in_place(beside, target))
+  // The density writer opens the file itself: a free name beside is taken
+  // and given back to it.
+  const std::string target(file_name);
+  std::string beside;
+  std::FILE *reserved = open_beside(target, &beside);
+  if (reserved) std::fclose(reserved);
+  if (reserved && temporary.write_density_file(beside.c_str()) && take_place(beside, target))
     return true;
-  std::remove(beside.c_str());
+  if (reserved) std::remove(beside.c_str());
   tell_panel_error(host_global_func, "Could not write the density file", file_name);
   return false;
 }

@@ -1,5 +1,6 @@
 #include "panels/panel_files.h"
 
+#include "foundation/beside_file.h"
 #include "foundation/host_globals.h"
 
 void tell_panel_error(HostGlobalFunc lookup, const char *text, const char *second) {
@@ -10,28 +11,8 @@ void tell_panel_error(HostGlobalFunc lookup, const char *text, const char *secon
   if (messages && messages->error) messages->error(text, second);
 }
 
-bool put_file_in_place(const std::string &from, const std::string &to) {
-#if defined(_WIN32)
-  // Windows' rename refuses an existing target: the old file steps aside
-  // first, and comes back when the new one cannot take its place.
-  const std::string aside = to + ".halcyra-old";
-  std::remove(aside.c_str());
-  const bool moved_aside = std::rename(to.c_str(), aside.c_str()) == 0;
-  if (std::rename(from.c_str(), to.c_str()) != 0) {
-    if (moved_aside) std::rename(aside.c_str(), to.c_str());
-    return false;
-  }
-  if (moved_aside) std::remove(aside.c_str());
-  return true;
-#else
-  return std::rename(from.c_str(), to.c_str()) == 0;
-#endif
-}
-
 FileReplacement::FileReplacement(const char *path) : target_(path ? path : "") {
-  if (target_.empty()) return;
-  beside_ = target_ + ".new";
-  file_ = std::fopen(beside_.c_str(), "w");
+  if (!target_.empty()) file_ = open_beside(target_, &beside_);
 }
 
 FileReplacement::~FileReplacement() {
@@ -46,7 +27,7 @@ bool FileReplacement::commit() {
   bool ok = !std::ferror(file_);
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (ok) ok = put_file_in_place(beside_, target_);
+  if (ok) ok = take_place(beside_, target_);
   if (!ok) std::remove(beside_.c_str());
   return ok;
 }

@@ -15,14 +15,10 @@
 // the one the lookup function gives); nothing when the host has none.
 void tell_panel_error(HostGlobalFunc lookup, const char *text, const char *second);
 
-// Puts a finished file in the place of another as one step (the old one
-// replaced); false when that fails, both files left as they were.
-bool put_file_in_place(const std::string &finished, const std::string &target);
-
 class FileReplacement {
  public:
-  // Opens a file beside path (its name with ".new" appended) for writing
-  // as text; file() is none when that fails.
+  // Opens a file beside path (see open_beside) for writing as text; file()
+  // is none when that fails.
   explicit FileReplacement(const char *path);
   // A file not committed is closed and removed: the target stays as it was.
   ~FileReplacement();

@@ -1,5 +1,7 @@
 #include "plugins/export/scene_export.h"
 
+#include "foundation/beside_file.h"
+
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -285,16 +287,14 @@ std::FILE *ExportContext::open(const std::string &path) {
   }
   // A name beside the target that no file has: the target keeps what it
   // holds until the export is complete.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string temporary = path + "." + std::to_string(attempt) + ".partial";
-    if (GetFileAttributesA(temporary.c_str()) != INVALID_FILE_ATTRIBUTES) continue;
-    std::FILE *file = std::fopen(temporary.c_str(), "w");
-    if (!file) break;
-    written.push_back({path, temporary});
-    return file;
+  std::string temporary;
+  std::FILE *file = open_beside(path, &temporary);
+  if (!file) {
+    fail(path, "could not be created");
+    return nullptr;
   }
-  fail(path, "could not be created");
-  return nullptr;
+  written.push_back({path, temporary});
+  return file;
 }
 
 void ExportContext::close(std::FILE *file, const std::string &path) {
@@ -310,8 +310,7 @@ bool ExportContext::finish() {
   for (size_t i = written.size(); i-- > 0;) {
     const Written &file = written[i];
     if (file.temporary.empty()) continue;
-    if (placed &&
-        MoveFileExA(file.temporary.c_str(), file.target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) {
+    if (placed && take_place(file.temporary, file.target)) {
       ++put_in_place;
       continue;
     }

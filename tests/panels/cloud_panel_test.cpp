@@ -492,9 +492,11 @@ TEST_F(CloudPanelTest, AFailedDensityWriteSaysSoAndKeepsTheOldFile) {
       std::ofstream f(path, std::ios::binary);
       f << old_text;
     }
-    const std::string beside = path + ".new";
+    // Every name a file beside could take is held by a folder.
+    std::vector<std::string> beside;
+    for (int n = 0; n < 100; ++n) beside.push_back(path + "." + std::to_string(n) + ".partial");
     if (!disk_full) {
-      ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
+      for (const std::string &b : beside) ASSERT_EQ(::mkdir(b.c_str(), 0700), 0);
     }
     CloudPanel panel(test_global_lookup);
     open_on(panel, clouds);
@@ -513,8 +515,10 @@ TEST_F(CloudPanelTest, AFailedDensityWriteSaysSoAndKeepsTheOldFile) {
     EXPECT_FALSE(written);
     ASSERT_EQ(test_host().messages.size(), messages + 1);
     EXPECT_EQ(test_host().messages.back().kind, "error");
-    if (!disk_full) ::rmdir(beside.c_str());
-    EXPECT_FALSE(std::ifstream(beside).good());
+    for (const std::string &b : beside) {
+      if (!disk_full) ::rmdir(b.c_str());
+      EXPECT_FALSE(std::ifstream(b).good());
+    }
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
               old_text);

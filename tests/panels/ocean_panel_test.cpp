@@ -479,9 +479,11 @@ TEST_F(OceanPanelTest, AFailedSaveOrCopySaysSoAndKeepsTheOldFileWhole) {
       std::ofstream f(target, std::ios::binary);
       f << old_text;
     }
-    const std::string beside = target + ".new";
+    // Every name a file beside could take is held by a folder.
+    std::vector<std::string> beside;
+    for (int n = 0; n < 100; ++n) beside.push_back(target + "." + std::to_string(n) + ".partial");
     if (c.how == kNoRoomBeside) {
-      ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
+      for (const std::string &b : beside) ASSERT_EQ(::mkdir(b.c_str(), 0700), 0);
     }
     OceanDisplacementInstance ocean(HOST_ITEM_NONE);
     fill_ocean(ocean);
@@ -510,10 +512,11 @@ TEST_F(OceanPanelTest, AFailedSaveOrCopySaysSoAndKeepsTheOldFileWhole) {
     std::signal(SIGXFSZ, old_handler);
 #endif
     EXPECT_EQ(error_count(), errors + 1);
-    if (c.how == kNoRoomBeside) {
-      ::rmdir(beside.c_str());
-    } else {
-      EXPECT_FALSE(std::ifstream(beside).good()) << "the file beside is left behind";
+    for (const std::string &b : beside) {
+      if (c.how == kNoRoomBeside)
+        ::rmdir(b.c_str());
+      else
+        EXPECT_FALSE(std::ifstream(b).good()) << "the file beside is left behind";
     }
     std::ifstream f(target, std::ios::binary);
     EXPECT_EQ(f.good(), c.how != kNoFolder);

@@ -345,14 +345,17 @@ TEST_F(ShaderPanelTest, PastedValuesAreDrawnAtOnce) {
 // A save whose file cannot be written says so and keeps the old file.
 TEST_F(ShaderPanelTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
   const std::string dir = temp_prefix();
-  const std::string file = dir + "panel_kept.hcr", beside = file + ".new";
+  const std::string file = dir + "panel_kept.hcr";
+  // Every name a file beside could take is held by a folder.
+  std::vector<std::string> beside;
+  for (int n = 0; n < 100; ++n) beside.push_back(file + "." + std::to_string(n) + ".partial");
   const std::string old_text = "v7\n 0\n";
   for (bool missing_folder : {true, false}) {
     SCOPED_TRACE(missing_folder ? "missing folder" : "file beside blocked");
     const std::string target = missing_folder ? dir + "missing/panel.hcr" : file;
     if (!missing_folder) {
       std::ofstream(file, std::ios::binary) << old_text;
-      ASSERT_EQ(::mkdir(beside.c_str(), 0700), 0);
+      for (const std::string &b : beside) ASSERT_EQ(::mkdir(b.c_str(), 0700), 0);
     }
     OceanShaderInstance shader;
     OceanShaderPanel panel(test_global_lookup);
@@ -361,7 +364,7 @@ TEST_F(ShaderPanelTest, AFailedSaveSaysSoAndKeepsTheOldFile) {
     EXPECT_FALSE(panel.save_preset(target.c_str()));
     EXPECT_EQ(error_count(), errors + 1);
     if (!missing_folder) {
-      ::rmdir(beside.c_str());
+      for (const std::string &b : beside) ::rmdir(b.c_str());
       std::ifstream in(file, std::ios::binary);
       EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
                 old_text);
