@@ -782,7 +782,9 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
     }
     for (int32_t k = 0; k < nl; ++k) {
       const double depth = b + (light_field_[k] >= 0 ? smp.column[light_field_[k]] : 0.0);
-      double a[3], blended[3];
+      // A channel takes an earlier channel's phase where they share it; the
+      // zeros only quiet the compiler, which cannot see that.
+      double a[3], blended[3] = {0.0, 0.0, 0.0};
       shared_exponentials(alias, kappa, depth, a);
       for (int c = 0; c < 3; ++c)
         blended[c] = phase_alias[k][c] == c ? blended_phase(phase[k][c], sigma[c] * depth)
