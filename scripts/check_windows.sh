@@ -85,7 +85,10 @@ $objdump -d --no-show-raw-insn "$module" | awk -v module="$module" '
     chosen = symbol ~ /12_GLOBAL__N_19sse_lanes/
     next }
   data { next }
-  /%x?mm[0-9]|(^|[^a-z])(sfence|lfence|mfence|prefetch[a-z0-9]*|ldmxcsr|stmxcsr|emms|movnti|clflush|maskmovq)([^a-z]|$)/ {
+  # A jump or call names its target as <symbol+offset>: a function named
+  # like an instruction (a prefetch helper) is no instruction.
+  { line = $0; gsub(/<[^>]*>/, "", line) }
+  line ~ /%x?mm[0-9]|(^|[^a-z])(sfence|lfence|mfence|prefetch[a-z0-9]*|ldmxcsr|stmxcsr|emms|movnti|clflush|maskmovq)([^a-z]|$)/ {
     if (chosen) { dispatched++; next }
     if (!(symbol in seen)) { seen[symbol] = 1; order[++count] = symbol }
     found[symbol]++; first[symbol] = first[symbol] ? first[symbol] : $0 }
