@@ -24,6 +24,8 @@ typedef void *HWND;
 typedef void *HINSTANCE;
 typedef unsigned int UINT;
 typedef int INT;
+typedef int BOOL;
+typedef uint32_t DWORD;
 
 #define MB_OK 0x00000000u
 #define MB_ICONERROR 0x00000010u
@@ -39,8 +41,6 @@ OS_IMPORT HINSTANCE ShellExecuteA(HWND owner, const char *verb, const char *file
                                   const char *parameters, const char *directory, INT show);
 
 /* Files, for writing one beside its target and putting it in place. */
-typedef int BOOL;
-typedef uint32_t DWORD;
 
 #define FILE_ATTRIBUTE_READONLY 0x00000001u
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u

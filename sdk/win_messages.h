@@ -14,8 +14,6 @@ extern "C" {
 
 #if !defined(_WIN32)
 
-typedef int BOOL;
-typedef uint32_t DWORD;
 typedef uintptr_t UINT_PTR;
 typedef uintptr_t WPARAM;
 typedef intptr_t LPARAM;
