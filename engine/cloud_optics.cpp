@@ -583,16 +583,16 @@ void PGCloudOptics::sample(const Spot &spot, Cell *c, Sample *s) const {
     s->density = 0.0;
     return;
   }
-  double w[2][3];
-  for (int a = 0; a < 3; ++a) {
-    w[0][a] = c->in0[a] ? 1.0 - spot.f[a] : 0.0;
-    w[1][a] = c->in1[a] ? spot.f[a] : 0.0;
-  }
-  double weight[8];
-  int n = 0;
-  for (int x = 0; x < 2; ++x)
-    for (int y = 0; y < 2; ++y)
-      for (int z = 0; z < 2; ++z) weight[n++] = w[x][0] * w[y][1] * w[z][2];
+  // Per axis the weights of the lower and the upper node; corner x y z (x
+  // the slowest) weighs (wx wy) wz. Written out, so that they stay in
+  // registers and need no loop.
+  const double fx = spot.f[0], fy = spot.f[1], fz = spot.f[2];
+  const double x0 = c->in0[0] ? 1.0 - fx : 0.0, x1 = c->in1[0] ? fx : 0.0;
+  const double y0 = c->in0[1] ? 1.0 - fy : 0.0, y1 = c->in1[1] ? fy : 0.0;
+  const double z0 = c->in0[2] ? 1.0 - fz : 0.0, z1 = c->in1[2] ? fz : 0.0;
+  const double xy00 = x0 * y0, xy01 = x0 * y1, xy10 = x1 * y0, xy11 = x1 * y1;
+  const double weight[8] = {xy00 * z0, xy00 * z1, xy01 * z0, xy01 * z1,
+                            xy10 * z0, xy10 * z1, xy11 * z0, xy11 * z1};
   const int32_t nf = shadow_count_;
   // The nodes' densities, each followed by its shadow columns when a light
   // casts shadows.
@@ -601,8 +601,16 @@ void PGCloudOptics::sample(const Spot &spot, Cell *c, Sample *s) const {
     for (int e = 0; e < 8; ++e) c->density[e] = grid[c->run[e]];
     c->densities_read = true;
   }
+  const double *v = c->density;
   double density = 0.0;
-  for (int e = 0; e < 8; ++e) density += weight[e] * c->density[e];
+  density += weight[0] * v[0];
+  density += weight[1] * v[1];
+  density += weight[2] * v[2];
+  density += weight[3] * v[3];
+  density += weight[4] * v[4];
+  density += weight[5] * v[5];
+  density += weight[6] * v[6];
+  density += weight[7] * v[7];
   s->density = density < params_.threshold_density ? 0.0 : density;
   // The columns only matter where there is density to light: the march
   // reads them only after a positive density, so elsewhere they are left.
@@ -615,9 +623,16 @@ void PGCloudOptics::sample(const Spot &spot, Cell *c, Sample *s) const {
       for (int e = 0; e < 8; ++e) c->column[e] = grid[c->run[e] + 1];
       c->columns_read = true;
     }
+    const double *u = c->column;
     double col = 0.0;
-    for (int e = 0; e < 8; ++e)
-      if (weight[e] != 0.0) col += weight[e] * c->column[e];
+    if (weight[0] != 0.0) col += weight[0] * u[0];
+    if (weight[1] != 0.0) col += weight[1] * u[1];
+    if (weight[2] != 0.0) col += weight[2] * u[2];
+    if (weight[3] != 0.0) col += weight[3] * u[3];
+    if (weight[4] != 0.0) col += weight[4] * u[4];
+    if (weight[5] != 0.0) col += weight[5] * u[5];
+    if (weight[6] != 0.0) col += weight[6] * u[6];
+    if (weight[7] != 0.0) col += weight[7] * u[7];
     s->column[0] = col;
     return;
   }
