@@ -528,7 +528,7 @@ struct PGCloudOptics::Cell {
   Cell() : index{INT_MIN, INT_MIN, INT_MIN} {}
 };
 
-void PGCloudOptics::locate(const double p[3], Spot *spot) const {
+OSMIRA_HOT_INLINE void PGCloudOptics::locate(const double p[3], Spot *spot) const {
   for (int a = 0; a < 3; ++a) {
     const double u = p[a] * inv_spacing_[a];
     const int i0 = floor_index(u);
@@ -540,36 +540,52 @@ void PGCloudOptics::locate(const double p[3], Spot *spot) const {
 // Corners outside the grid keep offset 0 along their axis (and weight 0),
 // so every corner's element is a node of the grid.
 void PGCloudOptics::enter_cell(const int index[3], Cell *c) const {
+  const size_t per_node = size_t(shadow_count_) + 1;
   const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
-  size_t offset[2][3];
   bool inside = true;
   for (int a = 0; a < 3; ++a) {
     const int i0 = index[a];
-    const bool in0 = i0 >= 0 && i0 < n_[a], in1 = i0 + 1 >= 0 && i0 + 1 < n_[a];
-    offset[0][a] = in0 ? size_t(i0) * stride[a] : 0;
-    offset[1][a] = in1 ? size_t(i0 + 1) * stride[a] : 0;
     c->index[a] = i0;
-    c->in0[a] = in0;
-    c->in1[a] = in1;
-    inside = inside && in0 && in1;
+    c->in0[a] = i0 >= 0 && i0 < n_[a];
+    c->in1[a] = i0 + 1 >= 0 && i0 + 1 < n_[a];
+    inside = inside && c->in0[a] && c->in1[a];
   }
-  const size_t per_node = size_t(shadow_count_) + 1;
+  c->inside = inside;
+  c->empty = false;
+  c->densities_read = false;
+  c->columns_read = false;
+  if (inside) {
+    // The usual cell: its corners lie at fixed steps from the first.
+    const size_t dx = stride[0] * per_node, dy = stride[1] * per_node, dz = per_node;
+    const size_t base =
+        (size_t(index[0]) * stride[0] + size_t(index[1]) * stride[1] + size_t(index[2])) * per_node;
+    c->run[0] = base;
+    c->run[1] = base + dz;
+    c->run[2] = base + dy;
+    c->run[3] = base + dy + dz;
+    c->run[4] = base + dx;
+    c->run[5] = base + dx + dz;
+    c->run[6] = base + dx + dy;
+    c->run[7] = base + dx + dy + dz;
+    if (empty_blocks_) {
+      const size_t b =
+          (size_t(index[0] >> kBlockShift) * size_t(blocks_[1]) + size_t(index[1] >> kBlockShift)) *
+              size_t(blocks_[2]) +
+          size_t(index[2] >> kBlockShift);
+      c->empty = empty_blocks_[b] != 0;
+    }
+    return;
+  }
+  size_t offset[2][3];
+  for (int a = 0; a < 3; ++a) {
+    offset[0][a] = c->in0[a] ? size_t(index[a]) * stride[a] : 0;
+    offset[1][a] = c->in1[a] ? size_t(index[a] + 1) * stride[a] : 0;
+  }
   int n = 0;
   for (int x = 0; x < 2; ++x)
     for (int y = 0; y < 2; ++y)
       for (int z = 0; z < 2; ++z)
         c->run[n++] = (offset[x][0] + offset[y][1] + offset[z][2]) * per_node;
-  c->inside = inside;
-  c->empty = false;
-  if (inside && empty_blocks_) {
-    const size_t b =
-        (size_t(index[0] >> kBlockShift) * size_t(blocks_[1]) + size_t(index[1] >> kBlockShift)) *
-            size_t(blocks_[2]) +
-        size_t(index[2] >> kBlockShift);
-    c->empty = empty_blocks_[b] != 0;
-  }
-  c->densities_read = false;
-  c->columns_read = false;
 }
 
 void PGCloudOptics::sample(const Spot &spot, Cell *c, Sample *s) const {
