@@ -964,7 +964,7 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
             prefetch(next, here);
           }
           sample(here, &cell, &smp);
-          here = next;
+          if (r < sub) here = next;
           n = smp.density;
           fine += (n_prev + n) * d_step / 2.0;
           if (n > 0.0) {
