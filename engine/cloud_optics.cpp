@@ -3,6 +3,7 @@
 #include "engine/numeric_constants.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -503,98 +504,184 @@ void PGCloudOptics::sweep_z(const double toward[3], double weight, float *field)
   }
 }
 
-void PGCloudOptics::sample(const double p[3], Sample *s) const {
-  size_t offset[2][3];
-  double w[2][3];
-  int cell[3];
-  bool whole = true;
-  const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
+// Where a point falls in the grid: its cell's lower node on each axis and
+// the fraction of the way to the upper one.
+struct PGCloudOptics::Spot {
+  int index[3];
+  double f[3];
+};
+
+// The cell the last sample of a march fell in and what was read for it.
+// The fine samples lie a quarter of a cell apart, so most of them share
+// the cell of the sample before: they reuse its node offsets, its empty-
+// block answer and its corner values, and form only their own weights.
+struct PGCloudOptics::Cell {
+  int index[3];         // no cell's index before the first sample
+  bool in0[3], in1[3];  // the lower and the upper node of each axis lie in the grid
+  bool inside;          // all eight corners lie in the grid
+  bool empty;           // inside, in a block that holds no density
+  bool densities_read;
+  bool columns_read;  // the corner columns of the one shadowing light
+  size_t run[8];      // element of each corner's first value
+  double density[8];
+  double column[8];
+  Cell() : index{INT_MIN, INT_MIN, INT_MIN} {}
+};
+
+OSMIRA_HOT_INLINE void PGCloudOptics::locate(const double p[3], Spot *spot) const {
   for (int a = 0; a < 3; ++a) {
     const double u = p[a] * inv_spacing_[a];
     const int i0 = floor_index(u);
-    const double f = index_fraction(u, i0);
-    const bool in0 = i0 >= 0 && i0 < n_[a], in1 = i0 + 1 >= 0 && i0 + 1 < n_[a];
-    offset[0][a] = in0 ? size_t(i0) * stride[a] : 0;
-    offset[1][a] = in1 ? size_t(i0 + 1) * stride[a] : 0;
-    w[0][a] = in0 ? 1.0 - f : 0.0;
-    w[1][a] = in1 ? f : 0.0;
-    cell[a] = i0;
-    whole = whole && in0 && in1 && f >= 0.0;
+    spot->index[a] = i0;
+    spot->f[a] = index_fraction(u, i0);
   }
-  // Eight zero corners with finite weights sum to +0, below any threshold
-  // or not: the density is 0 and the columns are not read.
-  if (whole && empty_blocks_) {
-    const size_t b =
-        (size_t(cell[0] >> kBlockShift) * size_t(blocks_[1]) + size_t(cell[1] >> kBlockShift)) *
-            size_t(blocks_[2]) +
-        size_t(cell[2] >> kBlockShift);
-    if (empty_blocks_[b]) {
-      s->density = 0.0;
-      return;
+}
+
+// Corners outside the grid keep offset 0 along their axis (and weight 0),
+// so every corner's element is a node of the grid.
+void PGCloudOptics::enter_cell(const int index[3], Cell *c) const {
+  const size_t per_node = size_t(shadow_count_) + 1;
+  const size_t stride[3] = {size_t(n_[1]) * size_t(n_[2]), size_t(n_[2]), 1};
+  bool inside = true;
+  for (int a = 0; a < 3; ++a) {
+    const int i0 = index[a];
+    c->index[a] = i0;
+    c->in0[a] = i0 >= 0 && i0 < n_[a];
+    c->in1[a] = i0 + 1 >= 0 && i0 + 1 < n_[a];
+    inside = inside && c->in0[a] && c->in1[a];
+  }
+  c->inside = inside;
+  c->empty = false;
+  c->densities_read = false;
+  c->columns_read = false;
+  if (inside) {
+    // The usual cell: its corners lie at fixed steps from the first.
+    const size_t dx = stride[0] * per_node, dy = stride[1] * per_node, dz = per_node;
+    const size_t base =
+        (size_t(index[0]) * stride[0] + size_t(index[1]) * stride[1] + size_t(index[2])) * per_node;
+    c->run[0] = base;
+    c->run[1] = base + dz;
+    c->run[2] = base + dy;
+    c->run[3] = base + dy + dz;
+    c->run[4] = base + dx;
+    c->run[5] = base + dx + dz;
+    c->run[6] = base + dx + dy;
+    c->run[7] = base + dx + dy + dz;
+    if (empty_blocks_) {
+      const size_t b =
+          (size_t(index[0] >> kBlockShift) * size_t(blocks_[1]) + size_t(index[1] >> kBlockShift)) *
+              size_t(blocks_[2]) +
+          size_t(index[2] >> kBlockShift);
+      c->empty = empty_blocks_[b] != 0;
     }
+    return;
   }
-  size_t node[8];
-  double weight[8];
+  size_t offset[2][3];
+  for (int a = 0; a < 3; ++a) {
+    offset[0][a] = c->in0[a] ? size_t(index[a]) * stride[a] : 0;
+    offset[1][a] = c->in1[a] ? size_t(index[a] + 1) * stride[a] : 0;
+  }
   int n = 0;
   for (int x = 0; x < 2; ++x)
     for (int y = 0; y < 2; ++y)
-      for (int z = 0; z < 2; ++z) {
-        node[n] = offset[x][0] + offset[y][1] + offset[z][2];
-        weight[n] = w[x][0] * w[y][1] * w[z][2];
-        ++n;
-      }
-  const int32_t nf = shadow_count_;
-  if (nf == 0) {
-    double density = 0.0;
-    for (int e = 0; e < 8; ++e) density += weight[e] * lwc_[node[e]];
-    s->density = density < params_.threshold_density ? 0.0 : density;
+      for (int z = 0; z < 2; ++z)
+        c->run[n++] = (offset[x][0] + offset[y][1] + offset[z][2]) * per_node;
+}
+
+void PGCloudOptics::sample(const Spot &spot, Cell *c, Sample *s) const {
+  if (spot.index[0] != c->index[0] || spot.index[1] != c->index[1] || spot.index[2] != c->index[2])
+    enter_cell(spot.index, c);
+  // Eight zero corners with finite weights sum to +0, below any threshold
+  // or not: the density is 0 and the columns are not read. (A fraction
+  // that is not a number gives weights that are not either.)
+  const bool whole = c->inside && spot.f[0] >= 0.0 && spot.f[1] >= 0.0 && spot.f[2] >= 0.0;
+  if (whole && c->empty) {
+    s->density = 0.0;
     return;
   }
-  // The nodes' densities, each followed by its shadow columns.
-  const size_t per_node = size_t(nf) + 1;
-  const float *grid = shadow_fields_;
+  // Per axis the weights of the lower and the upper node; corner x y z (x
+  // the slowest) weighs (wx wy) wz. Written out, so that they stay in
+  // registers and need no loop.
+  const double fx = spot.f[0], fy = spot.f[1], fz = spot.f[2];
+  const double x0 = c->in0[0] ? 1.0 - fx : 0.0, x1 = c->in1[0] ? fx : 0.0;
+  const double y0 = c->in0[1] ? 1.0 - fy : 0.0, y1 = c->in1[1] ? fy : 0.0;
+  const double z0 = c->in0[2] ? 1.0 - fz : 0.0, z1 = c->in1[2] ? fz : 0.0;
+  const double xy00 = x0 * y0, xy01 = x0 * y1, xy10 = x1 * y0, xy11 = x1 * y1;
+  const double weight[8] = {xy00 * z0, xy00 * z1, xy01 * z0, xy01 * z1,
+                            xy10 * z0, xy10 * z1, xy11 * z0, xy11 * z1};
+  const int32_t nf = shadow_count_;
+  // The nodes' densities, each followed by its shadow columns when a light
+  // casts shadows.
+  const float *grid = nf > 0 ? shadow_fields_ : lwc_;
+  if (!c->densities_read) {
+    for (int e = 0; e < 8; ++e) c->density[e] = grid[c->run[e]];
+    c->densities_read = true;
+  }
+  const double *v = c->density;
   double density = 0.0;
-  for (int e = 0; e < 8; ++e) density += weight[e] * grid[node[e] * per_node];
+  density += weight[0] * v[0];
+  density += weight[1] * v[1];
+  density += weight[2] * v[2];
+  density += weight[3] * v[3];
+  density += weight[4] * v[4];
+  density += weight[5] * v[5];
+  density += weight[6] * v[6];
+  density += weight[7] * v[7];
   s->density = density < params_.threshold_density ? 0.0 : density;
   // The columns only matter where there is density to light: the march
   // reads them only after a positive density, so elsewhere they are left.
-  if (!(s->density > 0.0)) return;
+  if (nf == 0 || !(s->density > 0.0)) return;
   if (nf == 1) {
-    // One shadowing light (the usual sun): the sum stays in a register,
-    // added in the same order as below.
-    double c = 0.0;
-    for (int e = 0; e < 8; ++e)
-      if (weight[e] != 0.0) c += weight[e] * grid[node[e] * 2 + 1];
-    s->column[0] = c;
+    // One shadowing light (the usual sun): its corner columns are kept with
+    // the cell, and the sum stays in a register, added in the same order as
+    // below.
+    if (!c->columns_read) {
+      for (int e = 0; e < 8; ++e) c->column[e] = grid[c->run[e] + 1];
+      c->columns_read = true;
+    }
+    const double *u = c->column;
+    double col = 0.0;
+    if (weight[0] != 0.0) col += weight[0] * u[0];
+    if (weight[1] != 0.0) col += weight[1] * u[1];
+    if (weight[2] != 0.0) col += weight[2] * u[2];
+    if (weight[3] != 0.0) col += weight[3] * u[3];
+    if (weight[4] != 0.0) col += weight[4] * u[4];
+    if (weight[5] != 0.0) col += weight[5] * u[5];
+    if (weight[6] != 0.0) col += weight[6] * u[6];
+    if (weight[7] != 0.0) col += weight[7] * u[7];
+    s->column[0] = col;
     return;
   }
   for (int32_t f = 0; f < nf; ++f) s->column[f] = 0.0;
   for (int e = 0; e < 8; ++e) {
     if (weight[e] == 0.0) continue;
-    const float *c = grid + node[e] * per_node + 1;
+    const float *col = grid + c->run[e] + 1;
     const double we = weight[e];
-    for (int32_t f = 0; f < nf; ++f) s->column[f] += we * c[f];
+    for (int32_t f = 0; f < nf; ++f) s->column[f] += we * col[f];
   }
 }
 
-// Asks for the grid lines a later sample at p reads, so that the work
-// between two samples hides their wait. It changes nothing that is read.
-void PGCloudOptics::prefetch(const double p[3]) const {
+// Asks for the grid lines that a sample at the spot reads, so that the work
+// of the sample before it hides their wait; nothing when both lie in one
+// cell, whose lines that sample reads anyway. It changes nothing that is
+// read.
+void PGCloudOptics::prefetch(const Spot &spot, const Spot &before) const {
 #if defined(__GNUC__)
-  int cell[3];
-  for (int a = 0; a < 3; ++a) {
-    const int i0 = floor_index(p[a] * inv_spacing_[a]);
-    if (!(i0 >= 0 && i0 + 1 < n_[a])) return;
-    cell[a] = i0;
-  }
+  if (spot.index[0] == before.index[0] && spot.index[1] == before.index[1] &&
+      spot.index[2] == before.index[2])
+    return;
+  for (int a = 0; a < 3; ++a)
+    if (!(spot.index[a] >= 0 && spot.index[a] + 1 < n_[a])) return;
   const size_t sx = size_t(n_[1]) * size_t(n_[2]), sy = size_t(n_[2]);
-  const size_t base = size_t(cell[0]) * sx + size_t(cell[1]) * sy + size_t(cell[2]);
+  const size_t base =
+      size_t(spot.index[0]) * sx + size_t(spot.index[1]) * sy + size_t(spot.index[2]);
   const size_t corner[4] = {base, base + sy, base + sx, base + sx + sy};
   const float *grid = shadow_count_ > 0 ? shadow_fields_ : lwc_;
   const size_t per_node = size_t(shadow_count_) + 1;
-  for (size_t c : corner) __builtin_prefetch(grid + c * per_node);
+  for (size_t k : corner) __builtin_prefetch(grid + k * per_node);
 #else
-  (void)p;
+  (void)spot;
+  (void)before;
 #endif
 }
 
@@ -798,8 +885,11 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
   const int32_t sub = fine_steps_per_coarse_step(params_.integration_scale);
 
   Sample smp;
+  Cell cell;
+  Spot here, next;
   double br[3], total[3];
-  sample(p0, &smp);
+  locate(p0, &here);
+  sample(here, &cell, &smp);
   br[0] = br[1] = br[2] = 0.0;
   if (smp.density > 0.0) bracket(0.0, smp, br);
   for (int c = 0; c < 3; ++c) {
@@ -810,13 +900,20 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
   col[0] = 0.0;
   double column = 0.0, previous = smp.density;
   int32_t taken = 1;
-  for (int32_t e = 1; e < m_steps; ++e) {
-    const double t = e * e_step;
+  if (m_steps > 1) {
+    const double t = 1 * e_step;
     const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
+    locate(p, &here);
+  }
+  for (int32_t e = 1; e < m_steps; ++e) {
+    // Each point is located once, for its prefetch a step ahead and then
+    // for its sample.
     const double t_next = (e + 1) * e_step;
     const double p_next[3] = {p0[0] + t_next * d[0], p0[1] + t_next * d[1], p0[2] + t_next * d[2]};
-    prefetch(p_next);
-    sample(p, &smp);
+    locate(p_next, &next);
+    prefetch(next, here);
+    sample(here, &cell, &smp);
+    here = next;
     const double n = smp.density;
     column += (previous + n) * e_step / 2.0;
     bool stop = false;
@@ -852,16 +949,22 @@ int32_t PGCloudOptics::integrate(const double p_in[3], const double d_in[3], dou
       if ((integrand[0][q - 1] + integrand[0][q]) / 2.0 > gate) {
         double n_prev = dens[q - 1], n = n_prev;
         double fine = correction + col[q - 1];
-        for (int32_t r = 1; r <= sub; ++r) {
+        {
+          const int32_t r = 1;
           const double t = (q - 1) * e_step + r * d_step;
           const double p[3] = {p0[0] + t * d[0], p0[1] + t * d[1], p0[2] + t * d[2]};
+          locate(p, &here);
+        }
+        for (int32_t r = 1; r <= sub; ++r) {
           if (r < sub) {
             const double t_next = (q - 1) * e_step + (r + 1) * d_step;
             const double p_next[3] = {p0[0] + t_next * d[0], p0[1] + t_next * d[1],
                                       p0[2] + t_next * d[2]};
-            prefetch(p_next);
+            locate(p_next, &next);
+            prefetch(next, here);
           }
-          sample(p, &smp);
+          sample(here, &cell, &smp);
+          if (r < sub) here = next;
           n = smp.density;
           fine += (n_prev + n) * d_step / 2.0;
           if (n > 0.0) {

@@ -98,6 +98,10 @@ class PGCloudOptics {
 
  private:
   struct Sample;
+  struct Spot;
+  struct Cell;
+  // Lets the tests hold the march to a plain trilinear read of the grid.
+  friend struct CloudMarchReference;
   void release_render_data();
   void set_light(int32_t k, const double *dx, const double *dy, const double *dz, const double *r,
                  const double *g, const double *b, const int32_t *shadow);
@@ -105,8 +109,10 @@ class PGCloudOptics {
   void sweep(int axis, const double toward_light[3], double weight, float *field) const;
   void sweep_z(const double toward_light[3], double weight, float *field) const;
   void build_empty_blocks();
-  void sample(const double p[3], Sample *s) const;
-  void prefetch(const double p[3]) const;
+  void locate(const double p[3], Spot *spot) const;
+  void enter_cell(const int index[3], Cell *cell) const;
+  void sample(const Spot &spot, Cell *cell, Sample *s) const;
+  void prefetch(const Spot &spot, const Spot &before) const;
   int32_t integrate(const double p_in[3], const double d_in[3], double s, double out_light[3],
                     double out_trans[3], double *dens, double *col,
                     double *const integrand[3]) const;
