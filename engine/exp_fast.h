@@ -5,13 +5,17 @@
 // over ln2 / 256; e^x = 2^(k / 128) e^r.  2^(j / 128) comes from a table (its
 // nearest double and the relative rest), e^r - 1 from its Taylor series to
 // r^5, whose first term left out is below 2^-60.  The rounded result is
-// within about 0.51 ulp of e^x.
+// within about 0.51 ulp of e^x (0.75 among the subnormals, which round twice).
 //
-// The integer k is taken by conversion, not by adding 1.5 * 2^52, so that
-// the reduction holds where intermediates are wider than double (x87): the
-// wider arithmetic only makes r and the sum more exact.
+// Where double arithmetic is exactly double (SSE2), k comes from adding
+// 1.5 * 2^52, whose sum holds k in its low bits.  Where intermediates are
+// wider (x87) that sum would not round to an integer, so k is taken by
+// conversion there; the wider arithmetic only makes r and the sum more
+// exact.
 #pragma once
 
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -30,6 +34,9 @@ const double kLn2LoN = 0x1.1cf79abc9e3b4p-43;
 // Beyond these e^x is +inf, or below half the least subnormal (+0).
 const double kOverflowFrom = 710.0;
 const double kUnderflowBelow = -746.0;
+// Below this in size, every result and every 2^(k / 128) is a normal double.
+const double kNearRange = 512.0;
+const double kShift = 0x1.8p52;
 
 // 2^(j / 128): the nearest double, and (2^(j / 128) - nearest) / nearest.
 struct PowerOfTwo {
@@ -176,30 +183,63 @@ inline double power_of_two(int32_t e) {
   return out;
 }
 
-}  // namespace exp_fast_detail
+// e^r - 1 for |r| up to a little over ln2 / 256.
+inline double expm1_small(double r) {
+  const double r2 = r * r;
+  return r + r2 * (0.5 + r * (1.0 / 6.0)) + r2 * r2 * (1.0 / 24.0 + r * (1.0 / 120.0));
+}
 
-inline double exp_fast(double x) {
-  using namespace exp_fast_detail;
+// The integer nearest z (|z| < 2^30), by conversion.
+inline int32_t nearest_integer(double z) { return int32_t(z < 0.0 ? z - 0.5 : z + 0.5); }
+
+// Any x, |x| >= kNearRange, infinities and NaN included.
+inline double exp_far(double x) {
   if (!(x > kUnderflowBelow && x < kOverflowFrom)) {
     if (x != x) return x + x;  // NaN stays NaN
     return x > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
   }
-  const double z = x * kInvLn2N;
-  const int32_t k = int32_t(z < 0.0 ? z - 0.5 : z + 0.5);
+  const int32_t k = nearest_integer(x * kInvLn2N);
   const double kd = double(k);
   const double r = (x - kd * kLn2HiN) - kd * kLn2LoN;
-  const double r2 = r * r;
-  const double p = r + r2 * (0.5 + r * (1.0 / 6.0)) + r2 * r2 * (1.0 / 24.0 + r * (1.0 / 120.0));
   const int32_t j = k & (kTableSize - 1);
   const int32_t e = (k - j) / kTableSize;
   const PowerOfTwo &t = kPowers[j];
   // In [0.997, 2.006): e^x / 2^e.
-  const double y = t.value + t.value * (t.rest + p);
+  const double y = t.value + t.value * (t.rest + expm1_small(r));
   if (e >= -1021 && e <= 1022) return y * power_of_two(e);
-  // Near the ends of the range: scale in two exact steps where the result
-  // may overflow, and round once into the subnormals where it is that small.
+  // Scaled in two exact steps where the result may overflow, and rounded
+  // once into the subnormals where it is that small.
   if (e > 0) return y * power_of_two(e - 2) * 4.0;
   return y * power_of_two(e + 1000) * 0x1p-1000;
+}
+
+}  // namespace exp_fast_detail
+
+inline double exp_fast(double x) {
+  using namespace exp_fast_detail;
+  if (!(std::fabs(x) < kNearRange)) return exp_far(x);
+  const double z = x * kInvLn2N;
+#if defined(FLT_EVAL_METHOD) && FLT_EVAL_METHOD == 0
+  const double shifted = z + kShift;
+  uint64_t kbits;
+  std::memcpy(&kbits, &shifted, sizeof kbits);
+  const double kd = shifted - kShift;
+#else
+  const int32_t k = nearest_integer(z);
+  const uint64_t kbits = uint64_t(int64_t(k));
+  const double kd = double(k);
+#endif
+  const double r = (x - kd * kLn2HiN) - kd * kLn2LoN;
+  // k's low bits index the table; the rest, k / 128, added to the entry's
+  // exponent, give s = 2^(k / 128) rounded, a normal double here.
+  const uint32_t j = uint32_t(kbits) & uint32_t(kTableSize - 1);
+  const PowerOfTwo &t = kPowers[j];
+  uint64_t sbits;
+  std::memcpy(&sbits, &t.value, sizeof sbits);
+  sbits += (kbits - j) << 45;
+  double s;
+  std::memcpy(&s, &sbits, sizeof s);
+  return s + s * (t.rest + expm1_small(r));
 }
 
 }  // namespace osmira
