@@ -236,7 +236,7 @@ inline double exp_fast(double x) {
   const PowerOfTwo &t = kPowers[j];
   uint64_t sbits;
   std::memcpy(&sbits, &t.value, sizeof sbits);
-  sbits += (kbits - j) << 45;
+  sbits += (kbits - j) << (52 - kTableBits);
   double s;
   std::memcpy(&s, &sbits, sizeof s);
   return s + s * (t.rest + expm1_small(r));

@@ -16,11 +16,15 @@ const double kInf = std::numeric_limits<double>::infinity();
 
 // Where long double carries more digits than double (x86's 80-bit format),
 // its exp is a reference some 11 bits finer than a double, and the bound is
-// the 1 ulp we promise.  Where it does not, the reference is the library's
-// own exp, itself not always correctly rounded (within 1 ulp of e^x), so a
-// result within 1 ulp of e^x may lie up to 2 ulp from it.
+// the 1 ulp we promise; a normal result, rounded once, is held to the 0.52
+// ulp it gets, so that a lost term (the table's rest, a degree of the
+// series), which would still keep within 1 ulp, shows.  Where long double
+// is no wider, the reference is the library's own exp, itself not always
+// correctly rounded (within 1 ulp of e^x), so a result within 1 ulp of e^x
+// may lie up to 2 ulp from it.
 const bool kFineReference = std::numeric_limits<long double>::digits > 53;
 const long double kBound = kFineReference ? 1.0L : 2.0L;
+const long double kNormalBound = kFineReference ? 0.52L : 2.0L;
 
 long double reference_exp(double x) {
   return kFineReference ? std::exp(static_cast<long double>(x))
@@ -45,9 +49,11 @@ void expect_within_bound(const std::vector<double> &xs) {
   int failures = 0;
   long double worst = 0.0L;
   for (const double x : xs) {
-    const long double err = ulp_error(exp_fast(x), reference_exp(x));
+    const long double want = reference_exp(x);
+    const long double err = ulp_error(exp_fast(x), want);
+    const bool normal = want >= DBL_MIN && want <= DBL_MAX;
     if (err > worst) worst = err;
-    if (!(err <= kBound) && failures++ < 10)
+    if (!(err <= (normal ? kNormalBound : kBound)) && failures++ < 10)
       ADD_FAILURE() << "exp_fast(" << std::hexfloat << x << ") = " << exp_fast(x)
                     << std::defaultfloat << ", " << double(err) << " ulp from e^x";
   }
