@@ -183,17 +183,18 @@ inline double power_of_two(int32_t e) {
   return out;
 }
 
-// e^r - 1 for |r| up to a little over ln2 / 256.
-inline double expm1_small(double r) {
+// rest + e^r - 1 for |r| up to a little over ln2 / 256, the terms grouped
+// so that few steps wait on one another.
+inline double expm1_small(double r, double rest) {
   const double r2 = r * r;
-  return r + r2 * (0.5 + r * (1.0 / 6.0)) + r2 * r2 * (1.0 / 24.0 + r * (1.0 / 120.0));
+  return (rest + r) + r2 * (0.5 + r * (1.0 / 6.0)) + r2 * r2 * (1.0 / 24.0 + r * (1.0 / 120.0));
 }
 
 // The integer nearest z (|z| < 2^30), by conversion.
 inline int32_t nearest_integer(double z) { return int32_t(z < 0.0 ? z - 0.5 : z + 0.5); }
 
 // Any x, |x| >= kNearRange, infinities and NaN included.
-inline double exp_far(double x) {
+[[gnu::noinline]] inline double exp_far(double x) {
   if (!(x > kUnderflowBelow && x < kOverflowFrom)) {
     if (x != x) return x + x;  // NaN stays NaN
     return x > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
@@ -205,7 +206,7 @@ inline double exp_far(double x) {
   const int32_t e = (k - j) / kTableSize;
   const PowerOfTwo &t = kPowers[j];
   // In [0.997, 2.006): e^x / 2^e.
-  const double y = t.value + t.value * (t.rest + expm1_small(r));
+  const double y = t.value + t.value * expm1_small(r, t.rest);
   if (e >= -1021 && e <= 1022) return y * power_of_two(e);
   // Scaled in two exact steps where the result may overflow, and rounded
   // once into the subnormals where it is that small.
@@ -239,7 +240,7 @@ inline double exp_fast(double x) {
   sbits += (kbits - j) << (52 - kTableBits);
   double s;
   std::memcpy(&s, &sbits, sizeof s);
-  return s + s * (t.rest + expm1_small(r));
+  return s + s * expm1_small(r, t.rest);
 }
 
 }  // namespace osmira
