@@ -1,6 +1,7 @@
 // The engine's exponential beside the C library's, over the arguments of
 // the cloud and air attenuation (mostly -50..0) and over the wider -800..50,
-// 4,096 arguments a pass.
+// 4,096 arguments a pass; and in a chain, each argument made from the last
+// result, where the time is the latency of one call.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -34,15 +35,29 @@ void run(benchmark::State &state, double low, double high) {
   state.SetItemsProcessed(state.iterations() * int64_t(xs.size()));
 }
 
+template <double (*Exp)(double)>
+void chain(benchmark::State &state) {
+  double x = -1.0;
+  for (auto _ : state) {
+    for (int i = 0; i < 4096; ++i) x = -1.0 - 0.5 * Exp(x);
+    benchmark::DoNotOptimize(x);
+  }
+  state.SetItemsProcessed(state.iterations() * 4096);
+}
+
 double library_exp(double x) { return std::exp(x); }
 
 void BM_LibraryExpMarch(benchmark::State &state) { run<library_exp>(state, -50.0, 0.0); }
 void BM_ExpFastMarch(benchmark::State &state) { run<osmira::exp_fast>(state, -50.0, 0.0); }
 void BM_LibraryExpWide(benchmark::State &state) { run<library_exp>(state, -800.0, 50.0); }
 void BM_ExpFastWide(benchmark::State &state) { run<osmira::exp_fast>(state, -800.0, 50.0); }
+void BM_LibraryExpChain(benchmark::State &state) { chain<library_exp>(state); }
+void BM_ExpFastChain(benchmark::State &state) { chain<osmira::exp_fast>(state); }
 BENCHMARK(BM_LibraryExpMarch);
 BENCHMARK(BM_ExpFastMarch);
 BENCHMARK(BM_LibraryExpWide);
 BENCHMARK(BM_ExpFastWide);
+BENCHMARK(BM_LibraryExpChain);
+BENCHMARK(BM_ExpFastChain);
 
 }  // namespace
