@@ -48,9 +48,12 @@ void shared_channels(const double kappa[3], const double sigma[3], int alias[3])
 }
 
 // exp(-kappa x) per channel, computed once per group of shared channels.
+// The first channel is always its own group's first, which is said plainly
+// so that the 32-bit Windows compiler sees every channel read is set.
 inline void shared_exponentials(const int alias[3], const double kappa[3], double x,
                                 double out[3]) {
-  for (int c = 0; c < 3; ++c) out[c] = alias[c] == c ? exp_fast(-kappa[c] * x) : out[alias[c]];
+  out[0] = exp_fast(-kappa[0] * x);
+  for (int c = 1; c < 3; ++c) out[c] = alias[c] == c ? exp_fast(-kappa[c] * x) : out[alias[c]];
 }
 
 // The samples of the coarse pass along a ray of length s: its step is the
