@@ -1,5 +1,6 @@
 #include "engine/atmosphere_optics.h"
 
+#include "engine/exp_fast.h"
 #include "engine/numeric_constants.h"
 
 #include <atomic>
@@ -19,7 +20,7 @@ const double kSunCosineScale = 1.0758874153319637e-05;
 double path_integral(bool unbounded, double s, double dz, double height) {
   if (unbounded) return dz > 0.0 ? 1.0 / dz : kUnbounded;
   const double a = s * dz / height;
-  if (std::fabs(a) >= 0.001) return (1.0 - std::exp(-a)) / dz;
+  if (std::fabs(a) >= 0.001) return (1.0 - exp_fast(-a)) / dz;
   const double q = s / height;
   return q - dz * q * q / 2.0;
 }
@@ -37,13 +38,13 @@ void layer_integral(const Ray &ray, double rho, double height, const double tau[
   for (int c = 0; c < 3; ++c) {
     const double x = rho * p * r * tau[c];
     const double log_j = -rho * tau[c] / sun;
-    const double j = std::exp(log_j);
-    double sc = std::fabs(x) > 0.001 ? height / tau[c] * j * std::fabs((1.0 - std::exp(-x)) / r)
+    const double j = exp_fast(log_j);
+    double sc = std::fabs(x) > 0.001 ? height / tau[c] * j * std::fabs((1.0 - exp_fast(-x)) / r)
                                      : height / tau[c] * j * std::fabs(rho * p * tau[c]);
     // A dense layer under a low sun: j underflows to 0 while exp(-x)
     // overflows.  Their product, the sun's and the view's attenuation
     // together, never exceeds 1, so it is formed as one exponential.
-    if (!std::isfinite(sc)) sc = height / tau[c] * std::fabs((j - std::exp(log_j - x)) / r);
+    if (!std::isfinite(sc)) sc = height / tau[c] * std::fabs((j - exp_fast(log_j - x)) / r);
     out[c] = sc * 15.0;
   }
 }
@@ -97,7 +98,7 @@ double rainbow_band(double mu, double centre, double half_width, double intensit
   const double x = (mu - centre) / half_width;
   const double e = -x * x / 2.0;
   if (e <= -8.0) return 0.0;
-  return intensity * std::exp(e);
+  return intensity * exp_fast(e);
 }
 
 double molecular_phase(double mu) { return (1.0 + 0.9324 * mu * mu) * 0.060709651179326155; }
@@ -121,7 +122,7 @@ struct PGAtmosphereOptics::Ray {
 
 double PGAtmosphereOptics::haze_density(const Ray &ray) const {
   if (!ray.haze_rho_known) {
-    ray.haze_rho = std::exp(-ray.h / haze_scale_height_);
+    ray.haze_rho = exp_fast(-ray.h / haze_scale_height_);
     ray.haze_rho_known = true;
   }
   return ray.haze_rho;
@@ -269,9 +270,9 @@ void PGAtmosphereOptics::ray_transmittance(const Ray &ray, double out[3]) const 
   }
   const double height = mol_only ? mol_scale_height_ : haze_scale_height_;
   const double *depth = mol_only ? mol_depth_ : haze_depth_;
-  const double rho = mol_only ? std::exp(-ray.h / height) : haze_density(ray);
+  const double rho = mol_only ? exp_fast(-ray.h / height) : haze_density(ray);
   const double p = path_integral(ray.unbounded, ray.s, ray.dz, height);
-  for (int c = 0; c < 3; ++c) out[c] = std::exp(-p * rho * depth[c]);
+  for (int c = 0; c < 3; ++c) out[c] = exp_fast(-p * rho * depth[c]);
 }
 
 void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const double s[3],
@@ -285,7 +286,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
   const bool haze = (mode_ == 3 || mode_ == 4) && haze_scale_height_ > 0.0;
 
   if (mode_ == 1) {
-    layer_integral(ray, std::exp(-ray.h / kMolScaleHeight), kMolScaleHeight, mol_depth_, m + 0.0001,
+    layer_integral(ray, exp_fast(-ray.h / kMolScaleHeight), kMolScaleHeight, mol_depth_, m + 0.0001,
                    mol_integral);
   } else {
     if (mode_ == 3 && ray.s > 94999999.05 && dz > 0.0) {
@@ -298,7 +299,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
       const double rho_haze = haze ? haze_density(ray) : 0.0;
       SunTerms &sun = thread_sun_terms;
       if (sun.version != version_ || !(sun.m == m)) {
-        for (int c = 0; c < 3; ++c) sun.g[c] = std::exp(-mol_depth_[c] / cc);
+        for (int c = 0; c < 3; ++c) sun.g[c] = exp_fast(-mol_depth_[c] / cc);
         sun.version = version_;
         sun.m = m;
       }
@@ -307,7 +308,7 @@ void PGAtmosphereOptics::ray_scatter(const Ray &ray, const double d[3], const do
         const double dd = 1.0 - bb / cc, f = tau / bb, g = sun.g[c];
         const double sc =
             std::fabs(dd * f) > 0.001
-                ? kMolScaleHeight / tau * std::fabs((1.0 - std::exp(-dd * f)) / dd) * g
+                ? kMolScaleHeight / tau * std::fabs((1.0 - exp_fast(-dd * f)) / dd) * g
                 : kMolScaleHeight / tau * g * std::fabs(f);
         mol_integral[c] =
             (t[c] * sc + near_molecular_light(tau, bb, cc, g, dz, rho_haze, c, t[c], sc)) * 15.0;

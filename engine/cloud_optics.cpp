@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/diagnostics.h"
+#include "engine/exp_fast.h"
 #include "engine/interpolation.h"
 
 namespace osmira {
@@ -28,7 +29,7 @@ const int kMaxSubSteps = 100;
 inline double blended_phase(double p, double tau) {
   const double b = tau / 15.0;
   if (b > 2.0 && p > 0.0) {
-    const double e = std::exp(-0.1 * (b - 2.0));
+    const double e = exp_fast(-0.1 * (b - 2.0));
     return p * e + (1.0 - e) * kInvFourPi;
   }
   return p;
@@ -48,9 +49,12 @@ void shared_channels(const double kappa[3], const double sigma[3], int alias[3])
 }
 
 // exp(-kappa x) per channel, computed once per group of shared channels.
+// The first channel is always its own group's first, which is said plainly
+// so that the 32-bit Windows compiler sees every channel read is set.
 inline void shared_exponentials(const int alias[3], const double kappa[3], double x,
                                 double out[3]) {
-  for (int c = 0; c < 3; ++c) out[c] = alias[c] == c ? std::exp(-kappa[c] * x) : out[alias[c]];
+  out[0] = exp_fast(-kappa[0] * x);
+  for (int c = 1; c < 3; ++c) out[c] = alias[c] == c ? exp_fast(-kappa[c] * x) : out[alias[c]];
 }
 
 // The samples of the coarse pass along a ray of length s: its step is the
