@@ -1,6 +1,7 @@
 // The march reads the grid through the cell of the sample before it; here
 // it is held, bit for bit, to a plain form of the same march that reads
-// every sample's eight corners afresh.
+// every sample's eight corners afresh, and takes its exponentials as the
+// march does.
 #include "engine/cloud_optics.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/atmosphere_optics.h"
+#include "engine/exp_fast.h"
 #include "engine/interpolation.h"
 
 namespace osmira {
@@ -60,16 +62,16 @@ struct CloudMarchReference {
   void bracket(double b, const double *column, const double phase[][3], double out[3]) const {
     const double *kappa = o.params_.visibility, *sigma = o.params_.scattering;
     for (int c = 0; c < 3; ++c) {
-      out[c] = kappa[c] * o.params_.self_illumination[c] * std::exp(-kappa[c] * b);
+      out[c] = kappa[c] * o.params_.self_illumination[c] * osmira::exp_fast(-kappa[c] * b);
       for (int32_t k = 0; k < o.light_count_; ++k) {
         const double depth = b + (o.light_field_[k] >= 0 ? column[o.light_field_[k]] : 0.0);
         double p = phase[k][c];
         const double beta = sigma[c] * depth / 15.0;
         if (beta > 2.0 && p > 0.0) {
-          const double e = std::exp(-0.1 * (beta - 2.0));
+          const double e = osmira::exp_fast(-0.1 * (beta - 2.0));
           p = p * e + (1.0 - e) * 0.07957746910384868;
         }
-        out[c] += sigma[c] * o.light_colour_[k][c] * p * std::exp(-kappa[c] * depth);
+        out[c] += sigma[c] * o.light_colour_[k][c] * p * osmira::exp_fast(-kappa[c] * depth);
       }
     }
   }
@@ -152,12 +154,12 @@ struct CloudMarchReference {
           scale = (d_step / e_step) / 2.0;
         }
         for (int c = 0; c < 3; ++c) {
-          in[c][k] *= std::exp(-kappa[c] * x);
+          in[c][k] *= osmira::exp_fast(-kappa[c] * x);
           light[c] += (in[c][k - 1] + in[c][k]) * scale;
         }
       }
     }
-    for (int c = 0; c < 3; ++c) trans[c] = std::exp(-kappa[c] * b);
+    for (int c = 0; c < 3; ++c) trans[c] = osmira::exp_fast(-kappa[c] * b);
   }
 };
 
